@@ -1,0 +1,107 @@
+#include "codecs/Crc32.h"
+
+#include "codecs/LittleEndian.h"
+
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// Polynomials are held reflected: bit 31 is the coefficient of x^0.
+constexpr std::uint32_t kPolynomial = 0xEDB88320;
+constexpr std::uint32_t kOne = 0x80000000;
+
+/// `value` * x^`exponent`, modulo the CRC's polynomial.
+constexpr std::uint32_t timesPowerOfX(std::uint32_t value, unsigned exponent)
+{
+    for (; exponent != 0; --exponent)
+        value = (value >> 1) ^ ((value & 1) != 0 ? kPolynomial : 0);
+    return value;
+}
+
+constexpr unsigned kSliceCount = sizeof(std::uint64_t);
+
+/// Slice n holds what a byte adds to the register when n more bytes follow it.
+constexpr auto kSlices = [] {
+    std::array<std::array<std::uint32_t, 256>, kSliceCount> slices{};
+    for (unsigned slice = 0; slice < kSliceCount; ++slice)
+        for (std::uint32_t byte = 0; byte < slices[slice].size(); ++byte)
+            slices[slice][byte] = timesPowerOfX(slice == 0 ? byte : slices[slice - 1][byte], 8);
+    return slices;
+}();
+
+/// The portable form: the eight look-ups of a step do not wait for each other.
+std::uint32_t crcBySlices(const std::uint8_t* data, std::size_t size, std::uint32_t crc)
+{
+    for (; size >= kSliceCount; data += kSliceCount, size -= kSliceCount) {
+        const std::uint64_t word = codecs::loadLittle<std::uint64_t>(data) ^ crc;
+        crc = 0;
+#pragma GCC unroll 8
+        for (unsigned i = 0; i < kSliceCount; ++i)
+            crc ^= kSlices[kSliceCount - 1 - i][static_cast<std::uint8_t>(word >> (8 * i))];
+    }
+    for (; size != 0; --size)
+        crc = vxcrc32ch(*data++, crc);
+    return crc;
+}
+
+#ifdef __x86_64__
+
+constexpr std::size_t kLaneSize = sizeof(__m128i);
+constexpr std::size_t kLaneCount = 4;
+constexpr std::size_t kStride = kLaneCount * kLaneSize;
+
+/// Adds `lane` to `next`, which stands `Distance` bytes after it in the message, without changing the remainder.
+template <std::size_t Distance>
+[[gnu::target("pclmul")]] __m128i fold(__m128i lane, __m128i next)
+{
+    // A reflected product of 64 by 32 bits comes out 33 places too high; the first half stands 64 places higher.
+    constexpr unsigned kExponent = 8 * Distance - 33;
+    constexpr std::uint32_t kFirstHalf = timesPowerOfX(kOne, kExponent + 64);
+    constexpr std::uint32_t kSecondHalf = timesPowerOfX(kOne, kExponent);
+    const __m128i factors = _mm_set_epi64x(kSecondHalf, kFirstHalf);
+    return _mm_clmulepi64_si128(lane, factors, 0x00) ^ _mm_clmulepi64_si128(lane, factors, 0x11) ^ next;
+}
+
+__m128i loadLane(const std::uint8_t* data)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+}
+
+/// Folds a message of at least one stride into a single lane by carry-less multiplication. Several lanes run side by
+/// side to hide the multiplier's latency.
+[[gnu::target("pclmul")]] std::uint32_t crcByFolding(const std::uint8_t* data, std::size_t size, std::uint32_t crc)
+{
+    __m128i lanes[kLaneCount];
+    for (std::size_t i = 0; i < kLaneCount; ++i)
+        lanes[i] = loadLane(data + i * kLaneSize);
+    lanes[0] ^= _mm_cvtsi32_si128(static_cast<int>(crc));
+
+    for (data += kStride, size -= kStride; size >= kStride; data += kStride, size -= kStride) {
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < kLaneCount; ++i)
+            lanes[i] = fold<kStride>(lanes[i], loadLane(data + i * kLaneSize));
+    }
+
+    __m128i sum = lanes[0];
+    for (std::size_t i = 1; i < kLaneCount; ++i)
+        sum = fold<kLaneSize>(sum, lanes[i]);
+    const auto folded = std::bit_cast<std::array<std::uint8_t, kLaneSize>>(sum);
+    return crcBySlices(data, size, crcBySlices(folded.data(), folded.size(), 0));
+}
+
+#endif
+
+} // namespace
+
+constinit const std::array<std::uint32_t, 256> CrcTable = kSlices[0];
+
+std::uint32_t vxcrc32(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t crc)
+{
+#ifdef __x86_64__
+    if (length >= kStride && __builtin_cpu_supports("pclmul"))
+        return crcByFolding(buffer, length, crc);
+#endif
+    return crcBySlices(buffer, length, crc);
+}
