@@ -1,0 +1,107 @@
+"""Fixtures that run the real programs in a private folder, as a user who has no real home."""
+
+import os
+import subprocess
+from pathlib import Path
+
+import pytest
+
+ROOT = Path(__file__).resolve().parents[2]
+BIN = Path(os.environ.get("VX_BIN", ROOT / "build/release/bin"))
+
+# The programs prefer the password database to HOME, so they run under a user id that has no entry in it.
+AS_UNKNOWN_USER = ["unshare", "--user", "--map-user=54321", "--map-group=54321"]
+
+# No program under test uses this status, so a sanitizer's report cannot pass for an expected failure.
+SANITIZER_STATUS = 249
+SANITIZER_OPTIONS = {name: f"exitcode={SANITIZER_STATUS}" for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")}
+
+FAILURE = object()
+"""As the expected `status` of a run: any status but 0."""
+
+
+class Result:
+    """What a finished program left: `status`, standard output as `data` and `out`, standard error as `err`."""
+
+    def __init__(self, process):
+        self.status = process.returncode
+        self.data = process.stdout
+        self.out = process.stdout.decode(errors="replace")
+        self.err = process.stderr.decode(errors="replace")
+
+    @property
+    def text(self):
+        return self.out + self.err
+
+
+class Program:
+    """Calling it runs `command` with more arguments and checks the status; `status=None` accepts any but a crash."""
+
+    def __init__(self, command, cwd, env):
+        self.command, self.cwd, self.env = command, cwd, env
+
+    def argv(self, *args):
+        return [str(word) for word in (*self.command, *args)]
+
+    def __call__(self, *args, status=0, input=b"", cwd=None, env=None, timeout=300):
+        process = subprocess.run(
+            self.argv(*args),
+            input=input.encode() if isinstance(input, str) else input,
+            cwd=cwd or self.cwd,
+            env={**self.env, **(env or {})},
+            capture_output=True,
+            timeout=timeout,
+            start_new_session=True,
+        )
+        result = Result(process)
+        report = f"{process.args} ended with {result.status}:\n{result.out[-3000:]}{result.err[-6000:]}"
+        assert result.status >= 0 and result.status != SANITIZER_STATUS, report
+        if status is FAILURE:
+            assert result.status != 0, report
+        elif status is not None:
+            assert result.status == status, report
+        return result
+
+
+def _folder(path):
+    path.mkdir()
+    return path
+
+
+@pytest.fixture
+def work(tmp_path):
+    """The current folder of the programs."""
+    return _folder(tmp_path / "work")
+
+
+@pytest.fixture
+def home(tmp_path):
+    return _folder(tmp_path / "home")
+
+
+@pytest.fixture
+def environment(tmp_path, home):
+    return {
+        "PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
+        "HOME": str(home),
+        "TMPDIR": str(_folder(tmp_path / "tmp")),
+        "LC_ALL": "C.UTF-8",
+        "TZ": "UTC",
+        **SANITIZER_OPTIONS,
+    }
+
+
+@pytest.fixture
+def brevikc(work, environment):
+    return Program([*AS_UNKNOWN_USER, BIN / "brevikc"], work, environment)
+
+
+@pytest.fixture
+def vxcerttool(work, environment):
+    return Program([*AS_UNKNOWN_USER, BIN / "vxcerttool"], work, environment)
+
+
+@pytest.fixture
+def peer(work, environment):
+    """Runs another tool in the same folder: peer("unzip", "-t", "a.zip")."""
+    return Program([], work, environment)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <Arcavel/VXString.h>
+
+#include <string>
+#include <string_view>
+
+/// A fresh folder that is removed with everything in it. Names are relative to it.
+class TempFolder {
+public:
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+
+    /// The absolute path of `name`, or of the folder itself.
+    std::string path(std::string_view name = {}) const;
+    VXString widePath(std::string_view name = {}) const { return VXString(path(name)); }
+
+    /// Creates or replaces a file, and the folders that lead to it.
+    void write(std::string_view name, std::string_view data) const;
+    /// Fails the test when there is no such file.
+    std::string read(std::string_view name) const;
+    /// A dangling link exists too.
+    bool exists(std::string_view name) const;
+
+    /// Runs a shell command in the folder and returns its standard output. Fails the test unless it succeeds.
+    std::string run(const std::string& command) const;
+
+private:
+    std::string m_path;
+};
