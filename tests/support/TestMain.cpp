@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv)
 {
-    setenv("LC_ALL", "C.UTF-8", 1);
+    const char* locale = std::getenv("VX_TEST_LOCALE");
+    setenv("LC_ALL", locale ? locale : "C.UTF-8", 1);
     setenv("TZ", "UTC", 1);
     vxInitLocale();
     testing::InitGoogleTest(&argc, argv);
