@@ -1,0 +1,28 @@
+#pragma once
+
+#include <Arcavel/VXObject.h>
+
+class VXCertificateStore;
+
+/// What the editable archive needs of a ZIP writer beyond `VXCreateArchive`.
+///
+/// A writer made with `VX_ARCHIVE_FLAG_MULTITHREADED` takes `addItemEx` and `addExistingItem` from several threads at
+/// once, and `abort` from any of them. A call that returns may have only queued its item, whose options the writer
+/// then holds. Such an item either reaches the archive or fails `waitForOutput` and `save`; an item whose call raises
+/// leaves no trace.
+class VXZipCreateArchive : public VXInterface<VXZipCreateArchive, VX_IID_ZIP_CREATE_ARCHIVE> {
+public:
+    /// The id of the central-directory record that lists the recipients' certificates.
+    static constexpr VXUINT16 RECIPIENTS_RECORD = 0x0019;
+
+    /// @name Carried over from the archive being rewritten, before any item is added
+    /// @{
+    virtual void setCertificateStore(VXUINT16 recordId, VXCertificateStore* store) = 0;
+    virtual void setCentralExtraData(const VXBYTE* data, VXUINT32 size) = 0;
+    virtual void setContainsVXAV(VXBOOL contains) = 0;
+    /// @}
+
+    /// Waits until every queued item has been written, or the output has failed, and returns the status that `save`
+    /// would raise. More items may be added afterwards. A writer without threads answers `VX_S_OK` at once.
+    virtual VXUINT32 waitForOutput() = 0;
+};
