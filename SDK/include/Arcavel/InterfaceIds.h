@@ -35,6 +35,7 @@ enum VX_IID : VXUINT32 {
     VX_IID_FILE_STREAM = 139,
     VX_IID_EXTRA_STAT = 190,
     VX_IID_FILE_SYSTEM_IMPL = 199,
+    VX_IID_FILE_STREAM_IMPL = 390,
 
     // Object model and session
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXString.h>
+
+#include <memory>
+#include <source_location>
+
+/// The stream over a file, driven through a stdio handle. VXFileStream states the contract.
+class FileStream final : public VXInterface<FileStream, VX_IID_FILE_STREAM_IMPL, VXFileStream, VXExtraStat> {
+public:
+    /// See vxCreateFileStream.
+    static VXStreamPtr create(VXCSTR pathName, VXUINT32 access, VXUINT32 share, VXUINT32 createFlags,
+                              VXUINT32* status = nullptr, const VXStat* stat = nullptr, VXUINT16 flags = 0);
+    /// Over an open handle; `name` may be null.
+    static VXStreamPtr create(FILE* file, VXUINT16 flags, VXCSTR name = nullptr);
+    /// A new private file, open for reading and writing, in `tempPath` or, failing that, in the temporary folder.
+    static VXStreamPtr createTemp(VXCSTR tempPath, VXUINT32* status = nullptr, VXUINT16 flags = 0);
+    /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file.
+    static VXStreamPtr createSibling(VXCSTR pathName, VXUINT32* status = nullptr, VXUINT16 flags = 0);
+
+    FileStream(VXCSTR name, VXUINT32 access, VXUINT32 share, VXUINT32 create, VXUINT16 flags);
+    ~FileStream() override;
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override;
+    VXUINT32 write(const void* buffer, VXUINT32 size) override;
+    void flush() override;
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment = VX_SEEK_SEGMENT_CURRENT) override;
+    VXBOOL isOpen() override { return m_file != nullptr; }
+    VXStreamPtr clone() override;
+    void close() override;
+    VXBOOL setSize(VXUINT64 size) override;
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return getExtraStat(stat, nullptr); }
+    VXBOOL reserve(VXUINT32 size, VXUINT32 extra = 0) override;
+
+    const VXString& getFileName() const override { return m_fileName; }
+    void setFileName(VXCSTR name) override;
+    VXUINT16 getFlags() const override { return m_flags; }
+    VXUINT32 open(const VXStat* stat = nullptr) override;
+    void sync() override;
+    VXUINT32 getExtraStat(VXStat* stat, Info* info) override;
+
+    /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
+    void setFileStat(const VXStat& stat, VXUINT32 flags);
+
+private:
+    /// What the handle did last. Stdio wants a flush or a seek between reading and writing.
+    enum class Transfer {
+        none,
+        read,
+        write,
+    };
+
+    void requireOpen(std::source_location where = std::source_location::current()) const;
+    void adoptOwnHandle(FILE* file);
+    void adoptHandle(FILE* file, VXINT64 position);
+    VXUINT32 openCreatingParents(const VXStat* stat);
+    void flushWrites();
+    void flushHandle();
+    void noteWriteFailure();
+    void raiseIfWriteFailed(std::source_location where = std::source_location::current()) const;
+    VXUINT64 resolveSeek(VXINT64 offset, VX_SEEK_DIR origin);
+    VXUINT64 measureSize();
+    void positionHandle(VXUINT64 position);
+    void truncateAtPosition();
+    VXUINT32 capabilities() const;
+    void releaseHandle();
+
+    VXString m_fileName;
+    FILE* m_file = nullptr;
+    std::unique_ptr<char[]> m_buffer; ///< only for a handle that this stream opened, and so has to itself
+    VXUINT32 m_access;
+    VXUINT32 m_share;
+    VXUINT32 m_create;
+    VXUINT16 m_flags;
+    VXUINT64 m_currentPos = 0;
+    Transfer m_lastTransfer = Transfer::none;
+    VXUINT32 m_writeError = 0; ///< the code of the first write that failed
+};
