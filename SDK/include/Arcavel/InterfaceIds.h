@@ -40,6 +40,9 @@ enum VX_IID : VXUINT32 {
     // Object model and session
 
     // Compression
+    VX_IID_COMPRESS_STREAM = 9,
+    VX_IID_COMPRESS_STREAM_COPY_FROM = 62,
+    VX_IID_COMPRESS_STREAM_IMPL = 117,
 
     // Cryptography and certificates
     VX_IID_CERTIFICATE = 7,
