@@ -1,0 +1,110 @@
+#pragma once
+
+#include "engine/TreeArchive.h"
+
+#include <Arcavel/VXArchiveFormats.h>
+#include <Arcavel/VXCreateArchive.h>
+#include <Arcavel/VXFileSystem.h>
+#include <Arcavel/VXLock.h>
+
+#include <map>
+#include <vector>
+
+class OutputStream;
+class VXFileStream;
+
+/// The base of every archive writer. A format supplies `getArchiveType` and the item operations, ends `save` with
+/// `makeExtractStream` and `abort` with `deleteArchive`. Interface ids that it does not know are asked of the output.
+class CreateArchive : public VXInterface<CreateArchive, VX_IID_CREATE_ARCHIVE_IMPL, TreeArchive<VXCreateArchive>> {
+public:
+    CreateArchive();
+    ~CreateArchive() override;
+
+    /// `flags` become the archive flags; the output is sequential when the options say so or `stream` cannot seek.
+    /// The context and the options may be null.
+    virtual void initialize(VXSession* session, VXArchiveContext* context, VXStream* stream, VXArchiveOptions* options,
+                            VXUINT32 flags);
+
+    /// `addItemBegin` and `addItem`, where the item's `VX_ITEM_FLAG_STATE_MASK` bits come from `state`.
+    /// `sourceName` is the file that the data come from, or null.
+    virtual VXArchiveItem* addItemBeginEx(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder,
+                                          VXStreamPtr& data, VXItemOptions* options, VXUINT32 state) = 0;
+    virtual VXArchiveItem* addItemEx(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder,
+                                     VXCSTR sourceName, VXStream* source, VXItemOptions* options, VXUINT32 state) = 0;
+
+    VXArchiveItem* addItemBegin(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXStreamPtr& data,
+                                VXItemOptions* options) override;
+    VXArchiveItem* addItem(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXStream* source,
+                           VXItemOptions* options) override;
+
+    void* getInterface(VXUINT32 id) override;
+    /// Takes only `NO_REOPEN` and, while the archive is empty, `CASE_SENSITIVE`.
+    void setArchiveFlags(VXUINT32 flags) override;
+    VXUINT32 getStat(VXStat* stat) override;
+    void setComment(VXCSTR comment) override;
+    VXPtr<VXArchiveRootFolder> getOuterArchive() override;
+
+    /// Adds the file, link or special file `fileName`, which `stat` describes. A file that cannot be opened gives its
+    /// error code and no item, and the archive's own file `VX_S_SKIP`. Thread-safe if the format's `addItemEx` is.
+    VXUINT32 performAddFile(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXCSTR fileName,
+                            VXItemOptions* options, VXUINT32 state, VXArchiveItem** item);
+
+    /// The status that the finished file gets.
+    void setStat(const VXStat& stat) { m_archiveStat = stat; }
+    /// The `VX_INSERT_*` flags with which items are filed.
+    void setArchiveFolderFlags(VXUINT32 flags) { m_folderFlags = flags; }
+    /// The output is a temporary file, which replaces `fileName` when the archive is saved.
+    void setTargetArchive(VXCSTR fileName);
+    /// Makes this the writer of an archive inside the one item of `outer`.
+    void nestInside(CreateArchive* outer);
+    /// Whether this writer's item is another archive, which then reports the progress.
+    void setParentArchive(VXBOOL parent) { m_isParent = parent; }
+    VXBOOL isParentArchive() const { return m_isParent; }
+
+    /// The first failure to write the output, after which the archive cannot be finished; else `VX_S_OK`.
+    VXUINT32 getOutputError() const;
+    /// The regular files that the archive consists of, once it is saved.
+    const std::vector<VXString>& getWrittenFiles() const;
+
+protected:
+    /// Closes the output, gives the file `stat` (or, when that is null or empty, the writer's own status), puts it in
+    /// its target's place, and returns a stream that reads it: empty when there can or shall be none.
+    VXStreamPtr makeExtractStream(VXArchiveContext* context, const VXStat* stat = nullptr);
+    /// Closes the output and deletes its files, but never a device or pipe, nor an archive that has replaced another.
+    /// `m_pStream` is empty afterwards. Never raises; `VX_E_FAIL` when something that was written stays behind.
+    VXUINT32 deleteArchive();
+
+    /// The line ends that items get; `options` may be null.
+    VX_EOL getTranslateMode(VXItemOptions* options) const;
+    /// `stream` behind that translation, if any. A translating stream is to be closed after the last byte.
+    VXStreamPtr getTranslateStream(VXArchiveContext* context, VXStream* stream, VXItemOptions* options) const;
+
+    /// Files a folder that gets no entry of its own, under `path` below `parent`.
+    VXArchiveFolderItem* insertVirtualFolder(VXArchiveFolder* parent, VXCSTR path);
+    /// Makes `reader` read `stream`, from `makeExtractStream`, with this writer's tree and options.
+    VXExtractArchivePtr handOverTo(ExtractArchive* reader, VXStream* stream);
+
+    /// The output; a write to it takes every byte or raises.
+    VXStreamPtr m_pStream;
+    VXUINT32 m_folderFlags = 0;
+
+private:
+    VXUINT32 addRegularFile(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXCSTR fileName,
+                            VXItemOptions* options, VXUINT32 state, VXArchiveItem** item);
+    VXString findHardLink(VXFileIdentity file);
+    void recordHardLink(VXFileIdentity file, VXArchiveItem* item);
+    VXStreamPtr finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat);
+    VXStreamPtr finishVolumes(VXArchiveContext* context);
+
+    VXPtr<OutputStream> m_output; ///< `m_pStream`, kept beyond `deleteArchive`.
+    VXStat m_archiveStat{nullptr, VX_STAT_NONE};
+    VXString m_targetArchive;
+    CreateArchivePtr m_outer;
+    bool m_isParent = false;
+    bool m_replacedTarget = false;
+    std::vector<VXFileIdentity> m_ownFiles;
+    std::vector<VXString> m_writtenFiles;
+
+    VXAutoCriticalSection m_hardLinkLock;
+    std::map<VXFileIdentity, VXString> m_hardLinks; ///< The first item written for each file with several names.
+};
