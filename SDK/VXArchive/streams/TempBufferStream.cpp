@@ -13,7 +13,8 @@ VXStreamPtr TempBufferStream::create(VXCSTR folder, VXUINT32 maxSize)
 
 void* TempBufferStream::getInterface(VXUINT32 id)
 {
-    return id == VX_IID_FILE_STREAM && m_file ? m_file->getInterface(id) : VXStream::getInterface(id);
+    const bool asksForFile = id == VX_IID_FILE_STREAM || id == VX_IID_FILE_STREAM_IMPL;
+    return asksForFile && m_file ? m_file->getInterface(id) : VXStream::getInterface(id);
 }
 
 VXUINT32 TempBufferStream::read(void* buffer, VXUINT32 size)

@@ -6,6 +6,7 @@
 /// A name ending in _IMPL identifies the class behind the interface of the same name.
 enum VX_IID : VXUINT32 {
     // Core types and streams
+    VX_IID_DATA_TRANSFORM = 17,
     VX_IID_HASH = 22,
     VX_IID_HASH_STREAM = 23,
     VX_IID_STREAM = 32,
