@@ -1,0 +1,46 @@
+#pragma once
+
+// Between the system's status records and the engine's.
+
+#include <Arcavel/VXFileSystem.h>
+#include <Arcavel/VXStat.h>
+
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+/// Adds the hidden attribute when `entryName` begins with a dot.
+void markIfHidden(VXStat& stat, VXCSTR entryName);
+
+/// The text of the symbolic link `name` in the open `folder` (or AT_FDCWD), however long. On failure `errno` is set.
+std::optional<VXString> readLinkTarget(int folder, const char* name);
+
+inline VXFileIdentity identityOf(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino};
+}
+
+/// A file to be given an owner, permissions or dates: a name, or an open descriptor.
+class StatusTarget {
+public:
+    /// With `isLink`, the name stands for a symbolic link itself, of which only the owner can be set.
+    StatusTarget(VXCSTR name, bool isLink);
+    /// `name` is for error messages and may be null.
+    StatusTarget(int descriptor, VXCSTR name) : m_name(name), m_descriptor(descriptor) {}
+
+    /// Owner, permissions and dates, as far as the record holds them.
+    void apply(const VXStat& stat, VXUINT32 flags) const;
+    /// Does nothing unless root is running us; failures are ignored.
+    void applyOwner(const VXStat& stat) const;
+    /// Returns 0 or the `errno` value.
+    int applyPermissions(VXUINT32 mode, VXUINT32 flags) const;
+
+private:
+    void applyDates(const VXStat& stat) const;
+
+    VXCSTR m_name;
+    std::string m_localName;
+    std::optional<int> m_descriptor;
+    bool m_isLink = false;
+};

@@ -1,0 +1,429 @@
+#include "fs/FileStream.h"
+
+#include "fs/Descriptor.h"
+#include "fs/FileStatus.h"
+#include "fs/FileSystem.h"
+#include "fs/PathText.h"
+#include "fs/TempEntry.h"
+
+#include <Arcavel/VXFileException.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+constexpr VXUINT64 kUnknownPosition = VXUINT64_MAX;
+/// The access mode of a caller's handle, which may be open for anything.
+constexpr VXUINT32 kUnknownAccess = 0;
+/// How a stream without a name describes itself.
+constexpr VXUINT32 kNamelessAttributes =
+    vxAttributesOfMode(S_IFREG | S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) | VX_ATTR_NORMAL;
+
+bool isSpecialFile(VXUINT32 mode)
+{
+    return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
+}
+
+bool isRegularFile(FILE* file)
+{
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+/// In append mode everything is written at the end, wherever the handle was put.
+bool onlyAppends(FILE* file)
+{
+    const int flags = fcntl(fileno(file), F_GETFL);
+    return flags >= 0 && (flags & O_APPEND);
+}
+
+/// Reports the result of opening through `status` if there is one, else a failure by raising.
+bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name,
+                   std::source_location where = std::source_location::current())
+{
+    if (status)
+        *status = result;
+    else if (result != VX_S_OK)
+        vxRaiseFile(result, name, 0, where);
+    return result == VX_S_OK;
+}
+
+} // namespace
+
+FileStream::FileStream(VXCSTR name, VXUINT32 access, VXUINT32 share, VXUINT32 create, VXUINT16 flags)
+    : m_fileName(name), m_access(access), m_share(share), m_create(create), m_flags(flags)
+{}
+
+FileStream::~FileStream()
+{
+    try {
+        releaseHandle();
+    } catch (...) {
+        // Only an explicit `close` has someone to tell.
+    }
+}
+
+VXStreamPtr FileStream::create(VXCSTR pathName, VXUINT32 access, VXUINT32 share, VXUINT32 createFlags, VXUINT32* status,
+                               const VXStat* stat, VXUINT16 flags)
+{
+    VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
+    const auto stream = vxMake<FileStream>(pathName, access, share, createFlags & ~VX_CREATE_PATH, flags);
+    const VXUINT32 result = createFlags & VX_CREATE_PATH ? stream->openCreatingParents(stat) : stream->open(stat);
+    return reportOpening(result, status, pathName) ? VXStreamPtr(stream) : VXStreamPtr();
+}
+
+VXStreamPtr FileStream::create(FILE* file, VXUINT16 flags, VXCSTR name)
+{
+    VX_RAISE_IF(!file, VX_E_INVALID_PARAMETER, "hFile == __null");
+    const auto stream = vxMake<FileStream>(name, kUnknownAccess, VX_SHARE_NONE, VX_OPEN_EXISTING, flags);
+    stream->adoptHandle(file, ftello(file));
+    return stream;
+}
+
+VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 flags)
+{
+    VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
+    const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
+    FILE* file = nullptr;
+    VXUINT32 result = VX_S_OK;
+    try {
+        result = g_pFileSystem->getTempFile(&file, stream->m_fileName, tempPath);
+    } catch (const VXFileException& failure) {
+        if (!status)
+            throw;
+        result = failure.getStatus();
+    }
+    if (!reportOpening(result, status, stream->m_fileName))
+        return {};
+    stream->adoptOwnHandle(file);
+    return stream;
+}
+
+VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
+{
+    VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
+    const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
+    const std::wstring folder(folderPartOf(pathName));
+    std::string name = tempTemplateIn(folder.empty() ? "." : vxNarrow(folder.c_str()));
+    Descriptor descriptor(mkostemp(name.data(), O_CLOEXEC));
+    FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
+    if (!reportOpening(file ? VX_S_OK : vxLookupError(errno), status, pathName))
+        return {};
+    descriptor.release();
+    stream->adoptOwnHandle(file);
+    stream->m_fileName = VXString(name);
+    return stream;
+}
+
+void FileStream::setFileName(VXCSTR name)
+{
+    VX_RAISE_IF(!name || !*name || isOpen(), VX_E_INVALID_PARAMETER,
+                "(name == __null) || (*name == L'\\0') || isOpen()");
+    m_fileName = name;
+}
+
+VXUINT32 FileStream::open(const VXStat* stat)
+{
+    close();
+    FILE* file = nullptr;
+    const VXUINT32 result = FileSystem::openFile(&file, m_fileName, m_access, m_share, m_create, 0, stat);
+    if (result == VX_S_OK && stat && isSpecialFile(stat->getMode()))
+        m_flags |= VX_FILE_STREAM_SPECIAL;
+    if (file)
+        adoptOwnHandle(file);
+    return result;
+}
+
+VXUINT32 FileStream::openCreatingParents(const VXStat* stat)
+{
+    const VXUINT32 result = open(stat);
+    if (result != VX_E_FILE_NOT_FOUND && result != VX_E_FILE_PATH_NOT_FOUND)
+        return result;
+    const std::wstring folder(folderPartOf(vxView(m_fileName)));
+    return !folder.empty() && g_pFileSystem->createFolder(folder.c_str()) ? open(stat) : result;
+}
+
+void FileStream::adoptOwnHandle(FILE* file)
+{
+    adoptHandle(file, lseek(fileno(file), 0, SEEK_CUR));
+    // With this flag the handle outlives the stream, and so would outlive a buffer of ours.
+    if (m_flags & VX_FILE_STREAM_NO_CLOSE)
+        return;
+    m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    setvbuf(file, m_buffer.get(), _IOFBF, kBufferSize);
+}
+
+void FileStream::adoptHandle(FILE* file, VXINT64 position)
+{
+    m_file = file;
+    m_currentPos = position < 0 ? 0 : position;
+    if (position < 0)
+        m_flags |= VX_FILE_STREAM_SPECIAL;
+    m_lastTransfer = Transfer::none;
+    m_writeError = VX_S_OK;
+}
+
+void FileStream::requireOpen(std::source_location where) const
+{
+    if (!m_file)
+        vxRaise(VX_E_STREAM_CLOSED, "m_hFile == VX_INVALID_HANDLE", where);
+}
+
+VXUINT32 FileStream::read(void* buffer, VXUINT32 size)
+{
+    requireOpen();
+    VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "pBuffer == __null");
+    flushWrites();
+    m_lastTransfer = Transfer::read;
+    const auto count = static_cast<VXUINT32>(fread(buffer, 1, size, m_file));
+    m_currentPos += count;
+    if (count < size && ferror(m_file)) {
+        const int error = errno;
+        clearerr(m_file);
+        vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, error);
+    }
+    return count;
+}
+
+VXUINT32 FileStream::write(const void* buffer, VXUINT32 size)
+{
+    requireOpen();
+    if (size == 0)
+        return 0;
+    VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "pBuffer == __null");
+    raiseIfWriteFailed();
+    if (m_lastTransfer == Transfer::read && !(m_flags & VX_FILE_STREAM_SPECIAL))
+        positionHandle(m_currentPos);
+    m_lastTransfer = Transfer::write;
+
+    errno = 0;
+    const size_t count = fwrite(buffer, 1, size, m_file);
+    m_currentPos += count;
+    if (count < size || ferror(m_file))
+        noteWriteFailure();
+    raiseIfWriteFailed();
+    return size;
+}
+
+void FileStream::flush()
+{
+    if (!m_file)
+        return;
+    flushHandle();
+    raiseIfWriteFailed();
+}
+
+void FileStream::flushWrites()
+{
+    if (m_lastTransfer == Transfer::write)
+        flush();
+}
+
+void FileStream::flushHandle()
+{
+    if (m_access == VX_OPEN_FOR_READ || m_lastTransfer == Transfer::read)
+        return;
+    errno = 0;
+    if (fflush(m_file) != 0 || ferror(m_file))
+        noteWriteFailure();
+    m_lastTransfer = Transfer::none;
+}
+
+void FileStream::noteWriteFailure()
+{
+    if (m_writeError != VX_S_OK)
+        return;
+    const VXUINT32 code = vxLookupError(errno);
+    m_writeError = code == VX_S_OK || code == VX_E_FILE_ERROR ? VX_E_FILE_CANNOT_WRITE : code;
+}
+
+void FileStream::raiseIfWriteFailed(std::source_location where) const
+{
+    if (m_writeError != VX_S_OK)
+        vxRaiseFile(m_writeError, m_fileName, VX_E_FILE_ERROR, where);
+}
+
+void FileStream::sync()
+{
+    requireOpen();
+    flush();
+    // EINVAL comes from pipes, terminals and the like, which have no disk to wait for.
+    if (fdatasync(fileno(m_file)) != 0 && errno != EINVAL) {
+        m_writeError = VX_E_FILE_CANNOT_WRITE;
+        vxRaiseFile(m_writeError, m_fileName, errno);
+    }
+}
+
+VXUINT64 FileStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
+{
+    requireOpen();
+    const bool isTell = offset == 0 && origin == VX_SEEK_DIR_CURRENT;
+    if (m_flags & VX_FILE_STREAM_SPECIAL) {
+        VX_RAISE_IF(!isTell, VX_E_STREAM_CANNOT_SEEK, "offset != 0 || origin != VX_SEEK_DIR_CURRENT");
+        return m_currentPos;
+    }
+    VX_RAISE_IF(segment != 0 && segment != VX_SEEK_SEGMENT_CURRENT && segment != VX_SEEK_SEGMENT_LAST,
+                VX_E_STREAM_CANNOT_SEEK,
+                "segment != 0 && segment != VX_SEEK_SEGMENT_CURRENT && segment != VX_SEEK_SEGMENT_LAST");
+    if (isTell)
+        return m_currentPos;
+
+    flushWrites();
+    const VXUINT64 target = resolveSeek(offset, origin);
+    const bool standsThere = m_buffer && target == m_currentPos && !feof(m_file);
+    if (!standsThere)
+        positionHandle(target);
+    return m_currentPos;
+}
+
+VXUINT64 FileStream::resolveSeek(VXINT64 offset, VX_SEEK_DIR origin)
+{
+    const auto distance = static_cast<VXUINT64>(offset);
+    switch (origin) {
+    case VX_SEEK_DIR_BEGIN:
+        VX_RAISE_IF(offset < 0, VX_E_STREAM_CANNOT_SEEK, "offset < 0");
+        return distance;
+    case VX_SEEK_DIR_CURRENT:
+        VX_RAISE_IF(offset < 0 && 0 - distance > m_currentPos, VX_E_STREAM_CANNOT_SEEK,
+                    "static_cast<VXUINT64>(0 - offset) > m_currentPos");
+        return m_currentPos + distance;
+    case VX_SEEK_DIR_END: {
+        const VXUINT64 size = measureSize();
+        VX_RAISE_IF(offset < 0 && 0 - distance > size, VX_E_STREAM_CANNOT_SEEK, "(size + offset) < 0");
+        return size + distance;
+    }
+    }
+    return m_currentPos;
+}
+
+VXUINT64 FileStream::measureSize()
+{
+    // A status call would not do: a block device shows its size only to a seek.
+    const off_t size = fseeko(m_file, 0, SEEK_END) == 0 ? ftello(m_file) : -1;
+    if (size < 0)
+        vxRaiseSystemError(m_fileName, errno);
+    positionHandle(m_currentPos == kUnknownPosition ? 0 : m_currentPos);
+    return size;
+}
+
+void FileStream::positionHandle(VXUINT64 position)
+{
+    m_lastTransfer = Transfer::none;
+    m_currentPos = position;
+    if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0) {
+        m_currentPos = kUnknownPosition;
+        vxRaiseSystemError(m_fileName, errno);
+    }
+}
+
+VXBOOL FileStream::setSize(VXUINT64 size)
+{
+    requireOpen();
+    seek(static_cast<VXINT64>(size), VX_SEEK_DIR_BEGIN, VX_SEEK_SEGMENT_CURRENT);
+    truncateAtPosition();
+    return true;
+}
+
+VXBOOL FileStream::reserve(VXUINT32 size, VXUINT32)
+{
+    requireOpen();
+    seek(size, VX_SEEK_DIR_CURRENT, VX_SEEK_SEGMENT_CURRENT);
+    truncateAtPosition();
+    return true;
+}
+
+void FileStream::truncateAtPosition()
+{
+    flushWrites();
+    // Drops what was read ahead, as it may lie beyond the new end.
+    fflush(m_file);
+    if (ftruncate(fileno(m_file), static_cast<off_t>(m_currentPos)) == 0)
+        return;
+    if (const int error = errno; isRegularFile(m_file))
+        vxRaiseSystemError(m_fileName, error);
+}
+
+VXStreamPtr FileStream::clone()
+{
+    if (m_fileName.isEmpty())
+        return {};
+    flushWrites();
+    VXStreamPtr copy = create(m_fileName, m_access, m_share, VX_OPEN_EXISTING);
+    copy->seek(static_cast<VXINT64>(m_currentPos), VX_SEEK_DIR_BEGIN, 0);
+    return copy;
+}
+
+VXUINT32 FileStream::capabilities() const
+{
+    const bool seeks = !(m_flags & VX_FILE_STREAM_SPECIAL) && (m_buffer || !onlyAppends(m_file));
+    VXUINT32 bits = seeks ? VX_STREAM_REWIND | VX_STREAM_SEEK : 0;
+    if (m_access & VX_OPEN_FOR_READ)
+        bits |= VX_STREAM_READ | VX_STREAM_STORED;
+    if (m_access & VX_OPEN_FOR_WRITE)
+        bits |= VX_STREAM_WRITE | (seeks ? VX_STREAM_RESIZE : 0);
+    if (m_share & (VX_SHARE_READ | VX_SHARE_WRITE))
+        bits |= VX_STREAM_SHARED;
+    if (feof(m_file))
+        bits |= VX_STREAM_EOF;
+    return bits;
+}
+
+VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
+{
+    requireOpen();
+    if (stat) {
+        flushWrites();
+        stat->setUsageMask(VX_STAT_NONE);
+        if (m_fileName.isEmpty()) {
+            stat->setAttributes(kNamelessAttributes);
+        } else {
+            VXString fullPath;
+            g_pFileSystem->getFullPath(fullPath, m_fileName);
+            stat->setName(fullPath);
+        }
+    }
+    if (struct stat status{}; (stat || info) && !m_fileName.isEmpty() && fstat(fileno(m_file), &status) == 0) {
+        if (stat)
+            *stat = status;
+        if (info)
+            *info = {status.st_dev, status.st_ino, status.st_nlink};
+    }
+    return capabilities();
+}
+
+void FileStream::setFileStat(const VXStat& stat, VXUINT32 flags)
+{
+    requireOpen();
+    flush();
+    StatusTarget(fileno(m_file), m_fileName).apply(stat, flags);
+}
+
+void FileStream::close()
+{
+    if (!m_file)
+        return;
+    releaseHandle();
+    raiseIfWriteFailed();
+}
+
+void FileStream::releaseHandle()
+{
+    if (!m_file)
+        return;
+    flushHandle();
+    FILE* file = std::exchange(m_file, nullptr);
+    m_currentPos = 0;
+    m_lastTransfer = Transfer::none;
+    if (m_flags & VX_FILE_STREAM_NO_CLOSE)
+        return;
+    // Network file systems may report a failed write as late as this.
+    if (!FileSystem::closeFile(file) && m_access != VX_OPEN_FOR_READ)
+        noteWriteFailure();
+    m_buffer.reset();
+    if (m_flags & VX_FILE_STREAM_DELETE_ON_CLOSE)
+        unlink(vxNarrow(m_fileName).c_str());
+}
