@@ -3,8 +3,8 @@
 namespace codecs::deflate {
 namespace {
 
-constexpr int kShortestMatch = sizeof(std::uint32_t);
-constexpr int kHistoryKept = 14336;
+constexpr Offset kShortestMatch = sizeof(std::uint32_t);
+constexpr Offset kHistoryKept = 14336;
 
 std::uint32_t hashOf(std::uint32_t fourBytes)
 {
@@ -18,12 +18,12 @@ std::uint32_t hashOf(std::uint32_t fourBytes)
 
 InputWindow::Shape FastMatcher::windowShape(bool plainDeflate)
 {
-    const int reach = plainDeflate ? int{kMaxDistance} : InputWindow::kReach64;
-    return {.capacity = reach + int{kMaxMatch},
+    const Offset reach = plainDeflate ? Offset{kMaxDistance} : InputWindow::kReach64;
+    return {.capacity = reach + Offset{kMaxMatch},
             .slideThreshold = reach + 1,
             .slideAmount = reach - kHistoryKept,
             .maxDistance = reach,
-            .maxLength = plainDeflate ? int{kMaxMatch} : InputWindow::kReach64};
+            .maxLength = plainDeflate ? Offset{kMaxMatch} : InputWindow::kReach64};
 }
 
 FastMatcher::FastMatcher()
@@ -34,8 +34,8 @@ FastMatcher::FastMatcher()
 void FastMatcher::parse(InputWindow& window, TokenBuffer& tokens)
 {
     const std::uint8_t* const bytes = window.bytes.data();
-    const int passEnd = window.passEnd();
-    int position = window.position;
+    const Offset passEnd = window.passEnd();
+    Offset position = window.position;
 
     while (position < passEnd && !tokens.isFull()) {
         const auto start = loadLittle<std::uint32_t>(bytes + position);
@@ -43,12 +43,12 @@ void FastMatcher::parse(InputWindow& window, TokenBuffer& tokens)
         const Bucket candidates = bucket;
         bucket = {static_cast<std::uint16_t>(position), candidates.newer};
 
-        const int limit = std::min(window.end - position, window.shape.maxLength);
+        const Offset limit = std::min(window.end - position, window.shape.maxLength);
         Match best{kShortestMatch - 1, 0};
-        const auto tryCandidate = [&](int candidate) {
+        const auto tryCandidate = [&](Offset candidate) {
             if (candidate == kEmpty || loadLittle<std::uint32_t>(bytes + candidate) != start)
                 return;
-            const int length = commonLength(bytes + candidate, bytes + position, limit);
+            const Offset length = commonLength(bytes + candidate, bytes + position, limit);
             if (length > best.length)
                 best = {length, position - candidate};
         };

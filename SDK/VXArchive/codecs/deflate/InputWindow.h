@@ -7,29 +7,32 @@
 
 namespace codecs::deflate {
 
+/// A position, length or distance in the window. Signed, since a step along a hash chain can lead below the first
+/// position, and as wide as a pointer, so that nothing has to be widened on the way to an address.
+using Offset = std::ptrdiff_t;
+
 /// A copy of earlier bytes.
 struct Match {
-    int length;
-    int distance;
+    Offset length;
+    Offset distance;
 };
 
-/// The compressor's input: the history that matches may reach, followed by the look-ahead. Positions are signed, since
-/// a step along a hash chain can lead below the first one.
+/// The compressor's input: the history that matches may reach, followed by the look-ahead.
 struct InputWindow {
     /// The sizes that a matcher works with. They decide where matches are cut, and so are part of the output.
     struct Shape {
-        int capacity;       ///< The window is compressed once it holds this much.
-        int slideThreshold; ///< It slides when the position gets here,
-        int slideAmount;    ///< by this much.
-        int maxDistance;
-        int maxLength;
+        Offset capacity;       ///< The window is compressed once it holds this much.
+        Offset slideThreshold; ///< It slides when the position gets here,
+        Offset slideAmount;    ///< by this much.
+        Offset maxDistance;
+        Offset maxLength;
     };
 
-    static constexpr int kMaxCapacity = 114948;
+    static constexpr Offset kMaxCapacity = 114948;
     /// The compressor's farthest distance and longest match in Deflate64: 16 bits, less one value that means "none".
-    static constexpr int kReach64 = 65534;
+    static constexpr Offset kReach64 = 65534;
     /// Zeros after the data, so that hashing and comparing can read whole words.
-    static constexpr int kPadding = 2 * sizeof(std::uint64_t);
+    static constexpr Offset kPadding = 2 * sizeof(std::uint64_t);
 
     explicit InputWindow(const Shape& windowShape) : shape(windowShape) {}
 
@@ -38,12 +41,12 @@ struct InputWindow {
     /// Accepts `count` bytes that were placed in the free space.
     void commit(std::size_t count)
     {
-        end += static_cast<int>(count);
+        end += static_cast<Offset>(count);
         std::fill_n(bytes.data() + end, kPadding, 0);
     }
 
     /// Where the current pass over the window ends.
-    int passEnd() const { return std::min(end, shape.slideThreshold); }
+    Offset passEnd() const { return std::min(end, shape.slideThreshold); }
 
     void slide()
     {
@@ -53,15 +56,15 @@ struct InputWindow {
     }
 
     const Shape shape;
-    int position = 0; ///< The first byte that has no token yet.
-    int end = 0;
+    Offset position = 0; ///< The first byte that has no token yet.
+    Offset end = 0;
     std::array<std::uint8_t, kMaxCapacity + kPadding> bytes;
 };
 
 /// How many bytes `a` and `b` have in common, up to `limit`, compared a word at a time. Reads into the padding.
-inline int commonLength(const std::uint8_t* a, const std::uint8_t* b, int limit)
+inline Offset commonLength(const std::uint8_t* a, const std::uint8_t* b, Offset limit)
 {
-    int length = 0;
+    Offset length = 0;
     do {
         const auto difference = loadLittle<std::uint64_t>(a + length) ^ loadLittle<std::uint64_t>(b + length);
         if (difference != 0)

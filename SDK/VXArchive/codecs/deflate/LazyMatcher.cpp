@@ -7,10 +7,10 @@ namespace codecs::deflate {
 namespace {
 
 struct Level {
-    int lazyLimitText;
-    int lazyLimitBinary;
-    int searchBudget;
-    int history64; ///< What a slide keeps of a Deflate64 window.
+    Offset lazyLimitText;
+    Offset lazyLimitBinary;
+    Offset searchBudget;
+    Offset history64; ///< What a slide keeps of a Deflate64 window.
 };
 
 constexpr Level kLevels[] = {
@@ -25,15 +25,15 @@ constexpr Level kLevels[] = {
 };
 static_assert(std::size(kLevels) == LazyMatcher::kLastLevel - LazyMatcher::kFirstLevel + 1);
 
-constexpr int kPlainHistory = kMaxDistance + 2;
+constexpr Offset kPlainHistory = kMaxDistance + 2;
 
 struct DataKind {
     unsigned tokenBudget;
-    int farMargin;
-    int firstShortMatchDistance;
-    int widestShortMatchDistance; ///< For data that does not compress;
-    unsigned halvings;            ///< it is halved this many times
-    unsigned perSaving;           ///< for this much saved, in thousandths.
+    Offset farMargin;
+    Offset firstShortMatchDistance;
+    Offset widestShortMatchDistance; ///< For data that does not compress;
+    unsigned halvings;               ///< it is halved this many times
+    unsigned perSaving;              ///< for this much saved, in thousandths.
 };
 
 constexpr DataKind kText{TokenBuffer::kMaxBudget, 2048, 256, 4096, 7, 1000};
@@ -54,13 +54,13 @@ unsigned savingOf(std::uint32_t bytesIn, std::uint32_t bytesOut)
 
 InputWindow::Shape LazyMatcher::windowShape(unsigned level, bool plainDeflate)
 {
-    constexpr int kLookAhead = kMaxMatch;
-    const int history = plainDeflate ? kPlainHistory : kLevels[level - kFirstLevel].history64;
+    constexpr Offset kLookAhead = kMaxMatch;
+    const Offset history = plainDeflate ? kPlainHistory : kLevels[level - kFirstLevel].history64;
     return {.capacity = InputWindow::kMaxCapacity,
             .slideThreshold = InputWindow::kMaxCapacity - kLookAhead - 1,
             .slideAmount = InputWindow::kMaxCapacity - kLookAhead - history,
-            .maxDistance = plainDeflate ? int{kMaxDistance} : InputWindow::kReach64,
-            .maxLength = plainDeflate ? int{kMaxMatch} : InputWindow::kReach64};
+            .maxDistance = plainDeflate ? Offset{kMaxDistance} : InputWindow::kReach64,
+            .maxLength = plainDeflate ? Offset{kMaxMatch} : InputWindow::kReach64};
 }
 
 void LazyMatcher::tune(const InputWindow& window, TokenBuffer& tokens)
@@ -89,7 +89,7 @@ void LazyMatcher::parse(InputWindow& window, TokenBuffer& tokens)
         tune(window, tokens);
     m_chains.index(window);
 
-    constexpr int kShortest = kMinMatch;
+    constexpr Offset kShortest = kMinMatch;
     const Tuning tuning = *m_tuning;
     const MatchFinder finder(window, m_chains, tuning.searchBudget);
     const auto isBetter = [&tuning](Match next, Match match) {
@@ -98,8 +98,8 @@ void LazyMatcher::parse(InputWindow& window, TokenBuffer& tokens)
     };
 
     const std::uint8_t* const bytes = window.bytes.data();
-    const int passEnd = window.passEnd();
-    int position = window.position;
+    const Offset passEnd = window.passEnd();
+    Offset position = window.position;
     std::optional<Match> foundAhead = m_foundAhead;
 
     while (position < passEnd && !tokens.isFull()) {

@@ -30,10 +30,10 @@ public:
 private:
     struct Tuning {
         bool isText;
-        int lazyLimit;          ///< A match this long is taken without looking further.
-        int searchBudget;       ///< Candidates per search.
-        int farMargin;          ///< How much farther a match may be for one more byte.
-        int shortMatchDistance; ///< The farthest that a three-byte match may be.
+        Offset lazyLimit;          ///< A match this long is taken without looking further.
+        Offset searchBudget;       ///< Candidates per search.
+        Offset farMargin;          ///< How much farther a match may be for one more byte.
+        Offset shortMatchDistance; ///< The farthest that a three-byte match may be.
     };
 
     void tune(const InputWindow& window, TokenBuffer& tokens);
