@@ -88,6 +88,10 @@ public:
     VXBYTE getFlags() const { return m_flags; }
     void setFlags(VXBYTE flags) { m_flags = flags; }
 
+protected:
+    /// Points everything below at the present face and archive: a tree outlives the writer that filled it.
+    void rebindContents();
+
 private:
     /// Where a name is, or would be inserted.
     struct Position {

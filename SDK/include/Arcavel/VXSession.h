@@ -5,7 +5,6 @@
 class VXCertificateStore;
 class VXCompressMethod;
 class VXCryptoAlg;
-class VXCryptoMethod;
 class VXPasswordListener;
 
 enum VX_SESSION_PATH : VXUINT32 {
@@ -69,8 +68,6 @@ public:
     /// What X.509 chains are verified against: the ROOT and CA stores as they were at the first call.
     virtual VXPtr<VXObject> getStoreCA() = 0;
 
-    /// A strong-encryption method without recipients.
-    virtual VXPtr<VXCryptoMethod> createMethod() = 0;
     /// `id` is a `VX_SESSION_OBJECT_*` value; any other gives an empty pointer.
     virtual VXPtr<VXObject> createObject(VXUINT32 id) = 0;
 };
