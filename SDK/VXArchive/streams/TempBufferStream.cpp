@@ -48,10 +48,11 @@ VXUINT32 TempBufferStream::write(const void* buffer, VXUINT32 size)
 
 void TempBufferStream::spill()
 {
-    if (!m_file)
-        m_file = vxCreateTempFileStream(m_folder);
+    // Held aside, so that a failure leaves no half-written file for the next attempt.
+    VXStreamPtr file = m_file ? std::move(m_file) : vxCreateTempFileStream(m_folder);
     // The write that does not fit covers whatever lies beyond the position.
-    vxWriteFully(m_file, m_memory.bytes().first(m_position));
+    vxWriteFully(file, m_memory.bytes().first(m_position));
+    m_file = std::move(file);
     m_inFile = true;
 }
 
@@ -80,10 +81,11 @@ VXUINT64 TempBufferStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32)
 
 void TempBufferStream::close()
 {
-    m_inFile = false;
     m_size = m_position = 0;
+    if (!std::exchange(m_inFile, false))
+        return;
     // A file that cannot be emptied, as after a failed write, is given up rather than used again.
-    if (VXStreamPtr file = std::move(m_file); file && file->setSize(0))
+    if (VXStreamPtr file = std::move(m_file); file->setSize(0))
         m_file = std::move(file);
 }
 

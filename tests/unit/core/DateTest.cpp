@@ -49,7 +49,8 @@ TEST(Date, TimesBefore1970CompareAsLatest)
 TEST(Date, SpansTruncateTowardZeroAndDoNotOverflow)
 {
     const VXDateSpan back(-90);
-    EXPECT_EQ(std::tuple(back.getDays(), back.getHours(), back.getMinutes(), back.getSeconds()), std::tuple(0, 0, -1, -30));
+    EXPECT_EQ(std::tuple(back.getDays(), back.getHours(), back.getMinutes(), back.getSeconds()),
+              std::tuple(0, 0, -1, -30));
     EXPECT_EQ(VXDateSpan(1, 2, 3, 4).getTotalSeconds(), 93'784);
     EXPECT_EQ(VXDateSpan(30'000, 0, 0, 0).getTotalSeconds(), 2'592'000'000);
 }
@@ -57,9 +58,9 @@ TEST(Date, SpansTruncateTowardZeroAndDoNotOverflow)
 TEST_F(DateInBerlin, ShiftsFollowDaylightSaving)
 {
     const std::pair<VXDate, VXDate> utcAndLocal[] = {
-        {{2024, 1, 14, 23, 0, 0}, {2024, 1, 15, 0, 0, 0}},   {{2024, 7, 14, 22, 0, 0}, {2024, 7, 15, 0, 0, 0}},
+        {{2024, 1, 14, 23, 0, 0}, {2024, 1, 15, 0, 0, 0}},    {{2024, 7, 14, 22, 0, 0}, {2024, 7, 15, 0, 0, 0}},
         {{2024, 3, 31, 0, 59, 59}, {2024, 3, 31, 1, 59, 59}}, {{2024, 3, 31, 1, 0, 0}, {2024, 3, 31, 3, 0, 0}},
-        {{2024, 10, 27, 2, 0, 0}, {2024, 10, 27, 3, 0, 0}},  {{2040, 7, 1, 10, 0, 0}, {2040, 7, 1, 12, 0, 0}},
+        {{2024, 10, 27, 2, 0, 0}, {2024, 10, 27, 3, 0, 0}},   {{2040, 7, 1, 10, 0, 0}, {2040, 7, 1, 12, 0, 0}},
     };
     for (const auto& [utc, local] : utcAndLocal) {
         VXDate date = utc;

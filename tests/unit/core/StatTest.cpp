@@ -7,7 +7,7 @@
 
 TEST(Stat, TakesOverTheSystemRecord)
 {
-    struct stat status{};
+    struct stat status {};
     status.st_mode = S_IFCHR | 0600;
     status.st_size = 4096;
     status.st_rdev = makedev(300, 70'000);
@@ -30,8 +30,10 @@ TEST(Stat, TakesOverTheSystemRecord)
 
 TEST(Stat, FolderMarkChangesBothHalves)
 {
-    const std::tuple<VXUINT32, bool, VXUINT32> cases[] = {
-        {0, true, 0x41ED0010}, {0x81A40020, true, 0x41A40030}, {0x41ED0010, false, 0x01ED0000}, {0xA1FF0010, false, 0xA1FF0000}};
+    const std::tuple<VXUINT32, bool, VXUINT32> cases[] = {{0, true, 0x41ED0010},
+                                                          {0x81A40020, true, 0x41A40030},
+                                                          {0x41ED0010, false, 0x01ED0000},
+                                                          {0xA1FF0010, false, 0xA1FF0000}};
     for (const auto& [before, folder, after] : cases) {
         VXStat stat;
         stat.setAttributes(before);
@@ -60,5 +62,6 @@ TEST(Stat, MaskGovernsWhatIsReportedAndMerged)
     stat.copy(other);
     EXPECT_EQ(stat.getName(), L"nam");
     EXPECT_EQ(std::tuple(stat.getUserID(), stat.getSize()), std::tuple(5, 9));
-    EXPECT_EQ(stat.getUsageMask(), VX_STAT_NAME | VX_STAT_MODIFY_DATE | VX_STAT_USER_ID | VX_STAT_SIZE | VX_STAT_COMMENT);
+    EXPECT_EQ(stat.getUsageMask(),
+              VX_STAT_NAME | VX_STAT_MODIFY_DATE | VX_STAT_USER_ID | VX_STAT_SIZE | VX_STAT_COMMENT);
 }

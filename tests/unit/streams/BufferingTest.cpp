@@ -4,8 +4,8 @@
 #include "streams/SubStream.h"
 #include "streams/TempBufferStream.h"
 #include "support/StringStream.h"
-#include "support/Testing.h"
 #include "support/TempFolder.h"
+#include "support/Testing.h"
 
 #include <Arcavel/VXStat.h>
 

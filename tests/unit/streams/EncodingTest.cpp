@@ -1,7 +1,7 @@
 #include "streams/LineStream.h"
 #include "support/StringStream.h"
-#include "support/Testing.h"
 #include "support/TempFolder.h"
+#include "support/Testing.h"
 
 #include <Arcavel/VXEncoding.h>
 
@@ -75,7 +75,8 @@ TEST(Encoding, ArmourAgreesWithGpg)
     for (const std::size_t size : {1, 56, 57, 100'000}) {
         SCOPED_TRACE(size);
         const std::string data = randomBytes(size);
-        folder.write("ours", "-----BEGIN PGP ARMORED FILE-----\n\n" + encode(VX_ENCODE_ARMOR, data) + "-----END PGP ARMORED FILE-----\n");
+        folder.write("ours", "-----BEGIN PGP ARMORED FILE-----\n\n" + encode(VX_ENCODE_ARMOR, data) +
+                                 "-----END PGP ARMORED FILE-----\n");
         EXPECT_EQ(folder.run("gpg --homedir . --batch -q --dearmor < ours"), data);
 
         folder.write("data", data);
@@ -134,7 +135,8 @@ TEST(Encoding, DamagedUuLinesAreReported)
     EXPECT_RAISES(VX_E_ARCHIVE_INVALID_FORMAT, decode(VX_ENCODE_UU_BASE64, "QU*D\n"));
 
     // Padding may be missing, a checksum character may follow, and other text ends the data quietly.
-    const VXStreamPtr lines = vxCreateLineStream(vxMake<StringStream>("!00\n#0V%Tx\nsignature\nnext"), VX_LINE_SKIP_EMPTY);
+    const VXStreamPtr lines =
+        vxCreateLineStream(vxMake<StringStream>("!00\n#0V%Tx\nsignature\nnext"), VX_LINE_SKIP_EMPTY);
     EXPECT_EQ(readToEnd(vxCreateDecodeStream(lines, VX_ENCODE_UU_GRAVE, 4096)), "ACat");
     EXPECT_EQ(readOnce(lines, 9), "next");
 }
@@ -157,7 +159,8 @@ TEST(Encoding, WritesQuotedPrintable)
 TEST(Encoding, ReadsQuotedPrintable)
 {
     for (const VXUINT32 bufferSize : {2, 3, 4096})
-        EXPECT_EQ(decode(VX_ENCODE_QUOTED_PRINTABLE, "a=3d_=\r\nb=E9\n\nc=4\nlast", bufferSize), "a=_b\xE9\n\nc=4\nlast");
+        EXPECT_EQ(decode(VX_ENCODE_QUOTED_PRINTABLE, "a=3d_=\r\nb=E9\n\nc=4\nlast", bufferSize),
+                  "a=_b\xE9\n\nc=4\nlast");
     EXPECT_EQ(decode(VX_ENCODE_Q_WORD, "a_b"), "a b");
 }
 

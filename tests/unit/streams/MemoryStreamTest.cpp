@@ -25,9 +25,11 @@ TEST(MemoryStream, NeverGrows)
 
 TEST(MemoryStream, SeeksLandOnTheEdges)
 {
-    const std::tuple<VXINT64, VX_SEEK_DIR, VXUINT64> steps[] = {
-        {-3, VX_SEEK_DIR_END, 7},          {INT64_MAX, VX_SEEK_DIR_CURRENT, 10}, {INT64_MIN, VX_SEEK_DIR_CURRENT, 0},
-        {0x100000005, VX_SEEK_DIR_BEGIN, 10}, {-4, VX_SEEK_DIR_CURRENT, 6}};
+    const std::tuple<VXINT64, VX_SEEK_DIR, VXUINT64> steps[] = {{-3, VX_SEEK_DIR_END, 7},
+                                                                {INT64_MAX, VX_SEEK_DIR_CURRENT, 10},
+                                                                {INT64_MIN, VX_SEEK_DIR_CURRENT, 0},
+                                                                {0x100000005, VX_SEEK_DIR_BEGIN, 10},
+                                                                {-4, VX_SEEK_DIR_CURRENT, 6}};
     const VXStreamPtr stream = vxCreateMemoryStream(nullptr, 10);
     for (const auto& [offset, origin, position] : steps)
         EXPECT_EQ(stream->seek(offset, origin), position);

@@ -1,7 +1,7 @@
 #include "streams/MultiStream.h"
 #include "support/StringStream.h"
-#include "support/Testing.h"
 #include "support/TempFolder.h"
+#include "support/Testing.h"
 
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXHash.h>
@@ -51,7 +51,8 @@ protected:
     {
         folder.write("archive", "0123456789");
         folder.run("touch -d @1000 archive");
-        source->setSourceStream(vxCreateFileStream(folder.widePath("archive"), VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING));
+        source->setSourceStream(
+            vxCreateFileStream(folder.widePath("archive"), VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING));
         readOnce(source->getSourceStream(), 4);
         ASSERT_TRUE(source->detachSource(hashAlg, nullptr));
     }
@@ -66,7 +67,8 @@ TEST(MultiStream, ReadsAcrossSegmentsAsTheFlagsAllow)
 {
     const Contents contents{"abc", "", "def"};
     EXPECT_EQ(readOnce(vxMake<StringSet>(contents, 0), 9), "abc");
-    EXPECT_EQ(readOnce(vxMake<StringSet>(contents, MultiStream::FLAG_SEARCH_LAST | MultiStream::FLAG_NO_CROSSING), 9), "abc");
+    EXPECT_EQ(readOnce(vxMake<StringSet>(contents, MultiStream::FLAG_SEARCH_LAST | MultiStream::FLAG_NO_CROSSING), 9),
+              "abc");
 
     const auto set = vxMake<StringSet>(contents, MultiStream::FLAG_SEARCH_LAST);
     EXPECT_EQ(readOnce(set, 5), "abcde");

@@ -1,5 +1,5 @@
-#include "streams/SubStream.h"
 #include "streams/TransformStream.h"
+#include "streams/SubStream.h"
 #include "support/StringStream.h"
 #include "support/Testing.h"
 

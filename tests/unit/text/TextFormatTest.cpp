@@ -10,7 +10,8 @@ const VXStringFormat& english()
     return format;
 }
 
-template <class... Arguments> VXString fill(VXCSTR format, const Arguments&... arguments)
+template <class... Arguments>
+VXString fill(VXCSTR format, const Arguments&... arguments)
 {
     VXString out = L"stale";
     EXPECT_EQ(vxTextFormat(&english(), out, format, arguments...), VX_TEXT_OK);
@@ -22,9 +23,12 @@ template <class... Arguments> VXString fill(VXCSTR format, const Arguments&... a
 TEST(TextFormat, FillsAndPadsPlaceholders)
 {
     EXPECT_EQ(fill(L"%2!lu! items on %1!s!, %1!s! 100%%", L"disk", 1234567), L"1,234,567 items on disk, disk 100%");
-    EXPECT_EQ(fill(L"%1!-4s!|%2!4!|%3!04t!|%4!05lu!", L"ab", VXString(L"cd"), "\xC3\xA9", 42), L"ab  |  cd|   \u00e9|00042");
-    EXPECT_EQ(fill(L"%1!u! %2!lu! %3!llu!", 3'000'000'000U, -1, VXUINT64_MAX), L"3,000,000,000 4,294,967,295 18,446,744,073,709,551,615");
-    EXPECT_EQ(fill(L"%1!x! %2!lx! %3!llx! %4!b! %5!B!", 0x12345, 0x1234, 0xA00000000B, 0x1AB, 0x1AB), L"2345 00001234 000000a00000000b ab AB");
+    EXPECT_EQ(fill(L"%1!-4s!|%2!4!|%3!04t!|%4!05lu!", L"ab", VXString(L"cd"), "\xC3\xA9", 42),
+              L"ab  |  cd|   \u00e9|00042");
+    EXPECT_EQ(fill(L"%1!u! %2!lu! %3!llu!", 3'000'000'000U, -1, VXUINT64_MAX),
+              L"3,000,000,000 4,294,967,295 18,446,744,073,709,551,615");
+    EXPECT_EQ(fill(L"%1!x! %2!lx! %3!llx! %4!b! %5!B!", 0x12345, 0x1234, 0xA00000000B, 0x1AB, 0x1AB),
+              L"2345 00001234 000000a00000000b ab AB");
     EXPECT_EQ(vxTextFormatted(nullptr, L"%1!lu! %2!lx!", 1234567, 0x10), L"1234567 16");
     EXPECT_EQ(fill(L"100%% done%!"), L"100%% done%!");
 }
@@ -91,9 +95,11 @@ TEST(TextFormat, NumbersFollowTheLocale)
 TEST(TextFormat, SizesAndRatios)
 {
     VXString out;
-    const std::tuple<VXUINT64, VXCSTR, VXCSTR> sizes[] = {
-        {9999, L"9,999 B", L"   9999B"},    {10'000, L"9 KB", L"     9KB"}, {10'238'976, L"9,999 KB", L"  9999KB"},
-        {10'238'977, L"9 MB", L"     9MB"}, {VXUINT64_MAX, L"16,383 PB", L" 16383PB"}};
+    const std::tuple<VXUINT64, VXCSTR, VXCSTR> sizes[] = {{9999, L"9,999 B", L"   9999B"},
+                                                          {10'000, L"9 KB", L"     9KB"},
+                                                          {10'238'976, L"9,999 KB", L"  9999KB"},
+                                                          {10'238'977, L"9 MB", L"     9MB"},
+                                                          {VXUINT64_MAX, L"16,383 PB", L" 16383PB"}};
     for (const auto& [bytes, grouped, fixed] : sizes) {
         EXPECT_EQ(english().sizeToString(out, bytes, 0), grouped);
         EXPECT_EQ(english().sizeToString(out, bytes, VX_TEXT_SIZE_FIXED_WIDTH), fixed);
