@@ -1,0 +1,207 @@
+#include "FolderFixture.h"
+
+#include "fs/Descriptor.h"
+#include "fs/FileStream.h"
+#include "support/StringStream.h"
+
+#include <Arcavel/VXStat.h>
+
+#include <array>
+
+#include <fcntl.h>
+
+namespace {
+
+using FileStreamTest = FolderFixture;
+
+VXStreamPtr openFile(VXCSTR name, VXUINT32 access, VXUINT32 create = VX_OPEN_EXISTING)
+{
+    return vxCreateFileStream(name, access, VX_SHARE_NONE, create);
+}
+
+TEST_F(FileStreamTest, OpensByDisposition)
+{
+    const struct {
+        VXUINT32 create;
+        VXUINT32 whenMissing;
+        VXUINT32 whenThere;
+        const char* contentLeft;
+    } cases[] = {
+        {VX_CREATE_NEW, VX_S_OK, VX_E_FILE_EXISTS, "old"},        {VX_CREATE_ALWAYS, VX_S_OK, VX_S_OK, ""},
+        {VX_OPEN_EXISTING, VX_E_FILE_NOT_FOUND, VX_S_OK, "old"},  {VX_OPEN_ALWAYS, VX_S_OK, VX_S_OK, "old"},
+        {VX_TRUNCATE_EXISTING, VX_E_FILE_NOT_FOUND, VX_S_OK, ""},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.create);
+        unlink("file");
+        VXUINT32 status = VX_E_FAIL;
+        const bool opened = vxCreateFileStream(L"file", VX_OPEN_FOR_WRITE, VX_SHARE_NONE, test.create, &status);
+        EXPECT_EQ(status, test.whenMissing);
+        EXPECT_EQ(opened, status == VX_S_OK);
+        m_folder.write("file", "old");
+        EXPECT_RAISES(test.whenThere, openFile(L"file", VX_OPEN_FOR_WRITE, test.create));
+        EXPECT_EQ(m_folder.read("file"), test.contentLeft);
+    }
+}
+
+TEST_F(FileStreamTest, HonoursTheCreateFlags)
+{
+    EXPECT_RAISES(VX_E_FILE_NOT_FOUND, openFile(L"a/b/file", VX_OPEN_FOR_WRITE, VX_CREATE_NEW));
+    openFile(L"a/b/file", VX_OPEN_FOR_WRITE, VX_CREATE_NEW | VX_CREATE_PATH | VX_CREATE_PRIVATE);
+    EXPECT_EQ(entry("a/b/file").st_mode, S_IFREG | 0600u);
+
+    m_folder.run("echo kept > target && ln -s target link");
+    EXPECT_RAISES(VX_E_FILE_LINK_LOOP, openFile(L"link", VX_OPEN_FOR_WRITE, VX_CREATE_ALWAYS | VX_CREATE_NO_FOLLOW));
+    EXPECT_EQ(m_folder.read("target"), "kept\n");
+}
+
+TEST_F(FileStreamTest, BehavesLikeAStringUnderRandomOperations)
+{
+    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ_WRITE, VX_CREATE_NEW);
+    std::string model;
+    size_t position = 0;
+    unsigned seed = 1;
+    for (unsigned step = 0; step < 5000; ++step) {
+        const VXUINT32 amount = rand_r(&seed) % (rand_r(&seed) % 8 == 0 ? 100'000 : 50);
+        switch (rand_r(&seed) % 8) {
+        case 0:
+        case 1:
+            model.resize(std::max(model.size(), amount == 0 ? 0 : position + amount));
+            if (const std::string data = randomBytes(amount, step); stream->write(data.data(), amount) != 0)
+                model.replace(position, amount, data);
+            position += amount;
+            break;
+        case 2:
+        case 3: {
+            const std::string expected = model.substr(std::min(position, model.size()), amount);
+            ASSERT_TRUE(readOnce(stream, amount) == expected) << step;
+            position += expected.size();
+            break;
+        }
+        case 4:
+            stream->seek(static_cast<VXINT64>(position = amount), VX_SEEK_DIR_BEGIN);
+            break;
+        case 5:
+            position = model.size() - std::min<size_t>(amount, model.size());
+            stream->seek(static_cast<VXINT64>(position - model.size()), VX_SEEK_DIR_END);
+            break;
+        case 6:
+            stream->setSize(amount);
+            model.resize(position = amount);
+            break;
+        default:
+            stream->reserve(amount % 3);
+            model.resize(position += amount % 3);
+        }
+        ASSERT_EQ(stream->tell(), position) << step;
+    }
+    stream->close();
+    EXPECT_TRUE(m_folder.read("file") == model);
+    EXPECT_RAISES(VX_E_STREAM_CLOSED, stream->tell());
+}
+
+TEST_F(FileStreamTest, RefusesPositionsThatDoNotExist)
+{
+    m_folder.write("file", "abc");
+    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ);
+    EXPECT_EQ(readOnce(stream, 1), "a");
+    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(-2, VX_SEEK_DIR_CURRENT));
+    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(-4, VX_SEEK_DIR_END));
+    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(0, VX_SEEK_DIR_BEGIN, 1));
+    EXPECT_EQ(readOnce(stream, 5), "bc");
+    EXPECT_NE(statusOf([&] { stream->setSize(1); }), VX_S_OK);
+}
+
+TEST_F(FileStreamTest, AFailedReadIsNotTheEndOfTheFile)
+{
+    EXPECT_RAISES(VX_E_FILE_CANNOT_READ, readOnce(openFile(L"/proc/self/mem", VX_OPEN_FOR_READ), 16));
+    EXPECT_RAISES(VX_E_FILE_CANNOT_READ, readOnce(openFile(L".", VX_OPEN_FOR_READ), 16));
+}
+
+TEST_F(FileStreamTest, AFullDiskIsNeverMissed)
+{
+    const auto withPendingByte = [] {
+        const VXStreamPtr stream = openFile(L"/dev/full", VX_OPEN_FOR_WRITE);
+        stream->write("x", 1);
+        return stream;
+    };
+    EXPECT_RAISES(VX_S_OK, withPendingByte());
+    EXPECT_RAISES(VX_E_FILE_DISK_FULL, withPendingByte()->flush());
+    EXPECT_RAISES(VX_E_FILE_DISK_FULL, withPendingByte()->close());
+
+    const VXStreamPtr stream = withPendingByte();
+    const std::string large(1 << 20, 'x');
+    EXPECT_RAISES(VX_E_FILE_DISK_FULL, stream->write(large.data(), large.size()));
+    EXPECT_RAISES(VX_E_FILE_DISK_FULL, stream->close());
+    EXPECT_FALSE(stream->isOpen());
+
+    FILE* handle = fopen("/dev/full", "w");
+    const VXStreamPtr borrowed = vxCreateFileStreamFromHandle(handle, VX_FILE_STREAM_NO_CLOSE);
+    borrowed->write("x", 1);
+    EXPECT_RAISES(VX_E_FILE_DISK_FULL, borrowed->flush());
+    EXPECT_RAISES(VX_E_FILE_DISK_FULL, borrowed->close());
+    fclose(handle);
+}
+
+TEST_F(FileStreamTest, ReportsWhatItCanDo)
+{
+    m_folder.write("file", "abc");
+    const VXStreamPtr reader = openFile(L"file", VX_OPEN_FOR_READ);
+    EXPECT_EQ(reader->getStat(), 0x21Au);
+    readOnce(reader, 4);
+    EXPECT_EQ(reader->getStat(), 0x21Au | VX_STREAM_EOF);
+    EXPECT_EQ(openFile(L"file", VX_OPEN_FOR_WRITE)->getStat(), 0x05Cu);
+    EXPECT_EQ(vxCreateFileStream(L"file", VX_OPEN_FOR_READ_WRITE, VX_SHARE_READ, VX_OPEN_EXISTING)->getStat(), 0x35Eu);
+    EXPECT_FALSE(vxCreateFileStreamFromHandle(fopen("file", "a"), 0)->getStat() & VX_STREAM_SEEK);
+
+    std::array<int, 2> ends{};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    const Descriptor readEnd(ends[0]);
+    const VXStreamPtr piped = vxCreateFileStreamFromHandle(fdopen(ends[1], "w"), 0);
+    piped->write("abc", 3);
+    EXPECT_FALSE(piped->getStat() & (VX_STREAM_SEEK | VX_STREAM_REWIND));
+    EXPECT_EQ(piped->tell(), 3u);
+    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, piped->seek(0, VX_SEEK_DIR_BEGIN));
+    EXPECT_FALSE(piped->clone());
+    piped->close();
+
+    EXPECT_EQ(readOnce(vxCreateFileStreamFromDescriptor(ends[0], VX_FILE_STREAM_NO_CLOSE, 0, 0, "r"), 9), "abc");
+    EXPECT_NE(fcntl(ends[0], F_GETFD), -1);
+}
+
+TEST_F(FileStreamTest, StatusAndClonesSeeBufferedBytes)
+{
+    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ_WRITE, VX_CREATE_NEW);
+    stream->write("abc", 3);
+    VXStat stat;
+    VXExtraStat::Info info;
+    vx_qi<VXExtraStat>(stream)->getExtraStat(&stat, &info);
+    EXPECT_EQ(stat.getSize(), 3u);
+    EXPECT_EQ(stat.getName().c_str(), absolute(L"file"));
+    EXPECT_EQ(info.inode, entry("file").st_ino);
+
+    stream->write("def", 3);
+    const VXStreamPtr clone = stream->clone();
+    clone->seek(-4, VX_SEEK_DIR_CURRENT);
+    EXPECT_EQ(readOnce(clone, 9), "cdef");
+
+    stream->write("ghi", 3);
+    stat.setModifyDate(VXDate(1'000'000));
+    vx_qi<FileStream>(stream)->setFileStat(stat, 0);
+    stream->close();
+    EXPECT_EQ(entry("file").st_mtime, 1'000'000);
+}
+
+TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
+{
+    m_folder.run("mkdir d");
+    {
+        const VXStreamPtr temp = vxCreateTempFileStream(L"d");
+        const VXStreamPtr sibling = FileStream::createSibling(L"d/archive", nullptr, VX_FILE_STREAM_DELETE_ON_CLOSE);
+        EXPECT_EQ(m_folder.run("find d -type f -perm 600 | wc -l"), "2\n");
+    }
+    EXPECT_EQ(m_folder.run("ls d"), "");
+    EXPECT_RAISES(VX_E_FILE_NOT_FOUND, FileStream::createSibling(L"missing/archive"));
+}
+
+} // namespace
