@@ -1,0 +1,97 @@
+#include "zip/read/ZipDataSubStream.h"
+
+#include "zip/read/ZipScanStream.h"
+#include "zip/records/ZipFormat.h"
+
+#include <Arcavel/ByteReader.h>
+
+#include <algorithm>
+
+namespace {
+
+/// The longest descriptor and the signature behind it.
+constexpr VXUINT32 kLookAhead = ZIP_SIG_SIZE + vxZipDescriptorSize(true) + ZIP_SIG_SIZE;
+
+bool startsRecord(VXBytes bytes)
+{
+    constexpr VXUINT32 kFollowers[] = {ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_CENTRAL_EXTRA_DATA_SIG,
+                                       ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG};
+    return std::ranges::any_of(kFollowers, [&](VXUINT32 signature) { return ByteReader(bytes).startsWith(signature); });
+}
+
+} // namespace
+
+VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);
+    return vxMake<ZipDataSubStream>(pStream, zip64);
+}
+
+ZipDataSubStream::ZipDataSubStream(ZipScanStream* archive, bool zip64)
+    : FilteredStream(archive), m_archive(*archive), m_zip64(zip64)
+{}
+
+VXUINT32 ZipDataSubStream::read(void* buffer, VXUINT32 size)
+{
+    VXStream& archive = inner();
+    if (m_cleared == 0 && !m_endFound)
+        scanAhead();
+    const VXUINT32 count = archive.read(buffer, std::min(size, m_cleared));
+    m_cleared -= count;
+    m_delivered += count;
+    return count;
+}
+
+VXUINT64 ZipDataSubStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
+{
+    VX_RAISE_IF(!vxIsTell(offset, origin, segment), VX_E_STREAM_CANNOT_SEEK);
+    return m_delivered;
+}
+
+VXUINT32 ZipDataSubStream::getStat(VXStat*)
+{
+    return VX_STREAM_READ | (m_endFound && m_cleared == 0 ? VX_STREAM_EOF : 0);
+}
+
+/// Signatures are rare and quick to find, so each is asked whether a descriptor precedes it.
+void ZipDataSubStream::scanAhead()
+{
+    const VXBytes ahead = m_archive.peek(kLookAhead);
+    for (std::size_t at = 0; at < ahead.size(); ++at) {
+        const void* candidate = std::memchr(&ahead[at], ZIP_SIG_FIRST_BYTE, ahead.size() - at);
+        if (!candidate)
+            break;
+        at = static_cast<LPCBYTE>(candidate) - ahead.data();
+        if (startsRecord(ahead.subspan(at)) && endsInDescriptor(ahead.first(at)))
+            return;
+    }
+
+    if (ahead.size() >= kLookAhead)
+        m_cleared = ahead.size() - (kLookAhead - 1);
+    else if (!endsInDescriptor(ahead))
+        vxRaise(VX_E_ZIP_TRUNCATED);
+}
+
+bool ZipDataSubStream::endsInDescriptor(VXBytes ahead)
+{
+    const VXUINT32 fieldsSize = vxZipDescriptorSize(m_zip64);
+    for (const VXUINT32 signatureSize : {ZIP_SIG_SIZE, VXUINT32{0}}) {
+        if (ahead.size() < signatureSize + fieldsSize)
+            continue;
+        const VXUINT32 dataSize = ahead.size() - signatureSize - fieldsSize;
+        if (signatureSize > 0 && !ByteReader(ahead.subspan(dataSize)).startsWith(ZIP_DATA_DESCRIPTOR_SIG))
+            continue;
+        if (isDescriptorOf(ahead.last(fieldsSize), m_delivered + dataSize)) {
+            m_cleared = dataSize;
+            m_endFound = true;
+            break;
+        }
+    }
+    return m_endFound;
+}
+
+bool ZipDataSubStream::isDescriptorOf(VXBytes fields, VXUINT64 dataSize) const
+{
+    ByteReader behindCrc(fields.subspan(sizeof(VXUINT32)));
+    return m_zip64 ? behindCrc.u64le() == dataSize : behindCrc.u32le() == static_cast<VXUINT32>(dataSize);
+}

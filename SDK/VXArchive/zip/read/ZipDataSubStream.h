@@ -1,0 +1,34 @@
+#pragma once
+
+#include "streams/FilteredStream.h"
+
+class ZipScanStream;
+
+/// The data of an entry whose size is known only from the data descriptor behind it.
+///
+/// The data end where a descriptor begins, with or without its signature, that gives the number of bytes so far and is
+/// followed by another record or by the end of the input. The archive stream then stands at that descriptor.
+/// Input that ends without one raises `VX_E_ZIP_TRUNCATED`.
+class ZipDataSubStream final : public FilteredStream {
+public:
+    /// `archive` stands at the entry's first byte. `zip64` says that the descriptor's sizes are 64 bits wide.
+    static VXStreamPtr create(ZipScanStream* archive, bool zip64);
+    ZipDataSubStream(ZipScanStream* archive, bool zip64);
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override;
+    VXUINT32 write(const void*, VXUINT32) override { return 0; }
+    /// Only tells the position.
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment = VX_SEEK_SEGMENT_CURRENT) override;
+    VXUINT32 getStat(VXStat* stat = nullptr) override;
+
+private:
+    void scanAhead();
+    bool endsInDescriptor(VXBytes ahead);
+    bool isDescriptorOf(VXBytes fields, VXUINT64 dataSize) const;
+
+    ZipScanStream& m_archive;
+    const bool m_zip64;
+    VXUINT64 m_delivered = 0;
+    VXUINT32 m_cleared = 0; ///< How many of the next bytes are known to be data.
+    bool m_endFound = false;
+};

@@ -1,0 +1,134 @@
+#include "zip/read/ZipScanStream.h"
+
+#include "zip/records/ZipFormat.h"
+
+#include <Arcavel/ByteReader.h>
+#include <Arcavel/VXMultiStream.h>
+
+#include <algorithm>
+
+VXPtr<ZipScanStream> ZipScanStream::create(VXStream* pStream)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);
+    return vxMake<ZipScanStream>(pStream);
+}
+
+ZipScanStream::ZipScanStream(VXStream* inner)
+    : VXInterface(inner), m_buffer(kCapacity), m_runs{{0, m_startPosition, m_startSegment}},
+      m_segmented(vx_qi<VXMultiStream>(inner) != nullptr)
+{}
+
+VXUINT32 ZipScanStream::read(void* buffer, VXUINT32 size)
+{
+    if (size == 0)
+        return 0;
+    const VXBytes available = peek(1);
+    const auto count = static_cast<VXUINT32>(std::min<std::size_t>(size, available.size()));
+    std::ranges::copy(available.first(count), static_cast<LPBYTE>(buffer));
+    consume(count);
+    return count;
+}
+
+VXUINT32 ZipScanStream::write(const void*, VXUINT32)
+{
+    vxRaise(VX_E_STREAM_CANNOT_WRITE);
+}
+
+VXUINT64 ZipScanStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
+{
+    const Run run = currentRun();
+    if (vxIsTell(offset, origin, segment))
+        return run.offset + (m_consumed - run.start);
+
+    VX_RAISE_IF(origin == VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+    const VXUINT64 position = inner().seek(offset, origin, segment == VX_SEEK_SEGMENT_CURRENT ? run.segment : segment);
+    m_begin = m_end = 0;
+    m_runs = {{m_consumed, position, inner().getSegment()}};
+    return position;
+}
+
+VXUINT32 ZipScanStream::getStat(VXStat* stat)
+{
+    const VXUINT32 flags = inner().getStat(stat) & ~(VX_STREAM_SEEK | VX_STREAM_WRITE | VX_STREAM_RESIZE);
+    return buffered().empty() ? flags : flags & ~VX_STREAM_EOF;
+}
+
+VXBytes ZipScanStream::peek(VXUINT32 size)
+{
+    while (buffered().size() < size && fill()) {
+    }
+    return buffered();
+}
+
+std::optional<VXUINT32> ZipScanStream::peekSignature()
+{
+    ByteReader next(peek(ZIP_SIG_SIZE));
+    return next.remaining() >= ZIP_SIG_SIZE ? std::optional(next.u32le()) : std::nullopt;
+}
+
+bool ZipScanStream::skip(VXUINT64 size)
+{
+    while (size > 0) {
+        const auto count = static_cast<VXUINT32>(std::min<VXUINT64>(size, peek(1).size()));
+        if (count == 0)
+            return false;
+        consume(count);
+        size -= count;
+    }
+    return true;
+}
+
+std::optional<VXUINT32> ZipScanStream::findRecord(std::initializer_list<VXUINT32> signatures, VXUINT64 limit)
+{
+    for (const VXUINT64 start = m_consumed; m_consumed - start <= limit;) {
+        const std::optional<VXUINT32> signature = peekSignature();
+        if (!signature || std::ranges::count(signatures, *signature) > 0)
+            return signature;
+        const VXBytes rest = buffered().subspan(1);
+        const auto* candidate = static_cast<LPCBYTE>(std::memchr(rest.data(), ZIP_SIG_FIRST_BYTE, rest.size()));
+        consume(1 + (candidate ? candidate - rest.data() : rest.size()));
+    }
+    return std::nullopt;
+}
+
+void ZipScanStream::consume(VXUINT32 size)
+{
+    m_begin += size;
+    m_consumed += size;
+}
+
+bool ZipScanStream::fill()
+{
+    std::memmove(m_buffer.data(), buffered().data(), buffered().size());
+    m_end -= m_begin;
+    m_begin = 0;
+
+    LPBYTE target = m_buffer.data() + m_end;
+    const VXUINT32 room = kCapacity - m_end;
+    const VXUINT32 count = m_segmented ? readWithinSegment(target, room) : inner().read(target, room);
+    m_end += count;
+    return count > 0;
+}
+
+/// A segmented stream does not tell where in one read it crossed into the next segment, so no read may cross.
+VXUINT32 ZipScanStream::readWithinSegment(LPBYTE target, VXUINT32 room)
+{
+    VXStream& source = inner();
+    if (source.read(target, 1) == 0)
+        return 0;
+
+    const VXUINT64 position = source.tell();
+    if (source.getSegment() != m_runs.back().segment)
+        m_runs.push_back({m_consumed + m_end, position - 1, source.getSegment()});
+    const VXUINT64 rest = source.seek(0, VX_SEEK_DIR_END) - position;
+    source.seek(position, VX_SEEK_DIR_BEGIN);
+    const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(rest, room - 1));
+    return 1 + (wanted > 0 ? source.read(target + 1, wanted) : 0);
+}
+
+const ZipScanStream::Run& ZipScanStream::currentRun()
+{
+    while (m_runs.size() > 1 && m_runs[1].start <= m_consumed)
+        m_runs.pop_front();
+    return m_runs.front();
+}

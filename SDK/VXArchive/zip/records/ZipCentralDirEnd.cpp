@@ -1,0 +1,293 @@
+#include "zip/records/ZipCentralDirEnd.h"
+
+#include "zip/records/ZipFormat.h"
+#include "zip/records/ZipRecordIO.h"
+
+#include <Arcavel/ByteReader.h>
+#include <Arcavel/ByteWriter.h>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+namespace {
+
+constexpr VXUINT32 kSearchWindow = ZIP_CENTRAL_END_SIZE + ZIP_MAX_FIELD_SIZE;
+
+/// The ZIP64 record's signature and size field, which that size does not count.
+constexpr VXUINT32 kZip64HeadSize = ZIP_SIG_SIZE + sizeof(VXUINT64);
+
+VXBuffer readBytes(VXStream* stream, VXUINT64 size)
+{
+    VXBuffer bytes;
+    VX_RAISE_IF(!vxZipReadInto(bytes, stream, size), VX_E_ZIP_CENTRAL_END, "len != readLen");
+    return bytes;
+}
+
+/// The value, or the mark that sends a reader to the ZIP64 record.
+template <class Field>
+Field saturated(VXUINT64 value)
+{
+    return static_cast<Field>(std::min<VXUINT64>(value, std::numeric_limits<Field>::max()));
+}
+
+/// A CRC-32 is stored least significant byte first, a digest as it comes.
+VXBuffer reorderedHash(VXUINT16 algorithm, VXBytes value)
+{
+    VXBuffer result(value);
+    if (algorithm == VX_HASH_ALG_CRC32)
+        std::ranges::reverse(result);
+    return result;
+}
+
+} // namespace
+
+VX_ENCRYPT_METHOD ZipCentralDirEnd::getEncryptMethod(VXUINT32* keyLength, VXUINT32* flags) const
+{
+    if (keyLength)
+        *keyLength = m_encryptBitLen;
+    if (flags)
+        *flags = m_encryptFlags;
+    return static_cast<VX_ENCRYPT_METHOD>(m_encryptAlgID);
+}
+
+void ZipCentralDirEnd::setComment(VXCSTR text)
+{
+    m_commentText = text;
+    m_commentBytes = vxZipEncodeComment(m_commentText.view(), m_commentCodePage);
+}
+
+void ZipCentralDirEnd::setVersionToExtract(VXUINT16 version, bool force)
+{
+    m_versionToExtract = force ? version : std::max(version, m_versionToExtract);
+}
+
+void ZipCentralDirEnd::setEncryptMethod(VX_ENCRYPT_METHOD method, VXUINT32 keyLength, VXUINT32 flags)
+{
+    m_encryptAlgID = static_cast<VXUINT16>(method);
+    m_encryptBitLen = static_cast<VXUINT16>(keyLength);
+    m_encryptFlags = static_cast<VXUINT16>(flags);
+}
+
+void ZipCentralDirEnd::setHash(VXUINT16 algorithm, VXBytes value)
+{
+    m_hashAlgID = algorithm;
+    m_hashData = VXBuffer(value);
+}
+
+bool ZipCentralDirEnd::find(VXStream* pStream, VXUINT64* offset, VXUINT32* remaining)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER, "pStream == __null");
+    const VXUINT64 end = pStream->seek(0, VX_SEEK_DIR_END, VX_SEEK_SEGMENT_LAST);
+    if (end < ZIP_CENTRAL_END_SIZE)
+        return false;
+
+    const auto windowSize = static_cast<VXUINT32>(std::min<VXUINT64>(end, kSearchWindow));
+    pStream->seek(end - windowSize, VX_SEEK_DIR_BEGIN);
+    VXBuffer window;
+    if (!vxZipReadInto(window, pStream, windowSize))
+        return false;
+
+    for (VXUINT32 tail = ZIP_SIG_SIZE; tail <= windowSize; ++tail) {
+        if (!ByteReader(window.bytes().last(tail)).startsWith(ZIP_CENTRAL_END_SIG))
+            continue;
+        if (offset)
+            *offset = end - tail;
+        if (remaining)
+            *remaining = tail;
+        return true;
+    }
+    return false;
+}
+
+bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
+{
+    VXUINT64 offset = 0;
+    VXUINT32 remaining = 0;
+    if (!find(stream, &offset, &remaining))
+        return false;
+    if (wantLoad) {
+        stream->seek(offset, VX_SEEK_DIR_BEGIN);
+        load(stream, remaining);
+    }
+    return true;
+}
+
+void ZipCentralDirEnd::load(VXStream* pStream, VXUINT32 size)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER, "pStream == __null");
+    m_recordOffset = pStream->tell();
+    const VXUINT32 locatorSize =
+        m_recordOffset > ZIP_NEW_CENTRAL_END_LOCATOR_SIZE ? ZIP_NEW_CENTRAL_END_LOCATOR_SIZE : 0;
+    const VXUINT64 locatorOffset = pStream->seek(m_recordOffset - locatorSize, VX_SEEK_DIR_BEGIN);
+
+    const VXBuffer bytes = readBytes(pStream, VXUINT64{locatorSize} + size);
+    ByteReader record(bytes, VX_E_ZIP_CENTRAL_END);
+    const ByteReader locator = record.sub(locatorSize);
+    VX_RAISE_IF(record.u32le() != ZIP_CENTRAL_END_SIG, VX_E_ZIP_CENTRAL_END, "signature != ZIP_CENTRAL_END_SIG");
+    const std::size_t commentSize = readZip32(record);
+    readComment(record.bytes(std::min(commentSize, record.remaining())));
+    m_recordSegment = m_segment;
+
+    if (locator.startsWith(ZIP_NEW_CENTRAL_END_LOCATOR_SIG))
+        followLocator(pStream, locator, locatorOffset);
+    m_segmentItemCount = std::min(m_segmentItemCount, m_totalItemCount);
+    m_directorySegment = std::min(m_directorySegment, m_segment);
+}
+
+void ZipCentralDirEnd::readStream(VXStream* stream, bool zip64)
+{
+    VXUINT16 commentSize = 0;
+    if (zip64) {
+        readZip64(stream);
+        const VXBuffer rest = readBytes(stream, ZIP_NEW_CENTRAL_END_LOCATOR_SIZE + ZIP_CENTRAL_END_SIZE);
+        commentSize = ByteReader(rest.bytes().last(sizeof commentSize)).u16le();
+    } else {
+        const VXBuffer bytes = readBytes(stream, ZIP_CENTRAL_END_SIZE - ZIP_SIG_SIZE);
+        ByteReader record(bytes);
+        commentSize = readZip32(record);
+    }
+
+    VXBuffer comment;
+    std::ignore = vxZipReadInto(comment, stream, commentSize);
+    readComment(comment);
+}
+
+VXUINT16 ZipCentralDirEnd::readZip32(ByteReader& record)
+{
+    m_segment = record.u16le();
+    m_directorySegment = record.u16le();
+    m_segmentItemCount = record.u16le();
+    m_totalItemCount = record.u16le();
+    m_directorySize = record.u32le();
+    m_directoryOffset = record.u32le();
+    return record.u16le();
+}
+
+void ZipCentralDirEnd::readComment(VXBytes bytes)
+{
+    m_commentBytes = VXBuffer(bytes);
+    m_commentText = vxZipDecodeText(bytes, m_commentCodePage);
+}
+
+void ZipCentralDirEnd::followLocator(VXStream* stream, ByteReader locator, VXUINT64 locatorOffset)
+{
+    locator.skip(ZIP_SIG_SIZE);
+    const VXUINT32 segment = locator.u32le();
+    const VXUINT64 offset = locator.u64le();
+    VX_RAISE_IF(offset > VXUINT64{std::numeric_limits<VXINT64>::max()}, VX_E_ZIP_CENTRAL_END);
+    if (loadZip64At(stream, offset, segment))
+        return;
+
+    // Data put in front of the archive has moved the record, which still stands right before its locator.
+    if (segment == m_segment && locatorOffset >= ZIP_NEW_CENTRAL_END_SIZE)
+        loadZip64At(stream, locatorOffset - ZIP_NEW_CENTRAL_END_SIZE, segment);
+}
+
+bool ZipCentralDirEnd::loadZip64At(VXStream* stream, VXUINT64 offset, VXUINT32 segment)
+{
+    // Where the classic record cannot name its own segment, the locator's is that of all end records.
+    const bool sameSegment = segment == m_segment || m_segment == ZIP_OVERFLOW16;
+    stream->seek(offset, VX_SEEK_DIR_BEGIN, sameSegment ? VX_SEEK_SEGMENT_CURRENT : segment);
+    if (!ByteReader(readBytes(stream, ZIP_SIG_SIZE)).startsWith(ZIP_NEW_CENTRAL_END_SIG))
+        return false;
+    readZip64(stream);
+    m_recordOffset = offset;
+    m_recordSegment = segment;
+    return true;
+}
+
+void ZipCentralDirEnd::readZip64(VXStream* stream)
+{
+    const VXUINT64 size = ByteReader(readBytes(stream, sizeof size)).u64le();
+    const VXBuffer bytes = readBytes(stream, size);
+    ByteReader record(bytes, VX_E_ZIP_CENTRAL_END);
+    m_versionCreatedBy = record.u16le();
+    m_versionToExtract = record.u16le();
+    m_segment = record.u32le();
+    m_directorySegment = record.u32le();
+    m_segmentItemCount = record.u64le();
+    m_totalItemCount = record.u64le();
+    m_directorySize = record.u64le();
+    m_directoryOffset = record.u64le();
+    // Some writers name a late version, or their host, in a record that ends here.
+    if (vxZipVersionOf(m_versionToExtract) >= ZIP_VERSION_CODED_DIRECTORY && !record.atEnd())
+        readDirectoryCoding(record);
+}
+
+void ZipCentralDirEnd::readDirectoryCoding(ByteReader& record)
+{
+    m_compressMethod = record.u16le();
+    m_compressSize = record.u64le();
+    m_normalSize = record.u64le();
+    m_encryptAlgID = record.u16le();
+    m_encryptBitLen = record.u16le();
+    m_encryptFlags = record.u16le();
+    m_hashAlgID = record.u16le();
+    const VXBytes hash = record.bytes(record.u16le());
+    VX_RAISE_IF(m_hashAlgID == VX_HASH_ALG_CRC32 && !hash.empty() && hash.size() != sizeof(VXUINT32),
+                VX_E_ZIP_CENTRAL_END);
+    m_hashData = reorderedHash(m_hashAlgID, hash);
+}
+
+void ZipCentralDirEnd::write(VXStream* pStream, bool reserve)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER, "pStream == __null");
+    m_segment = pStream->getSegment();
+    if (reserve) {
+        vxZipReserve(pStream, encode(0).size());
+        m_segment = pStream->getSegment();
+    }
+    m_recordOffset = pStream->tell();
+    m_recordSegment = m_segment;
+    vxWriteFully(pStream, encode(m_recordOffset));
+}
+
+bool ZipCentralDirEnd::needsZip64() const
+{
+    return isDirectoryCoded() || m_segment >= ZIP_OVERFLOW16 ||
+           std::max({m_segmentItemCount, m_totalItemCount, VXUINT64{m_directorySegment}}) > ZIP_OVERFLOW16 ||
+           std::max(m_directorySize, m_directoryOffset) > ZIP_OVERFLOW32;
+}
+
+VXBuffer ZipCentralDirEnd::encode(VXUINT64 recordOffset)
+{
+    VXBuffer records;
+    ByteWriter out(records);
+    m_versionCreatedBy = ZIP_VERSION_CURRENT;
+    if (needsZip64()) {
+        setVersionToExtract(isDirectoryCoded() ? ZIP_VERSION_CODED_DIRECTORY : ZIP_VERSION_ZIP64, false);
+        writeZip64(out, recordOffset);
+    }
+    writeZip32(out);
+    return records;
+}
+
+void ZipCentralDirEnd::writeZip64(ByteWriter& out, VXUINT64 recordOffset) const
+{
+    VXBuffer coding;
+    if (isDirectoryCoded()) {
+        ByteWriter fields(coding);
+        fields.u16le(m_compressMethod).u64le(m_compressSize).u64le(m_normalSize);
+        fields.u16le(m_encryptAlgID).u16le(m_encryptBitLen).u16le(m_encryptFlags);
+        fields.u16le(m_hashAlgID).u16le(m_hashData.size()).bytes(reorderedHash(m_hashAlgID, m_hashData));
+    }
+
+    out.u32le(ZIP_NEW_CENTRAL_END_SIG).u64le(ZIP_NEW_CENTRAL_END_SIZE - kZip64HeadSize + coding.size());
+    out.u16le(m_versionCreatedBy).u16le(m_versionToExtract);
+    out.u32le(m_segment).u32le(m_directorySegment);
+    out.u64le(m_segmentItemCount).u64le(m_totalItemCount);
+    out.u64le(m_directorySize).u64le(m_directoryOffset).bytes(coding);
+
+    out.u32le(ZIP_NEW_CENTRAL_END_LOCATOR_SIG).u32le(m_segment).u64le(recordOffset).u32le(m_segment + 1);
+}
+
+void ZipCentralDirEnd::writeZip32(ByteWriter& out) const
+{
+    out.u32le(ZIP_CENTRAL_END_SIG);
+    out.u16le(saturated<VXUINT16>(m_segment)).u16le(saturated<VXUINT16>(m_directorySegment));
+    out.u16le(isDirectoryCoded() ? 0 : saturated<VXUINT16>(m_segmentItemCount));
+    out.u16le(isDirectoryCoded() ? ZIP_OVERFLOW16 : saturated<VXUINT16>(m_totalItemCount));
+    out.u32le(saturated<VXUINT32>(m_directorySize)).u32le(saturated<VXUINT32>(m_directoryOffset));
+    out.u16le(m_commentBytes.size()).bytes(m_commentBytes);
+}

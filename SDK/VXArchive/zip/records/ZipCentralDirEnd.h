@@ -1,0 +1,103 @@
+#pragma once
+
+#include <Arcavel/VXHash.h>
+#include <Arcavel/VXZip.h>
+
+class ByteReader;
+class ByteWriter;
+
+/// What a ZIP archive says about itself at its end: the classic end record with the comment and, where needed, the
+/// ZIP64 record and its locator. It may be copied, and kept by value as long as no VXPtr gets hold of it.
+/// Records that are cut short raise `VX_E_ZIP_CENTRAL_END`.
+class ZipCentralDirEnd final : public VXZipCentralEndCompress {
+public:
+    /// `codePage` is that of the comment.
+    explicit ZipCentralDirEnd(VXUINT32 codePage = VX_CP_OEM) : m_commentCodePage(codePage) {}
+
+    VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
+    VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
+    VXUINT32 getSegment() const override { return m_segment; }
+    VXUINT64 getSegmentItemCount() const override { return m_segmentItemCount; }
+    VXUINT64 getItemCount() const override { return m_totalItemCount; }
+    VXUINT64 getDirectorySize() const override { return m_directorySize; }
+    VXUINT64 getDirectoryOffset() const override { return m_directoryOffset; }
+    VXUINT32 getDirectorySegment() const override { return m_directorySegment; }
+    VXCSTR getComment() const override { return m_commentText; }
+    VXUINT64 getCompressSize() const override { return m_compressSize; }
+    VXUINT64 getNormalSize() const override { return m_normalSize; }
+    VX_COMPRESS_METHOD getCompressMethodID() const override { return VX_COMPRESS_METHOD{m_compressMethod}; }
+    VX_ENCRYPT_METHOD getEncryptMethod(VXUINT32* keyLength, VXUINT32* flags) const override;
+    VXUINT16 getHashAlgID() const override { return m_hashAlgID; }
+    /// The hash of a coded directory's plain bytes, in the form that `VXHash::getHashValue` gives; may be empty.
+    VXBytes getHash() const { return m_hashData; }
+    bool isDirectoryEncrypted() const { return m_encryptAlgID != 0; }
+    /// Whether the directory is compressed or encrypted.
+    bool isDirectoryCoded() const { return m_compressMethod != 0 || isDirectoryEncrypted(); }
+    /// Where the first of the records was found or written.
+    VXUINT64 getRecordOffset() const { return m_recordOffset; }
+    VXUINT32 getRecordSegment() const { return m_recordSegment; }
+
+    void setSegmentItemCount(VXUINT64 count) { m_segmentItemCount = count; }
+    void setItemCount(VXUINT64 count) { m_totalItemCount = count; }
+    void setDirectorySize(VXUINT64 size) { m_directorySize = size; }
+    void setDirectoryOffset(VXUINT64 offset) { m_directoryOffset = offset; }
+    void setDirectorySegment(VXUINT32 segment) { m_directorySegment = segment; }
+    /// A comment that is too long is cut.
+    void setComment(VXCSTR text);
+    /// Only raises the version, unless forced.
+    void setVersionToExtract(VXUINT16 version, bool force);
+    void setCompressSize(VXUINT64 size) { m_compressSize = size; }
+    void setNormalSize(VXUINT64 size) { m_normalSize = size; }
+    void setCompressMethod(VX_COMPRESS_METHOD method) { m_compressMethod = static_cast<VXUINT16>(method); }
+    void setEncryptMethod(VX_ENCRYPT_METHOD method, VXUINT32 keyLength, VXUINT32 flags);
+    void setHash(VXUINT16 algorithm, VXBytes value);
+
+    /// Looks for the last end signature near the end of the last segment. `offset` gets its position and `remaining`
+    /// the number of bytes from there on; both may be null.
+    static bool find(VXStream* stream, VXUINT64* offset, VXUINT32* remaining);
+    /// Finds the records and, if asked to, loads them. False when there are none.
+    bool read(VXStream* stream, bool load);
+    /// Loads the records from a stream that stands at the classic one, `size` bytes before its end.
+    void load(VXStream* stream, VXUINT32 size);
+    /// Loads the records without seeking. The caller has consumed the signature of the first.
+    void readStream(VXStream* stream, bool zip64);
+
+    /// Writes all the records at the stream's position; with `reserve`, into one segment.
+    void write(VXStream* stream, bool reserve);
+
+private:
+    /// Returns the length that the record gives for its comment.
+    VXUINT16 readZip32(ByteReader& record);
+    void readComment(VXBytes bytes);
+    void followLocator(VXStream* stream, ByteReader locator, VXUINT64 locatorOffset);
+    bool loadZip64At(VXStream* stream, VXUINT64 offset, VXUINT32 segment);
+    void readZip64(VXStream* stream);
+    void readDirectoryCoding(ByteReader& record);
+
+    bool needsZip64() const;
+    VXBuffer encode(VXUINT64 recordOffset);
+    void writeZip64(ByteWriter& out, VXUINT64 recordOffset) const;
+    void writeZip32(ByteWriter& out) const;
+
+    VXUINT32 m_commentCodePage;
+    VXUINT32 m_segment = 0;
+    VXUINT64 m_segmentItemCount = 0;
+    VXUINT64 m_totalItemCount = 0;
+    VXUINT64 m_directorySize = 0;
+    VXUINT64 m_directoryOffset = 0;
+    VXUINT32 m_directorySegment = 0;
+    VXString m_commentText;
+    VXBuffer m_commentBytes;
+    VXUINT16 m_versionCreatedBy = 0;
+    VXUINT16 m_versionToExtract = 0;
+    VXUINT16 m_compressMethod = 0;
+    VXUINT64 m_compressSize = 0;
+    VXUINT64 m_normalSize = 0;
+    VXUINT16 m_encryptAlgID = 0;
+    VXUINT16 m_encryptBitLen = 0;
+    VXUINT16 m_encryptFlags = 0;
+    VXUINT16 m_hashAlgID = VX_HASH_ALG_CRC32;
+    VXBuffer m_hashData;
+    VXUINT64 m_recordOffset = 0;
+    VXUINT32 m_recordSegment = 0;
+};
