@@ -5,6 +5,7 @@
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXArchiveFormats.h>
 
 #include <algorithm>
 #include <limits>
@@ -290,4 +291,16 @@ void ZipCentralDirEnd::writeZip32(ByteWriter& out) const
     out.u16le(isDirectoryCoded() ? ZIP_OVERFLOW16 : saturated<VXUINT16>(m_totalItemCount));
     out.u32le(saturated<VXUINT32>(m_directorySize)).u32le(saturated<VXUINT32>(m_directoryOffset));
     out.u16le(m_commentBytes.size()).bytes(m_commentBytes);
+}
+
+std::optional<VXZipEndSummary> vxProbeZipEnd(VXStream* stream, VXBOOL parse)
+{
+    ZipCentralDirEnd end;
+    if (!end.read(stream, parse))
+        return std::nullopt;
+    VXZipEndSummary summary;
+    summary.versionToExtract = end.getVersionToExtract();
+    summary.segment = end.getSegment();
+    summary.encryptMethod = end.getEncryptMethod(&summary.keyLength, &summary.encryptFlags);
+    return summary;
 }

@@ -1,0 +1,294 @@
+#pragma once
+
+#include "model/BaseArchiveItem.h"
+#include "model/SHLink.h"
+#include "zip/records/ZipFormat.h"
+
+#include <Arcavel/VXAltStream.h>
+#include <Arcavel/VXArchiveFolder.h>
+#include <Arcavel/VXTextTypes.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ByteReader;
+class ByteWriter;
+class ZipArchiveItem;
+struct CAVMethod;
+
+using ZipArchiveItemPtr = VXPtr<ZipArchiveItem>;
+
+/// @name Header flags: how a header is to be written
+/// @{
+inline constexpr VXUINT32 ZIP_HEADER_MASKED = 0x2;     ///< A local header hides what an encrypted directory tells.
+inline constexpr VXUINT32 ZIP_HEADER_RESERVE = 0x4;    ///< The header must not straddle two segments.
+inline constexpr VXUINT32 ZIP_HEADER_FULL_ZIP64 = 0x8; ///< All ZIP64 values are written, however small.
+/// @}
+
+/// For reading a header: the caller has consumed its signature.
+inline constexpr VXUINT32 ZIP_READ_AFTER_SIGNATURE = 0x1;
+
+/// One entry of a ZIP archive, as the reader finds it and as the writer builds it.
+///
+/// Times, owners, links, signatures and recipients have no fields of their own: they live as records in the extra
+/// field. The entry's alternate streams hang off it in a chain, sorted by name; it is their parent folder, but no
+/// folder to anyone else. One thread at a time.
+class ZipArchiveItem final
+    : public VXSmartObject<BaseArchiveItem, VXZipArchiveItem, SHLink, VXArchiveFolder, VXAltStreamChain> {
+public:
+    using Identified = ZipArchiveItem;
+    static constexpr VXUINT32 kInterfaceId = VX_IID_ZIP_ARCHIVE_ITEM_IMPL;
+
+    /// The layout of one header. A local header that is written again with the same layout has the same size: it takes
+    /// the entry's current numbers, but only the name and the extra records that were laid out.
+    struct HeaderInfo {
+        VXUINT32 m_size = 0; ///< Of the whole header.
+        VXBuffer m_nameData;
+        VXBuffer m_commentData;
+        VXBuffer m_extraData;    ///< Without the ZIP64 record.
+        VXUINT16 m_zip64Len = 0; ///< With the record's head; 0 when there is none.
+        VXUINT32 m_headerFlags = 0;
+    };
+
+    static ZipArchiveItemPtr create();
+    /// A copy for another archive, without the alternate streams. It keeps ZIP_FLAG_DATA_DESCRIPTOR only when it is
+    /// traditionally encrypted, because the password check depends on that flag: whoever copies its data as they are
+    /// must then write a descriptor, and whoever does not must clear the flag.
+    static ZipArchiveItemPtr create(const ZipArchiveItem& item);
+    ZipArchiveItem();
+    ~ZipArchiveItem() override;
+
+    void* getInterface(VXUINT32 id) override;
+
+    /// @name As an item of any archive
+    /// @{
+    VXArchiveRootFolder* getArchive() const override;
+    VXUINT32 getUsageMask() const override;
+    bool getFullName(VXString& out, VXArchiveFolder* relativeTo, bool clear) const override;
+    void getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const override;
+    VXUINT32 getAttributes() const override;
+    VXDate getDate(VX_DATE_TYPE type) const override;
+    VXCSTR getComment() const override { return m_comment; }
+    VXUINT32 getCheckSum() const override { return m_checkSum; }
+    /// The real method, also of a WinZip AES entry.
+    VX_COMPRESS_METHOD getCompressMethodID() const override;
+    VXCSTR getCompressMethodName(VXString& out, VXUINT32 flags) const override;
+    VX_ENCRYPT_METHOD getEncryptMethod(VXUINT32* keyLength, VXUINT32* flags) const override;
+    VXCSTR getEncryptMethodName(VXString& out, VXUINT32 flags) const override;
+    VXUINT64 getStreamOffset(VXUINT16 position) const override;
+    VXUINT32 getStreamSegment(VXUINT16 position) const override;
+
+    VXUINT32 setFlags(VXUINT32 set, VXUINT32 clear) override;
+    void setStat(const VXStat& stat, VXUINT16 what) override;
+    void setComment(VXCSTR comment) override { m_comment = comment; }
+    /// A copy keeps its compression and encryption unless the option flags say otherwise.
+    void setOptions(VXItemOptions* options) override;
+    void setCompressMethodID(VX_COMPRESS_METHOD method) override;
+    /// Turning encryption off leaves a WinZip AES entry its method number and its record.
+    void setEncryptMethod(VX_ENCRYPT_METHOD method, VXUINT32 keyLength, VXUINT32 flags) override;
+    void setStreamPosition(VXUINT64 offset, VXUINT32 segment, VXUINT16 position) override;
+    /// @}
+
+    /// @name Header fields
+    /// @{
+    VXUINT16 getAuthMethod() const override;
+    VXUINT16 getGeneralFlags() const override { return m_generalFlags; }
+    VXUINT16 getInternalAttributes() const override { return m_internalAttributes; }
+    VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
+    VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
+    VXUINT32 getRawAttributes() const { return BaseArchiveItem::getAttributes(); }
+    /// The MS-DOS date and time that a header written now would hold: the words that were read, unless the date has
+    /// been changed since. Those of a copy that keeps its data descriptor never change.
+    VXUINT32 getRawDosDateTime() const;
+
+    bool hasGeneralFlags(VXUINT16 flags) const { return (m_generalFlags & flags) == flags; }
+    bool isEncrypted() const { return hasGeneralFlags(ZIP_FLAG_ENCRYPTED); }
+    bool isStrongEncrypted() const { return hasGeneralFlags(ZIP_FLAG_STRONG_ENCRYPTED); }
+    bool isPatched() const { return hasGeneralFlags(ZIP_FLAG_PATCH); }
+    bool isWinZipAES() const { return m_compressMethodID == ZIP_METHOD_WINZIP_AES; }
+    /// False for an AE-2 entry, which stores no CRC.
+    bool isCRC32Valid() const;
+
+    void setCheckSum(VXUINT32 crc) { m_checkSum = crc; }
+    void setGeneralFlags(VXUINT16 flags) { m_generalFlags = flags; }
+    /// Sets the method and the general flags that describe its level.
+    void setCompressMethod(const VXCompressMethod& method);
+    void setContentType(VX_CONTENT_TYPE type);
+    /// Makes the version needed to extract at least `version`, and as high as the entry's features demand.
+    /// With ZIP_VERSION_DEFAULT a strongly encrypted entry also keeps the version it has.
+    void setVersion(VXUINT16 version);
+    /// Derives the item flags from the header fields again, and clears `VX_ITEM_FLAG_RENAMED`.
+    void resetFlags();
+    /// @}
+
+    /// @name The extra field
+    /// @{
+    LPCBYTE getExtraData() const override { return m_extraData.data(); }
+    VXUINT32 getExtraSize() const override { return m_extraData.size(); }
+    VXBytes extraField() const { return m_extraData; }
+    /// The data of the first record with that id.
+    std::optional<VXBytes> findExtraField(VXUINT16 id) const;
+    LPCBYTE parseExtraField(LPCBYTE position, VXUINT16& id, VXUINT16& size, VXUINT32& remaining) const override;
+    void addExtraField(VXUINT16 id, VXBytes data) override;
+    void appendExtraField(VXUINT16 id, VXBytes data) override;
+    void delExtraField(VXUINT16 id) override;
+    /// Whether records with this id belong into local headers too.
+    static bool isLocalExtraData(VXUINT16 id);
+    /// @}
+
+    /// @name Writing headers
+    /// `extraMode` holds `VX_EXTRA_DATA_*` bits. A name that is too long raises `VX_E_ARCHIVE_INVALID_NAME`, an extra
+    /// field `VX_E_ZIP_EXTRA_TOO_LARGE`, and a short write `VX_E_STREAM_FULL`; a comment is cut. Writing a local header
+    /// records its position in the entry, returns its size and does not flush.
+    /// @{
+    /// Lays out a local header, with room for ZIP64 values if the data may need them after growing by `allowance`.
+    VXUINT32 getLocalHeaderSize(HeaderInfo& info, VXUINT16 extraMode, VXUINT32 allowance, VXUINT32 headerFlags,
+                                VXUINT32 codePage);
+    /// Whether the entry's sizes can be stored in that layout; writing it otherwise raises `VX_E_ZIP_ERROR`.
+    bool fitsLocalHeader(const HeaderInfo& info) const;
+    VXUINT32 writeLocalHeader(VXStream* stream, const HeaderInfo& info);
+    VXUINT32 writeLocalHeader(VXStream* stream, VXUINT16 extraMode, VXUINT32 headerFlags, VXUINT32 codePage);
+    /// With the records of `extra`, less any ZIP64 record, in place of the entry's own.
+    VXUINT32 writeLocalHeaderExtra(VXStream* stream, VXBytes extra, VXUINT32 headerFlags, VXUINT32 codePage);
+    /// Writes a descriptor with signature, and with 64-bit sizes if the local header last written has a ZIP64 record.
+    void writeDataDescriptor(VXStream* stream) const;
+
+    VXUINT32 getCentralHeaderSize(HeaderInfo& info, VXUINT32 headerFlags, VXUINT32 codePage) const;
+    /// Appends the header to `target`. From then on the entry counts as unchanged.
+    void writeCentralHeader(VXBuffer& target, const HeaderInfo& info);
+    /// @}
+
+    /// @name Reading headers
+    /// A new entry is filled from one header, whose name it takes whole, path and all. A damaged header raises
+    /// `VX_E_ZIP_LOCAL_HEADER` or `VX_E_ZIP_CENTRAL_HEADER`.
+    /// @{
+    void readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 codePage);
+    /// `raw`, when given, receives the header's bytes.
+    void readCentralHeader(VXStream* stream, VXUINT32 flags, VXUINT32 codePage, VXBuffer* raw = nullptr);
+    /// Call once the entry has its place in the tree. A name whose bytes are no valid text is written back as it was
+    /// read for as long as the entry's path stays what it is now.
+    void pinStoredName();
+    /// Whether the local header that was last read or written has a ZIP64 record.
+    bool hasLocalZip64() const { return m_localZip64; }
+
+    /// Both find the entry's local header and leave the stream at its data. The first returns the header's size, and
+    /// with `checkFlags` refuses one that disagrees about encryption; the second returns the size of `extra`.
+    VXUINT32 skipLocalHeader(VXStream* stream, bool checkFlags) const;
+    VXUINT32 readLocalExtraData(VXStream* stream, VXBuffer& extra) const;
+    /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
+    VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
+    /// @}
+
+    /// @name Times, owners and links
+    /// The getters fill in the `VX_STAT_*` fields that are `wanted`, and say whether their record exists.
+    /// @{
+    bool getExtraNTFS(VXUINT32 wanted, VXStat& stat) const;
+    bool getExtraUnix(VXUINT32 wanted, VXStat& stat) const;
+    void setExtraNTFS(const VXStat& stat);
+    void setExtraUnix(const VXStat& stat);
+    /// Whether the entry has any of the Info-ZIP records that `resolveInfoZIPUnix` converts.
+    bool hasInfoZIPUnix() const;
+    /// Moves what Info-ZIP records say, and a link target stored as data, into the two records above.
+    void resolveInfoZIPUnix(VXStream* archive);
+
+    VX_LINK_TYPE isLink() const override;
+    VX_LINK_TYPE getLinkInfo(VXString& target) const override;
+    /// Whether this is a symbolic link whose target is still in its data.
+    bool needLinkName() const;
+    /// @}
+
+    /// @name Alternate streams
+    /// @{
+    VX_ALT_STREAM_TYPE getAltStreamType() const override { return m_altStreamType; }
+    ZipArchiveItem* getNextAltStream() const override { return m_nextAltStream; }
+    /// Raises `VX_E_INVALID_PARAMETER` when the name is taken, or when this entry is a stream itself.
+    void addAltStream(ZipArchiveItem* item, VX_ALT_STREAM_TYPE type);
+    /// Takes a stream out of the chain again. Any other entry is ignored.
+    void removeAltStream(const ZipArchiveItem* item);
+
+    VXPtr<VXIterator> itemIterator(VXUINT32 type, bool recurse, VX_ITEM_SORT sort, VXUINT32 excludeMask) override;
+    VXUINT32 itemCount(VXUINT32 type, bool recurse) override;
+    VXArchiveItem* getItem(VXUINT32 index, VXUINT32 type) override;
+    VXArchiveItem* findItem(VXCSTR name, VXUINT32 flags) override;
+    /// @}
+
+    /// @name Signatures and recipients
+    /// Whatever has to look into a malformed signature record raises as `CAVMethod::load` does.
+    /// @{
+    /// Signs `hash` at once. The entry must be in an archive that is open for reading.
+    VXUINT32 addSignature(VXCertificate* certificate, VXUINT16 hashAlg, const VXBYTE* hash, VXUINT32 hashSize) override;
+    VXUINT32 getSignatureCount() const override { return signatureRecords().size(); }
+    VXPtr<VXCertificate> getSignature(VXUINT32 index, VXUINT16* hashAlg, VXUINT16* status) const override;
+    VXPtr<VXCertificate> getSignature(VXCertificateStore* store, VXUINT32 index, VXUINT16* hashAlg,
+                                      VXUINT16* status) const override;
+    void removeSignature(VXUINT32 index) override;
+    void clearSignatureList() override;
+    bool isSignedBy(VXCertificate* certificate, VXUINT16 hashAlg) const override;
+    VXPtr<VXObjectIterator<VXPtr<VXCertificate>>> certificateIterator() const override;
+    VXUINT32 getRecipientHashData(VXUINT16* hashAlg, VXUINT16* hashSize, VXBuffer& hashes) const override;
+
+    /// The data of the signature records, in their order. Good until the extra field changes.
+    std::vector<VXBytes> signatureRecords() const;
+    /// Records which signatures, by index, have just matched the entry's data.
+    void setVerifiedSignatures(std::vector<VXUINT32> indexes) { m_verifiedSignatures = std::move(indexes); }
+    /// @}
+
+private:
+    /// A name or comment whose bytes are no valid text, and so cannot be made again from what they decoded to.
+    struct StoredText {
+        VXBuffer bytes;
+        VXString text;
+    };
+    using StoredTextPtr = std::shared_ptr<const StoredText>;
+
+    VXDate headerDate() const { return BaseArchiveItem::getDate(VX_DATE_MODIFY); }
+    VXUINT32 fileType() const;
+    bool isTraditionallyEncrypted() const;
+    void changeGeneralFlags(VXUINT16 set, VXUINT16 clear) { m_generalFlags = (m_generalFlags & ~clear) | set; }
+    void markExtraChanged(VXUINT16 id);
+    void fillDates(VXUINT32 wanted, VXUINT16 what, VXStat& stat) const;
+    ZipArchiveItem* baseEntry() const;
+
+    static bool isUnchanged(const StoredTextPtr& stored, const VXString& text);
+    VXUINT32 headerCodePage(const VXString& path, VXUINT32 requested) const;
+    VXBuffer encodeName(const VXString& path, VXUINT32 codePage) const;
+    void layOutLocalHeader(HeaderInfo& info, VXBuffer extra, VXUINT32 allowance, VXUINT32 headerFlags,
+                           VXUINT32 codePage);
+    VXUINT32 placeLocalHeader(VXStream* stream, const HeaderInfo& info);
+    VXBuffer centralZip64Record(VXUINT32 headerFlags) const;
+    VXUINT32 storedCheckSum() const;
+
+    void readCommonFields(ByteReader& header);
+    void loadAttributes(VXUINT32 attributes, bool namedAsFolder);
+    void loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage);
+    void loadZip64(VXBytes record);
+    static VXString decodeText(VXBytes bytes, VXUINT32 codePage, StoredTextPtr& stored);
+
+    bool readUnixRecord(VXUINT32 wanted, VXStat& stat) const;
+    void writeUnixRecord(const VXStat& stat);
+    VXString readLinkTarget(VXStream* archive) const;
+    void dropLinkData();
+
+    std::vector<CAVMethod> validSignatures() const;
+    void markSignaturesChanged();
+
+    VXUINT64 m_centralOffset = 0;
+    VXUINT32 m_centralSegment = 0;
+    VXUINT32 m_checkSum = 0;
+    VXUINT32 m_dosDateTime = 0;
+    std::optional<VXDate> m_dateAsRead; ///< What `m_dosDateTime` came to in local time.
+    VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
+    VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
+    VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
+    VXUINT16 m_generalFlags = 0;
+    VXUINT16 m_internalAttributes = 0;
+    bool m_localZip64 = false;
+    VX_ALT_STREAM_TYPE m_altStreamType = VX_ALT_STREAM_NONE;
+    VXString m_comment;
+    VXBuffer m_extraData;
+    StoredTextPtr m_storedName;
+    StoredTextPtr m_storedComment;
+    std::vector<VXUINT32> m_verifiedSignatures;
+    ZipArchiveItemPtr m_nextAltStream;
+};

@@ -1,0 +1,235 @@
+// ZipArchiveItem: reading headers and data descriptors.
+
+#include "zip/records/ZipArchiveItem.h"
+#include "zip/records/ZipExtraField.h"
+#include "zip/records/ZipRecordIO.h"
+
+#include <Arcavel/ByteReader.h>
+#include <Arcavel/ByteWriter.h>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+/// Reads the fixed part of a header, and supplies its signature if the caller has consumed that.
+VXBuffer readFixedPart(VXStream* stream, VXUINT32 flags, VXUINT32 signature, VXUINT32 size, VXUINT32 damaged)
+{
+    VXBuffer header;
+    if (flags & ZIP_READ_AFTER_SIGNATURE)
+        ByteWriter(header).u32le(signature);
+    VX_RAISE_IF(!vxZipReadInto(header, stream, size - header.size()), damaged);
+    VX_RAISE_IF(!ByteReader(header).startsWith(signature), damaged);
+    return header;
+}
+
+/// What it takes to get past a local header.
+struct LocalHeaderOutline {
+    VXUINT16 generalFlags;
+    VXUINT16 nameSize;
+    VXUINT16 extraSize;
+};
+
+LocalHeaderOutline seekLocalHeader(VXStream* stream, const ZipArchiveItem& item)
+{
+    VX_RAISE_IF(!stream, VX_E_INVALID_PARAMETER, "pStream == __null");
+    const auto offset = static_cast<VXINT64>(item.getStreamOffset(VX_ITEM_POSITION_DATA));
+    VX_RAISE_IF(offset < 0, VX_E_ZIP_LOCAL_HEADER);
+    stream->seek(offset, VX_SEEK_DIR_BEGIN, item.getStreamSegment(VX_ITEM_POSITION_DATA));
+
+    std::array<VXBYTE, ZIP_LOCAL_HEADER_SIZE> header;
+    const VXUINT32 len = vxReadFully(stream, header.data(), header.size());
+    ByteReader fields(header);
+    VX_RAISE_IF(len != ZIP_LOCAL_HEADER_SIZE || fields.u32le() != ZIP_LOCAL_SIG, VX_E_ZIP_LOCAL_HEADER,
+                "len != ZIP_LOCAL_HEADER_SIZE || signature != ZIP_LOCAL_SIG");
+    fields.skip(sizeof(VXUINT16));
+    ByteReader lengths(VXBytes(header).last(2 * sizeof(VXUINT16)));
+    return {fields.u16le(), lengths.u16le(), lengths.u16le()};
+}
+
+/// Reads instead of seeking, which could not cross into the next segment.
+VXBuffer readLocalFields(VXStream* stream, VXUINT32 size)
+{
+    VXBuffer fields;
+    VX_RAISE_IF(!vxZipReadInto(fields, stream, size), VX_E_ZIP_LOCAL_HEADER, "pStream->read(pBuf, len) != len");
+    return fields;
+}
+
+/// The UTF-8 text of an Info-ZIP Unicode record, unless another program has changed the header's own text since.
+std::optional<VXBytes> findUnicodeText(VXUINT16 id, VXBytes extra, VXBytes headerText)
+{
+    constexpr VXBYTE kVersion = 1;
+    ByteReader record(vxGetExtraFieldData(id, extra).value_or(VXBytes()));
+    if (record.remaining() <= sizeof kVersion + sizeof(VXUINT32) || record.u8() != kVersion ||
+        record.u32le() != vxZipCrc32(headerText))
+        return std::nullopt;
+    return record.rest();
+}
+
+bool endsInSlash(VXBytes name)
+{
+    return !name.empty() && name.back() == '/';
+}
+
+} // namespace
+
+void ZipArchiveItem::readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 codePage)
+{
+    VX_RAISE_IF(!stream, VX_E_INVALID_PARAMETER, "pStream == __null");
+    const VXBuffer header = readFixedPart(stream, flags, ZIP_LOCAL_SIG, ZIP_LOCAL_HEADER_SIZE, VX_E_ZIP_LOCAL_HEADER);
+    ByteReader fixed(header.bytes().subspan(ZIP_SIG_SIZE));
+    readCommonFields(fixed);
+    const VXUINT16 nameSize = fixed.u16le();
+    const VXUINT16 extraSize = fixed.u16le();
+
+    const VXBuffer fields = readLocalFields(stream, nameSize + extraSize);
+    const VXBytes name = fields.bytes().first(nameSize);
+    const VXBytes extra = fields.bytes().last(extraSize);
+    m_localZip64 = vxGetExtraFieldData(ZIP_EXTRA_ZIP64, extra).has_value();
+    if (endsInSlash(name) && getSize() == 0 && m_checkSum == 0)
+        setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
+    loadData(name, extra, {}, codePage);
+}
+
+void ZipArchiveItem::readCentralHeader(VXStream* pStream, VXUINT32 flags, VXUINT32 codePage, VXBuffer* raw)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);
+    m_centralOffset = pStream->tell() - (flags & ZIP_READ_AFTER_SIGNATURE ? ZIP_SIG_SIZE : 0);
+    m_centralSegment = pStream->getSegment();
+
+    VXBuffer header = readFixedPart(pStream, flags, ZIP_CENTRAL_SIG, ZIP_CENTRAL_HEADER_SIZE, VX_E_ZIP_CENTRAL_HEADER);
+    ByteReader fixed(header.bytes().subspan(ZIP_SIG_SIZE));
+    m_versionCreatedBy = fixed.u16le();
+    readCommonFields(fixed);
+    const VXUINT16 nameLen = fixed.u16le();
+    const VXUINT16 extraLen = fixed.u16le();
+    const VXUINT16 commentLen = fixed.u16le();
+    const VXUINT16 segment = fixed.u16le();
+    m_internalAttributes = fixed.u16le();
+    const VXUINT32 attributes = fixed.u32le();
+    setStreamPosition(fixed.u32le(), segment, VX_ITEM_POSITION_DATA);
+    VX_RAISE_IF(nameLen == 0, VX_E_ZIP_CENTRAL_HEADER);
+
+    VX_RAISE_IF(!vxZipReadInto(header, pStream, nameLen + extraLen + commentLen), VX_E_ZIP_CENTRAL_HEADER,
+                "pStream->read(pBuf, len) != len");
+    ByteReader fields(header.bytes().subspan(ZIP_CENTRAL_HEADER_SIZE));
+    const VXBytes name = fields.bytes(nameLen);
+    const VXBytes extra = fields.bytes(extraLen);
+    loadAttributes(attributes, endsInSlash(name));
+    loadData(name, extra, fields.rest(), codePage);
+    if (raw)
+        *raw = std::move(header);
+}
+
+void ZipArchiveItem::readCommonFields(ByteReader& header)
+{
+    m_versionToExtract = header.u16le();
+    m_generalFlags = header.u16le();
+    m_compressMethodID = header.u16le();
+    m_dosDateTime = ByteReader(header).u32le();
+    const VXUINT16 dosTime = header.u16le();
+    m_dateAsRead = VXDate(header.u16le(), dosTime);
+    setDate(*m_dateAsRead, VX_DATE_MODIFY);
+    m_checkSum = header.u32le();
+    setCompressSize(header.u32le());
+    setSize(header.u32le());
+}
+
+void ZipArchiveItem::loadAttributes(VXUINT32 attributes, bool namedAsFolder)
+{
+    // Some writers mark a folder by its name alone, and the mode derived for it must be a folder's.
+    const bool lacksMode = vxModeOfAttributes(attributes) == 0;
+    setAttributes(namedAsFolder && lacksMode ? attributes | VX_ATTR_DIRECTORY : attributes);
+    if (!(m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)) {
+        setAttributes(getAttributes());
+        return;
+    }
+    // The upper bits are a check value, whatever file type they happen to spell.
+    const VXUINT32 kind = attributes & VX_ATTR_DIRECTORY ? VX_ITEM_FLAG_FOLDER : VX_ITEM_FLAG_NON_FOLDER;
+    BaseArchiveItem::setFlags(kind, VX_ITEM_FILES_AND_FOLDERS);
+}
+
+void ZipArchiveItem::loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage)
+{
+    if (const auto zip64 = vxGetExtraFieldData(ZIP_EXTRA_ZIP64, extra))
+        loadZip64(*zip64);
+
+    if (hasGeneralFlags(ZIP_FLAG_UTF8))
+        codePage = VX_CP_UTF8;
+    const auto unicodeName = findUnicodeText(ZIP_EXTRA_UNICODE_PATH, extra, name);
+    const auto unicodeComment = findUnicodeText(ZIP_EXTRA_UNICODE_COMMENT, extra, comment);
+    setName(decodeText(unicodeName.value_or(name), unicodeName ? VX_CP_UTF8 : codePage, m_storedName));
+    m_comment = decodeText(unicodeComment.value_or(comment), unicodeComment ? VX_CP_UTF8 : codePage, m_storedComment);
+    if (unicodeName || unicodeComment)
+        changeGeneralFlags(ZIP_FLAG_UTF8, 0);
+
+    m_extraData = vxCopyExtraField(extra, [](const ZipExtraRecord& record) {
+        return record.id != ZIP_EXTRA_ZIP64 && record.id != ZIP_EXTRA_UNICODE_PATH &&
+               record.id != ZIP_EXTRA_UNICODE_COMMENT;
+    });
+    resetFlags();
+    setFlags(isLink() != VX_LINK_NONE ? VX_ITEM_FLAG_LINK : 0, VX_ITEM_FLAG_LINK);
+}
+
+void ZipArchiveItem::loadZip64(VXBytes record)
+{
+    ByteReader values(record);
+    const auto widened = [&](VXUINT64 field) {
+        return field == ZIP_OVERFLOW32 && values.remaining() >= sizeof(VXUINT64) ? values.u64le() : field;
+    };
+    setSize(widened(getSize()));
+    setCompressSize(widened(getCompressSize()));
+    const VXUINT64 offset = widened(getStreamOffset(VX_ITEM_POSITION_DATA));
+    VXUINT32 segment = getStreamSegment(VX_ITEM_POSITION_DATA);
+    if (segment == ZIP_OVERFLOW16 && values.remaining() >= sizeof segment)
+        segment = values.u32le();
+    setStreamPosition(offset, segment, VX_ITEM_POSITION_DATA);
+}
+
+VXString ZipArchiveItem::decodeText(VXBytes bytes, VXUINT32 codePage, StoredTextPtr& stored)
+{
+    constexpr VXBYTE kFirstNonAscii = 0x80;
+    VXString text = vxZipDecodeText(bytes, codePage);
+    const bool isPlain = std::ranges::all_of(bytes, [](VXBYTE byte) { return byte != 0 && byte < kFirstNonAscii; });
+    if (!isPlain && !std::ranges::equal(vxZipEncodeText(text.view(), codePage), bytes))
+        stored = std::make_shared<StoredText>(StoredText{VXBuffer(bytes), text});
+    return text;
+}
+
+void ZipArchiveItem::pinStoredName()
+{
+    if (m_storedName)
+        m_storedName = std::make_shared<StoredText>(StoredText{m_storedName->bytes, getPath()});
+}
+
+VXUINT32 ZipArchiveItem::skipLocalHeader(VXStream* stream, bool checkFlags) const
+{
+    constexpr VXUINT16 kCriticalFlags = ZIP_FLAG_STRONG_ENCRYPTED | ZIP_FLAG_PATCH;
+    const LocalHeaderOutline header = seekLocalHeader(stream, *this);
+    VX_RAISE_IF(checkFlags && ((header.generalFlags ^ m_generalFlags) & kCriticalFlags), VX_E_ZIP_LOCAL_HEADER,
+                "(generalFlags & criticalFlags) != (m_generalFlags & criticalFlags)");
+    return ZIP_LOCAL_HEADER_SIZE + readLocalFields(stream, header.nameSize + header.extraSize).size();
+}
+
+VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const
+{
+    const LocalHeaderOutline header = seekLocalHeader(stream, *this);
+    extra = VXBuffer(readLocalFields(stream, header.nameSize + header.extraSize).bytes().last(header.extraSize));
+    return extra.size();
+}
+
+VXUINT32 ZipArchiveItem::readDataDescriptor(VXStream* stream, bool zip64)
+{
+    const VXUINT32 fieldsSize = vxZipDescriptorSize(zip64);
+    VXBuffer descriptor;
+    if (!vxZipReadInto(descriptor, stream, fieldsSize))
+        return 0;
+    if (ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG) && !vxZipReadInto(descriptor, stream, ZIP_SIG_SIZE))
+        return 0;
+
+    ByteReader fields(descriptor.bytes().last(fieldsSize));
+    m_checkSum = fields.u32le();
+    setCompressSize(zip64 ? fields.u64le() : fields.u32le());
+    setSize(zip64 ? fields.u64le() : fields.u32le());
+    return descriptor.size();
+}
