@@ -3,6 +3,7 @@
 // What ZIP archives and their entries offer beyond the interfaces of every format.
 
 #include <Arcavel/VXArchiveItem.h>
+#include <Arcavel/VXCryptoMethod.h>
 #include <Arcavel/VXObjectIterator.h>
 #include <Arcavel/VXSignatureList.h>
 
@@ -10,7 +11,6 @@ class VXArchiveContext;
 class VXArchiveOptions;
 class VXCertificate;
 class VXCertificateStore;
-class VXExtractArchive;
 class VXSession;
 class VXStream;
 
@@ -66,6 +66,12 @@ public:
     virtual VXUINT16 getVersionCreatedBy() const = 0;
     virtual VXUINT16 getVersionToExtract() const = 0;
 
+    using VXSignatureList::getSignature;
+    /// Looks for the signer in `store`, which may be null, instead of among the archive's certificates.
+    virtual VXPtr<VXCertificate> getSignature(VXCertificateStore* store, VXUINT32 index, VXUINT16* hashAlg,
+                                              VXUINT16* status) const = 0;
+    /// Whether a signature, good or not, names that hash algorithm and that certificate; any certificate for null.
+    virtual bool isSignedBy(VXCertificate* certificate, VXUINT16 hashAlg) const = 0;
     /// The signers whose certificates the archive carries; empty when the entry is not signed.
     virtual VXPtr<VXObjectIterator<VXPtr<VXCertificate>>> certificateIterator() const = 0;
     /// Puts the public-key hashes of the entry's recipients into `hashes`, back to back, and returns their number.
@@ -114,6 +120,9 @@ public:
     virtual void addCertificate(VXCertificate* certificate) = 0;
     /// The recipients of an encrypted directory; may be empty.
     virtual VXPtr<VXCertificateStore> getRecipientList() const = 0;
+    /// The method, with its key, that opened an encrypted directory; otherwise empty.
+    virtual VXPtr<VXCryptoMethod> getCentralMethod() const = 0;
+    virtual VXPtr<VXCryptInfo> getCryptInfo() const = 0;
 
     /// A stream that stands at the start of `part`, or an empty pointer when its place is not known.
     virtual VXPtr<VXStream> getArchiveStream(VXArchiveContext* context, VXArchiveItem* item, VX_ZIP_PART part) = 0;

@@ -22,6 +22,9 @@ public:
     virtual void setContainsVXAV(VXBOOL contains) = 0;
     /// @}
 
+    /// The certificates that are to go into the directory's record of that id; may be empty.
+    virtual VXPtr<VXCertificateStore> getCertificateStore(VXUINT16 recordId) const = 0;
+
     /// Waits until every queued item has been written, or the output has failed, and returns the status that `save`
     /// would raise. More items may be added afterwards. A writer without threads answers `VX_S_OK` at once.
     virtual VXUINT32 waitForOutput() = 0;

@@ -17,8 +17,9 @@ VXUINT16 versionOfMethod(VXUINT16 method)
 {
     constexpr VXUINT16 kReservedMethod = 11;
     constexpr std::pair<VXUINT16, VXUINT16> kVersions[] = {
-        {VX_COMPRESS_METHOD_DEFLATE, 20}, {VX_COMPRESS_METHOD_DEFLATE64, 21}, {VX_COMPRESS_METHOD_BXL_IMPLODE, 25},
-        {kReservedMethod, 50},            {VX_COMPRESS_METHOD_BZIP2, 46},     {VX_COMPRESS_METHOD_LZMA, 63},
+        {VX_COMPRESS_METHOD_DEFLATE, 20},     {VX_COMPRESS_METHOD_DEFLATE64, 21},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 25}, {kReservedMethod, 50},
+        {VX_COMPRESS_METHOD_BZIP2, 46},       {VX_COMPRESS_METHOD_LZMA, 63},
         {VX_COMPRESS_METHOD_PPMD, 63},
     };
     for (const auto& [known, version] : kVersions) {
@@ -82,18 +83,12 @@ ZipArchiveItem::ZipArchiveItem() = default;
 void* ZipArchiveItem::getInterface(VXUINT32 id)
 {
     switch (id) {
-    case kInterfaceId:
-        return this;
-    case VXSignatureList::kInterfaceId:
-        return static_cast<VXSignatureList*>(this);
-    case VXAltStreamChain::kInterfaceId:
-        return static_cast<VXAltStreamChain*>(this);
     case VXItemCollection::kInterfaceId:
         return hasFlag(VX_ITEM_FLAG_HAS_ALT_STREAMS) ? static_cast<VXItemCollection*>(this) : nullptr;
     case VXArchiveFolder::kInterfaceId:
         return nullptr;
     default:
-        return VXSmartObject::getInterface(id);
+        return VXInterface::getInterface(id);
     }
 }
 
@@ -155,8 +150,8 @@ void ZipArchiveItem::setStat(const VXStat& stat, VXUINT16 what)
         m_comment = stat.getComment();
     if (stat.has(VX_STAT_MODIFY_DATE))
         setDate(stat.getModifyDate(), VX_DATE_MODIFY);
-    if (headerDate().isEmpty())
-        setDate(VXDate::currentTime(), VX_DATE_MODIFY);
+    if (m_date.isEmpty())
+        m_date = VXDate::currentTime();
 
     constexpr VXUINT16 kUnixFields = VX_STAT_GROUP_ID | VX_STAT_USER_ID | VX_STAT_DEVICE | VX_STAT_LINK_NAME;
     if (!dosOnly && (stat.getUsageMask() & kUnixFields)) {
@@ -173,8 +168,7 @@ VXUINT32 ZipArchiveItem::getRawDosDateTime() const
 {
     const bool checksPassword =
         hasFlag(VX_ITEM_FLAG_COPIED) && isTraditionallyEncrypted() && hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-    return m_dateAsRead && (checksPassword || *m_dateAsRead == headerDate()) ? m_dosDateTime
-                                                                             : headerDate().getDosDateTime();
+    return m_dateAsRead && (checksPassword || *m_dateAsRead == m_date) ? m_dosDateTime : m_date.getDosDateTime();
 }
 
 VXUINT64 ZipArchiveItem::getStreamOffset(VXUINT16 position) const

@@ -34,12 +34,9 @@ inline constexpr VXUINT32 ZIP_READ_AFTER_SIGNATURE = 0x1;
 /// Times, owners, links, signatures and recipients have no fields of their own: they live as records in the extra
 /// field. The entry's alternate streams hang off it in a chain, sorted by name; it is their parent folder, but no
 /// folder to anyone else. One thread at a time.
-class ZipArchiveItem final
-    : public VXSmartObject<BaseArchiveItem, VXZipArchiveItem, SHLink, VXArchiveFolder, VXAltStreamChain> {
+class ZipArchiveItem final : public VXInterface<ZipArchiveItem, VX_IID_ZIP_ARCHIVE_ITEM_IMPL, BaseArchiveItem,
+                                                VXZipArchiveItem, SHLink, VXArchiveFolder, VXAltStreamChain> {
 public:
-    using Identified = ZipArchiveItem;
-    static constexpr VXUINT32 kInterfaceId = VX_IID_ZIP_ARCHIVE_ITEM_IMPL;
-
     /// The layout of one header. A local header that is written again with the same layout has the same size: it takes
     /// the entry's current numbers, but only the name and the extra records that were laid out.
     struct HeaderInfo {
@@ -97,7 +94,7 @@ public:
     VXUINT16 getInternalAttributes() const override { return m_internalAttributes; }
     VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
     VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
-    VXUINT32 getRawAttributes() const { return BaseArchiveItem::getAttributes(); }
+    VXUINT32 getRawAttributes() const { return m_attributes; }
     /// The MS-DOS date and time that a header written now would hold: the words that were read, unless the date has
     /// been changed since. Those of a copy that keeps its data descriptor never change.
     VXUINT32 getRawDosDateTime() const;
@@ -242,7 +239,6 @@ private:
     };
     using StoredTextPtr = std::shared_ptr<const StoredText>;
 
-    VXDate headerDate() const { return BaseArchiveItem::getDate(VX_DATE_MODIFY); }
     VXUINT32 fileType() const;
     bool isTraditionallyEncrypted() const;
     void changeGeneralFlags(VXUINT16 set, VXUINT16 clear) { m_generalFlags = (m_generalFlags & ~clear) | set; }

@@ -179,8 +179,8 @@ void ZipArchiveItem::loadZip64(VXBytes record)
     };
     setSize(widened(getSize()));
     setCompressSize(widened(getCompressSize()));
-    const VXUINT64 offset = widened(getStreamOffset(VX_ITEM_POSITION_DATA));
-    VXUINT32 segment = getStreamSegment(VX_ITEM_POSITION_DATA);
+    const VXUINT64 offset = widened(m_streamOffset);
+    VXUINT32 segment = m_streamSegment;
     if (segment == ZIP_OVERFLOW16 && values.remaining() >= sizeof segment)
         segment = values.u32le();
     setStreamPosition(offset, segment, VX_ITEM_POSITION_DATA);

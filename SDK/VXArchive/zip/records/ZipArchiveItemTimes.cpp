@@ -123,7 +123,7 @@ void attempt(Work work)
 VXDate ZipArchiveItem::getDate(VX_DATE_TYPE type) const
 {
     VXStat stat(nullptr, VX_STAT_NONE);
-    stat.setModifyDate(headerDate());
+    stat.setModifyDate(m_date);
     readUnixRecord(VX_STAT_DATES, stat);
     getExtraNTFS(VX_STAT_DATES, stat);
     return markedDate(stat, type);
@@ -132,7 +132,7 @@ VXDate ZipArchiveItem::getDate(VX_DATE_TYPE type) const
 void ZipArchiveItem::fillDates(VXUINT32 wanted, VXUINT16 what, VXStat& stat) const
 {
     if ((wanted & VX_STAT_MODIFY_DATE) || (what & VX_ITEM_STAT_DOS_ONLY))
-        stat.setModifyDate(headerDate());
+        stat.setModifyDate(m_date);
     if (what & VX_ITEM_STAT_DOS_ONLY)
         return;
     // An entry may have both records, and only one of them knows its owner and its link target.
@@ -140,7 +140,7 @@ void ZipArchiveItem::fillDates(VXUINT32 wanted, VXUINT16 what, VXStat& stat) con
     getExtraNTFS(wanted, stat);
 
     // The header's date is local time where the archive was made; a whole hour's difference is a time zone's.
-    const VXDateSpan shift = stat.getModifyDate() - headerDate();
+    const VXDateSpan shift = stat.getModifyDate() - m_date;
     if (!(what & VX_ITEM_STAT_ALIGN_TIMES) || !stat.has(VX_STAT_MODIFY_DATE) || shift.getTotalHours() == 0)
         return;
     for (const DateField& field : kDates) {
@@ -252,8 +252,8 @@ void ZipArchiveItem::writeUnixRecord(const VXStat& stat)
         return;
     VXBuffer record;
     ByteWriter out(record);
-    out.u32le(unixTime(markedDate(stat, VX_DATE_ACCESS), headerDate()));
-    out.u32le(unixTime(markedDate(stat, VX_DATE_MODIFY), headerDate()));
+    out.u32le(unixTime(markedDate(stat, VX_DATE_ACCESS), m_date));
+    out.u32le(unixTime(markedDate(stat, VX_DATE_MODIFY), m_date));
     out.u16le(shortId(stat.getUserID())).u16le(shortId(stat.getGroupID()));
     if (stat.has(VX_STAT_LINK_NAME) && !stat.getLinkName().isEmpty())
         out.bytes(vxZipEncodeText(stat.getLinkName().view(), VX_CP_ANSI));
@@ -297,13 +297,13 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
         stat.setLinkName(target);
 
     attempt([&] {
-        const VXUINT32 flags = getFlags();
+        const VXUINT32 flags = m_flags;
         if (stat.has(VX_STAT_CREATE_DATE) && !(stat.getUsageMask() & (kOwnerFields | VX_STAT_LINK_NAME)))
             setExtraNTFS(stat);
         else
             writeUnixRecord(stat);
         m_extraData = vxCopyExtraField(m_extraData, std::not_fn(isInfoZipRecord));
-        BaseArchiveItem::setFlags(flags, ~flags);
+        m_flags = flags;
         if (needTarget)
             dropLinkData();
     });
@@ -346,8 +346,9 @@ VX_LINK_TYPE ZipArchiveItem::isLink() const
     if (!markedHard && !markedSymbolic)
         return VX_LINK_NONE;
 
-    const bool hasRecord = findExtraField(ZIP_EXTRA_UNIX).value_or(VXBytes()).size() > kUnixTimesSize + kUnixOwnerSize ||
-                           findExtraField(ZIP_EXTRA_INFOZIP_UNIX1) || findExtraField(ZIP_EXTRA_INFOZIP_UNIX2);
+    const bool hasRecord =
+        findExtraField(ZIP_EXTRA_UNIX).value_or(VXBytes()).size() > kUnixTimesSize + kUnixOwnerSize ||
+        findExtraField(ZIP_EXTRA_INFOZIP_UNIX1) || findExtraField(ZIP_EXTRA_INFOZIP_UNIX2);
     if (markedHard && hasRecord)
         return VX_LINK_HARD;
     return markedSymbolic && (hasRecord || getSize() != 0) ? VX_LINK_SYMBOLIC : VX_LINK_NONE;

@@ -99,8 +99,8 @@ VXUINT32 ZipArchiveItem::getLocalHeaderSize(HeaderInfo& info, VXUINT16 extraMode
 void ZipArchiveItem::layOutLocalHeader(HeaderInfo& info, VXBuffer extra, VXUINT32 allowance, VXUINT32 headerFlags,
                                        VXUINT32 codePage)
 {
-    if (headerDate().isEmpty())
-        setDate(VXDate::currentTime(), VX_DATE_MODIFY);
+    if (m_date.isEmpty())
+        m_date = VXDate::currentTime();
     const VXString path = getPath();
     codePage = headerCodePage(path, codePage);
     changeGeneralFlags(codePage == VX_CP_UTF8 ? ZIP_FLAG_UTF8 : 0, ZIP_FLAG_UTF8);
@@ -184,11 +184,11 @@ void ZipArchiveItem::writeDataDescriptor(VXStream* stream) const
 VXBuffer ZipArchiveItem::centralZip64Record(VXUINT32 headerFlags) const
 {
     VXBuffer values;
-    for (const VXUINT64 value : {getSize(), getCompressSize(), getStreamOffset(VX_ITEM_POSITION_DATA)}) {
+    for (const VXUINT64 value : {getSize(), getCompressSize(), m_streamOffset}) {
         if (overflows32(value, headerFlags))
             ByteWriter(values).u64le(value);
     }
-    if (const VXUINT32 segment = getStreamSegment(VX_ITEM_POSITION_DATA); overflows16(segment, headerFlags))
+    if (const VXUINT32 segment = m_streamSegment; overflows16(segment, headerFlags))
         ByteWriter(values).u32le(segment);
 
     VXBuffer record;
@@ -215,7 +215,7 @@ void ZipArchiveItem::writeCentralHeader(VXBuffer& target, const HeaderInfo& info
 {
     const VXUINT32 flags = info.m_headerFlags;
     const auto field32 = [flags](VXUINT64 value) { return overflows32(value, flags) ? ZIP_OVERFLOW32 : value; };
-    const VXUINT32 segment = getStreamSegment(VX_ITEM_POSITION_DATA);
+    const VXUINT32 segment = m_streamSegment;
 
     ByteWriter out(target);
     out.u32le(ZIP_CENTRAL_SIG).u16le(m_versionCreatedBy).u16le(m_versionToExtract);
@@ -223,7 +223,7 @@ void ZipArchiveItem::writeCentralHeader(VXBuffer& target, const HeaderInfo& info
     out.u32le(field32(getCompressSize())).u32le(field32(getSize()));
     out.u16le(info.m_nameData.size()).u16le(info.m_zip64Len + info.m_extraData.size()).u16le(info.m_commentData.size());
     out.u16le(overflows16(segment, flags) ? ZIP_OVERFLOW16 : segment);
-    out.u16le(m_internalAttributes).u32le(getRawAttributes()).u32le(field32(getStreamOffset(VX_ITEM_POSITION_DATA)));
+    out.u16le(m_internalAttributes).u32le(getRawAttributes()).u32le(field32(m_streamOffset));
     out.bytes(info.m_nameData).bytes(centralZip64Record(flags)).bytes(info.m_extraData).bytes(info.m_commentData);
 
     setFlags(VX_ITEM_FLAG_UNCHANGED, VX_ITEM_FLAG_STATE_MASK);

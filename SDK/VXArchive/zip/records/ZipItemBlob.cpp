@@ -1,11 +1,10 @@
 // An entry and its alternate streams outside any archive: their number, then the central headers of them all.
 
+#include "streams/MemoryStream.h"
 #include "zip/records/ZipArchiveItem.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
-#include <Arcavel/VXStream.h>
-#include <Arcavel/VXStreamFactory.h>
 
 namespace {
 
@@ -51,7 +50,8 @@ try {
     blob.release();
     ByteWriter(blob).u32le(streams);
     appendHeader(blob, *entry);
-    for (ZipArchiveItem* stream = entry->getNextAltStream(); streams > 0; --streams, stream = stream->getNextAltStream())
+    for (ZipArchiveItem* stream = entry->getNextAltStream(); streams > 0;
+         --streams, stream = stream->getNextAltStream())
         appendHeader(blob, *stream);
     return VX_S_OK;
 } catch (...) {
@@ -61,8 +61,7 @@ try {
 VXUINT32 vxCreateZipArchiveItem(const VXBuffer& blob, VXPtr<VXArchiveItem>& item)
 try {
     VXUINT32 streams = ByteReader(blob).u32le();
-    VXBuffer bytes = blob;
-    const VXStreamPtr headers = vxCreateMemoryStream(bytes.data(), bytes.size());
+    const VXStreamPtr headers = MemoryStream::createForReading(blob);
     headers->seek(sizeof streams, VX_SEEK_DIR_BEGIN);
 
     const ZipArchiveItemPtr entry = readHeader(headers);

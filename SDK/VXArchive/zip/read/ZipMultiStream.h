@@ -1,0 +1,76 @@
+#pragma once
+
+#include "streams/MultiStream.h"
+
+#include <Arcavel/VXArchiveFormats.h>
+#include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXFileSystem.h>
+
+class ZipCentralDirEnd;
+
+/// The segments of a ZIP archive as one stream.
+///
+/// A split set is "name.z01", "name.z02" and so on, with the last segment under the archive's own name; a
+/// self-extractor's first segment is "name.exe". A spanned set has one segment on each removable volume, all under the
+/// same name, and numbers the volumes in their labels. The split listener is asked for what cannot be found or made.
+class ZipMultiStream final : public VXInterface<ZipMultiStream, VX_IID_ZIP_MULTI_STREAM, MultiStream, VXZipVolumes> {
+public:
+    static constexpr VXUINT16 FLAG_SFX = VX_ZIP_VOLUMES_SFX;
+    static constexpr VXUINT16 FLAG_SPAN = VX_ZIP_VOLUMES_SPANNED;
+
+    /// Opens nothing yet. `stat`, which written segments get, `archive` and `options` may be null; `fileSystem` is
+    /// asked about drives and labels, and is the engine's own when null.
+    static VXPtr<ZipMultiStream> create(VXArchiveContext* context, VXCSTR name, const VXStat* stat,
+                                        VXUINT64 segmentSize, VXUINT16 flags, VXArchiveRootFolder* archive,
+                                        VXArchiveOptions* options, VXFileSystem* fileSystem = nullptr);
+    ZipMultiStream(VXCSTR name, VXFileSystem& fileSystem);
+    ~ZipMultiStream() override;
+
+    VXBOOL openSegment(VXUINT32 segment) override;
+    /// Only a set of one segment that is being read can be cloned.
+    VXStreamPtr clone() override;
+    void close() override;
+    VXUINT32 deleteFiles() override;
+
+    /// Finds the last segment, loads its end records and so learns the number of segments. False when there are none.
+    bool loadCentralDirEnd(ZipCentralDirEnd& end);
+    /// Whether the first segment of a set that is being read may be a self-extractor.
+    void setSFX(bool sfx) { m_sfx = sfx; }
+    /// `archive` is not held.
+    void setContext(VXArchiveContext* context, VXArchiveRootFolder* archive);
+    /// Whether that file is, by its name, one that the set may be read from.
+    bool mayRead(const VXFileIdentity& file) const;
+
+private:
+    bool hasFlag(VXUINT16 flag) const { return (m_flags & flag) != 0; }
+    bool isLastSegment(VXUINT32 segment) const;
+    bool askForFolder(VXUINT32 segment, bool wantDisk, VXString& folder) const;
+    bool askForExistingFolder(VXUINT32 segment, VXString& folder) const;
+    void moveToFolder(const VXString& folder);
+
+    void loadCentral(VXUINT32 lastSegment);
+    std::vector<VXString> numberedNames(VXUINT32 segment) const;
+    std::vector<VXString> lastNames() const;
+    VXStreamPtr openAny(const VXString& folder, const std::vector<VXString>& names);
+    VXStreamPtr findSplitSegment(VXUINT32 segment, const VXString& folder);
+    VXStreamPtr loadSplitSegment(VXUINT32 segment);
+    VXStreamPtr loadSpanSegment(VXUINT32 segment);
+
+    void finishSegment(VXUINT32 next);
+    void adjustSpanSignature();
+    void giveFinalName(VXUINT32 segment);
+    void applyStat(VXCSTR fileName, bool executable);
+    VXStreamPtr createFile();
+    VXStreamPtr createSplitSegment(VXUINT32 segment);
+    VXStreamPtr createSpanSegment(VXUINT32 segment);
+
+    const VXFileSystemPtr m_fileSystem;
+    VXString m_folder;   ///< Ends in a slash.
+    VXString m_leafName; ///< The archive's file name.
+    VXString m_baseName; ///< The same without an extension that segments have.
+    bool m_overwriteAll = false;
+    bool m_sfx = true;
+    VXArchiveRootFolder* m_pArchive = nullptr;
+    VXPtr<VXArchiveContext> m_pContext;
+    VXPtr<VXArchiveOptions> m_pOptions;
+};
