@@ -1,5 +1,8 @@
 #include "codecs/BlockCodec.h"
 
+#include "codecs/Cmpsc.h"
+#include "codecs/Uncompress.h"
+#include "codecs/Unshrink.h"
 #include "codecs/Deflate.h"
 #include "codecs/Implode.h"
 #include "codecs/Inflate.h"
@@ -12,10 +15,13 @@ namespace {
                                                               "@(#)\r\n";
 
 enum ZipMethod : std::uint32_t {
+    kShrink = 1,
     kImplode = 6,
     kDeflate = 8,
     kDeflate64 = 9,
     kBxlImplode = 10,
+    kCmpsc = 16,
+    kUnixCompress = 0x10000,
 };
 
 struct WorkAreaRow {
@@ -27,8 +33,11 @@ constexpr WorkAreaRow kWorkAreas[] = {
     {kDeflate, vxGetDeflateBufferSize},
     {kDeflate64, vxGetDeflateBufferSize},
     {kBxlImplode, vxGetImplodeBufferSize},
+    {VX_CODEC_EXPAND + kShrink, vxGetShrunkBufferSize},
     {VX_CODEC_EXPAND + kImplode, vxGetExplBufferSize},
     {VX_CODEC_EXPAND + kBxlImplode, vxGetExplodeBufferSize},
+    {VX_CODEC_EXPAND + kCmpsc, vxGetZOSCMPSCBufferSize},
+    {VX_CODEC_EXPAND + kUnixCompress, vxGetLZWBufferSize},
 };
 
 } // namespace

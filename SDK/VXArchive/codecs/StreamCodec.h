@@ -38,6 +38,8 @@ enum VX_CODEC_STEP : int {
     VX_STEP_NO_ENGINE = -2,    ///< The record has not been through Init.
     VX_STEP_NO_ALLOCATOR = -3, ///< A call-back is missing; from all but inflate also: an allocation failed.
     VX_STEP_NO_MEMORY = -10,
+    VX_STEP_BAD_DICTIONARY = -27,
+    VX_STEP_BAD_LITERAL_MODE = -28,
     VX_STEP_BAD_DATA = -29,
     VX_STEP_BAD_BLOCK_TYPE = -30,
     VX_STEP_PREMATURE_END = -31,

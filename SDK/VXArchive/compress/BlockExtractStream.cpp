@@ -18,29 +18,13 @@ VXUINT32 statusOfFailure(int result)
 
 } // namespace
 
-VXUINT32 BlockExtractStream::read(void*, VXUINT32)
+void BlockExtractStream::expand(VXStream* target, VXUINT64)
 {
-    VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED);
-    vxRaise(VX_E_STREAM_CANNOT_READ);
-}
-
-VXUINT32 BlockExtractStream::getStat(VXStat* stat)
-{
-    return (CompressStream::getStat(stat) & ~VX_STREAM_READ) | VX_STREAM_STORED;
-}
-
-void BlockExtractStream::copyTo(VXStream* target, VXUINT64, VXUINT64* read, VXUINT64* written)
-{
-    VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED);
     m_target = target;
     const int result = runEngine(giveInput, takeOutput, workArea(), this);
     m_callbackStatus.raiseKept();
     if (result != CMP_NO_ERROR)
         vxRaise(statusOfFailure(result));
-    if (read)
-        *read = getCompressBytes();
-    if (written)
-        *written = getNormalBytes();
 }
 
 void* BlockExtractStream::workArea()
@@ -61,7 +45,5 @@ VXUINT32 BlockExtractStream::giveInput(LPBYTE buffer, VXUINT32 size, void* conte
 void BlockExtractStream::takeOutput(LPCBYTE data, VXUINT32 length, void* context) noexcept
 {
     auto& self = *static_cast<BlockExtractStream*>(context);
-    // A short count is no failure here: a target that translates line ends answers with the translated length.
-    self.m_callbackStatus.guard(
-        [&] { self.m_normalBytes += self.m_target ? self.m_target->write(data, length) : length; });
+    self.m_callbackStatus.guard([&] { self.deliver(self.m_target, {data, length}); });
 }

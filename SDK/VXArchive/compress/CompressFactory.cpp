@@ -2,6 +2,16 @@
 #include "compress/BXLExtractStream.h"
 #include "compress/BXLImplodeCompressStream.h"
 #include "compress/BXLImplodeExtractStream.h"
+#include "compress/BZip2CompressStream.h"
+#include "compress/BZip2ExtractStream.h"
+#include "compress/CompressLZWExtractStream.h"
+#include "compress/LZMACompressStream.h"
+#include "compress/LZMAExtractStream.h"
+#include "compress/PPMdCompressStream.h"
+#include "compress/PPMdExtractStream.h"
+#include "compress/ShrunkExtractStream.h"
+#include "compress/WavPackExtractStream.h"
+#include "compress/ZOS_CMPSCExtractStream.h"
 #include "compress/DeflateCompressStream.h"
 #include "compress/DeflateExtractStream.h"
 
@@ -74,6 +84,34 @@ CompressStreamPtr explodeBxl(const Request& request)
     return explode(request);
 }
 
+CompressStreamPtr bzip2(const Request& request)
+{
+    return BZip2CompressStream::create(request.stream, request.level, request.bufferSize);
+}
+
+CompressStreamPtr bunzip2(const Request& request)
+{
+    return BZip2ExtractStream::create(request.stream, request.bufferSize, request.has(VX_COMPRESS_OPTION_SINGLE_STREAM));
+}
+
+CompressStreamPtr unlzma(const Request& request)
+{
+    return LZMAExtractStream::create(request.stream, request.normalSize);
+}
+
+template <class Compressor>
+CompressStreamPtr withSettings(const Request& request)
+{
+    return Compressor::create(request.stream, request.level, request.options);
+}
+
+/// For the extractors that find all they need in the data.
+template <class Extractor>
+CompressStreamPtr plain(const Request& request)
+{
+    return Extractor::create(request.stream);
+}
+
 using Maker = CompressStreamPtr (*)(const Request&);
 
 /// The makers of one method; null where it is not offered.
@@ -86,10 +124,17 @@ struct MethodRow {
 
 constexpr MethodRow kMethods[] = {
     {VX_COMPRESS_METHOD_STORE, store, unstore, unstore},
+    {VX_COMPRESS_METHOD_SHRINK, nullptr, plain<ShrunkExtractStream>, plain<ShrunkExtractStream>},
     {VX_COMPRESS_METHOD_IMPLODE, nullptr, explode, explode},
     {VX_COMPRESS_METHOD_DEFLATE, deflate, inflate, inflate},
     {VX_COMPRESS_METHOD_DEFLATE64, deflate, inflate, inflate},
     {VX_COMPRESS_METHOD_BXL_IMPLODE, implodeBxl, explodeBxl, explodeBxl},
+    {VX_COMPRESS_METHOD_BZIP2, bzip2, bunzip2, bunzip2},
+    {VX_COMPRESS_METHOD_LZMA, withSettings<LZMACompressStream>, unlzma, unlzma},
+    {VX_COMPRESS_METHOD_CMPSC, nullptr, nullptr, plain<ZOS_CMPSCExtractStream>},
+    {VX_COMPRESS_METHOD_WAVPACK, nullptr, nullptr, plain<WavPackExtractStream>},
+    {VX_COMPRESS_METHOD_PPMD, withSettings<PPMdCompressStream>, plain<PPMdExtractStream>, plain<PPMdExtractStream>},
+    {VX_COMPRESS_METHOD_LZW, nullptr, plain<CompressLZWExtractStream>, nullptr},
 };
 
 /// An empty pointer when the method is not offered in that way.

@@ -1,0 +1,74 @@
+#include "compress/BZip2ExtractStream.h"
+
+namespace {
+
+constexpr int kQuiet = 0;
+constexpr int kFullSpeed = 0;
+
+} // namespace
+
+CompressStreamPtr BZip2ExtractStream::create(VXStream* stream, VXUINT32 bufferSize, VXBOOL stopOnEnd)
+{
+    return start<BZip2ExtractStream>(stream, kNoLevel, 0, bufferSize, stopOnEnd);
+}
+
+BZip2ExtractStream::BZip2ExtractStream(VXUINT32 bufferSize, VXBOOL stopOnEnd)
+    : CompressStream(VX_COMPRESS_METHOD_BZIP2, false), m_stopOnEnd(stopOnEnd)
+{
+    m_buffer.allocate(bufferSize);
+}
+
+VXUINT32 BZip2ExtractStream::read(void* buffer, VXUINT32 size)
+{
+    VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED, "m_pStream == NULL");
+    VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "!pBuffer");
+    m_strm.next_out = static_cast<char*>(buffer);
+    m_strm.avail_out = size;
+    while (m_strm.avail_out > 0 && !m_ended) {
+        const bool hasInput = fetchInput();
+        const int err = BZ2_bzDecompress(&m_strm);
+        VX_RAISE_IF(err < 0, err == BZ_DATA_ERROR ? VX_E_COMPRESS_BAD_DATA : VX_E_COMPRESS_PROCESS);
+        if (err == BZ_STREAM_END)
+            onStreamEnd();
+        else
+            VX_RAISE_IF(!hasInput && m_strm.avail_out > 0, VX_E_COMPRESS_PREMATURE_END, "!needInput");
+    }
+    const VXUINT32 delivered = size - m_strm.avail_out;
+    m_normalBytes += delivered;
+    return delivered;
+}
+
+void BZip2ExtractStream::algorithmStart()
+{
+    m_strm = {};
+    m_ended = false;
+    startDecoder();
+}
+
+void BZip2ExtractStream::startDecoder()
+{
+    const int err = BZ2_bzDecompressInit(&m_strm, kQuiet, kFullSpeed);
+    VX_RAISE_IF(err != BZ_OK, VX_E_COMPRESS_INIT);
+}
+
+bool BZip2ExtractStream::fetchInput()
+{
+    if (m_strm.avail_in == 0) {
+        m_strm.next_in = m_buffer.chars();
+        m_strm.avail_in = readCompressed(m_buffer.base(), m_buffer.size());
+    }
+    return m_strm.avail_in > 0;
+}
+
+void BZip2ExtractStream::onStreamEnd()
+{
+    m_ended = m_stopOnEnd || !fetchInput();
+    if (m_ended) {
+        m_compressBytes -= m_strm.avail_in;
+        giveBackInput(m_strm.avail_in);
+        return;
+    }
+    // Both calls leave the record's input and output as they are.
+    BZ2_bzDecompressEnd(&m_strm);
+    startDecoder();
+}

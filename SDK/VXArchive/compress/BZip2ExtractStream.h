@@ -1,0 +1,30 @@
+#pragma once
+
+#include "compress/CompressStream.h"
+
+#include <bzlib.h>
+
+/// Expands concatenated bzip2 streams. With `stopOnEnd` it ends after the first, and leaves a source that can seek just
+/// behind it.
+class BZip2ExtractStream final : public CompressStream {
+public:
+    static CompressStreamPtr create(VXStream* stream, VXUINT32 bufferSize, VXBOOL stopOnEnd);
+
+    BZip2ExtractStream(VXUINT32 bufferSize, VXBOOL stopOnEnd);
+    ~BZip2ExtractStream() override { algorithmEnd(); }
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override;
+
+private:
+    void algorithmStart() override;
+    void algorithmEnd() override { BZ2_bzDecompressEnd(&m_strm); }
+    void startDecoder();
+    /// False when the library has no input left and there is no more.
+    bool fetchInput();
+    void onStreamEnd();
+
+    const VXBOOL m_stopOnEnd;
+    VXBOOL m_ended = false;
+    VXBuffer m_buffer;
+    bz_stream m_strm{};
+};
