@@ -1,11 +1,11 @@
 #include "codecs/BlockCodec.h"
 
 #include "codecs/Cmpsc.h"
-#include "codecs/Uncompress.h"
-#include "codecs/Unshrink.h"
 #include "codecs/Deflate.h"
 #include "codecs/Implode.h"
 #include "codecs/Inflate.h"
+#include "codecs/Uncompress.h"
+#include "codecs/Unshrink.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ enum VX_CODEC_RESULT : int {
     CMP_BAD_DICTIONARY = 1,
     CMP_BAD_LITERAL_MODE = 2,
     CMP_TOO_SHORT = 3,      ///< Too few bytes for a header and a first code.
-    CMP_NO_END_CODE = 4, ///< BXL implode was cut off.
+    CMP_NO_END_CODE = 4,    ///< BXL implode was cut off.
     CMP_BAD_DATA = 5,       ///< A table, a check value or a distance that cannot be right.
     CMP_BAD_BLOCK_TYPE = 6, ///< A kind of block that the format does not have.
     CMP_PREMATURE_END = 7,  ///< The input ended inside the data, or its bits belong to no code.

@@ -5,6 +5,8 @@
 #include "compress/BZip2CompressStream.h"
 #include "compress/BZip2ExtractStream.h"
 #include "compress/CompressLZWExtractStream.h"
+#include "compress/DeflateCompressStream.h"
+#include "compress/DeflateExtractStream.h"
 #include "compress/LZMACompressStream.h"
 #include "compress/LZMAExtractStream.h"
 #include "compress/PPMdCompressStream.h"
@@ -12,8 +14,6 @@
 #include "compress/ShrunkExtractStream.h"
 #include "compress/WavPackExtractStream.h"
 #include "compress/ZOS_CMPSCExtractStream.h"
-#include "compress/DeflateCompressStream.h"
-#include "compress/DeflateExtractStream.h"
 
 #include <algorithm>
 
@@ -91,7 +91,8 @@ CompressStreamPtr bzip2(const Request& request)
 
 CompressStreamPtr bunzip2(const Request& request)
 {
-    return BZip2ExtractStream::create(request.stream, request.bufferSize, request.has(VX_COMPRESS_OPTION_SINGLE_STREAM));
+    return BZip2ExtractStream::create(request.stream, request.bufferSize,
+                                      request.has(VX_COMPRESS_OPTION_SINGLE_STREAM));
 }
 
 CompressStreamPtr unlzma(const Request& request)

@@ -13,7 +13,8 @@ void PPMdCompressStream::compress(VXUINT64)
 {
     constexpr unsigned kDefaultMegabytes = 16;
     const PpmdHeader header{std::clamp<unsigned>(m_level, ppmd::kMinOrder, ppmd::kMaxOrder),
-                            m_options == 0 ? kDefaultMegabytes : std::min<unsigned>(m_options, PpmdHeader::kMaxMegabytes),
+                            m_options == 0 ? kDefaultMegabytes
+                                           : std::min<unsigned>(m_options, PpmdHeader::kMaxMegabytes),
                             ppmd::Restoration::Restart};
 
     const auto read = [](LPBYTE buffer, VXUINT32 size, void* self) {

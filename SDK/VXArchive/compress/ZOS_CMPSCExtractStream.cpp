@@ -35,8 +35,9 @@ Header parseHeader(VXBytes bytes)
     VX_RAISE_IF(version != kVersion, VX_E_COMPRESS_INIT, "m_header.version != 0x0001");
     VX_RAISE_IF(header.symbolBits < kMinSymbolBits || header.symbolBits > kMaxSymbolBits, VX_E_COMPRESS_INIT,
                 "m_header.symsize < 9 || m_header.symsize > 13");
-    VX_RAISE_IF((flags & ~(DICT_COMPRESS | kSymbolBitsMask)) != DICT_EMBED, VX_E_COMPRESS_INIT,
-                "m_header.flags & ~(Header::DICT_EMBED|Header::DICT_COMPRESS) || !(m_header.flags & Header::DICT_EMBED)");
+    VX_RAISE_IF(
+        (flags & ~(DICT_COMPRESS | kSymbolBitsMask)) != DICT_EMBED, VX_E_COMPRESS_INIT,
+        "m_header.flags & ~(Header::DICT_EMBED|Header::DICT_COMPRESS) || !(m_header.flags & Header::DICT_EMBED)");
     VX_RAISE_IF(header.length == 0, VX_E_COMPRESS_INIT, "m_header.length == 0");
     return header;
 }
@@ -48,7 +49,8 @@ VXBuffer inflateDictionary(VXBytes stored, VXUINT32 size)
     VXBuffer dictionary;
     dictionary.allocate(size + 1);
     dictionary.resize(vxReadFully(inflater, dictionary.base(), dictionary.size()));
-    VX_RAISE_IF(dictionary.size() != size, VX_E_COMPRESS_INIT, "cbRead != m_header.length || cbWritten != cbDictionary");
+    VX_RAISE_IF(dictionary.size() != size, VX_E_COMPRESS_INIT,
+                "cbRead != m_header.length || cbWritten != cbDictionary");
     return dictionary;
 }
 

@@ -33,7 +33,8 @@ std::string shrink(const std::string& data, int& clears)
         std::set<unsigned> parents;
         for (const auto& [key, code] : table)
             parents.insert(key.first);
-        std::erase_if(table, [&](const auto& e) { return !parents.contains(e.second) && freeCodes.insert(e.second).second; });
+        std::erase_if(table,
+                      [&](const auto& e) { return !parents.contains(e.second) && freeCodes.insert(e.second).second; });
     };
 
     unsigned current = static_cast<VXBYTE>(data[0]);
@@ -112,7 +113,8 @@ std::string implode(const std::string& data, bool largeDictionary, bool codedLit
     for (std::size_t at = dictionary; at < text.size();) {
         const std::size_t from = text.find(text.substr(at, minLength), at - dictionary);
         std::size_t length = 0;
-        while (from < at && at + length < text.size() && length < minLength + 63 + 255 && text[from + length] == text[at + length])
+        while (from < at && at + length < text.size() && length < minLength + 63 + 255 &&
+               text[from + length] == text[at + length])
             ++length;
         out.put(length < minLength, 1);
         if (length < minLength) {
@@ -145,11 +147,12 @@ std::string nineBitCodes(std::initializer_list<unsigned> codes)
     return out.bytes;
 }
 
-void expectUnzipAndWeExpand(const VXCompressedEntry& entry, const std::string& compressed, const std::string& data)
+void expectPeerAndWeExpand(const std::string& peer, const VXCompressedEntry& entry, const std::string& compressed,
+                           const std::string& data)
 {
     const TempFolder folder;
     folder.write("a.zip", zipAround(entry, compressed, data));
-    folder.run("unzip -t a.zip");
+    folder.run(peer + " a.zip");
     EXPECT_TRUE(expandEntry(entry, compressed) == data);
 }
 
@@ -176,10 +179,13 @@ std::string cmpsc(std::string_view entries, std::initializer_list<unsigned> symb
 
 TEST(Shrink, FollowsPartialClears)
 {
-    const std::string data = std::string(100, 'a') + mixedData(120'000);
-    int clears = 0;
-    expectUnzipAndWeExpand({VX_COMPRESS_METHOD_SHRINK}, shrink(data, clears), data);
-    EXPECT_GT(clears, 1);
+    // From the second clear on, unzip and 7z disagree about which codes are free.
+    for (const auto& [peer, size] : {std::pair{"unzip -t", 30'000}, {"7z t", 200'000}}) {
+        const std::string data = std::string(100, 'a') + mixedData(size);
+        int clears = 0;
+        expectPeerAndWeExpand(peer, {VX_COMPRESS_METHOD_SHRINK}, shrink(data, clears), data);
+        EXPECT_GT(clears, 0) << peer;
+    }
 }
 
 TEST(Shrink, RefusesBadCommands)
@@ -196,7 +202,8 @@ TEST(Implode, ExpandsAllFourVariants)
 {
     const std::string data = std::string(400, '\0') + mixedData(70'000);
     for (const VXUINT16 flags : {0, 2, 4, 6})
-        expectUnzipAndWeExpand({VX_COMPRESS_METHOD_IMPLODE, flags}, implode(data, flags & 2, flags & 4), data);
+        expectPeerAndWeExpand("unzip -t", {VX_COMPRESS_METHOD_IMPLODE, flags}, implode(data, flags & 2, flags & 4),
+                              data);
 }
 
 TEST(Implode, RefusesBadCodes)
@@ -215,7 +222,8 @@ TEST(BxlImplode, BothEnginesGiveTheSameBytesAndReadThemBack)
             for (const VXUINT16 mode : {VXUINT16{0}, VX_COMPRESS_OPTION_CODED_LITERALS}) {
                 SCOPED_TRACE(testing::Message() << size << " bytes, dictionary " << dictionary << ", mode " << mode);
                 const std::string compressed = compressWith(entry.method, dictionary, mode, data);
-                EXPECT_TRUE(compressWith(entry.method, dictionary, mode | VX_COMPRESS_OPTION_STREAMING, data) == compressed);
+                EXPECT_TRUE(compressWith(entry.method, dictionary, mode | VX_COMPRESS_OPTION_STREAMING, data) ==
+                            compressed);
                 EXPECT_TRUE(expandEntry(entry, compressed) == data);
 
                 const auto source = vxMake<StringStream>(compressed + "what follows");

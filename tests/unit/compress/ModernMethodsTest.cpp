@@ -46,8 +46,8 @@ TEST(ModernMethods, AreReadFromSevenZip)
     // From level 7 on, 7z has a full PPMd model cut back instead of restarted.
     for (const std::string method : {"PPMd -mmem=1m -mo=5", "PPMd -mx=9 -mmem=1m", "PPMd -mx=9 -mmem=2m -mo=16",
                                      "PPMd -mx=9", "LZMA -mx=1", "LZMA:eos=off -mx=1", "BZip2 -mx=1"}) {
-        EXPECT_TRUE(expandFirstEntry(folder.run("rm -f a.zip; 7z a -bso0 -bsp0 a.zip data -mm=" + method +
-                                                " && cat a.zip")) == data)
+        EXPECT_TRUE(expandFirstEntry(
+                        folder.run("rm -f a.zip; 7z a -bso0 -bsp0 a.zip data -mm=" + method + " && cat a.zip")) == data)
             << method;
     }
 }
@@ -57,7 +57,9 @@ TEST(ModernMethods, ReportDamage)
     const std::string data = mixedData(20'000);
     const std::string lzma = compressWith(VX_COMPRESS_METHOD_LZMA, 1, 0, data);
     const std::string bzip2 = compressWith(VX_COMPRESS_METHOD_BZIP2, 1, 0, data);
-    const auto changed = [](std::string bytes, std::size_t index, char byte) { return bytes.replace(index, 1, 1, byte); };
+    const auto changed = [](std::string bytes, std::size_t index, char byte) {
+        return bytes.replace(index, 1, 1, byte);
+    };
     const struct {
         VX_COMPRESS_METHOD method;
         std::string compressed;
@@ -104,10 +106,13 @@ TEST(Ppmd, ReadsAFrozenModel)
     const std::string data = mixedData(1'000'000);
     const auto source = vxMake<StringStream>(data);
     std::string compressed = fromHex("0720");
-    InputChannel input([](LPBYTE to, VXUINT32 size, void* from) { return static_cast<StringStream*>(from)->read(to, size); },
-                       source.get());
+    InputChannel input(
+        [](LPBYTE to, VXUINT32 size, void* from) { return static_cast<StringStream*>(from)->read(to, size); },
+        source.get());
     OutputChannel output(
-        [](LPCBYTE from, VXUINT32 size, void* to) { *static_cast<std::string*>(to) += stringOf({from, size}); },
+        [](LPCBYTE from, VXUINT32 size, void* to) {
+            *static_cast<std::string*>(to) += stringOf({from, size});
+        },
         &compressed);
     ASSERT_TRUE(ppmd::EncodeFile({8, 1 << 20, ppmd::Restoration::Freeze}, input, output));
     output.flush();

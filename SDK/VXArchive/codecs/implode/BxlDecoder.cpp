@@ -30,8 +30,8 @@ BxlDecoder::Status BxlDecoder::readHeader()
 
     m_codedLiterals = literalMode == kCodedLiterals;
     // The fixed codes are complete, so these cannot fail.
-    std::ignore = m_literals.build(kLiteralCodeBits) && m_lengths.build(kLengthCodeBits) &&
-                  m_distances.build(kDistanceCodeBits);
+    std::ignore =
+        m_literals.build(kLiteralCodeBits) && m_lengths.build(kLengthCodeBits) && m_distances.build(kDistanceCodeBits);
     return decodeItems();
 }
 

@@ -52,7 +52,10 @@ public:
     /// False when there is no shorter context left: the end of the data.
     bool escape();
     /// The frequency of a state, or 0 when it is masked; without a branch, because that could not be predicted.
-    unsigned unmaskedFreq(const State& state) const { return state.freq & -unsigned{m_masks[state.symbol] != m_escCount}; }
+    unsigned unmaskedFreq(const State& state) const
+    {
+        return state.freq & -unsigned{m_masks[state.symbol] != m_escCount};
+    }
     unsigned estimateEscape();
     void onMaskedHit(State& state);
     void onMaskedMiss(unsigned scale);

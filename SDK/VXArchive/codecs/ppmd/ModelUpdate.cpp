@@ -168,8 +168,8 @@ Offset Model::createSuccessors(bool skipFound, State* suffixState, Context* cont
     for (State* state = suffixState; context != m_root; state = nullptr) {
         context = suffixOf(context);
         if (!state) {
-            const bool rewardBinary = context->isBinary() && suffixOf(context)->isBinary() &&
-                                      context->oneState().freq < kChainedBinaryLimit;
+            const bool rewardBinary =
+                context->isBinary() && suffixOf(context)->isBinary() && context->oneState().freq < kChainedBinaryLimit;
             state = rewardOnTheWay(*context, 1, rewardBinary);
         }
         if (state && state->successor != text) {

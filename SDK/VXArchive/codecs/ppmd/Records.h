@@ -25,7 +25,8 @@ constexpr std::uint8_t flagIfHigh(unsigned symbol, std::uint8_t flag = kHasHighS
 }
 
 /// A symbol seen in a context.
-struct [[gnu::packed, gnu::may_alias]] State {
+struct [[gnu::packed, gnu::may_alias]] State
+{
     std::uint8_t symbol;
     std::uint8_t freq;
     /// The context of the next order; until that is worth making, the text after the symbol; or kNone.

@@ -20,9 +20,9 @@ constexpr std::uint32_t kReclaimedStamp = 0;
 constexpr std::uint32_t kFallbacksPerMerge = 8192;
 constexpr std::uint32_t kMoveUpReach = 16384;
 
-constexpr std::array<std::uint8_t, N_INDEXES> kClassUnits = {
-    1,  2,  3,  4,  6,  8,  10, 12, 15, 18, 21, 24,  28,  32,  36,  40,  44,  48,  52,
-    56, 60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112, 116, 120, 124, 128};
+constexpr std::array<std::uint8_t, N_INDEXES> kClassUnits = {1,  2,  3,  4,  6,   8,   10,  12,  15,  18,  21,  24, 28,
+                                                             32, 36, 40, 44, 48,  52,  56,  60,  64,  68,  72,  76, 80,
+                                                             84, 88, 92, 96, 100, 104, 108, 112, 116, 120, 124, 128};
 
 /// The smallest class that holds a number of units.
 constexpr auto kClassOf = [] {
