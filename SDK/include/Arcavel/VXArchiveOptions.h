@@ -19,6 +19,7 @@ inline constexpr VXUINT32 VX_ARCHIVE_OPTION_NEW_DIRECTORY_ENCRYPTION =
     0x8; ///< That of the source, and its recipients, are not carried over.
 inline constexpr VXUINT32 VX_ARCHIVE_OPTION_UTF8 = 0x10;     ///< Names and comments are written in UTF-8.
 inline constexpr VXUINT32 VX_ARCHIVE_OPTION_NO_SHARE = 0x20; ///< The archive file is opened without sharing.
+inline constexpr VXUINT32 VX_ARCHIVE_OPTION_ARMOR = 0x40;    ///< An OpenPGP message is written as text.
 inline constexpr VXUINT32 VX_ARCHIVE_OPTION_STREAMED = 0x80; ///< Written in one pass, with data descriptors.
 inline constexpr VXUINT32 VX_ARCHIVE_OPTION_USE_PGP_NAME =
     0x100; ///< An OpenPGP message is extracted under the name stored in it.

@@ -8,7 +8,12 @@ enum VX_EOL : VXINT32 {
     VX_EOL_CRLF = 1,
     VX_EOL_CR = 2,
     VX_EOL_LF = 3,
-    VX_EOL_HOST = 4,    ///< The host's convention: LF.
+    VX_EOL_HOST = 4, ///< The host's convention: LF.
+    VX_EOL_EBCDIC_NL = 5,
+    VX_EOL_EBCDIC_LF = 6,
+    VX_EOL_EBCDIC_CRLF = 7,
+    VX_EOL_EBCDIC_LFCR = 8,
+    VX_EOL_EBCDIC_CRNL = 9,
     VX_EOL_REMOVE = 10, ///< Drop every CR and LF.
 };
 

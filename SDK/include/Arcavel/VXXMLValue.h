@@ -10,6 +10,7 @@ class VXDate;
 class VXString;
 
 // The text forms of the values in XML files. A reader that returns false leaves its output untouched.
+// Bytes are stored as Base64; see VXEncoding.h.
 
 /// A keyword and the number that it stands for. Of several rows with one code, the first gives the written name.
 struct NAME_CODE {
@@ -29,12 +30,6 @@ VXBOOL vxReadUINT16(const char* text, VXUINT16& value);
 
 /// Octal behind "0" for base 8, hexadecimal behind "0x" for base 16, and otherwise decimal.
 std::string vxWriteUINT64(VXUINT64 value, int base);
-
-/// Fills `out` with Base64 text without line breaks and at least one NUL. Returns the size of `out`.
-VXUINT32 vxEncodeBase64(VXBuffer& out, LPCBYTE data, VXUINT32 length);
-/// Skips whitespace and stops at any other character outside the alphabet. Returns the number of bytes, and leaves
-/// `out` alone when there are none. A length of VX_NPOS means up to the NUL.
-VXUINT32 vxDecodeBase64(VXBuffer& out, const char* text, VXUINT32 length);
 
 /// A null text leaves `out` unset.
 VXString& vxDecodeUTF8(VXString& out, const char* text);
