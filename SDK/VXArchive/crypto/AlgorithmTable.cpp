@@ -31,7 +31,10 @@ constexpr AlgorithmRow kAlgorithms[] = {
     {{L"AES (256-bit)", VX_ENCRYPT_METHOD_AES256, 256, kAes, 51}, OpenSSL, "AES-256-CBC", "AES-256-CFB"},
     {{L"AES (192-bit)", VX_ENCRYPT_METHOD_AES192, 192, kAes, 51}, OpenSSL, "AES-192-CBC", "AES-192-CFB"},
     {{L"AES (128-bit)", VX_ENCRYPT_METHOD_AES128, 128, kAes, 51}, OpenSSL, "AES-128-CBC", "AES-128-CFB"},
-    {{L"3DES (168-bit)", VX_ENCRYPT_METHOD_3DES, 168, kStrongCipher | VX_ALG_FLAG_CLASSIC, 50}, OpenSSL, "DES-EDE3-CBC", "DES-EDE3-CFB"},
+    {{L"3DES (168-bit)", VX_ENCRYPT_METHOD_3DES, 168, kStrongCipher | VX_ALG_FLAG_CLASSIC, 50},
+     OpenSSL,
+     "DES-EDE3-CBC",
+     "DES-EDE3-CFB"},
     {{L"3DES (112-bit)", VX_ENCRYPT_METHOD_3DES_112, 112, kOldDes, 50}, OpenSSL, "DES-EDE-CBC"},
     {{L"DES", VX_ENCRYPT_METHOD_DES, 56, kOldDes, 50}, OpenSSLLegacy, "DES-CBC"},
     {{L"RC2 (128-bit)", VX_ENCRYPT_METHOD_RC2, 128, kOldCipher, 51}, OpenSSLLegacy, "RC2-CBC"},
@@ -55,9 +58,9 @@ struct KeySizes {
 
 // The key of an HMAC fills one block of its digest.
 constexpr KeySizes kKeySizes[] = {
-    {VX_ENCRYPT_METHOD_3DES, 24, 8}, {VX_ENCRYPT_METHOD_AES128, 16, 16}, {VX_ENCRYPT_METHOD_AES192, 24, 16},
-    {VX_ENCRYPT_METHOD_AES256, 32, 16}, {VX_HASH_ALG_SHA1, 64, 0}, {VX_HASH_ALG_SHA256, 64, 0},
-    {VX_HASH_ALG_SHA384, 128, 0}, {VX_HASH_ALG_SHA512, 128, 0},
+    {VX_ENCRYPT_METHOD_3DES, 24, 8},    {VX_ENCRYPT_METHOD_AES128, 16, 16}, {VX_ENCRYPT_METHOD_AES192, 24, 16},
+    {VX_ENCRYPT_METHOD_AES256, 32, 16}, {VX_HASH_ALG_SHA1, 64, 0},          {VX_HASH_ALG_SHA256, 64, 0},
+    {VX_HASH_ALG_SHA384, 128, 0},       {VX_HASH_ALG_SHA512, 128, 0},
 };
 
 /// A fetch searches the providers under a lock, which is too slow to repeat for every item.
@@ -94,7 +97,8 @@ const AlgorithmRow* findFirst(VXUINT32 id)
 
 const AlgorithmRow* find(VXUINT32 id, VXUINT32 bits)
 {
-    const auto* row = std::ranges::find_if(kAlgorithms, [&](const AlgorithmRow& each) { return each.matches(id, bits); });
+    const auto* row =
+        std::ranges::find_if(kAlgorithms, [&](const AlgorithmRow& each) { return each.matches(id, bits); });
     return row == std::end(kAlgorithms) ? nullptr : row;
 }
 

@@ -5,7 +5,11 @@
 #include <openssl/types.h>
 
 /// Who implements an algorithm.
-enum class AlgorithmSource { OpenSSL, OpenSSLLegacy, Builtin };
+enum class AlgorithmSource {
+    OpenSSL,
+    OpenSSLLegacy,
+    Builtin
+};
 
 /// An algorithm, and the names under which OpenSSL has it.
 struct AlgorithmRow : VXAlg {

@@ -71,7 +71,8 @@ VXBOOL BaseCert::hasName(VXCSTR name) const
     const VXString keyId = vxKeyIdOfName(name);
     if (!keyId.isEmpty() && text(VX_CERT_KEY_ID).endsWith(keyId))
         return true;
-    return std::ranges::any_of(std::initializer_list{VX_CERT_DISPLAY_NAME, VX_CERT_COMMON_NAME, VX_CERT_EMAIL}, [&](VXUINT32 selector) { return text(selector).compareToIgnoreCase(name) == 0; });
+    return std::ranges::any_of(std::initializer_list{VX_CERT_DISPLAY_NAME, VX_CERT_COMMON_NAME, VX_CERT_EMAIL},
+                               [&](VXUINT32 selector) { return text(selector).compareToIgnoreCase(name) == 0; });
 }
 
 VXBOOL BaseCert::isEqual(const VXCertificate* other) const
@@ -103,7 +104,8 @@ VXUINT32 BaseCert::getFIPSFlags() const
         return FLAG_CAN_FIPS_SIGN | FLAG_CAN_FIPS_VERIFY;
     if (algorithm != PUBLIC_KEY_RSA && algorithm != PUBLIC_KEY_DSA)
         return 0;
-    const VXUINT32 flags = (bits >= kFIPSBitsToProtect ? FLAG_CAN_FIPS_ENCRYPT | FLAG_CAN_FIPS_SIGN : 0) | (bits >= kFIPSBitsToProcess ? FLAG_CAN_FIPS_DECRYPT | FLAG_CAN_FIPS_VERIFY : 0);
+    const VXUINT32 flags = (bits >= kFIPSBitsToProtect ? FLAG_CAN_FIPS_ENCRYPT | FLAG_CAN_FIPS_SIGN : 0) |
+                           (bits >= kFIPSBitsToProcess ? FLAG_CAN_FIPS_DECRYPT | FLAG_CAN_FIPS_VERIFY : 0);
     return algorithm == PUBLIC_KEY_RSA ? flags : flags & (FLAG_CAN_FIPS_SIGN | FLAG_CAN_FIPS_VERIFY);
 }
 
@@ -126,6 +128,8 @@ VXString vxKeyIdOfName(VXCSTR name)
         if (digits.starts_with(prefix))
             digits.remove_prefix(prefix.size());
     }
-    const bool isKeyId = digits.size() < upper.length() && (digits.size() == kShortIdDigits || digits.size() == kLongIdDigits) && digits.find_first_not_of(L"0123456789ABCDEF") == digits.npos;
+    const bool isKeyId = digits.size() < upper.length() &&
+                         (digits.size() == kShortIdDigits || digits.size() == kLongIdDigits) &&
+                         digits.find_first_not_of(L"0123456789ABCDEF") == digits.npos;
     return isKeyId ? VXString(digits) : VXString();
 }

@@ -31,7 +31,7 @@ CryptoCrypt::CryptoCrypt(const VXCryptoKey& key, VXBOOL encrypt)
 
 VXUINT32 CryptoCrypt::capabilities() const
 {
-    return VX_TRANSFORM_MULTIPLE_BLOCKS | (!m_encrypt && m_blockSize > 1 ? VX_TRANSFORM_HOLDS_LAST_BLOCK : 0);
+    return VX_TRANSFORM_MANY_BLOCKS | (!m_encrypt && m_blockSize > 1 ? VX_TRANSFORM_HOLDS_LAST_BLOCK : 0);
 }
 
 VXUINT32 CryptoCrypt::transform(const void* in, VXUINT32 inSize, void* out, VXUINT32 room, VXBOOL final)

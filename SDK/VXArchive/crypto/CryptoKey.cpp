@@ -88,13 +88,16 @@ VXBuffer CryptoKey::runKeyWrap(VXBOOL wrapping, VXBytes input, VXUINT32 failureS
 {
     const AutoClose<EVP_CIPHER, EVP_CIPHER_free> cipher(EVP_CIPHER_fetch(nullptr, keyWrapName(m_alg->id), nullptr));
     const auto context = vxOwn<EVP_CIPHER_CTX_Auto>(EVP_CIPHER_CTX_new());
-    VX_CHECK_OPENSSL(EVP_CipherInit_ex2(context.get(), cipher.get(), m_keyData.data(), m_iv.data(), wrapping, nullptr), failureStatus);
+    VX_CHECK_OPENSSL(EVP_CipherInit_ex2(context.get(), cipher.get(), m_keyData.data(), m_iv.data(), wrapping, nullptr),
+                     failureStatus);
 
     VXBuffer output;
     output.markSecret();
     output.resize(input.size() + kWrapOverhead);
     int size = 0;
-    VX_CHECK_OPENSSL(EVP_CipherUpdate(context.get(), output.data(), &size, input.data(), static_cast<int>(input.size())), failureStatus);
+    VX_CHECK_OPENSSL(
+        EVP_CipherUpdate(context.get(), output.data(), &size, input.data(), static_cast<int>(input.size())),
+        failureStatus);
     VX_CHECK_OPENSSL(size, failureStatus);
     output.resize(size);
     return output;

@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr VXUINT16 kHashLadder[] = {VX_HASH_ALG_MD5, VX_HASH_ALG_SHA1, VX_HASH_ALG_SHA256, VX_HASH_ALG_SHA384, VX_HASH_ALG_SHA512};
+constexpr VXUINT16 kHashLadder[] = {VX_HASH_ALG_MD5, VX_HASH_ALG_SHA1, VX_HASH_ALG_SHA256, VX_HASH_ALG_SHA384,
+                                    VX_HASH_ALG_SHA512};
 constexpr VXUINT16 kCipherLadder[] = {VX_ENCRYPT_METHOD_AES128, VX_ENCRYPT_METHOD_AES256};
 
 bool passesFilter(const AlgorithmRow& row, VXUINT32 filter)
@@ -83,7 +84,8 @@ VXCryptoKeyPtr CryptoProvider::createKey(VXUINT32 id, VXHash* hash, VXUINT32 bit
     return createKey(id, key, bits, VX_ENCRYPT_MODE_CBC);
 }
 
-VXCryptoKeyPtr CryptoProvider::createKey(VXUINT32 id, VXBytes password, const VXKeyDerivation& derivation, VXUINT32 bits, VXUINT32 mode, VXBuffer* extra) const
+VXCryptoKeyPtr CryptoProvider::createKey(VXUINT32 id, VXBytes password, const VXKeyDerivation& derivation,
+                                         VXUINT32 bits, VXUINT32 mode, VXBuffer* extra) const
 {
     const VXUINT32 keySize = vxRequireAlgorithm(id, bits).keySize();
     VXSimpleSecureBuffer derived;
@@ -135,7 +137,9 @@ void vxGetRandom(VXSession* session, VXBuffer& buffer, VXUINT32 count)
 
 VXBOOL vxIsValidAlg(VXSession* session, VXUINT32 id)
 {
-    return session && std::ranges::any_of(vxAlgorithmTable(), [id](const AlgorithmRow& row) { return row.id == id && passesFilter(row, 0) && row.isAllowed(); });
+    return session && std::ranges::any_of(vxAlgorithmTable(), [id](const AlgorithmRow& row) {
+               return row.id == id && passesFilter(row, 0) && row.isAllowed();
+           });
 }
 
 VXUINT16 vxAdjustAlgorithm(const VXCryptoProvider* provider, VXUINT32 bits, VXUINT16 id)

@@ -14,7 +14,8 @@ public:
 
     VXCryptoKeyPtr createKey(VXUINT32 id, VXBytes key, VXUINT32 bits, VXUINT32 mode) const override;
     VXCryptoKeyPtr createKey(VXUINT32 id, VXHash* hash, VXUINT32 bits) const override;
-    VXCryptoKeyPtr createKey(VXUINT32 id, VXBytes password, const VXKeyDerivation& derivation, VXUINT32 bits, VXUINT32 mode, VXBuffer* extra) const override;
+    VXCryptoKeyPtr createKey(VXUINT32 id, VXBytes password, const VXKeyDerivation& derivation, VXUINT32 bits,
+                             VXUINT32 mode, VXBuffer* extra) const override;
     VXCryptoKeyPtr generateRandomKey(VXUINT32 id, VXUINT32 bits, VXUINT32 mode) const override;
 
     VXPtr<VXDataTransform> createTransform(VXBOOL encrypt, const VXCryptoKey* key, VXBytes iv) const override;

@@ -80,7 +80,8 @@ VXCertificatePtr GenericCert::makeOpenPGPKey(VXSession* session, const PublicKey
     const VXBuffer modulus = vxNumberToBytes(key.getNumber(OSSL_PKEY_PARAM_RSA_N).get());
     const VXBuffer exponent = vxNumberToBytes(key.getNumber(OSSL_PKEY_PARAM_RSA_E).get());
     const bool version4 = m_data.pgpFlags & VXPrivateKey::PGP_VERSION_4;
-    return vxCreateOpenPGPKey(session, {algorithm, modulus, exponent, version4, m_data.notBefore, m_data.notAfter, userId});
+    return vxCreateOpenPGPKey(session,
+                              {algorithm, modulus, exponent, version4, m_data.notBefore, m_data.notAfter, userId});
 }
 
 void* GenericCert::getInterface(VXUINT32 id)
@@ -91,7 +92,8 @@ void* GenericCert::getInterface(VXUINT32 id)
 
 VXBOOL GenericCert::isEncryptionKey() const
 {
-    return (!m_inner || m_inner->isEncryptionKey()) && (m_data.keyUsage & (VX_KEY_USAGE_KEY_ENCIPHERMENT | VX_KEY_USAGE_DATA_ENCIPHERMENT));
+    return (!m_inner || m_inner->isEncryptionKey()) &&
+           (m_data.keyUsage & (VX_KEY_USAGE_KEY_ENCIPHERMENT | VX_KEY_USAGE_DATA_ENCIPHERMENT));
 }
 
 VXBOOL GenericCert::isSigningKey() const
@@ -135,7 +137,8 @@ VXBOOL GenericCert::getDate(VXDate& out, VXUINT32 selector) const
 {
     const VXUINT32 item = selector & VX_CERT_ITEM_MASK;
     // The OpenPGP key made here has no self-signature to carry an expiry.
-    const bool fromKey = (selector & VX_CERT_OPTION_FROM_KEY) || (item == VX_CERT_NOT_AFTER && getType() != VX_CERT_TYPE_X509);
+    const bool fromKey =
+        (selector & VX_CERT_OPTION_FROM_KEY) || (item == VX_CERT_NOT_AFTER && getType() != VX_CERT_TYPE_X509);
     if (!fromKey)
         return m_inner->getDate(out, selector);
     if (item != VX_CERT_NOT_BEFORE && item != VX_CERT_NOT_AFTER)
@@ -182,11 +185,13 @@ VXCryptoKeyPtr GenericCert::importKey(VXSession* session, VXBytes exportedKey, V
     VX_RAISE_IF(m_data.type == 0, VX_E_NOT_INITIALIZED);
     VX_RAISE_IF(vxIsFIPS() && !(getFlags() & FLAG_CAN_FIPS_DECRYPT), VX_E_CRYPTO_NOT_FIPS);
 
-    const VXPtr<VXDataTransform> transform = vxCreateRSAPrivateTransform(m_rsaSize, flags, [&](VXBytes block) { return decrypt(session, block, flags); });
+    const VXPtr<VXDataTransform> transform =
+        vxCreateRSAPrivateTransform(m_rsaSize, flags, [&](VXBytes block) { return decrypt(session, block, flags); });
     if (!(flags & IMPORT_EXPORT_PGP))
         return importKeyZIP(provider, *transform, exportedKey);
     VX_RAISE_IF(getType() != VX_CERT_TYPE_OPENPGP, VX_E_INVALID_PARAMETER);
-    if (!validateHeaderPGP(exportedKey, getKeyIdPGP(), VX_PGP_KEY_RSA))
+    if (!validateHeaderPGP(exportedKey, getKeyIdPGP(), VX_PGP_KEY_RSA) &&
+        !validateHeaderPGP(exportedKey, getKeyIdPGP(), VX_PGP_KEY_RSA_ENCRYPT_ONLY))
         return nullptr;
     return importKeyPGP(provider, *transform, exportedKey);
 }
@@ -219,7 +224,8 @@ VXKeyPair::PublicPrivateKeyPtr GenericCert::fetchPrivateKey(VXSession* session) 
             return PublicPrivateKeyOpenSSL::create(std::move(key));
     } else if (form == VXPrivateKey::EXPORT_CERTIFICATE) {
         const VXCertificateStorePtr store = vxCreateCertificate(session, exported);
-        const VXCertificateList holders = store ? store->getCertificates(VX_CERTS_WITH_PRIVATE_KEY) : VXCertificateList();
+        const VXCertificateList holders =
+            store ? store->getCertificates(VX_CERTS_WITH_PRIVATE_KEY) : VXCertificateList();
         if (!holders.empty())
             return holders.front()->getKeyPair().getPrivateKey(session, nullptr);
     }
@@ -241,7 +247,8 @@ VXBuffer vxDigestASN1(VXHash& hash)
     return vxEncodeDER(info.get(), i2d_X509_SIG);
 }
 
-VXCertificatePtr vxCreateCertificateEx(VXSession* session, const VXPrivateKey::PublicData& data, VXPrivateKey* privateKey)
+VXCertificatePtr vxCreateCertificateEx(VXSession* session, const VXPrivateKey::PublicData& data,
+                                       VXPrivateKey* privateKey)
 {
     return vxMake<GenericCert>(session, data, privateKey);
 }

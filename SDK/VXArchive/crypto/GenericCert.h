@@ -7,8 +7,8 @@
 
 /// A certificate whose RSA private key lives outside the engine.
 ///
-/// It wraps the certificate that came with the key. Where none came, or an X.509 one is to be shown as OpenPGP, it wraps
-/// an OpenPGP key made from the public key and the name.
+/// It wraps the certificate that came with the key. Where none came, or an X.509 one is to be shown as OpenPGP, it
+/// wraps an OpenPGP key made from the public key and the name.
 class GenericCert final : public BaseCert {
 public:
     GenericCert(VXSession* session, const VXPrivateKey::PublicData& data, VXPrivateKey* privateKey);
@@ -22,7 +22,10 @@ public:
     VXBOOL hasName(VXCSTR name) const override { return m_inner->hasName(name); }
     VXBOOL isEqual(const VXCertificate* other) const override { return m_inner->isEqual(other); }
     VXUINT32 getHashMapId() const override { return 0; }
-    VXUINT32 checkEx(const VXDate* date, const VXCertificateStore* issuers) const override { return m_inner->checkEx(date, issuers); }
+    VXUINT32 checkEx(const VXDate* date, const VXCertificateStore* issuers) const override
+    {
+        return m_inner->checkEx(date, issuers);
+    }
     VXCertificatePtr getIssuer() const override { return m_inner->getIssuer(); }
     VXBOOL isEncryptionKey() const override;
     VXBOOL isSigningKey() const override;

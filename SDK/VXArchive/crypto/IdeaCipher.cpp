@@ -34,7 +34,8 @@ VXUINT16 wordAt(VXUINT64 words, std::size_t index)
 } // namespace
 
 IdeaCipher::IdeaCipher(const VXCryptoKey& key, VXBOOL encrypt)
-    : m_encrypt(encrypt), m_feedback(key.getMode() == VX_ENCRYPT_MODE_CFB), m_chain(vxLoadUINT64(key.getIV().data(), VX_BIG_ENDIAN))
+    : m_encrypt(encrypt), m_feedback(key.getMode() == VX_ENCRYPT_MODE_CFB),
+      m_chain(vxLoadUINT64(key.getIV().data(), VX_BIG_ENDIAN))
 {
     expandKey(key.getKeyData());
     if (!m_encrypt && !m_feedback)
@@ -55,7 +56,8 @@ void IdeaCipher::expandKey(VXBytes key)
         m_schedule[i] = vxLoadUINT16(&key[i * sizeof(VXUINT16)], VX_BIG_ENDIAN);
     for (std::size_t i = kKeyWords; i < m_schedule.size(); ++i) {
         const VXUINT16* previous = &m_schedule[i - i % kKeyWords - kKeyWords];
-        m_schedule[i] = static_cast<VXUINT16>(previous[(i + 1) % kKeyWords] << kRotationBeyondWord | previous[(i + 2) % kKeyWords] >> (kWordBits - kRotationBeyondWord));
+        m_schedule[i] = static_cast<VXUINT16>(previous[(i + 1) % kKeyWords] << kRotationBeyondWord |
+                                              previous[(i + 2) % kKeyWords] >> (kWordBits - kRotationBeyondWord));
     }
 }
 

@@ -33,7 +33,10 @@ void vxRunPBKDF2(VXMutableBytes out, VXBytes password, const VXKeyDerivation& de
     const auto& [salt, iterations, hashAlg] = derivation;
     VX_RAISE_IF(salt.size() < kLeastSaltSize || iterations < 1 || iterations > INT_MAX, VX_E_INVALID_PARAMETER);
     const EVP_MD* digest = vxGetOpenSSLDigest(vxRequireAlgorithm(hashAlg, 0).id);
-    VX_CHECK_OPENSSL(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()), static_cast<int>(iterations), digest, static_cast<int>(out.size()), out.data()), VX_E_CRYPTO_ERROR);
+    VX_CHECK_OPENSSL(PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()),
+                                       static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
+                                       static_cast<int>(iterations), digest, static_cast<int>(out.size()), out.data()),
+                     VX_E_CRYPTO_ERROR);
 }
 
 void vxDeriveKeyFromHash(VXMutableBytes key, VXHash& hash, VXBOOL expand)

@@ -122,7 +122,8 @@ VXKeyPair::PublicPrivateKeyPtr vxCreatePublicKeyOpenSSL_PGP(VXBYTE algorithm, VX
     return vxMake<PublicKeyElgamal>(std::move(p), std::move(g), std::move(y));
 }
 
-VXKeyPair::PublicPrivateKeyPtr vxCreatePublicPrivateKeyOpenSSL_PGP(VXBYTE algorithm, VXBytes publicNumbers, VXBytes secretNumbers)
+VXKeyPair::PublicPrivateKeyPtr vxCreatePublicPrivateKeyOpenSSL_PGP(VXBYTE algorithm, VXBytes publicNumbers,
+                                                                   VXBytes secretNumbers)
 {
     if (algorithm == VX_PGP_KEY_ELGAMAL) {
         auto [p, g, y] = unpackBignums<3>(publicNumbers);
@@ -141,14 +142,16 @@ VXPtr<PublicKeyOpenSSL> vxCreatePublicKeyOpenSSL(VXBytes key)
     VX_RAISE_IF(key.empty(), VX_E_INVALID_PARAMETER);
     const OpenSSLScope scope;
     EVP_PKEY* decoded = nullptr;
-    const auto decoder = vxOwn<AutoClose<OSSL_DECODER_CTX, OSSL_DECODER_CTX_free>>(OSSL_DECODER_CTX_new_for_pkey(&decoded, nullptr, nullptr, "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr));
+    const auto decoder = vxOwn<AutoClose<OSSL_DECODER_CTX, OSSL_DECODER_CTX_free>>(
+        OSSL_DECODER_CTX_new_for_pkey(&decoded, nullptr, nullptr, "RSA", EVP_PKEY_PUBLIC_KEY, nullptr, nullptr));
     VX_CHECK_OPENSSL(OSSL_DECODER_from_bio(decoder.get(), vxReadingBIO(key).get()), VX_E_INVALID_PARAMETER);
     return PublicKeyOpenSSL::create(EVP_PKEY_Auto(decoded));
 }
 
 VXPtr<PublicKeyOpenSSL> vxCreatePublicKeyRSA(VXBytes modulus, VXBytes exponent)
 {
-    return PublicKeyOpenSSL::create(startRSA(vxNumberFromBytes(modulus), vxNumberFromBytes(exponent)).build(EVP_PKEY_PUBLIC_KEY));
+    return PublicKeyOpenSSL::create(
+        startRSA(vxNumberFromBytes(modulus), vxNumberFromBytes(exponent)).build(EVP_PKEY_PUBLIC_KEY));
 }
 
 VXKeyPair::PublicPrivateKeyPtr vxCreatePublicKey(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXBytes key)

@@ -8,7 +8,8 @@
 // such as an RSA modulus that does not fill its bytes, raise VX_E_CRYPTO_IMPORT_KEY.
 
 VXKeyPair::PublicPrivateKeyPtr vxCreatePublicKeyOpenSSL_PGP(VXBYTE algorithm, VXBytes publicNumbers);
-VXKeyPair::PublicPrivateKeyPtr vxCreatePublicPrivateKeyOpenSSL_PGP(VXBYTE algorithm, VXBytes publicNumbers, VXBytes secretNumbers);
+VXKeyPair::PublicPrivateKeyPtr vxCreatePublicPrivateKeyOpenSSL_PGP(VXBYTE algorithm, VXBytes publicNumbers,
+                                                                   VXBytes secretNumbers);
 
 /// An RSA key as `vxCreatePublicKey` takes it.
 VXPtr<PublicKeyOpenSSL> vxCreatePublicKeyOpenSSL(VXBytes key);

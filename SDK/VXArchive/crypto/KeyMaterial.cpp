@@ -53,7 +53,8 @@ VXKeyMaterialPtr vxCreateKeyMaterial(VXSession* session, VXUINT32 alg)
     return vxMake<KeyMaterial>(key);
 }
 
-VXKeyMaterialPtr vxDeriveKeyPBKDF2(VXSession* session, VXBytes password, VXBytes salt, VXUINT32 iterations, VXUINT32 alg)
+VXKeyMaterialPtr vxDeriveKeyPBKDF2(VXSession* session, VXBytes password, VXBytes salt, VXUINT32 iterations,
+                                   VXUINT32 alg)
 {
     VXSimpleSecureBuffer key = allocateKey(session, alg);
     vxRunPBKDF2(key, password, {salt, iterations, VX_HASH_ALG_SHA1});
@@ -76,7 +77,8 @@ VXUINT32 vxCreateIV(VXSession* session, VXBuffer& iv, VXUINT32 alg)
     return iv.size();
 }
 
-VXPtr<VXDataTransform> vxCreateTransform(VXSession* session, VXBOOL encrypt, const VXKeyMaterial* key, VXBytes iv, VXUINT32 alg, VXUINT32 mode)
+VXPtr<VXDataTransform> vxCreateTransform(VXSession* session, VXBOOL encrypt, const VXKeyMaterial* key, VXBytes iv,
+                                         VXUINT32 alg, VXUINT32 mode)
 {
     const VXCryptoProvider& provider = vxGetCryptoProvider(session);
     return provider.createTransform(encrypt, provider.createKey(alg, bytesOf(key), 0, mode), iv);

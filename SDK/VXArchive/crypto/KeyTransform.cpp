@@ -44,14 +44,16 @@ VXUINT32 KeyTransform::transform(const void* in, VXUINT32 inSize, void* out, VXU
 VXPtr<VXDataTransform> vxCreateRSAPublicTransform(VXUINT32 blockSize, VXUINT32 flags, KeyTransform::Operation encrypt)
 {
     // Encrypted blocks are stored just as signatures are.
-    return vxMake<KeyTransform>(blockSize, storedSize(blockSize, flags), [flags, encrypt = std::move(encrypt)](VXBytes plain) {
-        return vxFormatSignature(VXKeyPair::PUBLIC_KEY_RSA, encrypt(plain), flags);
-    });
+    return vxMake<KeyTransform>(blockSize, storedSize(blockSize, flags),
+                                [flags, encrypt = std::move(encrypt)](VXBytes plain) {
+                                    return vxFormatSignature(VXKeyPair::PUBLIC_KEY_RSA, encrypt(plain), flags);
+                                });
 }
 
 VXPtr<VXDataTransform> vxCreateRSAPrivateTransform(VXUINT32 blockSize, VXUINT32 flags, KeyTransform::Operation decrypt)
 {
-    return vxMake<KeyTransform>(storedSize(blockSize, flags), blockSize, [blockSize, flags, decrypt = std::move(decrypt)](VXBytes stored) {
-        return decrypt(loadBlock(stored, blockSize, flags));
-    });
+    return vxMake<KeyTransform>(storedSize(blockSize, flags), blockSize,
+                                [blockSize, flags, decrypt = std::move(decrypt)](VXBytes stored) {
+                                    return decrypt(loadBlock(stored, blockSize, flags));
+                                });
 }

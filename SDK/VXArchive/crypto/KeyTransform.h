@@ -26,8 +26,8 @@ private:
     const Operation m_operation;
 };
 
-// RSA transforms around an operation on big-endian blocks of `blockSize` bytes. The cipher text is stored in reverse, or
-// with VXKeyPair::IMPORT_EXPORT_PGP in `flags` as an MPI.
+// RSA transforms around an operation on big-endian blocks of `blockSize` bytes. The cipher text is stored in reverse,
+// or with VXKeyPair::IMPORT_EXPORT_PGP in `flags` as an MPI.
 
 VXPtr<VXDataTransform> vxCreateRSAPublicTransform(VXUINT32 blockSize, VXUINT32 flags, KeyTransform::Operation encrypt);
 VXPtr<VXDataTransform> vxCreateRSAPrivateTransform(VXUINT32 blockSize, VXUINT32 flags, KeyTransform::Operation decrypt);

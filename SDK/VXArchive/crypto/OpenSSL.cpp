@@ -5,8 +5,6 @@
 #include <openssl/provider.h>
 
 #include <atomic>
-#include <climits>
-#include <cstring>
 #include <mutex>
 
 namespace {

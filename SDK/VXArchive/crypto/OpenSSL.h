@@ -6,6 +6,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 
+#include <climits>
 #include <memory>
 
 // What every user of OpenSSL shares: its start-up, its errors, owners for its handles, and DER coding.
@@ -18,7 +19,8 @@ void vxInitOpenSSL();
 VXString vxGetOpenSSLMessage() noexcept;
 
 /// As `vxRaise`, with OpenSSL's reason after the condition. Empties the error queue.
-[[noreturn, gnu::cold]] void vxRaiseOpenSSL(VXUINT32 status, const char* condition, std::source_location where = std::source_location::current());
+[[noreturn, gnu::cold]] void vxRaiseOpenSSL(VXUINT32 status, const char* condition,
+                                            std::source_location where = std::source_location::current());
 
 /// Raises `status` unless `result`, a number or a pointer that OpenSSL returned, means success.
 #define VX_CHECK_OPENSSL(result, status) (vxSucceeded(result) ? void() : vxRaiseOpenSSL(status, "!" #result))

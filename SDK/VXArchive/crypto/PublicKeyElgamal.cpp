@@ -23,7 +23,8 @@ VXBOOL PublicKeyElgamal::verifyHash(VXSession*, VXHash*, VXBytes, VXUINT32)
 VXPtr<VXDataTransform> PublicKeyElgamal::createPublicTransform(VXUINT32 flags)
 {
     VX_RAISE_IF(!(flags & VXKeyPair::IMPORT_EXPORT_PGP), VX_E_INVALID_PARAMETER);
-    return vxMake<KeyTransform>(blockSize(), encryptedSize(), [key = VXPtr(this)](VXBytes plain) { return key->encrypt(plain); });
+    return vxMake<KeyTransform>(blockSize(), encryptedSize(),
+                                [key = VXPtr(this)](VXBytes plain) { return key->encrypt(plain); });
 }
 
 VXUINT32 PublicKeyElgamal::encryptedSize() const
@@ -31,10 +32,12 @@ VXUINT32 PublicKeyElgamal::encryptedSize() const
     return 2 * (VX_MPI_HEADER_SIZE + blockSize());
 }
 
-BIGNUM_Auto PublicKeyElgamal::power(const BIGNUM* base, const BIGNUM* exponent, BN_CTX* context, VXUINT32 failureStatus) const
+BIGNUM_Auto PublicKeyElgamal::power(const BIGNUM* base, const BIGNUM* exponent, BN_CTX* context,
+                                    VXUINT32 failureStatus) const
 {
     BIGNUM_Auto result = vxNewNumber();
-    VX_CHECK_OPENSSL(BN_mod_exp_mont_consttime(result.get(), base, exponent, m_p.get(), context, nullptr), failureStatus);
+    VX_CHECK_OPENSSL(BN_mod_exp_mont_consttime(result.get(), base, exponent, m_p.get(), context, nullptr),
+                     failureStatus);
     return result;
 }
 
@@ -57,7 +60,9 @@ VXBuffer PublicKeyElgamal::encrypt(VXBytes plain) const
 {
     VXSimpleSecureBuffer padded;
     padded.allocate(blockSize());
-    VX_CHECK_OPENSSL(RSA_padding_add_PKCS1_type_2(padded.data(), static_cast<int>(padded.size()), plain.data(), static_cast<int>(plain.size())), VX_E_CRYPTO_EXPORT_KEY);
+    VX_CHECK_OPENSSL(RSA_padding_add_PKCS1_type_2(padded.data(), static_cast<int>(padded.size()), plain.data(),
+                                                  static_cast<int>(plain.size())),
+                     VX_E_CRYPTO_EXPORT_KEY);
 
     const auto context = vxOwn<BN_CTX_Auto>(BN_CTX_secure_new());
     const BIGNUM_Auto k = drawExponent(context.get());
@@ -65,7 +70,8 @@ VXBuffer PublicKeyElgamal::encrypt(VXBytes plain) const
     const BIGNUM_Auto b = power(m_y.get(), k.get(), context.get(), VX_E_CRYPTO_EXPORT_KEY);
     // A degenerate public value would send the session key in the clear, or lose it.
     VX_RAISE_IF(BN_num_bits(b.get()) <= 1, VX_E_CRYPTO_EXPORT_KEY);
-    VX_CHECK_OPENSSL(BN_mod_mul(b.get(), b.get(), vxNumberFromBytes(padded).get(), m_p.get(), context.get()), VX_E_CRYPTO_EXPORT_KEY);
+    VX_CHECK_OPENSSL(BN_mod_mul(b.get(), b.get(), vxNumberFromBytes(padded).get(), m_p.get(), context.get()),
+                     VX_E_CRYPTO_EXPORT_KEY);
 
     VXBuffer encrypted;
     ByteWriter writer(encrypted);
@@ -88,7 +94,8 @@ VXBOOL PublicPrivateKeyElgamal::signHash(VXSession*, VXHash*, VXBuffer&, VXUINT3
 VXPtr<VXDataTransform> PublicPrivateKeyElgamal::createPrivateTransform(VXUINT32 flags)
 {
     VX_RAISE_IF(!(flags & VXKeyPair::IMPORT_EXPORT_PGP), VX_E_INVALID_PARAMETER);
-    return vxMake<KeyTransform>(encryptedSize(), blockSize(), [key = VXPtr(this)](VXBytes encrypted) { return key->decrypt(encrypted); });
+    return vxMake<KeyTransform>(encryptedSize(), blockSize(),
+                                [key = VXPtr(this)](VXBytes encrypted) { return key->decrypt(encrypted); });
 }
 
 VXBuffer PublicPrivateKeyElgamal::decrypt(VXBytes encrypted) const
@@ -103,7 +110,8 @@ VXBuffer PublicPrivateKeyElgamal::decrypt(VXBytes encrypted) const
     BN_set_flags(mask.get(), BN_FLG_CONSTTIME);
     const BIGNUM_Auto m = vxNewNumber();
     VX_CHECK_OPENSSL(BN_mod_inverse(m.get(), mask.get(), m_p.get(), context.get()), VX_E_CRYPTO_IMPORT_KEY);
-    VX_CHECK_OPENSSL(BN_mod_mul(m.get(), m.get(), vxNumberFromBytes(b).get(), m_p.get(), context.get()), VX_E_CRYPTO_IMPORT_KEY);
+    VX_CHECK_OPENSSL(BN_mod_mul(m.get(), m.get(), vxNumberFromBytes(b).get(), m_p.get(), context.get()),
+                     VX_E_CRYPTO_IMPORT_KEY);
 
     const int size = static_cast<int>(blockSize());
     VXSimpleSecureBuffer padded;

@@ -135,7 +135,8 @@ VXPtr<VXDataTransform> PublicKeyOpenSSL::createPublicTransform(VXUINT32 flags)
 {
     VX_RAISE_IF(getPublicAlgorithm() != PUBLIC_KEY_RSA, VX_E_INVALID_PARAMETER);
     return vxCreateRSAPublicTransform(getBlockSize(), flags, [key = VXPtr(this), flags](VXBytes plain) {
-        return key->run(EVP_PKEY_encrypt, key->cipherContext(EVP_PKEY_encrypt_init, flags), plain, VX_E_CRYPTO_EXPORT_KEY);
+        return key->run(EVP_PKEY_encrypt, key->cipherContext(EVP_PKEY_encrypt_init, flags), plain,
+                        VX_E_CRYPTO_EXPORT_KEY);
     });
 }
 
@@ -164,7 +165,8 @@ EVP_PKEY_CTX_Auto PublicKeyOpenSSL::cipherContext(Start* start, VXUINT32 flags) 
     return context;
 }
 
-VXBuffer PublicKeyOpenSSL::run(Operation* operation, const EVP_PKEY_CTX_Auto& context, VXBytes input, VXUINT32 failureStatus) const
+VXBuffer PublicKeyOpenSSL::run(Operation* operation, const EVP_PKEY_CTX_Auto& context, VXBytes input,
+                               VXUINT32 failureStatus) const
 {
     VXSimpleSecureBuffer output;
     output.allocate(getBlockSize());
@@ -179,14 +181,16 @@ VXBOOL PublicPrivateKeyOpenSSL::signHash(VXSession*, VXHash* hash, VXBuffer& sig
     VX_RAISE_IF(!hash || (flags & VXKeyPair::SIGN_VERIFY_PSS), VX_E_INVALID_PARAMETER);
     VX_RAISE_IF(getPublicAlgorithm() == PUBLIC_KEY_NONE, VX_E_INVALID_PARAMETER);
     const EVP_PKEY_CTX_Auto context = signatureContext(EVP_PKEY_sign_init, hash->getAlgorithmID());
-    signature = vxFormatSignature(getPublicAlgorithm(), run(EVP_PKEY_sign, context, valueOf(*hash), VX_E_CRYPTO_ERROR), flags);
+    signature =
+        vxFormatSignature(getPublicAlgorithm(), run(EVP_PKEY_sign, context, valueOf(*hash), VX_E_CRYPTO_ERROR), flags);
     return true;
 }
 
 VXPtr<VXDataTransform> PublicPrivateKeyOpenSSL::createPrivateTransform(VXUINT32 flags)
 {
     VX_RAISE_IF(getPublicAlgorithm() != PUBLIC_KEY_RSA, VX_E_INVALID_PARAMETER);
-    return vxCreateRSAPrivateTransform(getBlockSize(), flags, [key = VXPtr(this), flags](VXBytes block) { return key->decrypt(block, flags); });
+    return vxCreateRSAPrivateTransform(
+        getBlockSize(), flags, [key = VXPtr(this), flags](VXBytes block) { return key->decrypt(block, flags); });
 }
 
 VXBuffer PublicPrivateKeyOpenSSL::decrypt(VXBytes block, VXUINT32 flags) const

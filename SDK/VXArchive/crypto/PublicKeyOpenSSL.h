@@ -47,7 +47,10 @@ private:
 /// The same with its private side.
 class PublicPrivateKeyOpenSSL final : public PublicKeyOpenSSL, public VXKeyPair::PrivateKey {
 public:
-    static VXPtr<PublicPrivateKeyOpenSSL> create(EVP_PKEY_Auto key) { return vxMake<PublicPrivateKeyOpenSSL>(std::move(key)); }
+    static VXPtr<PublicPrivateKeyOpenSSL> create(EVP_PKEY_Auto key)
+    {
+        return vxMake<PublicPrivateKeyOpenSSL>(std::move(key));
+    }
     using PublicKeyOpenSSL::PublicKeyOpenSSL;
 
     VXBOOL hasPrivateKey() const override { return true; }

@@ -29,7 +29,8 @@ VXSimpleSecureBuffer transformBlock(VXDataTransform& transform, VXBytes input)
     VX_RAISE_IF(input.empty(), VX_E_INVALID_PARAMETER);
     VXSimpleSecureBuffer output;
     output.allocate(transform.outputBlockSize());
-    output.resize(transform.transform(input.data(), static_cast<VXUINT32>(input.size()), output.data(), output.size(), true));
+    output.resize(
+        transform.transform(input.data(), static_cast<VXUINT32>(input.size()), output.data(), output.size(), true));
     return output;
 }
 
@@ -41,7 +42,10 @@ VXUINT16 checksumOf(VXBytes key)
 VXSimpleSecureBuffer prepKeyMaterialPGP(const VXCryptoKey& key)
 {
     VXSimpleSecureBuffer block;
-    ByteWriter(block).u8(vxCALG2PGPCrypt(key.getAlgorithm()->id())).bytes(key.getKeyData()).u16be(checksumOf(key.getKeyData()));
+    ByteWriter(block)
+        .u8(vxCALG2PGPCrypt(key.getAlgorithm()->id()))
+        .bytes(key.getKeyData())
+        .u16be(checksumOf(key.getKeyData()));
     return block;
 }
 
@@ -56,11 +60,6 @@ VXBytes validateKeyMaterialPGP(VXBytes block, VXUINT32& alg)
     alg = vxPGPCrypt2CALG(cipher);
     VX_RAISE_IF(key.size() != vxGetKeyLen(alg), VX_E_CRYPTO_IMPORT_KEY);
     return key;
-}
-
-bool isRSA(VXBYTE publicAlgorithm)
-{
-    return publicAlgorithm == VX_PGP_KEY_RSA || publicAlgorithm == VX_PGP_KEY_RSA_ENCRYPT_ONLY;
 }
 
 } // namespace
@@ -110,8 +109,8 @@ VXBOOL validateHeaderPGP(VXBytes body, VXBytes keyId, VXBYTE publicAlgorithm)
     ByteReader header(body);
     header.skip(sizeof PGP_SESSION_KEY_VERSION);
     const VXBytes recipient = header.bytes(VX_PGP_KEY_ID_SIZE);
-    const VXBYTE algorithm = header.u8();
-    return (algorithm == publicAlgorithm || (isRSA(algorithm) && isRSA(publicAlgorithm))) && (std::ranges::equal(recipient, keyId) || vxTrimLeadingZeros(recipient).empty());
+    return header.u8() == publicAlgorithm &&
+           (std::ranges::equal(recipient, keyId) || vxTrimLeadingZeros(recipient).empty());
 }
 
 VXCryptoKeyPtr importKeyPGP(const VXCryptoProvider& provider, VXDataTransform& transform, VXBytes body)

@@ -146,7 +146,8 @@ VXBuffer vxFormatSignature(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXBytes si
     return stored;
 }
 
-std::optional<VXBuffer> vxUnformatSignature(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXUINT32 blockSize, VXBytes stored, VXUINT32 flags)
+std::optional<VXBuffer> vxUnformatSignature(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXUINT32 blockSize,
+                                            VXBytes stored, VXUINT32 flags)
 {
     const bool openPGP = flags & VXKeyPair::IMPORT_EXPORT_PGP;
     VXBuffer signature(stored);

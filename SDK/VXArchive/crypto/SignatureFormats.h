@@ -16,7 +16,8 @@
 VXBuffer vxFormatSignature(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXBytes signature, VXUINT32 flags);
 /// The reverse, for a key whose RSA blocks have `blockSize` bytes. Nothing for an MPI that cannot be this key's;
 /// raises VX_E_CRYPTO_ERROR when two numbers cannot be made out.
-std::optional<VXBuffer> vxUnformatSignature(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXUINT32 blockSize, VXBytes stored, VXUINT32 flags);
+std::optional<VXBuffer> vxUnformatSignature(VXKeyPair::PUBLIC_KEY_ALGORITHM algorithm, VXUINT32 blockSize,
+                                            VXBytes stored, VXUINT32 flags);
 
 // Converters for r and s. Each gives false, and leaves `out` alone, when its input does not fit. The fixed-width layout
 // is CryptoAPI's (little-endian; 20 or 32 bytes a number) or CNG's (big-endian; 32, 48 or 66 bytes).

@@ -54,7 +54,8 @@ VXHashPtr VXCertificate::createHash(VXUINT32 id) const
     return vxGetDefaultProvider()->createHash(id);
 }
 
-VXUINT32 vxCertificateStrictCheck(VXSession* session, const VXCertificate* certificate, VXUINT32 status, VXUINT32 usage, VXUINT32 rules)
+VXUINT32 vxCertificateStrictCheck(VXSession* session, const VXCertificate* certificate, VXUINT32 status, VXUINT32 usage,
+                                  VXUINT32 rules)
 {
     VX_RAISE_IF(!session || !certificate, VX_E_INVALID_PARAMETER);
     if (!(rules & VX_STRICT_KEY_USAGE) || certificate->blob(VX_CERT_KEY_USAGE).isEmpty())

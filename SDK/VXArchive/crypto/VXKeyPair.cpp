@@ -15,11 +15,8 @@ struct AlgorithmNames {
 
 /// By PUBLIC_KEY_ALGORITHM.
 constexpr AlgorithmNames kAlgorithmNames[] = {
-    {nullptr, L"Unknown"},
-    {"1.2.840.113549.1.1.1", L"RSA"},
-    {"1.2.840.10040.4.1", L"DSA"},
-    {"1.3.14.7.2.1.1", L"Elgamal"},
-    {"1.2.840.10045.2.1", L"ECC"},
+    {nullptr, L"Unknown"},          {"1.2.840.113549.1.1.1", L"RSA"}, {"1.2.840.10040.4.1", L"DSA"},
+    {"1.3.14.7.2.1.1", L"Elgamal"}, {"1.2.840.10045.2.1", L"ECC"},
 };
 
 void requireFIPSPermission(const VXKeyPair* keyPair, VXUINT32 permission)
@@ -78,7 +75,8 @@ VXUINT32 VXKeyPair::PublicPrivateKey::getMinKeyLength() const
 
 VXBOOL VXKeyPair::signHash(VXSession* session, VXHash* hash, VXBuffer& signature, VXUINT32 flags, VXCSTR password)
 {
-    VX_RAISE_IF(!hash || hash->getAlgorithmID() != adjustAlgorithm(this, hash->getAlgorithmID()), VX_E_INVALID_PARAMETER);
+    VX_RAISE_IF(!hash || hash->getAlgorithmID() != adjustAlgorithm(this, hash->getAlgorithmID()),
+                VX_E_INVALID_PARAMETER);
     requireFIPSPermission(this, VXCertificate::FLAG_CAN_FIPS_SIGN);
     return getPrivateKey(session, password)->getPrivate().signHash(session, hash, signature, flags);
 }
@@ -107,7 +105,8 @@ VXCryptoKeyPtr VXKeyPair::importKey(VXSession* session, VXBytes exportedKey, VXU
     if (!validateHeaderPGP(exportedKey, getKeyIdPGP(), getPublicAlgorithmPGP()))
         return nullptr;
     const VXCryptoProvider& provider = vxGetCryptoProvider(session);
-    return importKeyPGP(provider, *getPrivateKey(session, password)->getPrivate().createPrivateTransform(flags), exportedKey);
+    return importKeyPGP(provider, *getPrivateKey(session, password)->getPrivate().createPrivateTransform(flags),
+                        exportedKey);
 }
 
 VXUINT16 VXKeyPair::adjustAlgorithm(const VXKeyPair* keyPair, VXUINT16 alg)
@@ -115,10 +114,12 @@ VXUINT16 VXKeyPair::adjustAlgorithm(const VXKeyPair* keyPair, VXUINT16 alg)
     const PublicPrivateKeyPtr key = keyPair ? keyPair->getPublicKey() : nullptr;
     if (!key)
         return alg;
-    return vxAdjustAlgorithm(vxGetDefaultProvider(), vxIsHashAlg(alg) ? key->getMinHashLength() : key->getMinKeyLength(), alg);
+    return vxAdjustAlgorithm(vxGetDefaultProvider(),
+                             vxIsHashAlg(alg) ? key->getMinHashLength() : key->getMinKeyLength(), alg);
 }
 
-VXUINT32 VXKeyPair::exportKey(VXSession* session, VXCertificateStore* store, const VXCryptoKey* key, VXBuffer& out, VXUINT32 flags)
+VXUINT32 VXKeyPair::exportKey(VXSession* session, VXCertificateStore* store, const VXCryptoKey* key, VXBuffer& out,
+                              VXUINT32 flags)
 {
     VX_RAISE_IF(!session, VX_E_INVALID_PARAMETER);
     if (!key || !store)
