@@ -1,0 +1,18 @@
+#pragma once
+
+#include <Arcavel/VXString.h>
+
+#include <span>
+
+class ZipOptions;
+
+// Sending a finished archive away. `files` are its segments in order, and `archiveName` is what messages call it.
+//
+// Both report their own warnings and errors, and return true only when every file has arrived: only then may the
+// caller remove the files. Neither sends an archive whose encryption raised a warning in the same run.
+
+/// Mails each file as the attachment of a message of its own.
+[[nodiscard]] bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
+
+/// Uploads the files by FTP or SFTP.
+[[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
