@@ -2,10 +2,7 @@
 
 #include "fs/ItemFilter.h"
 
-#include <Arcavel/ByteReader.h>
-#include <Arcavel/ByteWriter.h>
-
-#include <cstring>
+#include "core/OptionBlob.h"
 
 namespace {
 
@@ -45,7 +42,6 @@ VXUINT32 ItemFilter::sizeMax(VXUINT32) const
 
 VXUINT32 ItemFilter::save(void* data, VXUINT32 size, VXUINT32) const
 {
-    VX_RAISE_IF(!data || size == 0, VX_E_INVALID_PARAMETER, "!pv || !cbSize");
     VXBuffer bytes;
     ByteWriter record(bytes);
     record.u16le(kRecordVersion).u32le(m_usage).u32le(m_flags);
@@ -56,17 +52,13 @@ VXUINT32 ItemFilter::save(void* data, VXUINT32 size, VXUINT32) const
         record.u64le(limits.earliest.getFileTime().ticks()).u64le(limits.latest.getFileTime().ticks());
     for (const DateLimits& limits : m_dates)
         record.u64le(limits.newer.getTotalSeconds()).u64le(limits.older.getTotalSeconds());
-
-    VX_RAISE_IF(size < bytes.size(), VX_E_INVALID_PARAMETER, "cbSize < max");
-    std::memcpy(data, bytes.base(), bytes.size());
-    return bytes.size();
+    return vxDeliverBlob(bytes, data, size);
 }
 
 VXUINT32 ItemFilter::load(const void* data, VXUINT32 size, VXUINT32)
 {
-    VX_RAISE_IF(!data || size == 0, VX_E_INVALID_PARAMETER, "!pv || !cbSize");
+    ByteReader record = vxOpenBlob(data, size);
     reset();
-    ByteReader record(vxBytes(data, size));
     if (record.u16le() != kRecordVersion)
         return static_cast<VXUINT32>(record.position());
 

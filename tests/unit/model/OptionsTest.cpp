@@ -3,9 +3,37 @@
 #include "support/TempFolder.h"
 #include "support/Testing.h"
 
+#include <Arcavel/VXCertificate.h>
 #include <Arcavel/VXItemFilter.h>
 
 namespace {
+
+/// A certificate that is nothing but a number to compare.
+class NumberedCertificate final : public VXCertificate {
+public:
+    explicit NumberedCertificate(VXUINT32 number) : m_number(number) {}
+
+    VXBOOL isEqual(const VXCertificate* other) const override { return other->getHashMapId() == m_number; }
+    VXUINT32 getHashMapId() const override { return m_number; }
+
+    VXUINT32 getType() const override { return 0; }
+    VXUINT32 getFlags() const override { return 0; }
+    VXBOOL getBlob(VXBuffer&, VXUINT32) const override { return false; }
+    VXBOOL getDate(VXDate&, VXUINT32) const override { return false; }
+    VXBOOL getText(VXString&, VXUINT32) const override { return false; }
+    VXBOOL hasName(VXCSTR) const override { return false; }
+    VXUINT32 checkEx(const VXDate*, const VXCertificateStore*) const override { return 0; }
+    VXPtr<VXCertificate> getIssuer() const override { return {}; }
+    VXBOOL isEncryptionKey() const override { return false; }
+    VXBOOL isSigningKey() const override { return false; }
+    VXBOOL hasPrivateKey() const override { return false; }
+    void clearPrivateKey() override {}
+    VXKeyPair& getKeyPair() override { vxRaise(VX_E_NOT_INITIALIZED); }
+    VXBuffer getEncoded() const override { return {}; }
+
+private:
+    const VXUINT32 m_number;
+};
 
 std::string blobOf(const VXPersistMemory& object)
 {
@@ -205,6 +233,29 @@ TEST(Options, EncryptionGetsItsKeyLengthAndDefaultFlags)
         check(*item, test.forItems);
         check(*vx_qi<VXArchiveOptionsCD>(archive), test.forDirectory);
     }
+}
+
+TEST(Options, SignersAreListedOncePerHashAndCopiedButNotLoaded)
+{
+    const VXPtr<VXItemOptions> options = vxCreateItemOptions(VX_ARCHIVE_TYPE_ZIP);
+    const auto add = [&](VXUINT32 number, VXUINT16 hashAlg) {
+        return options->addSignature(vxMake<NumberedCertificate>(number), hashAlg, nullptr, 0);
+    };
+    EXPECT_EQ(add(1, VX_HASH_ALG_SHA1), 1u);
+    EXPECT_EQ(add(1, VX_HASH_ALG_SHA1), 1u);
+    EXPECT_EQ(add(2, VX_HASH_ALG_SHA1), 2u);
+    EXPECT_EQ(add(1, VX_HASH_ALG_SHA256), 3u);
+    options->removeSignature(0);
+
+    const VXPtr<VXItemOptions> copy = ItemOptions::create(options);
+    load(*options, blobOf(*options));
+    EXPECT_EQ(options->getSignatureCount(), 0u);
+    VXUINT16 hashAlg = 0;
+    EXPECT_EQ(copy->getSignature(1, &hashAlg, nullptr)->getHashMapId(), 1u);
+    EXPECT_EQ(hashAlg, VX_HASH_ALG_SHA256);
+    EXPECT_RAISES(VX_E_INVALID_PARAMETER, copy->getSignature(2, nullptr, nullptr));
+    EXPECT_RAISES(VX_E_INVALID_PARAMETER, copy->removeSignature(2));
+    EXPECT_RAISES(VX_E_NOT_INITIALIZED, copy->addRecipient(vxMake<NumberedCertificate>(1), 0));
 }
 
 TEST(ArchiveOptions, SurviveCopyingAndTheirBlob)
