@@ -19,6 +19,13 @@ constexpr std::string_view kShortClose = "/>";
 
 } // namespace
 
+const XMLClearTag* findXMLClearTag(std::string_view text)
+{
+    const auto tag =
+        std::ranges::find_if(kClearTags, [&](const XMLClearTag& each) { return text.starts_with(each.open); });
+    return tag == std::end(kClearTags) ? nullptr : tag;
+}
+
 XMLToken XMLTokenizer::next()
 {
     m_position = std::min(m_text.find_first_not_of(kXMLWhitespace, m_position), m_text.size());
@@ -39,10 +46,8 @@ XMLToken XMLTokenizer::next()
     case '>':
         return take(TagClose, 1);
     case '<':
-        for (const XMLClearTag& tag : kClearTags) {
-            if (text.starts_with(tag.open))
-                return takeClearSection(tag);
-        }
+        if (const XMLClearTag* tag = findXMLClearTag(text))
+            return takeClearSection(*tag);
         return text.starts_with(kEndTagStart) ? take(EndTagStart, kEndTagStart.size()) : take(TagStart, 1);
     default:
         return text.starts_with(kShortClose) ? take(ShortClose, kShortClose.size()) : takeWord();

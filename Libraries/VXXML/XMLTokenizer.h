@@ -8,6 +8,9 @@ struct XMLClearTag;
 
 inline constexpr std::string_view kXMLWhitespace = " \t\r\n";
 
+/// The kind of clear section with which `text` begins, or null.
+const XMLClearTag* findXMLClearTag(std::string_view text);
+
 struct XMLToken {
     enum class Kind {
         End,

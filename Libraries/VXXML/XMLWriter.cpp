@@ -2,8 +2,18 @@
 
 #include "XMLEntities.h"
 #include "XMLNode.h"
+#include "XMLTokenizer.h"
 
 namespace {
+
+/// A name as it stands in a tag. The parser takes any word for a name, as in the slip "<a/ >"; spaces around such a
+/// one keep the tag from reading as other markup next time.
+std::string tagName(const std::string& name)
+{
+    const bool looksLikeMarkup =
+        name.ends_with('/') || name.starts_with('/') || findXMLClearTag("<" + name + ">") != nullptr;
+    return looksLikeMarkup ? " " + name + " " : name;
+}
 
 class Writer {
 public:
@@ -28,7 +38,7 @@ void Writer::writeElement(const XMLNode& element, size_t depth)
     writeContent(element, depth);
     if (element.isNamedElement() && !element.children.empty()) {
         beginLine(depth);
-        m_out.append("</").append(element.name).append(">");
+        m_out.append("</").append(tagName(element.name)).append(">");
         endLine();
     }
 }
@@ -36,7 +46,7 @@ void Writer::writeElement(const XMLNode& element, size_t depth)
 void Writer::writeStartTag(const XMLNode& element, size_t depth)
 {
     beginLine(depth);
-    m_out.append("<").append(element.name);
+    m_out.append("<").append(tagName(element.name));
     for (const auto& [name, value] : element.attributes) {
         if (name.empty())
             continue;

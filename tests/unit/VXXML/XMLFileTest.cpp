@@ -43,7 +43,8 @@ protected:
 
 TEST_F(XMLFile, ReplacesTheTargetOfALinkByAPrivateFile)
 {
-    m_folder.run("mkdir real && echo old > real/file && chmod 644 real/file && ln -s real/file link && ln -s new loose");
+    m_folder.run(
+        "mkdir real && echo old > real/file && chmod 644 real/file && ln -s real/file link && ln -s new loose");
     EXPECT_TRUE(save("link"));
     EXPECT_TRUE(save("loose"));
     EXPECT_EQ(m_folder.read("real/file"), kNewText);

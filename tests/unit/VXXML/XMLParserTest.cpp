@@ -20,9 +20,11 @@ TEST(XMLParser, ReadsWhatHandEditedFilesHold)
         {"<a><b>x</a><c/>", "<a><b>x</b></a><c/>"},
         {"<a><b>dropped at the end", "<a><b/></a>"},
         {"<a/></stray><unread", "<a/>"},
+        {"<a/ >x< !--/>", "< a/ >x< !-- /></ a/ >"},
         {"<ab><a></ab><c/>", "<ab><a/></ab><c/>"},
         {"<a></a\r\n><b/>", "<a/><b/>"},
-        {"<a flag x = bare y='1 \"2\"' z=\"\" path=a/b/>", R"(<a flag="" x="bare" y="1 &quot;2&quot;" z="" path="a/b"/>)"},
+        {"<a flag x = bare y='1 \"2\"' z=\"\" path=a/b/>",
+         R"(<a flag="" x="bare" y="1 &quot;2&quot;" z="" path="a/b"/>)"},
         {"<a>\n  two  words = 'so' \n</a>", "<a>two  words = &apos;so&apos;</a>"},
         {"<a>&lt;&amp;lt;&gt; R&D &#38;</a>", "<a>&lt;&amp;lt;&gt; R&amp;D &amp;#38;</a>"},
         {"\xEF\xBB\xBF<?xml version='1.0'?><a/>", "<?xml version='1.0'?><a/>"},
@@ -45,16 +47,11 @@ TEST(XMLParser, ReportsErrorsWithTheirPosition)
         size_t column;
     };
     const Case cases[] = {
-        {"<>", XMLError::MissingStartTagName, 1, 3},
-        {"<a></a b>", XMLError::MissingEndTagName, 1, 9},
-        {"<a x=\"1>\nz", XMLError::UnmatchedQuote, 2, 2},
-        {"<a>\n</b>", XMLError::UnmatchedEndTag, 2, 5},
-        {"<a><b></ab>", XMLError::UnmatchedEndTag, 1, 12},
-        {"<!-- open", XMLError::UnmatchedEndTag, 1, 5},
-        {"<a>1 > 0</a>", XMLError::UnexpectedToken, 1, 7},
-        {"<a x=>", XMLError::UnexpectedToken, 1, 7},
-        {"<a \"x\">", XMLError::UnexpectedToken, 1, 7},
-        {"<a><", XMLError::InvalidTag, 1, 5},
+        {"<>", XMLError::MissingStartTagName, 1, 3},       {"<a></a b>", XMLError::MissingEndTagName, 1, 9},
+        {"<a x=\"1>\nz", XMLError::UnmatchedQuote, 2, 2},  {"<a>\n</b>", XMLError::UnmatchedEndTag, 2, 5},
+        {"<a><b></ab>", XMLError::UnmatchedEndTag, 1, 12}, {"<!-- open", XMLError::UnmatchedEndTag, 1, 5},
+        {"<a>1 > 0</a>", XMLError::UnexpectedToken, 1, 7}, {"<a x=>", XMLError::UnexpectedToken, 1, 7},
+        {"<a \"x\">", XMLError::UnexpectedToken, 1, 7},    {"<a><", XMLError::InvalidTag, 1, 5},
     };
     for (const Case& expected : cases) {
         const XMLParseResult result = parseXML(expected.text);

@@ -9,9 +9,9 @@ TEST(XMLValue, ReadsNumbersAsStoredFilesExpect)
 {
     constexpr VXUINT32 kUntouched = 777;
     const std::pair<const char*, VXUINT32> cases[] = {
-        {"17", 17},  {" \t017", 15}, {"0x1F", 31},       {"x1f", 31},        {"0x", 0},          {"ff", 165},
-        {"09", 9},   {"12 34", 12},  {"0x100000001", 1}, {"-1", kUntouched}, {"", kUntouched},   {"yes", kUntouched},
-        {"0X10", 0}, {nullptr, kUntouched},
+        {"17", 17},       {" \t017", 15},      {"0x1F", 31},  {"x1f", 31},           {"0x", 0},
+        {"ff", 165},      {"09", 9},           {"12 34", 12}, {"0x100000001", 1},    {"-1", kUntouched},
+        {"", kUntouched}, {"yes", kUntouched}, {"0X10", 0},   {nullptr, kUntouched},
     };
     for (const auto& [text, expected] : cases) {
         VXUINT32 value = kUntouched;

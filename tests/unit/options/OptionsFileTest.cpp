@@ -14,8 +14,6 @@ using OptionsFile = OptionsTest;
 constexpr VXUINT32 kIdLimit = 256;
 constexpr VXCSTR kAwkwardText = L"\"/><a b='c'> &amp; ]]> <!-- =\n\tgrüß 日本 \U0001F511 #";
 
-constexpr std::string_view kDefaultFile = R"xml(@GOLDEN@)xml";
-
 std::string encryptProfile(const std::string& attributes)
 {
     return "<common><encrypt_profile_list><any " + attributes + "/></encrypt_profile_list></common>";
@@ -26,7 +24,7 @@ TEST_F(OptionsFile, TheDefaultFileIsPrivateWellFormedAndSettles)
     const TempFolder folder;
     const VXString path = folder.widePath("brevikc.xml");
     ASSERT_EQ(m_options->save(path, 0), VX_S_OK);
-    EXPECT_EQ(folder.read("brevikc.xml"), kDefaultFile);
+    EXPECT_EQ(folder.read("brevikc.xml"), folder.run("cat '" DEFAULT_OPTIONS_FILE "'"));
     EXPECT_EQ(folder.run("stat -c %a brevikc.xml"), "600\n");
     folder.run("python3 -c 'import xml.dom.minidom as m; m.parse(\"brevikc.xml\")'");
 
@@ -149,7 +147,8 @@ TEST_F(OptionsFile, TheOtherKindsOfSettingSurvive)
 
 TEST_F(OptionsFile, ALeftOverKeyLengthDoesNotChangeTheCipher)
 {
-    for (const auto& [algorithm, length] : {Reading{0x660E, 0}, {0x660F, 256}, {0x6610, 128}, {0x6609, 0}, {0x6603, 112}}) {
+    for (const auto& [algorithm, length] :
+         {Reading{0x660E, 0}, {0x660F, 256}, {0x6610, 128}, {0x6609, 0}, {0x6603, 112}}) {
         m_options->setInt32(VX_OPT_ENCRYPT_ALGORITHM, algorithm);
         m_options->setInt32(VX_OPT_ENCRYPT_KEY_LENGTH, length);
         reload();
@@ -207,7 +206,8 @@ TEST_F(OptionsFile, UnknownContentSurvivesUnlessAFreshDocumentIsAskedFor)
     ASSERT_NE(m_options->load(blob.c_str(), blob.size() + 1, 0), 0u);
     EXPECT_TRUE(m_options->isDirty());
     const std::string kept = m_options->saveToBuffer().chars();
-    EXPECT_TRUE(kept.starts_with("<?xml version='1.0'?>\n<!-- top -->\n<brevik version=\"8.1\">\n\t<brevikw mru=\"3\"/>"));
+    EXPECT_TRUE(
+        kept.starts_with("<?xml version='1.0'?>\n<!-- top -->\n<brevik version=\"8.1\">\n\t<brevikw mru=\"3\"/>"));
     EXPECT_NE(kept.find("<!-- note -->"), kept.npos);
     EXPECT_STREQ(saved("common/filter_list/filter")->getAttributeValue("colour"), "red");
 
@@ -260,8 +260,8 @@ TEST_F(OptionsFile, FiltersAndCompressionRulesLoadAndSave)
 
 TEST_F(OptionsFile, APolicyCarriesRestrictionsButNoPasswords)
 {
-    for (const VXUINT32 id : {VX_OPT_FTP_PASSWORD, VX_OPT_MAIL_PASSWORD, VX_OPT_TIMESTAMP_URL, VX_OPT_SIGN_FILTER_ISSUER,
-                              VX_OPT_ENCRYPT_FILTER_SUBJECT})
+    for (const VXUINT32 id : {VX_OPT_FTP_PASSWORD, VX_OPT_MAIL_PASSWORD, VX_OPT_TIMESTAMP_URL,
+                              VX_OPT_SIGN_FILTER_ISSUER, VX_OPT_ENCRYPT_FILTER_SUBJECT})
         m_options->setString(id, L"secret");
     EXPECT_EQ(saved("brevikc", VX_OPTIONS_POLICY)->toString(false), "<brevikc file_wipe=\"none\"/>");
     EXPECT_STREQ(saved("ftp_connect")->getAttributeValue("password"), "GBcWZhQTEnQQDw5uDAsKewgHBmAEAwJ1");
@@ -278,8 +278,8 @@ TEST(Scramble, DamagedFormsGiveOnlyValidText)
 {
     const std::pair<const char*, VXCSTR> cases[] = {
         {"BAMCQA==", L"A"},
-        {"BQQDQ/8=", L"A"},             // A byte too many.
-        {"DAsKSAgHBgUEAwJD", L"A"},     // "A", a zero, "B".
+        {"BQQDQ/8=", L"A"},                // A byte too many.
+        {"DAsKSAgHBgUEAwJD", L"A"},        // "A", a zero, "B".
         {"+PcFBQQD2gE=", L"\uFFFD\uFFFD"}, // Beyond Unicode, and a surrogate.
         {"=", nullptr},
     };

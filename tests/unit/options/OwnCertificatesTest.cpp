@@ -127,7 +127,9 @@ TEST_F(OwnCertificates, TheSignerReachesWhatTheMethodsName)
 
     set(VX_OPT_SIGN_CERTIFICATE, add("signer"));
     EXPECT_TRUE(m_common->isCreateOptionEnabled(VX_CREATE_OPTION_SIGN));
-    for (const Case& each : {Case{0x8, L"http://tsa", 0x8, 0x8}, {0xE, nullptr, 0x6, 0x6}, {0x2, nullptr, 0, 0x2},
+    for (const Case& each : {Case{0x8, L"http://tsa", 0x8, 0x8},
+                             {0xE, nullptr, 0x6, 0x6},
+                             {0x2, nullptr, 0, 0x2},
                              {0x4, nullptr, 0x4, 0}}) {
         m_common->setInt32(VX_OPT_SIGN_METHODS, each.methods);
         m_common->setString(VX_OPT_TIMESTAMP_URL, each.timestampURL);
@@ -168,8 +170,9 @@ TEST_F(OwnCertificates, TheDefaultIsTheFirstThatTheRulesApprove)
 TEST_F(OwnCertificates, TheUnitFilterCannotBeFooled)
 {
     const std::pair<VXCSTR, bool> subjects[] = {
-        {L"OU=Other\r\nOU=Sales Dept", true}, {L"OU=Sales\r\nO=Firm", true}, {L"OU=Sales Dept Europe", false},
-        {L"OU=\r\nO=Firm", false},            {L"CN=x OU=Sales Dept", false},
+        {L"OU=Other\r\nOU=Sales Dept", true}, {L"OU=Sales\r\nO=Firm", true},
+        {L"OU=Sales Dept Europe", false},     {L"OU=\r\nO=Firm", false},
+        {L"CN=x OU=Sales Dept", false},
     };
     TestCertificate& certificate = add("any");
     for (const auto& [subject, matches] : subjects) {
