@@ -1,0 +1,42 @@
+#pragma once
+
+#include <Arcavel/VXException.h>
+
+#include <curl/curl.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+/// One transfer through libcurl, which is loaded when the first one is made: most runs need none, and loading it takes
+/// longer than all the rest of the start-up. Call-backs must not throw. One thread at a time for each transfer.
+class CurlTransfer {
+public:
+    /// Raises VX_E_FILE_CANNOT_CONNECT when the library cannot be loaded or started.
+    CurlTransfer();
+
+    /// `value` must have exactly the type that libcurl documents. Raises when the option is refused, so that a
+    /// safeguard is never dropped in silence.
+    template <class Value>
+    void set(CURLoption option, Value value)
+    {
+        VX_RAISE_IF(m_setOption(m_handle.get(), option, value) != CURLE_OK, VX_E_INVALID_PARAMETER);
+    }
+    void set(CURLoption option, const std::string& text) { set(option, text.c_str()); }
+    /// Replaces the extra HTTP header lines.
+    void setHeaders(const std::vector<std::string>& lines);
+
+    CURLcode perform();
+    /// Why `perform` failed.
+    const char* errorText() const { return m_errorText.get(); }
+    /// The code of the server's last reply.
+    long responseCode() const;
+
+    /// Percent-encodes all but the unreserved characters of RFC 3986.
+    static std::string escape(std::string_view text);
+
+private:
+    decltype(&curl_easy_setopt) m_setOption;
+    std::unique_ptr<char[]> m_errorText;
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_headers;
+    std::unique_ptr<CURL, void (*)(CURL*)> m_handle;
+};
