@@ -1,0 +1,45 @@
+#pragma once
+
+// What every part of the program knows about the run as a whole, and the way in which a run ends early.
+
+#include <Arcavel/ErrorCodes.h>
+#include <Arcavel/VXSession.h>
+#include <Arcavel/VXString.h>
+
+#include <atomic>
+
+/// The engine's session, from start-up to clean-up.
+extern VXPtr<VXSession> g_pSession;
+
+/// The exit status: 0, 1 after a warning, or the number of the last error.
+extern std::atomic<int> g_exitCode;
+/// The work is to stop. Set by the termination signals too; long loops and listeners poll it, from any thread.
+extern std::atomic<bool> g_abort;
+/// The engine has run out of memory.
+extern std::atomic<bool> g_memAbort;
+
+/// An error, with its insert, that a progress listener has left to be reported once the engine has returned; 0 for
+/// none.
+extern VXUINT32 g_progressErrorCode;
+extern VXString g_progressErrorParam;
+
+/// Carries a fatal error, which has been reported already, up to `main`. On the way destructors remove temporary files.
+struct RunEnded {};
+
+/// Ends the run with the exit status as it stands: sets `g_abort` and throws RunEnded.
+[[noreturn]] void endRun();
+
+/// Whether `endRun` has been called. Whatever fails afterwards is a consequence, and is not to be reported.
+bool hasRunEnded();
+
+/// Runs the body of a call-back from the engine. A fatal error in it becomes the answer VX_E_ABORT, so that the engine
+/// can stop its threads and take back its work.
+template <class Body>
+VXUINT32 answerEngine(Body&& body)
+{
+    try {
+        return body();
+    } catch (const RunEnded&) {
+        return VX_E_ABORT;
+    }
+}
