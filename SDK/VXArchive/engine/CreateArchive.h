@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ArchiveFiles.h"
 #include "engine/TreeArchive.h"
 
 #include <Arcavel/VXArchiveFormats.h>
@@ -102,7 +103,7 @@ private:
     CreateArchivePtr m_outer;
     bool m_isParent = false;
     bool m_replacedTarget = false;
-    std::vector<VXFileIdentity> m_ownFiles;
+    ArchiveFiles m_ownFiles;
     std::vector<VXString> m_writtenFiles;
 
     VXAutoCriticalSection m_hardLinkLock;

@@ -386,11 +386,11 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
             stat->setName(fullPath);
         }
     }
-    if (struct stat status{}; (stat || info) && !m_fileName.isEmpty() && fstat(fileno(m_file), &status) == 0) {
-        if (stat)
+    if (struct stat status{}; (stat || info) && fstat(fileno(m_file), &status) == 0) {
+        if (stat && !m_fileName.isEmpty())
             *stat = status;
         if (info)
-            *info = {status.st_dev, status.st_ino, status.st_nlink};
+            *info = {status.st_dev, status.st_ino, status.st_nlink, static_cast<VXUINT64>(status.st_size)};
     }
     return capabilities();
 }

@@ -114,11 +114,11 @@ VXBOOL FileSystem::moveFile(VXCSTR from, VXCSTR to)
     return false;
 }
 
-void FileSystem::syncParentFolder(VXCSTR fileName)
+VXBOOL FileSystem::syncParentFolder(VXCSTR fileName)
 {
     const std::wstring folderName = std::wstring(folderPartOf(vxView(fileName))) + L'.';
-    if (const Descriptor folder(::open(vxNarrow(folderName.c_str()).c_str(), O_RDONLY | O_CLOEXEC)); folder)
-        fsync(folder.get());
+    const Descriptor folder(::open(vxNarrow(folderName.c_str()).c_str(), O_RDONLY | O_CLOEXEC));
+    return !folder || fsync(folder.get()) == 0 || errno == EINVAL;
 }
 
 VXBOOL FileSystem::getFileAttributes(VXUINT32& attributes, VXCSTR fileName)

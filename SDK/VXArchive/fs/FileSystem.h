@@ -65,8 +65,9 @@ public:
     static VXBOOL getEntryStat(VXStat& stat, VXCSTR fileName);
     /// Nothing when the name cannot be examined.
     static std::optional<VXFileIdentity> getFileIdentity(VXCSTR fileName, Links links);
-    /// Does its best to make a creation or renaming of `fileName` outlast a crash, by syncing the folder that holds it.
-    static void syncParentFolder(VXCSTR fileName);
+    /// Makes a creation or renaming of `fileName` outlast a crash, by syncing the folder that holds it. False when
+    /// that fails, but not when it cannot even be tried: the folder may not be read, or has no disk.
+    static VXBOOL syncParentFolder(VXCSTR fileName);
     /// The process's file-creation mask as it was at start-up.
     static VXUINT32 getCreationMask();
     static VX_DRIVE_TYPE classifyDrive(mode_t mode, dev_t device);

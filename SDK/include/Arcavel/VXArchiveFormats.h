@@ -74,6 +74,8 @@ class VXZipVolumes : public VXInterface<VXZipVolumes, VX_IID_ZIP_VOLUMES> {
 public:
     /// Closes the stream and deletes every segment written so far.
     virtual VXUINT32 deleteFiles() = 0;
+    /// Whom to ask for volumes, and on whose behalf. Nulls let go of both.
+    virtual void setContext(VXArchiveContext* context, VXArchiveRootFolder* archive) = 0;
 };
 
 /// The flags of the `MultiStream` that is returned keep the bits of `mode`. `stat`, `archive` and `options` may be

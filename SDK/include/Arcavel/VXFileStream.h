@@ -21,12 +21,13 @@ public:
         VXUINT64 device = 0;
         VXUINT64 inode = 0;
         VXUINT64 linkCount = 0;
+        VXUINT64 size = 0; ///< Without what is still buffered.
 
         VXFileIdentity identity() const { return {device, inode}; }
     };
 
     /// VXStream::getStat that also fills `info`; either record may be null. `stat` is named by the file's resolved
-    /// path, which costs a system call for each component. A stream without a name leaves `info` untouched.
+    /// path, which costs a system call for each component.
     virtual VXUINT32 getExtraStat(VXStat* stat, Info* info) = 0;
 };
 

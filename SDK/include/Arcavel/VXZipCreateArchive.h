@@ -7,7 +7,7 @@ class VXCertificateStore;
 /// What the editable archive needs of a ZIP writer beyond `VXCreateArchive`.
 ///
 /// A writer made with `VX_ARCHIVE_FLAG_MULTITHREADED` takes `addItemEx` and `addExistingItem` from several threads at
-/// once, and `abort` from any of them. A call that returns may have only queued its item, whose options the writer
+/// once. A call that returns may have only queued its item, whose options the writer
 /// then holds. Such an item either reaches the archive or fails `waitForOutput` and `save`; an item whose call raises
 /// leaves no trace.
 class VXZipCreateArchive : public VXInterface<VXZipCreateArchive, VX_IID_ZIP_CREATE_ARCHIVE> {

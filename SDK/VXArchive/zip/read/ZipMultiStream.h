@@ -37,7 +37,7 @@ public:
     /// Whether the first segment of a set that is being read may be a self-extractor.
     void setSFX(bool sfx) { m_sfx = sfx; }
     /// `archive` is not held.
-    void setContext(VXArchiveContext* context, VXArchiveRootFolder* archive);
+    void setContext(VXArchiveContext* context, VXArchiveRootFolder* archive) override;
     /// Whether that file is, by its name, one that the set may be read from.
     bool mayRead(const VXFileIdentity& file) const;
 

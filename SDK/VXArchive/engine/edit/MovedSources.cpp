@@ -1,0 +1,72 @@
+#include "engine/edit/MovedSources.h"
+
+#include "engine/ItemRange.h"
+#include "engine/edit/DelayArchiveItem.h"
+#include "engine/link/DataLinkFile.h"
+#include "fs/FileSystem.h"
+
+MovedSources::MovedSources(VXArchiveContext* context, VXArchiveRootFolder* archive,
+                           const std::unordered_set<const DelayArchiveItem*>& stored)
+    : m_context(context), m_archive(archive)
+{
+    collect(archive, stored);
+}
+
+void MovedSources::collect(VXArchiveFolder* folder, const std::unordered_set<const DelayArchiveItem*>& stored)
+{
+    for (VXArchiveItem* child : ItemRange::children(folder, VX_ITEM_FILES_AND_FOLDERS)) {
+        auto* contents = vx_qi<VXArchiveFolder>(child);
+        if (contents)
+            collect(contents, stored);
+        // A folder goes only when it is empty, so it cannot take anything with it.
+        auto* item = vx_qi<DelayArchiveItem>(child);
+        if (item && item->hasFlag(VX_ITEM_FLAG_DELETE_SOURCE) && !item->hasFlag(VX_ITEM_FLAG_DELETED) &&
+            vx_qi<DataLinkFile>(item) && (contents || stored.contains(item)))
+            m_items.push_back(item);
+    }
+}
+
+void MovedSources::remove(const std::vector<VXString>& archiveFiles, VX_FILE_WIPE wipe)
+{
+    if (m_items.empty())
+        return;
+    ArchiveFiles spared;
+    for (const VXString& file : archiveFiles) {
+        vxSyncFile(file);
+        vxSyncFolderOf(file);
+        spared.add(file);
+    }
+
+    const ArchiveProgress progress(m_context, m_archive);
+    VXUINT32 result = VX_S_OK;
+    try {
+        vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DELETE_SOURCE, nullptr, m_items.size()));
+        VXUINT64 done = 0;
+        for (DelayArchiveItem* item : m_items) {
+            const VXString& path = vx_qi<DataLinkFile>(item)->getFileName();
+            progress.step(item, VX_PROGRESS_DELETE_SOURCE, path, ++done, m_items.size());
+            const VXUINT32 status = spared.containsEntry(path) ? VX_S_OK : removeSource(*item, path, wipe);
+            if (status != VX_S_OK)
+                vxCheckAbort(progress.result(item, VX_PROGRESS_DELETE_SOURCE_FILE, path, status));
+        }
+    } catch (const VXException& failure) {
+        result = failure.getStatus();
+    }
+    progress.end(nullptr, VX_PROGRESS_DELETE_SOURCE, nullptr, result);
+    vxCheckAbort(result);
+}
+
+VXUINT32 MovedSources::removeSource(DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe) const
+{
+    try {
+        if (item.hasFlag(VX_ITEM_FLAG_FOLDER))
+            return g_pFileSystem->deleteFolder(path, false) ? VX_S_OK : VX_E_FAIL;
+        const bool removed = wipe == VX_FILE_WIPE_NONE ? g_pFileSystem->deleteFile(path)
+                                                       : vxFileWipe(m_context, m_archive, &item, path, wipe);
+        return removed ? VX_S_OK : VX_E_FAIL;
+    } catch (const VXException& failure) {
+        if (vxIsCriticalCreateError(failure.getStatus()))
+            throw;
+        return failure.getStatus();
+    }
+}

@@ -1,0 +1,287 @@
+#include "engine/edit/TreeWriter.h"
+
+#include "engine/CVXEventQueue.h"
+#include "engine/WorkerThread.h"
+#include "engine/edit/DelayArchiveItem.h"
+#include "engine/link/DataLinkArchive.h"
+#include "model/ArchiveFolderItem.h"
+#include "model/ItemOptions.h"
+
+#include <Arcavel/VXAltStream.h>
+#include <Arcavel/VXZipCreateArchive.h>
+
+namespace {
+
+constexpr VXUINT16 kOwnName = 0;
+
+VXStat statOf(const VXArchiveItem* item, VXUINT16 nameKind)
+{
+    VXStat stat;
+    item->getStat(stat, nameKind, nullptr);
+    return stat;
+}
+
+/// Whether leaving `item` out, with everything below it, would lose an entry of the source archive.
+bool carriesSourceEntry(VXArchiveItem* item)
+{
+    constexpr VXUINT32 kFromSource = VX_ITEM_FLAG_UNCHANGED | VX_ITEM_FLAG_MODIFIED;
+    constexpr VXUINT32 kNoEntry = VX_ITEM_FLAG_VIRTUAL | VX_ITEM_FLAG_DELETED;
+    if (item->hasFlag(kFromSource) && !item->hasFlag(kNoEntry))
+        return true;
+    auto* folder = vx_qi<VXArchiveFolder>(item);
+    return folder &&
+           folder->itemIterator(VX_ITEM_FILES_AND_FOLDERS | kFromSource, true, VX_ITEM_SORT_NONE, kNoEntry)->hasNext();
+}
+
+} // namespace
+
+void TreeWriter::saveTree()
+{
+    // The walk keeps the order of the tree, so the writer need not search its own.
+    m_setup.writer->setArchiveFolderFlags(VX_INSERT_APPEND | VX_INSERT_RAW_NAME);
+    saveLevel(m_setup.archive, nullptr);
+}
+
+void TreeWriter::saveLevel(VXArchiveFolder* folder, VXArchiveFolder* target)
+{
+    for (VXArchiveItem* subFolder : ItemRange::children(folder, VX_ITEM_FLAG_FOLDER)) {
+        VXArchiveItem* written = nullptr;
+        const bool saved = saveReported(subFolder, [&] {
+            VXStat stat = statOf(subFolder, kOwnName);
+            const bool unchanged =
+                subFolder->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !subFolder->hasFlag(VX_ITEM_FLAG_VIRTUAL);
+            written = unchanged ? saveExisting(subFolder, nullptr, target) : saveFolder(subFolder, stat, target);
+            return VX_S_OK;
+        });
+        if (saved)
+            saveLevel(vx_qi<VXArchiveFolder>(subFolder), vx_qi<VXArchiveFolder>(written));
+    }
+    for (VXArchiveItem* file : ItemRange::children(folder, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_FLAG_DELETED))
+        saveReported(file, [&] { return saveFile(file, kOwnName, target); });
+}
+
+void TreeWriter::saveTreeSort(VX_ITEM_SORT sort)
+{
+    // Names are taken as the tree has them: normalising might make two of them one.
+    m_setup.writer->setArchiveFolderFlags(VX_INSERT_RAW_NAME);
+    for (VXArchiveItem* item :
+         ItemRange(m_setup.archive, VX_ITEM_FILES_AND_FOLDERS, true, sort, VX_ITEM_FLAG_DELETED)) {
+        saveReported(item, [&] {
+            if (!item->hasFlag(VX_ITEM_FLAG_FOLDER))
+                return saveFile(item, VX_ITEM_STAT_FULL_NAME, nullptr);
+            VXStat stat = statOf(item, VX_ITEM_STAT_FULL_NAME);
+            if (item->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
+                saveExisting(item, &stat, nullptr);
+            else
+                saveFolder(item, stat, nullptr);
+            return VX_S_OK;
+        });
+    }
+}
+
+void TreeWriter::saveTreeMT(VXUINT32 threadCount)
+{
+    CVXEventQueue<VXArchiveItem*, true> queue;
+    VXAutoCriticalSection lock;
+    std::vector<Outcome> outcomes;
+    std::exception_ptr firstFailure;
+    std::atomic<bool> failed = false;
+
+    const auto guarded = [&](auto work) {
+        try {
+            work();
+        } catch (...) {
+            queue.abort();
+            const VXCriticalSection guard(lock);
+            if (!failed.exchange(true))
+                firstFailure = std::current_exception();
+        }
+    };
+    const auto writeQueuedFiles = [&] {
+        for (VXArchiveItem* file = nullptr; queue.pop(file); m_setup.progress.step(file)) {
+            const Outcome outcome = saveDelayItem(file, VX_ITEM_STAT_FULL_NAME, nullptr);
+            const VXCriticalSection guard(lock);
+            outcomes.push_back(outcome);
+        }
+    };
+
+    std::vector<std::jthread> workers;
+    guarded([&] {
+        while (workers.size() < std::max(threadCount, 1U))
+            workers.emplace_back() = vxStartWorkerThread([&] { guarded(writeQueuedFiles); });
+
+        m_setup.writer->setArchiveFolderFlags(VX_INSERT_RAW_NAME);
+        for (VXArchiveItem* folder : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_DELETED)) {
+            VXStat stat = statOf(folder, VX_ITEM_STAT_FULL_NAME);
+            saveFolder(folder, stat, nullptr);
+        }
+        for (VXArchiveItem* file : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_FLAG_DELETED)) {
+            if (failed)
+                break;
+            if (file->hasFlag(VX_ITEM_FLAG_UNCHANGED))
+                saveFile(file, VX_ITEM_STAT_FULL_NAME, nullptr);
+            else
+                queue.push(file);
+        }
+    });
+    queue.complete();
+    workers.clear();
+
+    // A failure of the output is the cause of whatever the workers then ran into.
+    if (firstFailure && m_setup.writer->getOutputError() == VX_S_OK)
+        std::rethrow_exception(firstFailure);
+    const VXUINT32 outputStatus = vx_qi<VXZipCreateArchive>(m_setup.writer)->waitForOutput();
+    VX_RAISE_IF(outputStatus != VX_S_OK, outputStatus);
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+
+    for (const Outcome& outcome : outcomes)
+        updateDelayItem(outcome);
+}
+
+/// Runs `write`, which returns the item's result, between the item's notifications. False when it raised a failure that
+/// the save can do without.
+template <class Write>
+bool TreeWriter::saveReported(VXArchiveItem* item, Write write)
+{
+    const VXString path = item->getPath();
+    VXUINT32 result = VX_S_OK;
+    bool saved = false;
+    try {
+        vxCheckAbort(m_progress.begin(item, VX_PROGRESS_SAVE_ITEM, path, item->getSize()));
+        result = write();
+        saved = true;
+    } catch (const VXException& failure) {
+        result = failure.getStatus();
+        // A message is written completely or not at all.
+        if (endsTheSave(item, result) || m_setup.archive->getArchiveType() == VX_ARCHIVE_TYPE_OPENPGP) {
+            m_progress.end(item, VX_PROGRESS_SAVE_ITEM, path, result);
+            throw;
+        }
+    } catch (...) {
+        m_progress.end(item, VX_PROGRESS_SAVE_ITEM, path, VX_E_UNKNOWN_EXCEPTION);
+        throw;
+    }
+    m_progress.end(item, VX_PROGRESS_SAVE_ITEM, path, result);
+    m_setup.progress.step(item);
+    return saved;
+}
+
+bool TreeWriter::endsTheSave(VXArchiveItem* item, VXUINT32 status) const
+{
+    return vxIsCriticalCreateError(status) || m_setup.writer->getOutputError() != VX_S_OK ||
+           (!m_setup.isCopy && carriesSourceEntry(item));
+}
+
+VXArchiveItem* TreeWriter::saveFolder(VXArchiveItem* folder, VXStat& stat, VXArchiveFolder* target)
+{
+    // A deleted folder may still hold items, which need their path.
+    if (folder->hasFlag(VX_ITEM_FLAG_VIRTUAL | VX_ITEM_FLAG_DELETED))
+        stat.setUsageMask(VX_STAT_NAME);
+    return m_setup.writer->addFolder(m_setup.context, stat, target, nullptr);
+}
+
+VXArchiveItem* TreeWriter::saveExisting(VXArchiveItem* item, VXStat* stat, VXArchiveFolder* target)
+{
+    const auto* node = vx_qi<ArchiveFolderItem>(item);
+    VXArchiveItem* written = m_setup.writer->addExistingItem(m_setup.context, m_setup.source,
+                                                             node ? node->getRealItem() : item, target, stat, nullptr);
+    VX_RAISE_IF(!written && !node, VX_E_FAIL);
+    return written;
+}
+
+VXUINT32 TreeWriter::saveFile(VXArchiveItem* file, VXUINT16 nameKind, VXArchiveFolder* target)
+{
+    if (!file->hasFlag(VX_ITEM_FLAG_UNCHANGED)) {
+        const Outcome outcome = saveDelayItem(file, nameKind, target);
+        updateDelayItem(outcome);
+        return outcome.status;
+    }
+    if (nameKind == kOwnName) {
+        saveExisting(file, nullptr, target);
+    } else {
+        VXStat stat = statOf(file, nameKind);
+        saveExisting(file, &stat, target);
+    }
+    return VX_S_OK;
+}
+
+/// Called by the workers too: it changes nothing but the writer.
+TreeWriter::Outcome TreeWriter::saveDelayItem(VXArchiveItem* file, VXUINT16 nameKind, VXArchiveFolder* target)
+{
+    DelayArchiveItem* const item = vx_qi<DelayArchiveItem>(file);
+    VX_RAISE_IF(!item, VX_E_NOT_INITIALIZED);
+    const VXStat stat = statOf(item, nameKind);
+    const VXDataLink* const link = item->getDataLink();
+
+    Outcome outcome{item};
+    outcome.status = writeLink(*item, stat, target, &outcome.written);
+    outcome.fromOwnLink = outcome.status == VX_S_OK && outcome.written;
+    if (outcome.status == VX_S_OK)
+        return outcome;
+    reportLinkFailure(*item, *link, outcome.status);
+
+    const VXDataLink* const original = item->getOriginalDataLink();
+    if (original && (original != link || (item->options().getOptionFlags() & VX_ITEM_OPTION_COPY_MASK))) {
+        outcome.status = writeOriginal(*item, stat, target, &outcome.written);
+        if (outcome.status != VX_S_OK)
+            reportLinkFailure(*item, *original, outcome.status);
+    }
+    VX_RAISE_IF(outcome.status != VX_S_OK && endsTheSave(item, outcome.status), outcome.status);
+    return outcome;
+}
+
+VXUINT32 TreeWriter::writeLink(DelayArchiveItem& item, VXStat stat, VXArchiveFolder* target, VXArchiveItem** written)
+{
+    constexpr VXUINT32 kState = VX_ITEM_FLAG_UNCHANGED | VX_ITEM_FLAG_NEW | VX_ITEM_FLAG_MODIFIED;
+    VXDataLink* const link = item.getDataLink();
+    if (auto* newData = vx_qi<DataLinkEx>(link)) {
+        return newData->processLinkEx(m_setup.context, m_setup.writer, stat, target, &item.options(),
+                                      item.getFlags() & kState, written);
+    }
+    return link ? link->processLink(m_setup.context, m_setup.writer, stat, target, &item.options(), written) : VX_S_OK;
+}
+
+VXUINT32 TreeWriter::writeOriginal(DelayArchiveItem& item, VXStat stat, VXArchiveFolder* target,
+                                   VXArchiveItem** written)
+{
+    // The old data must not pass for the new, by its size or its date.
+    DataLinkArchive& original = *item.getOriginalDataLink();
+    if (&original != item.getDataLink()) {
+        const VXString name = stat.getName();
+        stat = statOf(original.getItem(), kOwnName);
+        stat.setName(name);
+    }
+    const VXPtr<VXItemOptions> asStored = ItemOptions::create(&item.options());
+    asStored->setOptionFlags(asStored->getOptionFlags() & ~VX_ITEM_OPTION_COPY_MASK);
+    return original.processLink(m_setup.context, m_setup.writer, stat, target, asStored, written);
+}
+
+void TreeWriter::reportLinkFailure(DelayArchiveItem& item, const VXDataLink& link, VXUINT32 status)
+{
+    const VXUINT32 outputError = m_setup.writer->getOutputError();
+    VX_RAISE_IF(outputError != VX_S_OK, outputError);
+    VXString name;
+    vxCheckAbort(m_progress.result(&item, VX_PROGRESS_SAVE_ITEM_LINK, link.getName(name), status));
+}
+
+void TreeWriter::updateDelayItem(const Outcome& outcome)
+{
+    DelayArchiveItem& item = *outcome.item;
+    VXArchiveItem* const written = outcome.written;
+    if (!written)
+        return;
+
+    const DataLinkArchive* original = item.getOriginalDataLink();
+    if (original && item.hasFlag(VX_ITEM_FLAG_HAS_ALT_STREAMS) && !written->hasFlag(VX_ITEM_FLAG_HAS_ALT_STREAMS)) {
+        vxAltStreamAddExisting(m_setup.context, m_setup.writer, written, original->getReader(), original->getItem(),
+                               &item.options());
+    }
+    if (m_setup.isCopy || !outcome.fromOwnLink)
+        return;
+
+    m_stored.insert(&item);
+    if (item.options().getSaveActions() & VX_SAVE_ACTION_DELETE_IF_ENCRYPTED)
+        item.setFlags(written->hasFlag(VX_ITEM_FLAG_ENCRYPT) ? VX_ITEM_FLAG_DELETE_SOURCE : 0,
+                      VX_ITEM_FLAG_DELETE_SOURCE);
+}

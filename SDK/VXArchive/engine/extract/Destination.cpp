@@ -1,0 +1,168 @@
+#include "engine/extract/Destination.h"
+
+#include "fs/FileSystem.h"
+
+#include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXArchiveFolder.h>
+#include <Arcavel/VXFileException.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+/// The links and special files that the extractions of one run have created.
+class ExtractedLinks final : public VXInterface<ExtractedLinks, VX_IID_EXTRACTED_LINKS> {
+public:
+    std::set<VXFileIdentity> entries;
+};
+
+namespace {
+
+constexpr VXCSTR kExtractedLinksName = L"vx_ExtractedLinks";
+
+/// As many as the kernel follows in one path.
+constexpr unsigned kMaxLinks = 40;
+
+/// Takes the text up to the first slash off `path`.
+template <class Char>
+std::basic_string_view<Char> takeComponent(std::basic_string_view<Char>& path)
+{
+    const auto component = path.substr(0, path.find(Char{'/'}));
+    path.remove_prefix(std::min(component.size() + 1, path.size()));
+    return component;
+}
+
+std::optional<std::string> readLink(const std::string& path)
+{
+    char text[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), text, sizeof text);
+    if (length <= 0 || length == sizeof text)
+        return std::nullopt;
+    return std::string(text, length);
+}
+
+} // namespace
+
+Destination::Destination(VXArchiveContext* context, VXArchiveRootFolder* archive, VXCSTR path) : m_archive(archive)
+{
+    if (context)
+        m_extracted = vx_qi<ExtractedLinks>(context->getObject(kExtractedLinksName));
+    if (!m_extracted) {
+        m_extracted = vxMake<ExtractedLinks>();
+        if (context)
+            context->setObject(kExtractedLinksName, m_extracted);
+    }
+    m_root = resolve(vxNarrow(path), false);
+}
+
+Destination::~Destination() = default;
+
+bool Destination::climbsOut(VXCSTR name)
+{
+    std::wstring_view rest = vxView(name);
+    if (rest.starts_with(L'/'))
+        return true;
+    while (!rest.empty()) {
+        if (takeComponent(rest) == L"..")
+            return true;
+    }
+    return false;
+}
+
+void Destination::checkFolder(VXCSTR folder)
+{
+    if (m_extracted->entries.empty() || m_checkedFolder == vxView(folder))
+        return;
+    if (!resolve(vxNarrow(folder), true))
+        vxRaiseFile(VX_E_FILE_ACCESS_DENIED, folder);
+    m_checkedFolder = vxView(folder);
+}
+
+void Destination::checkParent(VXCSTR path)
+{
+    // With a slash at its end, the system takes the last component for a folder too.
+    if (!m_extracted->entries.empty())
+        checkFolder(VXString(vxView(path).substr(0, vxView(path).rfind(L'/') + 1)));
+}
+
+void Destination::noteExtracted(VXCSTR path)
+{
+    const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep);
+    if (!identity) {
+        // A link that could not be recognised later must not stay.
+        g_pFileSystem->deleteFile(path);
+        vxRaiseFile(VX_E_FILE_CANNOT_CREATE_LINK, path);
+    }
+    m_extracted->entries.insert(*identity);
+    m_checkedFolder.reset();
+}
+
+bool Destination::wasExtracted(VXCSTR path) const
+{
+    const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep);
+    return identity && m_extracted->entries.contains(*identity);
+}
+
+bool Destination::isArchiveFile(VXCSTR path)
+{
+    if (!m_archiveFiles)
+        m_archiveFiles.emplace(m_archive);
+    return m_archiveFiles->containsEntry(path);
+}
+
+std::optional<std::string> Destination::resolve(std::string_view path, bool confined) const
+{
+    char current[PATH_MAX] = "";
+    if (!path.starts_with('/') && !getcwd(current, sizeof current))
+        return std::nullopt;
+    unsigned linksLeft = kMaxLinks;
+    return resolve(std::string_view(current) == "/" ? "" : current, path, linksLeft, confined);
+}
+
+/// Walks `path` from `folder`, an absolute path without links in which the root is empty, and returns the same for its
+/// end. Parts that are missing count as the folders that they will become. There is no result when the way cannot be
+/// followed or, if `confined`, when an extracted link on it does not end in the destination.
+std::optional<std::string> Destination::resolve(std::string folder, std::string_view path, unsigned& linksLeft,
+                                                bool confined) const
+{
+    if (path.starts_with('/'))
+        folder.clear();
+    while (!path.empty()) {
+        const std::string_view component = takeComponent(path);
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..") {
+            folder.erase(std::min(folder.rfind('/'), folder.size()));
+            continue;
+        }
+
+        std::string entry = folder + '/' + std::string(component);
+        struct stat status {};
+        // Any other failure hides what is there. Links can make a short path resolve to one too long to examine.
+        if (lstat(entry.c_str(), &status) != 0 && errno != ENOENT && errno != ENOTDIR)
+            return std::nullopt;
+        if (!S_ISLNK(status.st_mode)) {
+            folder = std::move(entry);
+            continue;
+        }
+
+        const auto text = readLink(entry);
+        if (!text || linksLeft == 0)
+            return std::nullopt;
+        auto end = resolve(folder, *text, --linksLeft, confined);
+        if (!end || (confined && m_extracted->entries.contains({status.st_dev, status.st_ino}) && !contains(*end)))
+            return std::nullopt;
+        folder = std::move(*end);
+    }
+    return folder;
+}
+
+bool Destination::contains(std::string_view resolved) const
+{
+    return m_root && resolved.starts_with(*m_root) &&
+           (resolved.size() == m_root->size() || resolved[m_root->size()] == '/');
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/ArchiveFiles.h"
+
+#include <Arcavel/VXString.h>
+
+#include <optional>
+#include <string>
+
+class ExtractedLinks;
+class VXArchiveContext;
+class VXArchiveRootFolder;
+
+/// The folder that an extraction writes to, and the one place that decides what is safe to touch on the way there.
+///
+/// An archive could lead out of the destination by its names, or by links and device nodes that it has just had
+/// extracted. What the user set up is trusted: the destination itself, renamed targets, and the links that were there
+/// before the run, wherever they lead.
+class Destination {
+public:
+    /// An empty `path` is the current folder. What was extracted is remembered in the context, and so for all the
+    /// archives of a run.
+    Destination(VXArchiveContext* context, VXArchiveRootFolder* archive, VXCSTR path);
+    ~Destination();
+
+    /// Whether a name taken from an archive would leave the folder that it is joined to.
+    static bool climbsOut(VXCSTR name);
+
+    /// Raises `VX_E_FILE_ACCESS_DENIED` when the way to `folder` goes through an extracted link that does not end
+    /// inside the destination.
+    void checkFolder(VXCSTR folder);
+    /// The same for the folder that holds `path`.
+    void checkParent(VXCSTR path);
+
+    /// To be called for each link or special file that is created.
+    void noteExtracted(VXCSTR path);
+    /// To be called when something is removed, since ways that were checked may then lead elsewhere.
+    void noteRemoved() { m_checkedFolder.reset(); }
+
+    /// Whether the entry `path` is a link or special file that this run created.
+    bool wasExtracted(VXCSTR path) const;
+    /// Whether the entry `path` is a file of the archive being read.
+    bool isArchiveFile(VXCSTR path);
+
+private:
+    std::optional<std::string> resolve(std::string folder, std::string_view path, unsigned& linksLeft,
+                                       bool confined) const;
+    std::optional<std::string> resolve(std::string_view path, bool confined) const;
+    bool contains(std::string_view resolved) const;
+
+    VXArchiveRootFolder* m_archive;
+    VXPtr<ExtractedLinks> m_extracted;
+    std::optional<std::string> m_root; ///< Resolved before anything is extracted.
+    std::optional<std::wstring> m_checkedFolder;
+    std::optional<ArchiveFiles> m_archiveFiles;
+};

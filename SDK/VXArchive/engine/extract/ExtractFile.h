@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/ArchiveProgress.h"
+#include "engine/extract/Destination.h"
+#include "engine/extract/ExtractRequest.h"
+#include "engine/extract/LinkNodeMap.h"
+
+#include <Arcavel/VXItemOptions.h>
+
+class TargetFile;
+
+/// Turns items into objects of the file system: it names the target, decides whether an existing one makes way, creates
+/// it and reports the outcome. The two walks over an archive are built from these steps. It lives for one request.
+class ExtractFile {
+public:
+    /// An item on its way to the file system.
+    struct Job {
+        VXArchiveItem* item = nullptr;
+        VXString target;
+        VXStat stat;
+        bool climbsOut = false; ///< By the name that the archive gave it.
+    };
+
+    explicit ExtractFile(const ExtractRequest& request);
+
+    /// From now on every finished item is also reported as progress towards `total` items.
+    void countItems(VXUINT32 total) { m_itemTotal = total; }
+    /// Gives the folders their status. It comes last, since filling them changes their dates and may need rights that
+    /// they are about to lose.
+    void applyFolderStats();
+
+protected:
+    ~ExtractFile() = default;
+
+    bool hasFlag(VXUINT32 flags) const { return (m_request.flags & flags) != 0; }
+    bool hasOption(VXUINT16 flags) const { return (m_options->getOptionFlags() & flags) != 0; }
+    VX_PROGRESS itemKind() const { return hasFlag(VX_EXTRACT_TEST) ? VX_PROGRESS_TEST_FILE : VX_PROGRESS_EXTRACT_FILE; }
+    /// What the reader is asked for.
+    VXUINT32 streamFlags() const
+    {
+        return VX_EXTRACT_STREAM_CHECKED | m_request.flags >> VX_EXTRACT_STREAM_FLAGS_SHIFT;
+    }
+
+    /// Names the target of `item`: below `folderPath`, by its path from `baseFolder` or by its own name.
+    void nameTarget(Job& job, VXArchiveItem* item, VXCSTR folderPath, VXArchiveFolder* baseFolder) const;
+    /// Takes the status from the job's item. `what` adds `VX_ITEM_STAT_*` bits.
+    void describe(Job& job, VXUINT16 what) const;
+    /// Makes the job one for a hard link to the file `path`.
+    static void linkTo(Job& job, VXCSTR path);
+
+    /// Whether to go ahead: `VX_S_OK`, or the item's result. Both may change the target's name and status.
+    VXUINT32 checkTargetFile(Job& job);
+    VXUINT32 checkTargetFolder(Job& job);
+    /// May change the target's name. When a file is in the way and there is nobody to ask, nothing is opened.
+    void openTargetFile(Job& job, TargetFile& target);
+    void createFolder(const Job& job);
+
+    /// Follows the end notification of each item. Returns the listeners' answer.
+    VXUINT32 reportItem(const Job& job);
+    VXUINT32 reportUnresolvedLink(VXArchiveItem* item) const;
+
+    const ExtractRequest m_request;
+    const VXPtr<VXItemOptions> m_options;
+    const ArchiveProgress m_progress;
+    const VXPtr<LinkNodeMap> m_linkMap;
+    Destination m_destination;
+
+private:
+    struct FolderStat {
+        VXStat stat; ///< Named by the folder's path.
+        VXFileIdentity identity;
+    };
+
+    void applyMasks(VXStat& stat) const;
+    VXUINT32 askFilterListener(Job& job);
+    VXUINT32 compareWithExisting(const Job& job, const VXDate& itemDate) const;
+    bool alwaysOverwrites() const;
+    bool mayWriteIntoSpecial(const Job& job) const;
+    VXUINT32 overwrite(Job& job, TargetFile& target) const;
+    void askToReplace(Job& job, TargetFile& target);
+    VXUINT32 askListener(const Job& job, const VXStat& existing, VXString& newName);
+
+    VXPtr<VXItemFilterListener> m_listener;
+    VXUINT16 m_statFlags = 0;
+    std::vector<FolderStat> m_folderStatList;
+    std::optional<VXUINT32> m_itemTotal;
+    VXUINT32 m_itemsReported = 0;
+};

@@ -1,0 +1,198 @@
+#include "engine/extract/SolidExtraction.h"
+
+#include "engine/ItemProgress.h"
+#include "model/ArchiveFolderItem.h"
+#include "streams/EOLTranslationStream.h"
+#include "streams/ItemIdStream.h"
+
+#include <Arcavel/VXArchiveItemSet.h>
+#include <Arcavel/VXItemFilter.h>
+#include <Arcavel/VXSHLink.h>
+
+namespace {
+
+/// Two trees over one archive have their own folder nodes but share the entries. Null for a virtual folder.
+const VXArchiveItem* entryOf(VXArchiveItem* item)
+{
+    const auto* node = vx_qi<ArchiveFolderItem>(item);
+    return node ? node->getRealItem() : item;
+}
+
+} // namespace
+
+VXUINT32 SolidExtraction::select(const ExtractSelection& selection)
+{
+    const auto want = [](VXArchiveContext*, VXArchiveItem* item, void* self) {
+        if (const VXArchiveItem* entry = entryOf(item))
+            static_cast<SolidExtraction*>(self)->m_wanted->insert(entry);
+        return VX_S_OK;
+    };
+    m_wanted.emplace();
+    selection.set->forEach(m_request.context, want, this, selection.type, selection.excludeMask, selection.depth);
+    return static_cast<VXUINT32>(m_wanted->size());
+}
+
+VXUINT32 SolidExtraction::run()
+{
+    return m_request.reader->extractArchive(m_request.context, onItem, this, streamFlags());
+}
+
+VXUINT32 SolidExtraction::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& stream,
+                                 VXUINT32 result, void* self)
+{
+    auto& walk = *static_cast<SolidExtraction*>(self);
+    if (phase == VX_EXTRACT_PHASE_SELECT)
+        return walk.processExtractBegin(item);
+    if (phase == VX_EXTRACT_PHASE_DONE)
+        return walk.processExtractEnd(stream, result);
+    try {
+        return walk.m_openResult = walk.processExtract(stream);
+    } catch (const VXException& failure) {
+        return walk.m_openResult = failure.getStatus();
+    }
+}
+
+VXUINT32 SolidExtraction::processExtractBegin(VXArchiveItem* item)
+{
+    if (const VXUINT32 answer = takeFromSelection(item); answer != VX_S_OK)
+        return answer;
+    if (item->hasFlag(VX_ITEM_FLAG_FOLDER) && !hasFlag(VX_EXTRACT_KEEP_PATH))
+        return VX_S_SKIP;
+
+    m_job = {.item = item};
+    m_openResult = VX_S_OK;
+    m_begun = false;
+    VXUINT32 result = VX_S_OK;
+    try {
+        describe(m_job, 0);
+        nameTarget(m_job, item, m_request.destination, m_request.folder);
+        result = checkTarget();
+    } catch (const VXException& failure) {
+        result = failure.getStatus();
+    }
+    if (result != VX_S_OK)
+        return report(result) == VX_E_ABORT ? VX_E_ABORT : result;
+    if (!resolveHardLink())
+        return reportUnresolvedLink(item) == VX_E_ABORT ? VX_E_ABORT : VX_E_FAIL;
+    return VX_S_OK;
+}
+
+VXUINT32 SolidExtraction::takeFromSelection(VXArchiveItem* item)
+{
+    if (!m_wanted)
+        return VX_S_OK;
+    if (m_wanted->empty())
+        return VX_E_CANCEL;
+    return m_wanted->erase(entryOf(item)) > 0 ? VX_S_OK : VX_S_SKIP;
+}
+
+VXUINT32 SolidExtraction::checkTarget()
+{
+    if (m_request.filter) {
+        VXStat stat;
+        m_job.item->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
+        if (!m_request.filter->isMatch(stat))
+            return VX_S_SKIP_FILTERED;
+    }
+    if (!m_job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
+        return checkTargetFile(m_job);
+    return m_job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL) ? VX_S_OK : checkTargetFolder(m_job);
+}
+
+/// False for a hard link whose data this run has not extracted: the walk cannot go back for them.
+bool SolidExtraction::resolveHardLink()
+{
+    auto* link = m_job.item->hasFlag(VX_ITEM_FLAG_FOLDER) ? nullptr : vx_qi<VXSHLink>(m_job.item);
+    if (!link || link->isLink() != VX_LINK_HARD || hasFlag(VX_EXTRACT_TEST))
+        return true;
+    const VXString path = m_linkMap->find(link->getLinkedItem(0));
+    if (path.isEmpty())
+        return false;
+    linkTo(m_job, path);
+    return true;
+}
+
+VXUINT32 SolidExtraction::processExtract(VXStreamPtr& stream)
+{
+    const bool isFolder = m_job.item->hasFlag(VX_ITEM_FLAG_FOLDER);
+    const bool writes = !m_job.target.isEmpty() && !hasFlag(VX_EXTRACT_TEST);
+    m_target.emplace(m_destination);
+    if (writes && !isFolder) {
+        openTargetFile(m_job, *m_target);
+        if (!m_target->exists())
+            return VX_S_SKIP;
+    }
+
+    m_begun = true;
+    const VXUINT32 answer = m_progress.begin(m_job.item, itemKind(), m_job.target, m_job.item->getSize());
+    if (answer != VX_S_OK)
+        return answer;
+    if (!isFolder)
+        stream = buildOutput();
+    else if (writes)
+        createFolder(m_job);
+    return VX_S_OK;
+}
+
+VXStreamPtr SolidExtraction::buildOutput()
+{
+    VXArchiveItem* const item = m_job.item;
+    VXStream* output = m_target->stream();
+    const auto prepend = [&](VXStream* filter) {
+        if (filter != output)
+            output = m_filters.emplace_back(filter);
+    };
+
+    if (const VX_EOL lineEnds = m_options->getEOLMode(); output && lineEnds != VX_EOL_NONE) {
+        const VXUINT32 textTestSize = item->hasFlag(VX_ITEM_FLAG_TEXT) ? 0 : VX_EXTRACT_TEXT_TEST_SIZE;
+        prepend(EOLTranslationStream::create(output, lineEnds, textTestSize));
+    }
+    prepend(vxGetItemIdStream(m_request.context, output, m_request.reader, item));
+    const VXPtr<ProgressStream> progress = ProgressStream::create(m_request.context, m_request.reader);
+    progress->reset(output, item, VX_PROGRESS_EXTRACT, item->getSize(), m_job.target);
+    prepend(progress);
+    return output;
+}
+
+VXUINT32 SolidExtraction::processExtractEnd(VXStreamPtr& stream, VXUINT32 result)
+{
+    stream.release();
+    // Not every reader passes on what the callback answered when it was asked for the target.
+    if (m_openResult != VX_S_OK)
+        result = m_openResult;
+    try {
+        if (result == VX_S_OK)
+            commit();
+    } catch (const VXException& failure) {
+        result = failure.getStatus();
+    }
+    m_filters.clear();
+    m_target.reset();
+
+    const VXUINT32 answer = report(result);
+    return result == VX_E_ABORT ? VX_E_ABORT : answer;
+}
+
+void SolidExtraction::commit()
+{
+    for (; !m_filters.empty(); m_filters.pop_back())
+        m_filters.back()->close();
+    if (!m_target)
+        return;
+    m_target->commit(&m_job.stat);
+
+    // Without a directory, any item of a format that has links may turn out to be the target of one.
+    const bool unknownAhead = (m_request.reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL) != 0;
+    const bool mayBeTarget =
+        m_job.item->hasFlag(VX_ITEM_FLAG_LINK_TARGET) || (unknownAhead && vx_qi<VXSHLink>(m_job.item));
+    if (mayBeTarget && m_target->isOwn())
+        m_linkMap->add(m_job.item, m_job.target);
+}
+
+VXUINT32 SolidExtraction::report(VXUINT32 result)
+{
+    const VXUINT32 answer = m_begun ? m_progress.end(m_job.item, itemKind(), m_job.target, result)
+                                    : m_progress.result(m_job.item, itemKind(), m_job.target, result);
+    const VXUINT32 countAnswer = reportItem(m_job);
+    return answer == VX_E_ABORT ? VX_E_ABORT : countAnswer;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/extract/ExtractFile.h"
+#include "engine/extract/TargetFile.h"
+
+#include <unordered_set>
+
+/// The walk for archives that can be read only in stored order: the reader runs through the archive once and calls back
+/// for every item.
+class SolidExtraction final : public ExtractFile {
+public:
+    using ExtractFile::ExtractFile;
+
+    /// Takes only these items instead of all, and returns their number.
+    VXUINT32 select(const ExtractSelection& selection);
+    /// Returns the number of items that the reader extracted.
+    VXUINT32 run();
+
+private:
+    static VXUINT32 onItem(VXArchiveContext* context, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& stream,
+                           VXUINT32 result, void* self);
+    VXUINT32 processExtractBegin(VXArchiveItem* item);
+    VXUINT32 processExtract(VXStreamPtr& stream);
+    VXUINT32 processExtractEnd(VXStreamPtr& stream, VXUINT32 result);
+
+    VXUINT32 takeFromSelection(VXArchiveItem* item);
+    VXUINT32 checkTarget();
+    bool resolveHardLink();
+    VXStreamPtr buildOutput();
+    void commit();
+    VXUINT32 report(VXUINT32 result);
+
+    std::optional<std::unordered_set<const VXArchiveItem*>> m_wanted; ///< What is still to come.
+
+    // The item between its first and its last phase.
+    Job m_job;
+    std::optional<TargetFile> m_target;
+    std::vector<VXStreamPtr> m_filters; ///< In front of the target, innermost first.
+    VXUINT32 m_openResult = VX_S_OK;
+    bool m_begun = false;
+};
