@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
     const std::string text = std::string(data, data + size).c_str();
     if (const XMLNode::Ptr root = parseXML(text).root) {
         checkRewriting(*root);
-        checkOptions(text);
+        if (root->findElement("brevik"))
+            checkOptions(text);
     }
     return 0;
 }

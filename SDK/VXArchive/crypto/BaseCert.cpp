@@ -71,8 +71,9 @@ VXBOOL BaseCert::hasName(VXCSTR name) const
     const VXString keyId = vxKeyIdOfName(name);
     if (!keyId.isEmpty() && text(VX_CERT_KEY_ID).endsWith(keyId))
         return true;
-    return std::ranges::any_of(std::initializer_list{VX_CERT_DISPLAY_NAME, VX_CERT_COMMON_NAME, VX_CERT_EMAIL},
-                               [&](VXUINT32 selector) { return text(selector).compareToIgnoreCase(name) == 0; });
+    return std::ranges::any_of(
+        std::initializer_list<VXUINT32>{VX_CERT_DISPLAY_NAME, VX_CERT_COMMON_NAME, VX_CERT_EMAIL},
+        [&](VXUINT32 selector) { return text(selector).compareToIgnoreCase(name) == 0; });
 }
 
 VXBOOL BaseCert::isEqual(const VXCertificate* other) const
