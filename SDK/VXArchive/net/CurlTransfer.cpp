@@ -1,13 +1,18 @@
 #include "net/CurlTransfer.h"
 
 #include "core/SharedLibrary.h"
+#include "crypto/OpenSSL.h"
 
 #include <cstdio>
 
 namespace {
 
 struct CurlLibrary {
-    CurlLibrary() { VX_RAISE_IF(curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK, VX_E_FILE_CANNOT_CONNECT); }
+    CurlLibrary()
+    {
+        vxInitOpenSSL();
+        VX_RAISE_IF(curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK, VX_E_FILE_CANNOT_CONNECT);
+    }
 
     const SharedLibrary library{"libcurl.so.4", VX_E_FILE_CANNOT_CONNECT};
     VX_IMPORT(library, curl_global_init);

@@ -1,0 +1,157 @@
+#include "certs/directories/LdapConnection.h"
+
+#include "crypto/BaseCert.h"
+#include "net/HttpClient.h"
+
+namespace {
+
+/// Kerberos needs nothing from the user beyond the ticket.
+int answerNoQuestions(LDAP*, unsigned, void*, void*)
+{
+    return LDAP_SUCCESS;
+}
+
+std::string urlOf(const VXDirectoryAddress& address)
+{
+    const bool ssl = address.flags & VX_CONNECT_SSL;
+    const VXUINT32 defaultPort = ssl ? VX_PORT_LDAPS : VX_PORT_LDAP;
+    return (ssl ? "ldaps://" : "ldap://") + vxHostAndPort(address.server, address.port ? address.port : defaultPort);
+}
+
+} // namespace
+
+const LdapLibrary& LdapLibrary::get()
+{
+    // Never unloaded, so that connections may be closed at any time up to the end of the process.
+    static const LdapLibrary* const instance = std::make_unique<LdapLibrary>().release();
+    return *instance;
+}
+
+VXINT32 LdapConnection::open(const VXDirectoryAddress& address, VXCSTR caFile)
+{
+    // The library's default server is not used for a secure connection, which it might not be.
+    const bool ssl = address.flags & VX_CONNECT_SSL;
+    LDAP* handle = nullptr;
+    VXINT32 result =
+        m_ldap.ldap_initialize(&handle, address.server.isEmpty() && !ssl ? nullptr : urlOf(address).c_str());
+    m_handle.reset(handle);
+    if (!address.base.isEmpty())
+        m_bases = {vxNarrow(address.base, VX_CP_UTF8)};
+
+    if (result == LDAP_SUCCESS)
+        result = configure(address);
+    if (result == LDAP_SUCCESS && ssl)
+        result = configureTLS(caFile);
+    return result == LDAP_SUCCESS ? logIn(address) : result;
+}
+
+VXBOOL LdapConnection::setOption(int option, const void* value)
+{
+    return m_ldap.ldap_set_option(m_handle.get(), option, value) == LDAP_OPT_SUCCESS;
+}
+
+VXINT32 LdapConnection::configure(const VXDirectoryAddress& address)
+{
+    constexpr int kVersion = LDAP_VERSION3;
+    // LDAP_OPT_ON is the address of a variable in the library; any other that is not null means the same.
+    constexpr int kOn = 1;
+    m_timeout.tv_sec = address.timeout ? address.timeout : VX_NETWORK_TIMEOUT_SECONDS;
+    const bool done = setOption(LDAP_OPT_PROTOCOL_VERSION, &kVersion) &&
+                      setOption(LDAP_OPT_NETWORK_TIMEOUT, &m_timeout) && setOption(LDAP_OPT_TIMEOUT, &m_timeout) &&
+                      setOption(LDAP_OPT_REFERRALS, address.flags & VX_CONNECT_NO_REFERRALS ? LDAP_OPT_OFF : &kOn);
+    return done ? LDAP_SUCCESS : LDAP_LOCAL_ERROR;
+}
+
+VXINT32 LdapConnection::configureTLS(VXCSTR caFile)
+{
+    constexpr int kDemand = LDAP_OPT_X_TLS_DEMAND;
+    constexpr int kAsClient = 0;
+    // A context of its own, so that no system-wide setting can switch the verification off. It starts out blank.
+    bool done = setOption(LDAP_OPT_X_TLS_REQUIRE_CERT, &kDemand);
+    for (const int option :
+         {LDAP_OPT_X_TLS_CACERTFILE, LDAP_OPT_X_TLS_CACERTDIR, LDAP_OPT_X_TLS_CERTFILE, LDAP_OPT_X_TLS_KEYFILE}) {
+        char* systemWide = nullptr;
+        m_ldap.ldap_get_option(nullptr, option, &systemWide);
+        const std::unique_ptr<char, void (*)(void*)> owner(systemWide, m_ldap.ldap_memfree);
+        done = done && setOption(option, systemWide);
+    }
+    if (VXString::length(caFile) > 0)
+        done = done && setOption(LDAP_OPT_X_TLS_CACERTFILE, vxNarrow(caFile).c_str());
+    return done && setOption(LDAP_OPT_X_TLS_NEWCTX, &kAsClient) ? LDAP_SUCCESS : LDAP_LOCAL_ERROR;
+}
+
+VXINT32 LdapConnection::logIn(const VXDirectoryAddress& address)
+{
+    if (address.flags & VX_CONNECT_GSS)
+        return m_ldap.ldap_sasl_interactive_bind_s(m_handle.get(), nullptr, "GSSAPI", nullptr, nullptr, LDAP_SASL_QUIET,
+                                                   answerNoQuestions, nullptr);
+    VXSimpleSecureBuffer password;
+    VXUINT32 length = 0;
+    address.password.convertToMultiByte(password, &length, VX_CP_UTF8);
+    berval credentials{length, password.chars()};
+    return m_ldap.ldap_sasl_bind_s(m_handle.get(), vxNarrow(address.user, VX_CP_UTF8).c_str(), LDAP_SASL_SIMPLE,
+                                   &credentials, nullptr, nullptr, nullptr);
+}
+
+VXINT32 LdapConnection::findBases()
+{
+    constexpr const char* kNamingContexts[] = {"namingContexts"};
+    std::vector<VXBuffer> contexts;
+    const VXINT32 result = searchBelow("", LDAP_SCOPE_BASE, "(objectClass=*)", kNamingContexts, contexts);
+    for (const VXBuffer& context : contexts)
+        m_bases.emplace_back(context.begin(), context.end());
+    if (result == LDAP_SUCCESS && m_bases.empty())
+        m_bases.emplace_back();
+    return result;
+}
+
+VXINT32 LdapConnection::search(const std::string& filter, std::span<const char* const> attributes,
+                               std::vector<VXBuffer>& values)
+{
+    VXINT32 result = m_bases.empty() ? findBases() : LDAP_SUCCESS;
+    for (auto base = m_bases.begin(); result == LDAP_SUCCESS && base != m_bases.end(); ++base)
+        result = searchBelow(*base, LDAP_SCOPE_SUBTREE, filter, attributes, values);
+    return result;
+}
+
+VXINT32 LdapConnection::searchBelow(const std::string& base, int scope, const std::string& filter,
+                                    std::span<const char* const> attributes, std::vector<VXBuffer>& values)
+{
+    std::vector<const char*> wanted(attributes.begin(), attributes.end());
+    wanted.push_back(nullptr);
+    LDAP* handle = m_handle.get();
+    LDAPMessage* answer = nullptr;
+    const VXINT32 result =
+        m_ldap.ldap_search_ext_s(handle, base.c_str(), scope, filter.c_str(), const_cast<char**>(wanted.data()), false,
+                                 nullptr, nullptr, &m_timeout, LDAP_NO_LIMIT, &answer);
+    const std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> owner(answer, m_ldap.ldap_msgfree);
+
+    for (LDAPMessage* entry = answer ? m_ldap.ldap_first_entry(handle, answer) : nullptr; entry;
+         entry = m_ldap.ldap_next_entry(handle, entry)) {
+        for (const char* attribute : attributes) {
+            const std::unique_ptr<berval*, void (*)(berval**)> found(
+                m_ldap.ldap_get_values_len(handle, entry, attribute), m_ldap.ldap_value_free_len);
+            for (berval** value = found.get(); value && *value; ++value)
+                values.emplace_back(vxBytes((*value)->bv_val, (*value)->bv_len));
+        }
+    }
+    return result;
+}
+
+std::string LdapConnection::escape(VXCSTR text)
+{
+    constexpr std::string_view kSpecial = "*()\\";
+    std::string escaped;
+    for (const char character : vxNarrow(text, VX_CP_UTF8)) {
+        if (kSpecial.find(character) == kSpecial.npos)
+            escaped += character;
+        else
+            escaped += "\\" + vxNarrow(vxHexText(vxBytes(&character, 1)));
+    }
+    return escaped;
+}
+
+VXString vxGetLdapErrorText(VXINT32 result)
+{
+    return VXString(LdapLibrary::get().ldap_err2string(result));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "certs/x509/Ocsp.h"
+
+#include <Arcavel/VXCertificateStore.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+/// The authorities that a session believes, and what they have revoked. Thread-safe.
+///
+/// A chain is trusted when it ends in a self-signed certificate of this store. A link is looked up in the CRLs at hand
+/// and at the OCSP responder that it names, as the session's flags say; having neither is no fault.
+class TrustStore final : public VXInterface<TrustStore, VX_IID_TRUST_STORE> {
+public:
+    static VXPtr<TrustStore> of(VXSession& session);
+    TrustStore(const VXCertificateStore* root, const VXCertificateStore* ca);
+
+    /// The certificates without the CRLs. Stays this object's.
+    X509_STORE* getX509_STORE() const { return m_store.get(); }
+
+    /// The VX_CERT_STATUS bits of `certificate` as of `date`, or now. `links` are further certificates for its chain.
+    VXUINT32 check(VXSession& session, X509* certificate, STACK_OF(X509) * links, const VXDate* date);
+    /// Empty when the issuer is not here.
+    VXCertificatePtr findIssuer(X509* certificate) const;
+
+private:
+    void addAuthorities(const VXCertificateStore* store);
+    VXUINT32 checkCRLs(X509* certificate, X509* issuer, std::time_t time) const;
+    VXUINT32 checkOCSP(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain, std::time_t time);
+
+    AutoClose<X509_STORE, X509_STORE_free> m_store;
+    VXCertificateList m_authorities;
+    std::vector<VXCRLPtr> m_crls;
+
+    /// A responder is asked about a certificate once, however many signatures that made.
+    std::mutex m_answersLock;
+    std::map<std::string, OcspAnswer> m_answers;
+};

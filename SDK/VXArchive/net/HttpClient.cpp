@@ -1,0 +1,72 @@
+#include "net/HttpClient.h"
+
+#include "net/CurlTransfer.h"
+
+#include <Arcavel/VXSession.h>
+
+namespace {
+
+constexpr std::size_t kLargestAnswer = 16 * 1024 * 1024;
+
+/// Any other result than the size given ends the transfer.
+std::size_t receive(char* data, std::size_t, std::size_t size, void* target) noexcept
+{
+    auto& body = *static_cast<VXBuffer*>(target);
+    if (body.size() + size > kLargestAnswer)
+        return 0;
+    try {
+        body.appendData(vxBytes(data, size));
+        return size;
+    } catch (const VXException&) {
+        return 0;
+    }
+}
+
+void setBody(CurlTransfer& transfer, const HttpRequest& request)
+{
+    if (!request.contentType)
+        return;
+    transfer.setHeaders({std::string("Content-Type: ") + request.contentType});
+    transfer.set(CURLOPT_POSTFIELDSIZE, static_cast<long>(request.body.size()));
+    transfer.set(CURLOPT_POSTFIELDS, request.body.empty() ? "" : static_cast<const void*>(request.body.data()));
+}
+
+void setLogin(CurlTransfer& transfer, const HttpRequest& request)
+{
+    if (request.user.isEmpty())
+        return;
+    VXSimpleSecureBuffer password;
+    transfer.set(CURLOPT_USERNAME, vxNarrow(request.user, VX_CP_UTF8).c_str());
+    transfer.set(CURLOPT_PASSWORD, request.password.convertToMultiByte(password, nullptr, VX_CP_UTF8));
+}
+
+} // namespace
+
+HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request)
+{
+    HttpResponse response;
+    CurlTransfer transfer;
+    transfer.set(CURLOPT_URL, request.url.c_str());
+    transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
+    transfer.set(CURLOPT_NOSIGNAL, 1L);
+    transfer.set(CURLOPT_TIMEOUT, long{request.timeout ? request.timeout : VX_NETWORK_TIMEOUT_SECONDS});
+    transfer.set(CURLOPT_WRITEFUNCTION, receive);
+    transfer.set(CURLOPT_WRITEDATA, &response.body);
+    if (const std::string caFile = vxNarrow(session ? session->getPath(VX_SESSION_PATH_CA_FILE) : nullptr);
+        !caFile.empty())
+        transfer.set(CURLOPT_CAINFO, caFile.c_str());
+    setLogin(transfer, request);
+    setBody(transfer, request);
+
+    if (transfer.perform() != CURLE_OK)
+        return {};
+    response.status = transfer.responseCode();
+    return response;
+}
+
+std::string vxHostAndPort(VXCSTR host, VXUINT32 port)
+{
+    const std::string name = vxNarrow(host, VX_CP_UTF8);
+    const bool bareIPv6 = name.find(':') != name.npos && !name.starts_with('[');
+    return (bareIPv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
+}
