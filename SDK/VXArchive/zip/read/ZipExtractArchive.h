@@ -84,6 +84,9 @@ protected:
     /// The entry's data as they are stored. `archive` is the stream to take them from.
     virtual VXStreamPtr openStoredData(VXStream& archive, ZipArchiveItem& item);
 
+    /// Follows up on what the entries' headers have left open: exact times, link targets, and who is linked to.
+    void resolveLinksAndTimes(const std::vector<ZipArchiveItemPtr>& entries);
+
     VXPtr<ZipDS> m_signatures;
 
 private:
@@ -97,7 +100,10 @@ private:
     bool loadEndRecords(VXArchiveContext* context);
     void openWrappedArchive(VXArchiveContext* context, VXUINT32 depth);
     VXPtr<ZipScanStream> getCentralDirStream(VXArchiveContext* context);
-    VXStreamPtr expandDirectory(VXStream* stored) const;
+    VXPtr<ZipScanStream> openStoredDirectory();
+    void noteSegments();
+    VXStreamPtr positionedSource(VXUINT64 offset, VXUINT32 segment);
+    VXUINT64 bytesToCopy(const ZipArchiveItem& item) const;
     VXUINT32 checkSumResult(VXArchiveContext* context, ZipArchiveItem& item, VXStream* source, VXUINT32 crc);
 
     const VXPtr<ZipCentralDirEnd> m_end;

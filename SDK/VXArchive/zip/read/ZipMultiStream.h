@@ -43,13 +43,16 @@ public:
 
 private:
     bool hasFlag(VXUINT16 flag) const { return (m_flags & flag) != 0; }
+    static VXString volumeLabel(VXUINT32 segment);
     bool isLastSegment(VXUINT32 segment) const;
     bool askForFolder(VXUINT32 segment, bool wantDisk, VXString& folder) const;
     bool askForExistingFolder(VXUINT32 segment, VXString& folder) const;
+    bool exists(VXCSTR name) const;
     void moveToFolder(const VXString& folder);
 
     void loadCentral(VXUINT32 lastSegment);
     std::vector<VXString> numberedNames(VXUINT32 segment) const;
+    static VXString segmentEnding(VXUINT32 segment);
     std::vector<VXString> lastNames() const;
     VXStreamPtr openAny(const VXString& folder, const std::vector<VXString>& names);
     VXStreamPtr findSplitSegment(VXUINT32 segment, const VXString& folder);

@@ -75,6 +75,9 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
     copy.m_storedComment = item.m_storedComment;
     if (!item.isTraditionallyEncrypted())
         copy.changeGeneralFlags(0, ZIP_FLAG_DATA_DESCRIPTOR);
+    // Some writers compress even a folder's lack of data, which nobody copies.
+    if (item.hasFlag(VX_ITEM_FLAG_FOLDER))
+        copy.dropData();
     return result;
 }
 
@@ -359,6 +362,14 @@ void ZipArchiveItem::setVersion(VXUINT16 version)
     }
     m_versionCreatedBy = ZIP_VERSION_CURRENT;
     m_versionToExtract = version;
+}
+
+void ZipArchiveItem::dropData()
+{
+    m_size = m_compressSize = m_checkSum = 0;
+    m_compressMethodID = VX_COMPRESS_METHOD_STORE;
+    changeGeneralFlags(0, ZIP_FLAG_STRONG_ENCRYPTED | ZIP_FLAG_COMPRESS_OPTIONS | ZIP_FLAG_DATA_DESCRIPTOR);
+    setFlags(0, VX_ITEM_FLAG_COMPRESS | VX_ITEM_FLAG_ENCRYPT);
 }
 
 void ZipArchiveItem::resetFlags()

@@ -115,6 +115,8 @@ public:
     /// Makes the version needed to extract at least `version`, and as high as the entry's features demand.
     /// With ZIP_VERSION_DEFAULT a strongly encrypted entry also keeps the version it has.
     void setVersion(VXUINT16 version);
+    /// Makes the headers describe an entry without data.
+    void dropData();
     /// Derives the item flags from the header fields again, and clears `VX_ITEM_FLAG_RENAMED`.
     void resetFlags();
     /// @}
@@ -264,7 +266,6 @@ private:
     bool readUnixRecord(VXUINT32 wanted, VXStat& stat) const;
     void writeUnixRecord(const VXStat& stat);
     VXString readLinkTarget(VXStream* archive) const;
-    void dropLinkData();
 
     std::vector<CAVMethod> validSignatures() const;
     void markSignaturesChanged();

@@ -304,8 +304,10 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
             writeUnixRecord(stat);
         m_extraData = vxCopyExtraField(m_extraData, std::not_fn(isInfoZipRecord));
         m_flags = flags;
-        if (needTarget)
-            dropLinkData();
+        if (needTarget) {
+            dropData();
+            setFlags(VX_ITEM_FLAG_LINK, 0);
+        }
     });
 }
 
@@ -327,16 +329,6 @@ VXString ZipArchiveItem::readLinkTarget(VXStream* archive) const
     if (!target.isEmpty())
         data->copyTo(vxCreateMemoryStream(target.data(), target.size()), getSize(), nullptr, &size);
     return size == getSize() && vxZipCrc32(target) == m_checkSum ? vxZipDecodeText(target, VX_CP_ANSI) : VXString();
-}
-
-void ZipArchiveItem::dropLinkData()
-{
-    setSize(0);
-    setCompressSize(0);
-    m_checkSum = 0;
-    setCompressMethodID(VX_COMPRESS_METHOD_STORE);
-    changeGeneralFlags(0, ZIP_FLAG_COMPRESS_OPTIONS | ZIP_FLAG_DATA_DESCRIPTOR);
-    setFlags(VX_ITEM_FLAG_LINK, 0);
 }
 
 VX_LINK_TYPE ZipArchiveItem::isLink() const

@@ -35,6 +35,9 @@ public:
     explicit ZipDS(VXSession* session);
     ~ZipDS() override;
 
+    /// Whether signatures with this hash algorithm can be made and verified now.
+    static bool isUsableDigest(VXUINT16 hashAlg);
+
     VXUINT32 getStatus() const { return m_status; }
     bool hasStatus(VXUINT32 bits) const { return (m_status & bits) == bits; }
     /// The hash algorithm of the directory's signature; 0 without one.
@@ -77,6 +80,8 @@ public:
     /// Verifies the entry's signatures, keeps the outcome in the entry and reports it.
     void verifyItemDS(VXArchiveContext* context, VXArchiveRootFolder& archive, ZipArchiveItem& item,
                       VXHashStream& hashes);
+    /// Whether that found a good signature with the directory's hash algorithm.
+    bool hasVerified(const ZipArchiveItem& item) const;
     /// @}
 
     /// @name Writing

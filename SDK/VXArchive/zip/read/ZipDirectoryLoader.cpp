@@ -1,0 +1,211 @@
+#include "zip/read/ZipDirectoryLoader.h"
+
+#include "zip/read/ZipMultiStream.h"
+#include "zip/read/ZipScanStream.h"
+#include "zip/read/ZipTree.h"
+
+#include <Arcavel/ByteReader.h>
+#include <Arcavel/ByteWriter.h>
+
+#include <algorithm>
+
+namespace {
+
+/// How far behind its recorded place the directory is looked for.
+constexpr VXUINT64 kSearchLimit = 1024 * 1024;
+
+bool isEndRecord(std::optional<VXUINT32> signature)
+{
+    return signature == ZIP_CENTRAL_END_SIG || signature == ZIP_NEW_CENTRAL_END_SIG;
+}
+
+std::pair<VXUINT32, VXUINT64> positionOf(const ZipArchiveItemPtr& entry)
+{
+    return {entry->getStreamSegment(VX_ITEM_POSITION_DATA), entry->getStreamOffset(VX_ITEM_POSITION_DATA)};
+}
+
+} // namespace
+
+ZipDirectoryLoader::ZipDirectoryLoader(ZipExtractArchive& reader, VXArchiveContext* context)
+    : m_reader(reader), m_end(*reader.m_end), m_signatures(*reader.m_signatures), m_context(context),
+      m_progress(context, &reader)
+{}
+
+ZipDirectoryLoader::~ZipDirectoryLoader() = default;
+
+void ZipDirectoryLoader::loadCentralDirectory()
+{
+    locateDirectory();
+    m_directory = m_reader.getCentralDirStream(m_context);
+    if (m_end.isDirectoryCoded()) {
+        const VXUINT16 hashAlg = m_end.getHashAlgID();
+        if (!m_end.getHash().empty() && (hashAlg == VX_HASH_ALG_CRC32 || ZipDS::isUsableDigest(hashAlg)))
+            m_storedHash = vxCreateHash(m_reader.getSession(), hashAlg);
+        if (m_directory->peekSignature() == ZIP_CENTRAL_EXTRA_DATA_SIG)
+            readExtraData();
+    }
+
+    // Writers let the 16-bit count wrap, so it bounds only a signed directory, where nothing may be added.
+    const auto isComplete = [this] {
+        return m_signatures.hasStatus(ZipDS::STATUS_SIGNED) && m_entries.size() == m_end.getItemCount();
+    };
+    while (!isComplete() && m_directory->peekSignature() == ZIP_CENTRAL_SIG)
+        readEntry();
+    checkEnd(m_directory->peekSignature());
+    checkStoredHash();
+    loadAltStreams();
+}
+
+/// Data put in front of an archive moves it without changing the offsets that it records.
+void ZipDirectoryLoader::locateDirectory()
+{
+    if (m_end.getRecordSegment() != 0)
+        return;
+    const VXUINT64 offset = m_end.getDirectoryOffset();
+    const VXUINT64 room = m_end.getRecordOffset() - std::min(offset, m_end.getRecordOffset());
+    const VXUINT64 gap = room - std::min(m_end.getDirectorySize(), room);
+
+    if (m_reader.getArchiveOptions()->getFlags() & VX_ARCHIVE_OPTION_ADJUST_OFFSETS) {
+        m_adjust = gap;
+    } else if (const auto first = m_reader.openStoredDirectory()->peekSignature();
+               !m_end.isDirectoryCoded() && first != ZIP_CENTRAL_SIG && !isEndRecord(first)) {
+        // A directory that ends at the end records is surer than a signature, which stored data may hold too.
+        const auto atGap = ZipScanStream::create(m_reader.positionedSource(offset + gap, 0))->peekSignature();
+        const bool fits = atGap == ZIP_CENTRAL_SIG || (isEndRecord(atGap) && m_end.getItemCount() == 0);
+        m_adjust = fits && gap < kSearchLimit ? gap : searchDirectory();
+    }
+    m_end.setDirectoryOffset(offset + m_adjust);
+}
+
+VXUINT64 ZipDirectoryLoader::searchDirectory()
+{
+    const auto data = m_reader.openStoredDirectory();
+    if (!data->findRecord({ZIP_CENTRAL_SIG}, kSearchLimit))
+        vxRaise(VX_E_ZIP_CENTRAL_HEADER, data->peekSignature() ? "adjust >= (1024 * 1024)" : "len != readLen");
+    return data->tell() - m_end.getDirectoryOffset();
+}
+
+void ZipDirectoryLoader::readExtraData()
+{
+    VXBuffer record;
+    vxReadExactly(m_directory, ByteWriter(record).extend(2 * sizeof(VXUINT32)), 2 * sizeof(VXUINT32),
+                  VX_E_ZIP_CENTRAL_HEADER);
+    const VXUINT32 size = ByteReader(record.bytes().last(sizeof size)).u32le();
+
+    ZipCentralExtraData& extraData = *m_reader.m_extraData;
+    VX_RAISE_IF(size > 0 && extraData.read(m_directory, size) != size, VX_E_ZIP_CENTRAL_HEADER, "len != val");
+    m_signatures.parseCentral(extraData);
+    record.appendData(vxBytes(extraData.getExtraData(), size));
+    hashRecord(record);
+}
+
+void ZipDirectoryLoader::readEntry()
+{
+    const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+    VXBuffer header;
+    entry->readCentralHeader(m_directory, 0, VX_CP_OEM, &header);
+    if (m_adjust != 0)
+        entry->setStreamPosition(positionOf(entry).second + m_adjust, 0, VX_ITEM_POSITION_DATA);
+    if (!m_end.isDirectoryCoded()) {
+        m_reader.m_authenticity.processItem(*entry);
+        m_signatures.parseItem(*entry);
+    }
+    hashRecord(header);
+    m_reader.m_cryptInfo->setInfo(*entry);
+    m_entries.push_back(entry);
+
+    const VXString storedName = entry->getName();
+    VXArchiveItem* placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress);
+    VX_RAISE_IF(!placed, VX_E_ARCHIVE_DUPLICATE_ITEM);
+    vxCheckAbort(m_progress.step(placed, VX_PROGRESS_DIR_LOAD, storedName, m_entries.size(), m_end.getItemCount()));
+}
+
+/// Only the first record can name the signer: a digest that began later would leave entries out.
+void ZipDirectoryLoader::hashRecord(VXBytes record)
+{
+    if (m_bytesRead == 0 && ZipDS::isUsableDigest(m_signatures.getAlgID()))
+        m_signedHash = vxCreateHash(m_reader.getSession(), m_signatures.getAlgID());
+    for (VXHash* hash : {m_storedHash.get(), m_signedHash.get()}) {
+        if (hash)
+            hash->calculate(record.data(), record.size());
+    }
+    m_bytesRead += record.size();
+}
+
+void ZipDirectoryLoader::checkEnd(std::optional<VXUINT32> nextSignature) const
+{
+    const VXUINT64 count = m_entries.size();
+    const VXUINT64 expected = m_end.getItemCount();
+    const VXUINT64 size = m_end.isDirectoryCoded() ? m_end.getNormalSize() : m_end.getDirectorySize();
+
+    // After a search, an early end means that it was the first header that was damaged.
+    const bool endsProperly = isEndRecord(nextSignature) && (m_adjust == 0 || m_bytesRead >= size);
+    const bool allThere = count == expected || (count > expected && m_bytesRead >= size);
+    VX_RAISE_IF(!endsProperly && !allThere, VX_E_ZIP_CENTRAL_HEADER);
+}
+
+void ZipDirectoryLoader::checkStoredHash()
+{
+    if (!m_storedHash)
+        return;
+    VXBuffer value;
+    m_storedHash->getHashValue(value);
+    VX_RAISE_IF(!std::ranges::equal(value, m_end.getHash()), VX_E_ZIP_CENTRAL_HEADER);
+}
+
+void ZipDirectoryLoader::loadAltStreams()
+{
+    for (const ZipArchiveItemPtr& entry : m_entries) {
+        VXString baseName;
+        VXString streamName;
+        VX_ALT_STREAM_TYPE type{};
+        if (!entry->hasGeneralFlags(ZIP_FLAG_ALT_STREAM) || entry->hasFlag(VX_ITEM_FLAG_FOLDER | VX_ITEM_FLAG_HAS_ALT_STREAMS) ||
+            !vxAltStreamParseName(entry->getName(), baseName, type, streamName))
+            continue;
+
+        auto* folder = vx_qi<ArchiveFolder>(entry->getParentFolder());
+        auto* base = vx_qi<ZipArchiveItem>(folder->findItemType(baseName, VX_ITEM_FILES_AND_FOLDERS | VX_FIND_NO_LINKS));
+        if (!base || base->findItem(streamName.c_str(), VX_ITEM_FILES_AND_FOLDERS))
+            continue;
+        folder->removeItem(entry);
+        entry->setName(streamName);
+        base->addAltStream(entry, type);
+    }
+}
+
+void ZipDirectoryLoader::finish(VXDate date)
+{
+    if (m_signatures.hasStatus(ZipDS::STATUS_SIGNED))
+        verifySignature(date);
+    m_reader.reportVXAVStatus(m_context);
+
+    // In the order of their data, so that each segment is visited once.
+    if (!std::ranges::is_sorted(m_entries, {}, positionOf))
+        std::ranges::sort(m_entries, {}, positionOf);
+    const VXUINT64 stub = stubSize();
+    m_reader.m_pRootFolder->setSfxSize(stub);
+    if (auto* volumes = vx_qi<ZipMultiStream>(m_reader.getSourceStream()))
+        volumes->setSFX(stub != 0);
+    m_reader.resolveLinksAndTimes(m_entries);
+}
+
+VXUINT64 ZipDirectoryLoader::stubSize() const
+{
+    auto [segment, size] = m_entries.empty() ? std::pair(0U, m_end.getDirectoryOffset()) : positionOf(m_entries.front());
+    if (segment == 0)
+        return size > ZIP_SIG_SIZE ? size : 0; // A set's marker is no stub.
+    for (VXUINT32 earlier = 0; earlier < std::min(segment, m_end.getSegment()); ++earlier)
+        size += m_reader.getSourceStream()->seek(0, VX_SEEK_DIR_END, earlier);
+    return size;
+}
+
+void ZipDirectoryLoader::verifySignature(VXDate date)
+{
+    // The signature of a coded directory follows it in the clear.
+    if (m_end.isDirectoryCoded()) {
+        m_directory = m_reader.openStoredDirectory();
+        m_directory->skip(m_end.getCompressSize());
+    }
+    m_directory->peekSignature();
+    m_signatures.verifyCentralDS(m_reader, *m_directory, m_signedHash, date);
+}

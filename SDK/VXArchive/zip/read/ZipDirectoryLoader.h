@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/ArchiveProgress.h"
+#include "zip/read/ZipExtractArchive.h"
+
+/// Fills a reader, whose end records are loaded, from its central directory. It is used once.
+class ZipDirectoryLoader {
+public:
+    /// `context` may be null.
+    ZipDirectoryLoader(ZipExtractArchive& reader, VXArchiveContext* context);
+    ~ZipDirectoryLoader();
+
+    /// Puts every entry into the tree, or raises.
+    void loadCentralDirectory();
+    /// Finds the stub, checks the directory's signature as of `date` (empty for now), and resolves links.
+    void finish(VXDate date);
+
+private:
+    void locateDirectory();
+    VXUINT64 searchDirectory();
+    void readExtraData();
+    void readEntry();
+    void hashRecord(VXBytes record);
+    void checkEnd(std::optional<VXUINT32> nextSignature) const;
+    void checkStoredHash();
+    void loadAltStreams();
+    VXUINT64 stubSize() const;
+    void verifySignature(VXDate date);
+
+    ZipExtractArchive& m_reader;
+    ZipCentralDirEnd& m_end;
+    ZipDS& m_signatures;
+    VXArchiveContext* m_context;
+    const ArchiveProgress m_progress;
+
+    VXPtr<ZipScanStream> m_directory;
+    VXUINT64 m_adjust = 0; ///< How far data put in front of the archive has moved it.
+    VXUINT64 m_bytesRead = 0;
+    VXHashPtr m_storedHash; ///< What the end records know of a coded directory.
+    VXHashPtr m_signedHash;
+    std::vector<ZipArchiveItemPtr> m_entries;
+};

@@ -1,0 +1,186 @@
+// ZipExtractArchive: the data of the entries.
+
+#include "core/ScopeExit.h"
+#include "engine/ArchiveProgress.h"
+#include "engine/ItemProgress.h"
+#include "streams/EOLTranslationStream.h"
+#include "streams/ExtractArchiveItemStream.h"
+#include "streams/HashStream.h"
+#include "streams/ItemIdStream.h"
+#include "zip/read/ZipExtractArchive.h"
+#include "zip/read/ZipMultiStream.h"
+#include "zip/read/ZipRecordLenStream.h"
+#include "zip/read/ZipStreamWalk.h"
+#include "zip/records/ZipAVHash.h"
+#include "zip/security/WinZipAesStream.h"
+#include "zip/security/ZipDecryptor.h"
+
+#include <Arcavel/VXCompressStream.h>
+#include <Arcavel/VXStreamFactory.h>
+
+namespace {
+
+VXStreamPtr getDecompressStream(VXStream* stream, const ZipArchiveItem& item, VXUINT64 size, VXUINT32 flags)
+{
+    const VX_COMPRESS_METHOD method = item.getCompressMethodID();
+    if (method == VX_COMPRESS_METHOD_STORE)
+        return stream;
+    const bool resumable = (flags & VX_EXTRACT_STREAM_RESUMABLE) && method == VX_COMPRESS_METHOD_BXL_IMPLODE;
+    VXStreamPtr expander = vxCreateEntryExtractStream(stream, {method, item.getGeneralFlags(), size},
+                                                      resumable ? VX_COMPRESS_OPTION_STREAMING : 0);
+    if (!expander)
+        vxRaise(VX_E_ZIP_UNSUPPORTED_METHOD);
+    return expander;
+}
+
+/// `target`, which may be null, behind the conversion to those line ends.
+VXStreamPtr withLineEnds(VXStream* target, const ZipArchiveItem& item, VX_EOL lineEnds)
+{
+    if (!target || lineEnds == VX_EOL_NONE)
+        return target;
+    const VXBYTE host = vxZipHostOf(item.getVersionCreatedBy());
+    if ((item.getInternalAttributes() & ZIP_INTERNAL_RECORD_LENGTHS) && (host == ZIP_HOST_MVS || host == ZIP_HOST_OS400))
+        return ZipRecordLenStream::create(target, lineEnds);
+    return EOLTranslationStream::create(target, lineEnds,
+                                        item.hasFlag(VX_ITEM_FLAG_TEXT) ? 0 : VX_EXTRACT_TEXT_TEST_SIZE);
+}
+
+/// Closes a stack of streams from the top. A layer that is absent is null, or the same as the one below it.
+void closeLayers(std::initializer_list<VXStream*> layers)
+{
+    VXStream* previous = nullptr;
+    for (VXStream* layer : layers) {
+        if (layer && layer != std::exchange(previous, layer))
+            layer->close();
+    }
+}
+
+} // namespace
+
+VXStreamPtr ZipExtractArchive::extractStream(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)
+{
+    if (m_inner)
+        return m_inner->extractStream(context, item, flags);
+
+    const VXStreamPtr archive = ExtractArchive::getArchiveStream(context);
+    if (!item) {
+        VX_RAISE_IF(flags != VX_EXTRACT_STREAM_RAW, VX_E_INVALID_PARAMETER);
+        return archive;
+    }
+    if (item->hasFlag(VX_ITEM_FLAG_FOLDER))
+        return nullptr;
+    auto* entry = vx_qi<ZipArchiveItem>(item);
+    VX_RAISE_IF(!entry, VX_E_INVALID_PARAMETER, "pZipItem == __null");
+
+    const bool raw = flags & VX_EXTRACT_STREAM_RAW;
+    if (const VXBYTE version = vxZipVersionOf(entry->getVersionToExtract()); !raw && version > ZIP_VERSION_CURRENT) {
+        ArchiveProgress(context, this).result(item, VX_PROGRESS_VERSION_CHECK, nullptr, version);
+        return nullptr;
+    }
+    if (auto* volumes = vx_qi<ZipMultiStream>(archive); volumes && context && context->getSplitListener())
+        volumes->specifyContext(context);
+
+    VXStreamPtr data = m_walk ? m_walk->openStoredData(*entry) : openStoredData(*archive, *entry);
+    VXStreamPtr decrypted;
+    if (!raw && entry->isEncrypted() && (flags & (VX_EXTRACT_STREAM_DECRYPT | VX_EXTRACT_STREAM_EXPAND))) {
+        const auto keyHolder = context ? VXPtr(context) : vxCreateArchiveContext(m_pSession);
+        data = decrypted = ZipDecryptor(*keyHolder, *this).getDecryptStream(data, *entry);
+    }
+    if (!raw && (flags & VX_EXTRACT_STREAM_EXPAND))
+        data = getDecompressStream(data, *entry, bytesToCopy(*entry), flags);
+    return ExtractArchiveItemStream::create(data, item, flags, archive, decrypted, nullptr);
+}
+
+VXStreamPtr ZipExtractArchive::openStoredData(VXStream& archive, ZipArchiveItem& item)
+{
+    item.skipLocalHeader(&archive, true);
+    return vxCreateSubStream(&archive, item.getCompressSize());
+}
+
+/// The entry's size or, where its header does not tell, all there is.
+VXUINT64 ZipExtractArchive::bytesToCopy(const ZipArchiveItem& item) const
+{
+    const bool deferred = item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+    const bool masked = item.hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL) && item.getCompressSize() != 0;
+    const bool sizeIsOpen = item.getSize() == 0 && item.getCompressMethodID() != VX_COMPRESS_METHOD_STORE;
+    return (deferred && m_walk) || (sizeIsOpen && (deferred || masked)) ? VX_COPY_ALL : item.getSize();
+}
+
+VXUINT64 ZipExtractArchive::extractToStream(VXArchiveContext* context, VXArchiveItem* item, VXStream* target,
+                                            VXUINT32 flags)
+{
+    return m_inner ? m_inner->extractToStream(context, item, target, flags)
+                   : ExtractArchive::extractToStream(context, item, target, flags);
+}
+
+VXUINT64 ZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
+                                          VXStream* target)
+{
+    if (m_inner)
+        return m_inner->extractVerify(context, item, source, target);
+    auto* pZipItem = vx_qi<ZipArchiveItem>(item);
+    VX_RAISE_IF(!pZipItem, VX_E_INVALID_PARAMETER);
+    ZipArchiveItem& entry = *pZipItem;
+
+    const VXStreamPtr converted = withLineEnds(target, entry, vxEOLOfExtractFlags(extractFlagsOf(source)));
+    const VXStreamPtr identified = vxGetItemIdStream(context, converted, this, item);
+    const HashStreamPtr hashes =
+        HashStream::create(m_pSession, identified, entry.isCRC32Valid() ? VX_HASH_ALG_CRC32 : VX_HASH_ALG_NONE);
+    const VXHashPtr checkValue = m_authenticity.needAVHash(entry) ? hashes->createHash(VX_HASH_ALG_ZIPAV) : nullptr;
+    ZipDS::prepareItemDS(entry, *hashes);
+
+    VXUINT64 written = 0;
+    ScopeExit closeOnFailure([target] { closeLayers({target}); });
+    if (const VXUINT64 size = bytesToCopy(entry); source && size > 0)
+        source->copyTo(hashes, size, nullptr, &written);
+    closeLayers({identified, converted, target});
+    closeOnFailure.dismiss();
+
+    const ArchiveProgress progress(context, this);
+    progress.result(item, VX_PROGRESS_CHECKSUM, nullptr,
+                    checkSumResult(context, entry, source, hashes->getCheckSum(VX_HASH_ALG_CRC32)));
+    if (checkValue) {
+        const bool matches = vx_qi<ZipAVHash>(checkValue)->verify(entry.getRawAttributes());
+        progress.result(item, VX_PROGRESS_AUTHENTICITY, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);
+    }
+    m_signatures->verifyItemDS(context, *this, entry, *hashes);
+    return written;
+}
+
+VXUINT32 ZipExtractArchive::checkSumResult(VXArchiveContext* context, ZipArchiveItem& item, VXStream* source,
+                                           VXUINT32 crc)
+{
+    const auto* layers = vx_qi<ExtractArchiveItemStream>(source);
+    auto* aes = vx_qi<WinZipAesStream>(layers ? layers->getDecryptStream() : nullptr);
+    const VXUINT32 authentication = aes ? aes->getStatus() : VX_S_OK;
+    const bool hasCrc = item.isCRC32Valid();
+    if (m_walk)
+        m_walk->finishEntry();
+    if (authentication != VX_S_OK || !hasCrc || crc == item.getCheckSum())
+        return authentication;
+    if (item.getCheckSum() != 0 || !item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+        return VX_E_ARCHIVE_CHECKSUM;
+
+    // The header has left the CRC to the descriptor, whose sizes are no better than the directory's.
+    if (!m_walk) {
+        const ZipArchiveItemPtr described = ZipArchiveItem::create();
+        const VXStreamPtr archive = ExtractArchive::getArchiveStream(context);
+        openStoredData(*archive, item)->copyTo(nullptr);
+        described->readDataDescriptor(archive, false);
+        item.setCheckSum(described->getCheckSum());
+    }
+    return item.getCheckSum() == 0 || item.getCheckSum() == crc ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
+}
+
+VXUINT32 ZipExtractArchive::extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)
+{
+    if (m_inner)
+        return m_inner->extractArchive(context, callback, user, flags);
+    if (!hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL))
+        return ExtractArchive::extractArchive(context, callback, user, flags);
+
+    ZipStreamWalk walk(*this, ExtractArchive::getArchiveStream(context), context, flags);
+    m_walk = &walk;
+    const ScopeExit endWalk([this] { m_walk = nullptr; });
+    return walk.run(callback, user);
+}

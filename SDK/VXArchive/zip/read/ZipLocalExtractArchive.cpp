@@ -1,0 +1,83 @@
+#include "zip/read/ZipLocalExtractArchive.h"
+
+#include "engine/ArchiveProgress.h"
+#include "zip/read/ZipMultiStream.h"
+#include "zip/read/ZipScanStream.h"
+#include "zip/read/ZipTree.h"
+
+ExtractArchivePtr vxCreateZipLocalReader(VXSession*, VX_ARCHIVE_TYPE)
+{
+    return ZipLocalExtractArchive::create(0);
+}
+
+VXPtr<ZipLocalExtractArchive> ZipLocalExtractArchive::create(VXUINT32 flags)
+{
+    return vxMake<ZipLocalExtractArchive>(flags);
+}
+
+VXBOOL ZipLocalExtractArchive::loadDirectory(VXArchiveContext* context)
+{
+    const ArchiveProgress progress(context, this);
+    vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, 0));
+    VXUINT32 status = VX_S_OK;
+    try {
+        walk(progress);
+    } catch (...) {
+        status = vxCurrentExceptionStatus();
+    }
+    progress.end(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, status);
+    vxCheckAbort(status);
+
+    m_pRootFolder->setSegmentCount(getSourceStream()->getSegmentCount());
+    resolveLinksAndTimes(std::exchange(m_centralEntries, {}));
+    return itemCount(VX_ITEM_FILES_AND_FOLDERS, false) > 0;
+}
+
+void ZipLocalExtractArchive::walk(const ArchiveProgress& progress)
+{
+    const VXStreamPtr source = getSourceStream();
+    if (auto* volumes = vx_qi<ZipMultiStream>(source))
+        volumes->setFlags(volumes->getFlags() | ZipMultiStream::FLAG_SEARCH_LAST);
+    source->seek(0, VX_SEEK_DIR_BEGIN, 0);
+
+    const auto input = ZipScanStream::create(source);
+    while (const auto signature = input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG})) {
+        if (signature == ZIP_LOCAL_SIG)
+            loadLocal(*input, progress);
+        else
+            loadCentral(*input);
+    }
+}
+
+void ZipLocalExtractArchive::loadLocal(ZipScanStream& input, const ArchiveProgress& progress)
+{
+    const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+    entry->setStreamPosition(input.tell(), input.getSegment(), VX_ITEM_POSITION_DATA);
+    entry->readLocalHeader(&input, 0, VX_CP_OEM);
+    VXArchiveItem* placed = vxZipAddEntry(*m_pRootFolder, *entry, progress);
+    vxCheckAbort(progress.step(placed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_localCount, 0));
+    if (m_skipData)
+        input.skip(entry->getCompressSize());
+}
+
+void ZipLocalExtractArchive::loadCentral(ZipScanStream& input)
+{
+    const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+    entry->readCentralHeader(&input, 0, VX_CP_OEM);
+    m_signatures->parseItem(*entry);
+
+    const auto* twin = vx_qi<ZipArchiveItem>(findItem(entry->getName(), VX_ITEM_FILES_AND_FOLDERS | VX_FIND_NO_LINKS));
+    if (twin && twin->getStreamOffset(VX_ITEM_POSITION_DATA) == entry->getStreamOffset(VX_ITEM_POSITION_DATA) &&
+        twin->getStreamSegment(VX_ITEM_POSITION_DATA) == entry->getStreamSegment(VX_ITEM_POSITION_DATA) &&
+        vxZipReplaceEntry(*m_pRootFolder, *entry))
+        m_centralEntries.push_back(entry);
+}
+
+VXStreamPtr ZipLocalExtractArchive::openStoredData(VXStream& archive, ZipArchiveItem& item)
+{
+    const bool isCentral =
+        item.getStreamOffset(VX_ITEM_POSITION_DIRECTORY) != 0 || item.getStreamSegment(VX_ITEM_POSITION_DIRECTORY) != 0;
+    const bool sizeIsOpen = item.getCompressSize() == 0 || item.getCompressSize() == ZIP_OVERFLOW32;
+    VX_RAISE_IF(!isCentral && sizeIsOpen && item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR), VX_E_COMPRESS_PREMATURE_END);
+    return ZipExtractArchive::openStoredData(archive, item);
+}

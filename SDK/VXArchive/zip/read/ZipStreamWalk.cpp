@@ -1,0 +1,115 @@
+#include "zip/read/ZipStreamWalk.h"
+
+#include "engine/ExtractWalk.h"
+#include "zip/read/ZipDataSubStream.h"
+#include "zip/read/ZipScanStream.h"
+#include "zip/read/ZipTree.h"
+
+#include <Arcavel/VXStreamFactory.h>
+
+ZipStreamWalk::ZipStreamWalk(ZipExtractArchive& reader, VXStream* source, VXArchiveContext* context, VXUINT32 flags)
+    : m_reader(reader), m_input(ZipScanStream::create(source)), m_context(context), m_flags(flags)
+{}
+
+ZipStreamWalk::~ZipStreamWalk() = default;
+
+VXUINT32 ZipStreamWalk::run(VXExtractCB callback, void* user)
+{
+    ExtractWalk walk(m_context, callback, user);
+    for (auto signature = findFirstRecord(); signature; signature = findRecord()) {
+        if (signature == ZIP_CENTRAL_SIG) {
+            readCentralHeader();
+        } else if (signature != ZIP_LOCAL_SIG) {
+            readEndRecords(signature == ZIP_NEW_CENTRAL_END_SIG);
+            return walk.extractedCount();
+        } else if (!extractLocalItem(walk)) {
+            return walk.extractedCount();
+        }
+    }
+    vxRaise(VX_E_ZIP_TRUNCATED);
+}
+
+/// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk.
+std::optional<VXUINT32> ZipStreamWalk::findFirstRecord()
+{
+    const auto signature = findRecord(ZIP_SIG_SIZE);
+    return signature ? signature : m_input->findRecord({ZIP_LOCAL_SIG});
+}
+
+std::optional<VXUINT32> ZipStreamWalk::findRecord(VXUINT64 limit)
+{
+    return m_input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG}, limit);
+}
+
+/// False when the callback ends the walk.
+bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
+{
+    m_entry = ZipArchiveItem::create();
+    m_entry->setStreamPosition(m_input->tell(), m_input->getSegment(), VX_ITEM_POSITION_DATA);
+    m_entry->readLocalHeader(m_input, 0, VX_CP_OEM);
+    VX_RAISE_IF(m_entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL), VX_E_ZIP_STREAMING_FNE,
+                "genFlags & ZIP_FLAG_ENCRYPT_CENTRAL");
+    const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+    m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64())
+                      : vxCreateSubStream(m_input, m_entry->getCompressSize());
+
+    const VXPtr<VXArchiveItem> item = vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry);
+    VX_RAISE_IF(!item, VX_E_ARCHIVE_DUPLICATE_ITEM);
+
+    VXStreamPtr source;
+    bool unreadable = false;
+    const auto open = [&] {
+        source = m_reader.extractStream(m_context, item, m_flags);
+        unreadable = !source && !item->hasFlag(VX_ITEM_FLAG_FOLDER);
+        VX_RAISE_IF(unreadable, VX_S_SKIP);
+    };
+    const auto copy = [&](VXStream* target) {
+        if (source && vxWantsVerify(m_flags))
+            m_reader.extractVerify(m_context, item, source, target);
+        else if (source)
+            source->copyTo(target);
+    };
+    if (!walk.offer(item, copy, open))
+        return false;
+
+    // A version that is too new may end its data differently.
+    VX_RAISE_IF(unreadable && deferred, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH,
+                "(error != VX_S_OK) && (genFlags & ZIP_FLAG_DATA_DESCRIPTOR)");
+    finishEntry();
+    return true;
+}
+
+VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
+{
+    VX_RAISE_IF(&entry != m_entry || !m_data, VX_E_INVALID_SEQUENCE);
+    // A view of its own, which its user may close while the walk still has to read on.
+    return vxCreateSubStream(m_data, VX_COPY_ALL);
+}
+
+void ZipStreamWalk::finishEntry()
+{
+    if (!m_data)
+        return;
+    m_data->copyTo(nullptr);
+    const bool isWhole = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)
+                             ? m_entry->readDataDescriptor(m_input, m_entry->hasLocalZip64()) > 0
+                             : m_data->tell() == m_entry->getCompressSize();
+    VX_RAISE_IF(!isWhole, VX_E_ZIP_TRUNCATED);
+    m_data.release();
+}
+
+void ZipStreamWalk::readCentralHeader()
+{
+    const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+    entry->readCentralHeader(m_input, 0, VX_CP_OEM);
+    vxZipReplaceEntry(*m_reader.m_pRootFolder, *entry);
+}
+
+void ZipStreamWalk::readEndRecords(bool zip64)
+{
+    ZipCentralDirEnd& end = *m_reader.m_end;
+    m_input->skip(ZIP_SIG_SIZE);
+    end.readStream(m_input, zip64);
+    m_reader.setComment(end.getComment());
+    m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "zip/read/ZipExtractArchive.h"
+
+class ExtractWalk;
+
+/// Reads an archive front to back, as from a pipe. Each entry is offered as its local header is met, and so without
+/// the attributes that only the central directory has; those headers then replace the entries in the tree.
+class ZipStreamWalk {
+public:
+    /// `flags` are those of `extractStream`.
+    ZipStreamWalk(ZipExtractArchive& reader, VXStream* source, VXArchiveContext* context, VXUINT32 flags);
+    ~ZipStreamWalk();
+
+    /// Returns the number of entries extracted. Input that stops before the end records raises `VX_E_ZIP_TRUNCATED`.
+    VXUINT32 run(VXExtractCB callback, void* user);
+
+    /// The stored data of the entry that is being offered; no other has any.
+    VXStreamPtr openStoredData(const ZipArchiveItem& entry) const;
+    /// Reads to the end of that entry, which then knows its CRC and sizes. Does nothing the second time.
+    void finishEntry();
+
+private:
+    std::optional<VXUINT32> findFirstRecord();
+    std::optional<VXUINT32> findRecord(VXUINT64 limit = VX_COPY_ALL);
+    bool extractLocalItem(ExtractWalk& walk);
+    void readCentralHeader();
+    void readEndRecords(bool zip64);
+
+    ZipExtractArchive& m_reader;
+    const VXPtr<ZipScanStream> m_input;
+    VXArchiveContext* m_context;
+    VXUINT32 m_flags;
+    ZipArchiveItemPtr m_entry;
+    VXStreamPtr m_data; ///< Until the entry is finished.
+};
