@@ -67,7 +67,7 @@ public:
 
     /// The directory's signature, which cannot be changed here.
     VXUINT32 addSignature(VXCertificate*, VXUINT16, const VXBYTE*, VXUINT32) override { return VX_E_CANCEL; }
-    VXUINT32 getSignatureCount() const override { return m_signatures->getAlgID() != 0; }
+    VXUINT32 getSignatureCount() const override { return m_signatures->hasStatus(ZipDS::STATUS_SIGNED); }
     VXCertificatePtr getSignature(VXUINT32 index, VXUINT16* hashAlg, VXUINT16* status) const override;
     void removeSignature(VXUINT32) override {}
     void clearSignatureList() override {}

@@ -57,6 +57,11 @@ VXBuffer CAVMethod::save() const
 
 CAVMethod CAVMethod::sign(VXSession* session, VXCertificate& signer, VXHash& digest)
 {
+    const VXAlg* algorithm = nullptr;
+    const bool isApproved =
+        vxIsAlgorithmValid(digest.getAlgorithmID(), &algorithm) && (algorithm->flags & VX_ALG_FLAG_FIPS_SIGN);
+    VX_RAISE_IF(vxIsFIPS() && !isApproved, VX_E_CRYPTO_NOT_FIPS);
+
     CAVMethod method;
     method.algID = digest.getAlgorithmID();
     method.certID = signer.getCertificateID();

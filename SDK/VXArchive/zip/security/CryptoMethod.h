@@ -1,6 +1,7 @@
 #pragma once
 
 #include "zip/security/ZipKeyProvider.h"
+#include "zip/security/ZipRecipientKeys.h"
 
 #include <Arcavel/VXCertificate.h>
 #include <Arcavel/VXCryptoKey.h>
@@ -8,6 +9,8 @@
 #include <Arcavel/VXDataTransform.h>
 
 class ByteReader;
+class ByteWriter;
+class VXCryptoProvider;
 class CryptoMethod;
 using CryptoMethodPtr = VXPtr<CryptoMethod>;
 
@@ -26,8 +29,9 @@ public:
         VXPtr<VXDataTransform> encryptor;
     };
 
-    static CryptoMethodPtr create(VXSession* session) { return vxMake<CryptoMethod>(session); }
-    explicit CryptoMethod(VXSession* session) : m_session(session) {}
+    static CryptoMethodPtr create(VXSession* session);
+    explicit CryptoMethod(VXSession* session);
+    ~CryptoMethod() override;
 
     VXCryptoAlgPtr getAlgorithm() const override { return m_algorithm; }
     VXUINT32 getFlags() const override { return m_flags; }
@@ -42,7 +46,7 @@ public:
     /// @{
     /// Of the flags that say how keys are wrapped, a method without recipients keeps none.
     void init(VXUINT32 flags, VXUINT32 algorithm, VXUINT32 keyLength);
-    /// Returns the recipients whose keys could not be used. Raises `VX_E_CRYPTO_ERROR` when that is all of them.
+    /// Returns the recipients whose keys could not be used.
     VXCertificateList createMasterKey(VXBytes password, const VXCertificateList& recipients);
     /// The data of the strong-encryption record of a central header.
     VXBuffer saveCentralRecord() const;
@@ -55,8 +59,7 @@ public:
     /// `record` is the decryption header behind its size. A malformed one raises `VX_E_CRYPTO_BAD_HEADER`.
     void load(VXBytes iv, VXBytes record);
     VXPtr<VXDataTransform> openWithPassword(VXBytes password);
-    /// Tries the private keys that `store` has for the recipients.
-    VXPtr<VXDataTransform> openWithCertificates(const VXCertificateStore& store);
+    VXPtr<VXDataTransform> openWithPrivateKeys(const ZipPrivateKeys& keys);
     /// Tries the master key of a method that was opened before.
     VXPtr<VXDataTransform> openLike(const CryptoMethod& opened);
     /// The recipient whose private key gave the master key; empty when a password did.
@@ -64,23 +67,20 @@ public:
     /// @}
 
 private:
-    struct Recipient {
-        VXBuffer keyHash;
-        VXBuffer keyBlob;
-    };
-
     VXCryptoAlgPtr masterAlgorithm() const;
     VXCryptoKeyPtr deriveKey(const VXCryptoAlg& algorithm, VXBytes first, VXBytes second = {}) const;
     void loadRecipients(ByteReader& record);
+    void saveRecipients(ByteWriter& record) const;
     VXPtr<VXDataTransform> openWith(VXCryptoKey* masterKey);
     VXPtr<VXDataTransform> createDecryptor(const VXCryptoKey& entryKey) const;
 
     const VXPtr<VXSession> m_session;
+    const VXCryptoProvider& m_provider;
     VXCryptoAlgPtr m_algorithm;
     VXUINT32 m_flags = 0;
     VXCryptoKeyPtr m_masterKey;
     VXUINT16 m_recipientHashAlg = 0;
-    std::vector<Recipient> m_recipients;
+    std::vector<ZipWrappedKey> m_recipients;
     VXCertificatePtr m_decryptionCertificate;
     std::optional<ZipKeyProvider> m_keyProvider;
 

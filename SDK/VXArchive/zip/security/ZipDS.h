@@ -4,6 +4,7 @@
 #include "zip/records/ZipArchiveItem.h"
 
 #include <Arcavel/VXCertificateStore.h>
+#include <Arcavel/VXSecurityInformation.h>
 
 #include <map>
 #include <mutex>
@@ -37,6 +38,11 @@ public:
 
     /// Whether signatures with this hash algorithm can be made and verified now.
     static bool isUsableDigest(VXUINT16 hashAlg);
+    /// One signer of a list, with a hash algorithm that is at least as strong as the signer's key demands.
+    static VXSignerInformation chooseSigner(const VXSignatureList& signers, VXUINT32 index);
+    /// Tells the listeners who signed `item`, or the directory, if the context wants to know and anybody did.
+    static void reportSigners(VXArchiveContext* context, VXArchiveRootFolder& archive, VXArchiveItem* item,
+                              std::vector<VXSignerInformation> signers);
 
     VXUINT32 getStatus() const { return m_status; }
     bool hasStatus(VXUINT32 bits) const { return (m_status & bits) == bits; }
@@ -52,7 +58,7 @@ public:
     /// When the archive is proved to have existed; empty unless good time-stamps of a trusted authority say so.
     VXDate getSignatureDate() const;
 
-    /// @name The stores of ZIP_EXTRA_CERTIFICATES and ZIP_EXTRA_RECIPIENTS; other ids are ignored
+    /// @name The stores of the records ZIP_EXTRA_CERTIFICATES and ZIP_EXTRA_RECIPIENTS
     /// @{
     VXCertificateStorePtr getStore(VXUINT16 id) const;
     void setStore(VXUINT16 id, VXCertificateStore* store);
@@ -103,16 +109,19 @@ public:
     /// @}
 
 private:
-    VXCertificateStorePtr& storeOf(VXUINT16 id);
+    static constexpr VXUINT16 kStoreRecordVersion = 1;
+
+    VXCertificateStore& ownStore(VXUINT16 id);
+    void refuseSigner(VXArchiveContext* context, VXArchiveRootFolder& archive);
+    std::vector<VXBuffer> stampedDigests() const;
     void parseRecord(VXUINT16 id, VXBytes data);
     void parseSigner(VXBytes data);
     void readSignature(VXStream& stream, VXHash* hash);
     void readEvidence(VXStream& stream, VXArchiveRootFolder& archive);
     VXUINT32 directoryResult() const;
-    VXUINT32 verifyItemSignature(VXBytes record, VXHashStream& hashes, VXCertificatePtr& signer,
-                                 VXUINT16& hashAlg) const;
+    VXSignerInformation verifyItemSignature(VXBytes record, VXHashStream& hashes) const;
     void reportSignature(VXArchiveContext* context, VXArchiveRootFolder& archive, VXArchiveItem* item,
-                         VXCertificate* signer, VXUINT32 result);
+                         const VXSignerInformation& signature);
     VXUINT32 certificateStatus(VXCertificate& signer);
     VXBuffer saveRecords(const ZipEvidenceRecord* evidence) const;
     VXPtr<ZipEvidenceRecord> stamped(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const;
@@ -130,7 +139,6 @@ private:
     VXDate m_judgedAt;
 
     mutable std::mutex m_lock; ///< Guards what follows.
-    VXCertificateStorePtr m_certificates;
-    VXCertificateStorePtr m_recipients;
+    std::map<VXUINT16, VXCertificateStorePtr> m_stores;
     std::map<VXCertificatePtr, VXUINT32> m_certificateStatus;
 };

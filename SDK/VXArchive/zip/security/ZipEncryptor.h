@@ -2,14 +2,15 @@
 
 #include "zip/records/ZipArchiveItem.h"
 #include "zip/security/CryptInfo.h"
-#include "zip/security/CryptoMethod.h"
+#include "zip/security/CryptoMethodCache.h"
 
 #include <Arcavel/VXStream.h>
 
 #include <functional>
 #include <mutex>
 
-class CryptoMethodCache;
+
+class VXArchiveOptionsCD;
 class ZipDS;
 
 /// The encryption that has been prepared for one entry, or for the central directory. By default there is none.
@@ -79,11 +80,15 @@ private:
     struct Keys;
 
     Request chooseMethod(VXItemOptions& options) const;
-    Keys askForKeys(VXArchiveContext* context, ZipArchiveItem* item, const Request& request, VXUINT32 keyKinds);
+    Keys askForKeys(VXArchiveContext* context, ZipArchiveItem* item, const Request& request) const;
     ZipEncryption setupPasswordEncryption(VXArchiveContext* context, const Request& request, ZipArchiveItem& item);
+    void createCentralMethod(VXArchiveContext* context, VXArchiveOptionsCD& options);
     ZipEncryption setupStrongEncryption(VXArchiveContext* context, const Request& request, ZipArchiveItem& item);
+    CryptoMethodCache::Entry findMethod(VXArchiveContext* context, const Request& request, ZipArchiveItem& item);
     CryptoMethodPtr createMethod(VXArchiveContext* context, ZipArchiveItem* item, const Request& request,
                                  const Keys& keys) const;
+    ZipEncryption setupWinZipAes(VXArchiveContext* context, const Request& request, const Keys& keys,
+                                 ZipArchiveItem& item) const;
     void reportUnusable(VXArchiveContext* context, ZipArchiveItem* item, const VXCertificateList& recipients) const;
 
     VXArchiveRootFolder& m_archive;
@@ -91,5 +96,5 @@ private:
     CryptoMethodPtr m_centralMethod;
     VXPtr<CryptInfo> m_sourceInfo; ///< Only when the archive being rewritten has a key provider.
     VXPtr<CryptoMethodCache> m_methods;
-    std::recursive_mutex m_lock; ///< Guards the cache, and lets one thread at a time ask the listener.
+    std::mutex m_lock; ///< Guards the cache, and lets one thread at a time ask the listener.
 };

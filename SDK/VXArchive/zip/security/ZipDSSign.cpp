@@ -1,0 +1,134 @@
+// ZipDS: signing and time-stamping the directory.
+
+#include "engine/ArchiveProgress.h"
+#include "zip/security/ZipDS.h"
+#include "zip/security/ZipEvidenceRecord.h"
+
+#include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXHashStream.h>
+#include <Arcavel/VXSession.h>
+
+namespace {
+
+/// The address without the password that it may hold.
+VXString maskedUrl(std::wstring_view url)
+{
+    const std::size_t scheme = url.find(L"://");
+    const std::size_t colon = url.find(L':', scheme == url.npos ? 0 : scheme + 1);
+    const std::size_t at = url.rfind(L'@');
+    if (at == url.npos || colon > at)
+        return VXString(url);
+    return VXString(url.substr(0, colon)) + L":****" + VXString(url.substr(at));
+}
+
+} // namespace
+
+void ZipDS::signInit(const VXArchiveOptions& options)
+{
+    if (!(options.getAuthMethod() & (VX_AUTH_SIGN_DIRECTORY | VX_AUTH_SIGN_ALL)) || options.getSignatureCount() == 0)
+        return;
+    const VXSignerInformation signer = chooseSigner(options, 0);
+    m_signer = signer.certificate;
+    m_method.algID = signer.hashAlg;
+    m_method.certID = m_signer->getCertificateID();
+}
+
+VXBuffer ZipDS::signCentralInit(VXArchiveContext* context, VXArchiveRootFolder& archive)
+{
+    if (!m_signer)
+        return {};
+    try {
+        // A trial, because a directory that names a signer and then lacks the signature looks tampered with.
+        CAVMethod::sign(m_session, *m_signer, *m_signer->createHash(getAlgID()));
+    } catch (const VXException&) {
+        refuseSigner(context, archive);
+        return {};
+    }
+    addSignatureCert(*m_signer);
+    m_status |= STATUS_SIGNED | STATUS_CERTIFICATES | STATUS_VERSION_SUPPORTED | STATUS_HASH_SUPPORTED;
+    return m_method.save();
+}
+
+/// Reports the failure that is being handled, or raises it again when nobody listens.
+void ZipDS::refuseSigner(VXArchiveContext* context, VXArchiveRootFolder& archive)
+{
+    const VXUINT32 status = vxCurrentExceptionStatus();
+    if (!context || status == VX_E_ABORT)
+        throw;
+    const VXString name = m_signer->text();
+    m_signer.release();
+    m_method = {};
+    vxCheckAbort(ArchiveProgress(context, &archive).result(nullptr, VX_PROGRESS_SIGN_ARCHIVE, name, status));
+}
+
+VXUINT32 ZipDS::signCentral(VXArchiveContext* context, VXArchiveRootFolder& archive, VXHashStream& directory,
+                            VXStream& output)
+{
+    if (!hasStatus(STATUS_SIGNED))
+        return 0;
+    const VXHashPtr digest = directory.getHash(getAlgID());
+    digest->getHashValue(m_directoryDigest);
+    CAVMethod method = CAVMethod::sign(m_session, *m_signer, *digest);
+    vxCheckAbort(ArchiveProgress(context, &archive).result(nullptr, VX_PROGRESS_SIGN_ARCHIVE, m_signer->text(), VX_S_OK));
+
+    const VXUINT16 authMethod = archive.getArchiveOptions()->getAuthMethod();
+    if (authMethod & VX_AUTH_BLANK_SIGNATURE)
+        method.signature.zeroMemory();
+    else
+        m_status |= STATUS_VERIFIED;
+    const VXBuffer data = method.save();
+    ByteWriter(m_signatureRecord).u32le(ZIP_CENTRAL_SIGNATURE_SIG).u16le(data.size()).bytes(data);
+
+    const auto* options = vx_qi<VXArchiveOptions2>(archive.getArchiveOptions());
+    if ((authMethod & VX_AUTH_SIGN_ALL) && options && !vxView(options->getTimestampURL()).empty()) {
+        try {
+            m_evidence = stamped(context, archive, options->getTimestampURL());
+        } catch (const VXException& failure) {
+            if (!context || failure.getStatus() == VX_E_ABORT)
+                throw;
+        }
+    }
+
+    const VXBuffer records = saveRecords(m_evidence);
+    m_offset = output.tell();
+    m_segment = output.getSegment();
+    vxWriteFully(&output, records);
+    reportSigners(context, archive, nullptr, {{m_signer, getAlgID()}});
+    return records.size();
+}
+
+VXBuffer ZipDS::renewTimestamp(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const
+{
+    VX_RAISE_IF(!hasStatus(STATUS_VERIFIED), VX_E_ZIP_SIGNATURE);
+    VX_RAISE_IF(m_evidenceResult != VX_S_OK, m_evidenceResult);
+    return saveRecords(stamped(context, archive, url));
+}
+
+/// The evidence record with one more time-stamp.
+VXPtr<ZipEvidenceRecord> ZipDS::stamped(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const
+{
+    const ArchiveProgress progress(context, &archive);
+    const VXString authority = maskedUrl(vxView(url));
+    vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_TIMESTAMP_REQUEST, authority, 0));
+    VXPtr<ZipEvidenceRecord> evidence;
+    try {
+        evidence = m_evidence ? m_evidence->renewed(m_session, url)
+                              : ZipEvidenceRecord::create(m_session, url, getAlgID(), stampedDigests());
+    } catch (const VXException&) {
+        vxCheckAbort(progress.end(nullptr, VX_PROGRESS_TIMESTAMP_REQUEST, authority, VX_E_ZIP_TIMESTAMP));
+        throw;
+    }
+    progress.end(nullptr, VX_PROGRESS_TIMESTAMP_REQUEST, authority, VX_S_OK);
+    return evidence;
+}
+
+VXBuffer ZipDS::saveRecords(const ZipEvidenceRecord* evidence) const
+{
+    VXBuffer records = m_signatureRecord;
+    if (evidence) {
+        const VXBuffer der = evidence->save();
+        ByteWriter(records).u32le(ZIP_EVIDENCE_RECORD_SIG).u32le(der.size()).bytes(der);
+    }
+    return records;
+}
