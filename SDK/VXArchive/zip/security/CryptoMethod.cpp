@@ -7,6 +7,7 @@
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXCryptoProvider.h>
+#include <Arcavel/VXHash.h>
 #include <Arcavel/VXSession.h>
 
 namespace {

@@ -1,7 +1,8 @@
 #include "zip/security/TimestampToken.h"
 
-#include "certs/HttpClient.h"
+
 #include "crypto/OpenSSL.h"
+#include "net/HttpClient.h"
 
 #include <Arcavel/VXCryptoProvider.h>
 #include <Arcavel/VXHash.h>
@@ -139,7 +140,7 @@ TimestampToken TimestampToken::request(VXSession* session, VXCSTR url, VXUINT16 
     vxGetRandom(session, random, kNonceSize);
     const BIGNUM_Auto nonce = vxNumberFromBytes(random);
 
-    const VXBuffer reply = HTTP_POST(session, url, "application/timestamp-query", encodeRequest(hashAlg, digest, nonce.get()));
+    const VXBuffer reply = vxHttpPost(session, vxNarrow(url), "application/timestamp-query", encodeRequest(hashAlg, digest, nonce.get()));
     // A response has a token exactly when it was granted; the decoder sees to that.
     const auto response = vxDecodeDER<Response>(reply, d2i_TS_RESP);
     VX_RAISE_IF(!response || !TS_RESP_get_token(response.get()), VX_E_ZIP_TIMESTAMP);
