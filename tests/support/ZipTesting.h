@@ -28,7 +28,8 @@ public:
 
     VXUINT32 onProgressBegin(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64) override;
     VXUINT32 onProgress(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXCSTR, VXUINT64, VXUINT64) override;
-    VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR text, VXUINT32 result) override;
+    VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR text,
+                           VXUINT32 result) override;
     VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32 request, VXUINT32, VXUINT32 retry,
                             VXBuffer& password, VXCertificateStorePtr* store) override;
     VXUINT32 onNeedDirectory(VXUINT32, VXBOOL, VXCSTR, VXString& folder) override;

@@ -50,7 +50,8 @@ protected:
 
 TEST_F(ZipReader, ReadsWhatOtherToolsWriteFromAFileBehindAStubAndFromAPipe)
 {
-    const std::string walk = "for d, _, names in os.walk('t'):\n z.write(d)\n for n in names: z.write(d + '/' + n, compress_type=";
+    const std::string walk =
+        "for d, _, names in os.walk('t'):\n z.write(d)\n for n in names: z.write(d + '/' + n, compress_type=";
     const std::string commands[] = {
         "zip -qr a.zip t",
         "zip -qr -fz a.zip t",
@@ -166,8 +167,9 @@ TEST_F(ZipReader, ADamagedDirectoryIsAnErrorAndNeverAShorterListing)
     const std::string archive = make("zip -qr a.zip t");
     const std::size_t first = archive.find(kCentralSignature);
     const std::size_t last = archive.rfind(kCentralSignature);
-    for (const std::string& damaged : {std::string(archive).replace(first, 1, "X"), std::string(archive).replace(last, 1, "X"),
-                                       std::string(archive).erase(last + 10, 60), std::string(archive).erase(first, 7)}) {
+    for (const std::string& damaged :
+         {std::string(archive).replace(first, 1, "X"), std::string(archive).replace(last, 1, "X"),
+          std::string(archive).erase(last + 10, 60), std::string(archive).erase(first, 7)}) {
         newContext();
         EXPECT_RAISES(VX_E_ZIP_CENTRAL_HEADER, openBytes(damaged));
         EXPECT_EQ(listener->results(VX_PROGRESS_DIR_LOAD), std::vector{VX_E_ZIP_CENTRAL_HEADER});
@@ -206,8 +208,9 @@ TEST_F(ZipReader, NoEntryIsLostToANameThatIsTaken)
 
 TEST_F(ZipReader, AttachesAlternateStreamsToTheirFile)
 {
-    const auto archive = openBytes(make(python("for n in ('f@@NTFS@STREAM@s', 'f', 'gone@@NTFS@STREAM@s'):\n z.writestr(n, n)\n"
-                                               " z.filelist[-1].flag_bits = 0x4000 if '@' in n else 0")));
+    const auto archive =
+        openBytes(make(python("for n in ('f@@NTFS@STREAM@s', 'f', 'gone@@NTFS@STREAM@s'):\n z.writestr(n, n)\n"
+                              " z.filelist[-1].flag_bits = 0x4000 if '@' in n else 0")));
     EXPECT_EQ(archive->itemCount(VX_ITEM_FLAG_NON_FOLDER, true), 2U);
     VXArchiveItem* stream = vx_qi<VXItemCollection>(archive->findItem(L"f", VX_ITEM_FLAG_NON_FOLDER))
                                 ->findItem(L"s", VX_ITEM_FLAG_NON_FOLDER);
@@ -229,7 +232,8 @@ TEST_F(ZipReader, OpensWrappersUpToALimit)
 
 TEST_F(ZipReader, RefusesWhatIsTooNewEntryByEntry)
 {
-    make(python("for n in 'abc': z.writestr(n, n)\nz.filelist[0].extract_version = 66; z.filelist[1].compress_type = 15"));
+    make(python(
+        "for n in 'abc': z.writestr(n, n)\nz.filelist[0].extract_version = 66; z.filelist[1].compress_type = 15"));
     EXPECT_EQ(extractAll(open("a.zip")), (FileContents{{"c", "c"}}));
     EXPECT_EQ(listener->results(VX_PROGRESS_VERSION_CHECK), std::vector{66U});
     EXPECT_EQ(failures.back(), VX_E_ZIP_UNSUPPORTED_METHOD);
@@ -291,10 +295,10 @@ TEST_F(ZipReader, RepairKeepsAesEntriesReadableFromAPipeAndListsACutEntry)
 
 TEST_F(ZipReader, DecryptsWhatOtherToolsEncryptAndAsksOnlyOnce)
 {
-    for (const char* command : {"zip -qr -P pw a.zip t", "zip -qr -P pw - t | cat > a.zip", "7z a -ppw a.zip t",
-                                "7z a -ppw -mem=AES128 a.zip t", "7z a -ppw -mem=AES192 a.zip t",
-                                "7z a -ppw -mem=AES256 a.zip t",
-                                "bsdtar --format zip --options zip:encryption=aes256 --passphrase pw -cf a.zip t"}) {
+    for (const char* command :
+         {"zip -qr -P pw a.zip t", "zip -qr -P pw - t | cat > a.zip", "7z a -ppw a.zip t",
+          "7z a -ppw -mem=AES128 a.zip t", "7z a -ppw -mem=AES192 a.zip t", "7z a -ppw -mem=AES256 a.zip t",
+          "bsdtar --format zip --options zip:encryption=aes256 --passphrase pw -cf a.zip t"}) {
         SCOPED_TRACE(command);
         const std::string archive = make(command);
         for (const bool piped : {false, true}) {

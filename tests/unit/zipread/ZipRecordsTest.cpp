@@ -93,7 +93,8 @@ TEST(ZipHeaders, ARewrittenLocalHeaderKeepsItsLayoutOrIsRefused)
     const auto entry = entryNamed(L"a");
     const auto out = vxMake<StringStream>();
     ZipArchiveItem::HeaderInfo info;
-    const VXUINT32 size = entry->getLocalHeaderSize(info, VX_EXTRA_DATA_LOCAL | VX_EXTRA_DATA_LOCAL_ALL, 0, 0, VX_CP_OEM);
+    const VXUINT32 size =
+        entry->getLocalHeaderSize(info, VX_EXTRA_DATA_LOCAL | VX_EXTRA_DATA_LOCAL_ALL, 0, 0, VX_CP_OEM);
     entry->appendExtraField(ZIP_EXTRA_ITEM_SIGNATURE, bytesOf("late"));
     EXPECT_EQ(entry->writeLocalHeader(out, info), size);
 
@@ -159,8 +160,8 @@ TEST(ZipHeaders, AUnicodePathCountsOnlyWhileItsChecksumMatches)
 
 TEST(ZipArchiveItem, OnlyATraditionallyEncryptedCopyKeepsItsDescriptor)
 {
-    for (const auto method : {VX_ENCRYPT_METHOD_NONE, VX_ENCRYPT_METHOD_TRADITIONAL, VX_ENCRYPT_METHOD_AE2,
-                              VX_ENCRYPT_METHOD_AES256}) {
+    for (const auto method :
+         {VX_ENCRYPT_METHOD_NONE, VX_ENCRYPT_METHOD_TRADITIONAL, VX_ENCRYPT_METHOD_AE2, VX_ENCRYPT_METHOD_AES256}) {
         const auto entry = entryNamed(L"a");
         entry->setGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
         entry->setEncryptMethod(method, 256, 0);
@@ -223,7 +224,8 @@ TEST(ZipArchiveItem, RecipientHashesAreNeverMoreThanTheRecordHolds)
     const auto entry = entryNamed(L"a");
     entry->setEncryptMethod(VX_ENCRYPT_METHOD_AES256, 256, 0);
     VXBuffer hashes;
-    for (const auto& [count, expected] : {std::pair("02000000", 2U), std::pair("03000000", 0U), std::pair("01000080", 0U)}) {
+    for (const auto& [count, expected] :
+         {std::pair("02000000", 2U), std::pair("03000000", 0U), std::pair("01000080", 0U)}) {
         entry->addExtraField(ZIP_EXTRA_STRONG_ENCRYPTION,
                              bytesOf(fromHex(std::string("0200 1066 0001 0200") + count + "0480 0200 aaaa bbbb")));
         EXPECT_EQ(entry->getRecipientHashData(nullptr, nullptr, hashes), expected);

@@ -159,12 +159,14 @@ void ZipDirectoryLoader::loadAltStreams()
         VXString baseName;
         VXString streamName;
         VX_ALT_STREAM_TYPE type{};
-        if (!entry->hasGeneralFlags(ZIP_FLAG_ALT_STREAM) || entry->hasFlag(VX_ITEM_FLAG_FOLDER | VX_ITEM_FLAG_HAS_ALT_STREAMS) ||
+        if (!entry->hasGeneralFlags(ZIP_FLAG_ALT_STREAM) ||
+            entry->hasFlag(VX_ITEM_FLAG_FOLDER | VX_ITEM_FLAG_HAS_ALT_STREAMS) ||
             !vxAltStreamParseName(entry->getName(), baseName, type, streamName))
             continue;
 
         auto* folder = vx_qi<ArchiveFolder>(entry->getParentFolder());
-        auto* base = vx_qi<ZipArchiveItem>(folder->findItemType(baseName, VX_ITEM_FILES_AND_FOLDERS | VX_FIND_NO_LINKS));
+        auto* base =
+            vx_qi<ZipArchiveItem>(folder->findItemType(baseName, VX_ITEM_FILES_AND_FOLDERS | VX_FIND_NO_LINKS));
         if (!base || base->findItem(streamName.c_str(), VX_ITEM_FILES_AND_FOLDERS))
             continue;
         folder->removeItem(entry);
@@ -191,7 +193,8 @@ void ZipDirectoryLoader::finish(VXDate date)
 
 VXUINT64 ZipDirectoryLoader::stubSize() const
 {
-    auto [segment, size] = m_entries.empty() ? std::pair(0U, m_end.getDirectoryOffset()) : positionOf(m_entries.front());
+    auto [segment, size] =
+        m_entries.empty() ? std::pair(0U, m_end.getDirectoryOffset()) : positionOf(m_entries.front());
     if (segment == 0)
         return size > ZIP_SIG_SIZE ? size : 0; // A set's marker is no stub.
     for (VXUINT32 earlier = 0; earlier < std::min(segment, m_end.getSegment()); ++earlier)

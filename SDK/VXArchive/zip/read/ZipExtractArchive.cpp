@@ -185,9 +185,10 @@ VXStreamPtr ZipExtractArchive::positionedSource(VXUINT64 offset, VXUINT32 segmen
 VXPtr<ZipScanStream> ZipExtractArchive::openStoredDirectory()
 {
     // The last segment of a set can be listed on its own, also through a stream that knows of no others.
-    const bool isOnlyFile = getSourceStream()->getSegmentCount() == 1 && m_end->getDirectorySegment() == m_end->getSegment();
-    return ZipScanStream::create(positionedSource(m_end->getDirectoryOffset(), isOnlyFile ? VX_SEEK_SEGMENT_CURRENT
-                                                                                          : m_end->getDirectorySegment()));
+    const bool isOnlyFile =
+        getSourceStream()->getSegmentCount() == 1 && m_end->getDirectorySegment() == m_end->getSegment();
+    return ZipScanStream::create(positionedSource(m_end->getDirectoryOffset(),
+                                                  isOnlyFile ? VX_SEEK_SEGMENT_CURRENT : m_end->getDirectorySegment()));
 }
 
 VXPtr<ZipScanStream> ZipExtractArchive::getCentralDirStream(VXArchiveContext* context)

@@ -39,7 +39,8 @@ VXStreamPtr withLineEnds(VXStream* target, const ZipArchiveItem& item, VX_EOL li
     if (!target || lineEnds == VX_EOL_NONE)
         return target;
     const VXBYTE host = vxZipHostOf(item.getVersionCreatedBy());
-    if ((item.getInternalAttributes() & ZIP_INTERNAL_RECORD_LENGTHS) && (host == ZIP_HOST_MVS || host == ZIP_HOST_OS400))
+    if ((item.getInternalAttributes() & ZIP_INTERNAL_RECORD_LENGTHS) &&
+        (host == ZIP_HOST_MVS || host == ZIP_HOST_OS400))
         return ZipRecordLenStream::create(target, lineEnds);
     return EOLTranslationStream::create(target, lineEnds,
                                         item.hasFlag(VX_ITEM_FLAG_TEXT) ? 0 : VX_EXTRACT_TEXT_TEST_SIZE);

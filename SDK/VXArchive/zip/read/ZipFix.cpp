@@ -89,7 +89,8 @@ private:
 
     VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry)
     {
-        VX_RAISE_IF(!vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE), VX_E_ARCHIVE_DUPLICATE_ITEM);
+        VX_RAISE_IF(!vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE),
+                    VX_E_ARCHIVE_DUPLICATE_ITEM);
         entry.pinStoredName();
         if (entry.hasFlag(VX_ITEM_FLAG_FOLDER))
             entry.dropData();
@@ -152,7 +153,8 @@ private:
         const auto identity = [name] { return FileSystem::getFileIdentity(name, FileSystem::Links::follow); };
         const bool existed = identity().has_value();
         VXUINT32 status = VX_S_OK;
-        const VXStreamPtr file = vxCreateFileStream(name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_ALWAYS, &status);
+        const VXStreamPtr file =
+            vxCreateFileStream(name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_ALWAYS, &status);
         if (!file)
             return nullptr;
         if (!source.mayRead(identity().value_or(VXFileIdentity())))

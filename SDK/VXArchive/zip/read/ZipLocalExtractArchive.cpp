@@ -78,6 +78,7 @@ VXStreamPtr ZipLocalExtractArchive::openStoredData(VXStream& archive, ZipArchive
     const bool isCentral =
         item.getStreamOffset(VX_ITEM_POSITION_DIRECTORY) != 0 || item.getStreamSegment(VX_ITEM_POSITION_DIRECTORY) != 0;
     const bool sizeIsOpen = item.getCompressSize() == 0 || item.getCompressSize() == ZIP_OVERFLOW32;
-    VX_RAISE_IF(!isCentral && sizeIsOpen && item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR), VX_E_COMPRESS_PREMATURE_END);
+    VX_RAISE_IF(!isCentral && sizeIsOpen && item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR),
+                VX_E_COMPRESS_PREMATURE_END);
     return ZipExtractArchive::openStoredData(archive, item);
 }

@@ -111,8 +111,8 @@ void ZipMultiStream::applyStat(VXCSTR fileName, bool executable)
 VXStreamPtr ZipMultiStream::createFile()
 {
     VXUINT32 status = VX_S_OK;
-    return vxCreateFileStream(m_fileName, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_NEW | VX_CREATE_PATH, &status,
-                              hasFlag(FLAG_USE_STAT) ? &m_stat : nullptr);
+    return vxCreateFileStream(m_fileName, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_NEW | VX_CREATE_PATH,
+                              &status, hasFlag(FLAG_USE_STAT) ? &m_stat : nullptr);
 }
 
 VXStreamPtr ZipMultiStream::createSplitSegment(VXUINT32 segment)

@@ -23,7 +23,8 @@ VXArchiveItem* vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry)
     VXArchiveItem* placed = nullptr;
     if (!isFolder) {
         placed = root.addItem(&entry, VX_INSERT_REPLACE);
-    } else if (auto* node = vx_qi<ArchiveFolderItem>(root.findItem(path.c_str(), VX_ITEM_FLAG_FOLDER | VX_FIND_NO_LINKS))) {
+    } else if (auto* node =
+                   vx_qi<ArchiveFolderItem>(root.findItem(path.c_str(), VX_ITEM_FLAG_FOLDER | VX_FIND_NO_LINKS))) {
         entry.setName(node->getName());
         entry.setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
         node->setRealItem(&entry);

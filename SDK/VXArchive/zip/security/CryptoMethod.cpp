@@ -226,5 +226,6 @@ VXPtr<VXDataTransform> CryptoMethod::createDecryptor(const VXCryptoKey& entryKey
     const VXUINT32 crc = vxZipCrc32(fields.bytes(m_encryptedCheck.size() - sizeof crc));
     if (fields.u32le() != crc)
         return nullptr;
-    return isChained ? m_provider.createTransform(false, &entryKey, m_encryptedCheck.bytes().last(blockSize)) : decryptor;
+    return isChained ? m_provider.createTransform(false, &entryKey, m_encryptedCheck.bytes().last(blockSize))
+                     : decryptor;
 }

@@ -1,6 +1,5 @@
 #include "zip/security/TimestampToken.h"
 
-
 #include "crypto/OpenSSL.h"
 #include "net/HttpClient.h"
 
@@ -50,7 +49,8 @@ Algorithm algorithmOf(VXUINT16 hashAlg)
     const auto* name = std::ranges::find(kHashes, hashAlg, &HashName::hashAlg);
     VX_RAISE_IF(name == std::end(kHashes), VX_E_ZIP_SIGNATURE_HASH);
     auto algorithm = vxOwn<Algorithm>(X509_ALGOR_new());
-    VX_CHECK_OPENSSL(X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(name->nid), V_ASN1_NULL, nullptr), VX_E_ZIP_TIMESTAMP);
+    VX_CHECK_OPENSSL(X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(name->nid), V_ASN1_NULL, nullptr),
+                     VX_E_ZIP_TIMESTAMP);
     return algorithm;
 }
 
@@ -140,9 +140,13 @@ TimestampToken TimestampToken::request(VXSession* session, VXCSTR url, VXUINT16 
     vxGetRandom(session, random, kNonceSize);
     const BIGNUM_Auto nonce = vxNumberFromBytes(random);
 
-    const VXBuffer reply = vxHttpPost(session, vxNarrow(url), "application/timestamp-query", encodeRequest(hashAlg, digest, nonce.get()));
+    const VXBuffer query = encodeRequest(hashAlg, digest, nonce.get());
+    const HttpResponse reply =
+        vxHttpRequest(session, {.url = vxNarrow(url), .contentType = "application/timestamp-query", .body = query});
+    VX_RAISE_IF(!reply.isOK(), VX_E_ZIP_TIMESTAMP);
+
     // A response has a token exactly when it was granted; the decoder sees to that.
-    const auto response = vxDecodeDER<Response>(reply, d2i_TS_RESP);
+    const auto response = vxDecodeDER<Response>(reply.body, d2i_TS_RESP);
     VX_RAISE_IF(!response || !TS_RESP_get_token(response.get()), VX_E_ZIP_TIMESTAMP);
 
     TimestampToken token = parse(session, vxEncodeDER(TS_RESP_get_token(response.get()), i2d_PKCS7));

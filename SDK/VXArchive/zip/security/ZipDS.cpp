@@ -33,8 +33,8 @@ void ZipDS::reportSigners(VXArchiveContext* context, VXArchiveRootFolder& archiv
                           std::vector<VXSignerInformation> signers)
 {
     if (context && !signers.empty())
-        vxSetSecurityInformation(context, &archive, item, nullptr, vxCreateAuthenticationInformation(std::move(signers)),
-                                 false, false);
+        vxSetSecurityInformation(context, &archive, item, nullptr,
+                                 vxCreateAuthenticationInformation(std::move(signers)), false, false);
 }
 
 VXPtr<VXZipEvidenceRecord> ZipDS::getEvidenceRecord() const

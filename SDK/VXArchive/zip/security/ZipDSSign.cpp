@@ -70,7 +70,8 @@ VXUINT32 ZipDS::signCentral(VXArchiveContext* context, VXArchiveRootFolder& arch
     const VXHashPtr digest = directory.getHash(getAlgID());
     digest->getHashValue(m_directoryDigest);
     CAVMethod method = CAVMethod::sign(m_session, *m_signer, *digest);
-    vxCheckAbort(ArchiveProgress(context, &archive).result(nullptr, VX_PROGRESS_SIGN_ARCHIVE, m_signer->text(), VX_S_OK));
+    vxCheckAbort(
+        ArchiveProgress(context, &archive).result(nullptr, VX_PROGRESS_SIGN_ARCHIVE, m_signer->text(), VX_S_OK));
 
     const VXUINT16 authMethod = archive.getArchiveOptions()->getAuthMethod();
     if (authMethod & VX_AUTH_BLANK_SIGNATURE)

@@ -143,8 +143,8 @@ void ZipDS::readEvidence(VXStream& stream, VXArchiveRootFolder& archive)
     if (!der)
         return;
     m_evidence = ZipEvidenceRecord::load(m_session, *der);
-    m_evidenceResult = m_directoryDigest.isEmpty() ? VX_E_ZIP_TIMESTAMP
-                                                   : m_evidence->verify(getAlgID(), stampedDigests(), m_judgedAt);
+    m_evidenceResult =
+        m_directoryDigest.isEmpty() ? VX_E_ZIP_TIMESTAMP : m_evidence->verify(getAlgID(), stampedDigests(), m_judgedAt);
     if (m_evidenceResult == VX_S_OK && !coversAllFiles(archive))
         m_evidenceResult = VX_E_ZIP_MISSING_SIGNATURES;
 }
@@ -224,7 +224,8 @@ VXSignerInformation ZipDS::verifyItemSignature(VXBytes record, VXHashStream& has
         result.certificate = method->findSigner(getStore(ZIP_EXTRA_CERTIFICATES));
         const VXHashPtr digest = isUsableDigest(method->algID) ? hashes.getHash(method->algID) : nullptr;
         VX_RAISE_IF(!digest, refusalOf(method->algID));
-        VX_RAISE_IF(!result.certificate || !method->verify(m_session, *result.certificate, *digest), VX_E_ZIP_SIGNATURE);
+        VX_RAISE_IF(!result.certificate || !method->verify(m_session, *result.certificate, *digest),
+                    VX_E_ZIP_SIGNATURE);
     } catch (const VXException& failure) {
         result.state = failure.getStatus() == VX_E_INVALID_PARAMETER ? VX_E_ZIP_SIGNATURE_CORRUPT : failure.getStatus();
     }

@@ -35,7 +35,8 @@ private:
     VXPtr<VXDataTransform> findStrongKey(const ZipArchiveItem* item, CryptoMethod& method);
 
     bool tryKnownPasswords(const Attempt& attempt);
-    void askForPassword(const ZipArchiveItem* item, VX_ENCRYPT_METHOD method, VXUINT32 keyKinds, const Attempt& attempt);
+    void askForPassword(const ZipArchiveItem* item, VX_ENCRYPT_METHOD method, VXUINT32 keyKinds,
+                        const Attempt& attempt);
     ZipPrivateKeys privateKeys();
 
     VXArchiveContext& m_context;

@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 
-
 class VXArchiveOptionsCD;
 class ZipDS;
 

@@ -135,7 +135,8 @@ VXUINT32 ZipEvidenceRecord::verify(VXUINT16 hashAlg, std::vector<VXBuffer> diges
         if (!token.covers(m_hashAlg, imprintOf(index)))
             return VX_E_ZIP_TIMESTAMP;
         const VXDate reliedOnUntil = index + 1 < m_stamps.size() ? m_stamps[index + 1].token.time : date;
-        authorityStatus = token.authority->checkEx(reliedOnUntil.isEmpty() ? nullptr : &reliedOnUntil, token.certificates);
+        authorityStatus =
+            token.authority->checkEx(reliedOnUntil.isEmpty() ? nullptr : &reliedOnUntil, token.certificates);
         if (authorityStatus & VX_CERT_STATUS_EXPIRED)
             result = VX_E_ZIP_EVIDENCE_TIME;
     }

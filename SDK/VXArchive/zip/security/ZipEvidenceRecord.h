@@ -7,7 +7,7 @@
 class ArchiveProgress;
 
 /// An RFC 4998 evidence record of one chain: a time-stamp over a group of digests, and any number of later ones, each
-/// over the one before. What cannot be read or had raises `VX_E_ZIP_TIMESTAMP`, or the status of the transfer.
+/// over the one before. What cannot be read or had raises `VX_E_ZIP_TIMESTAMP`.
 class ZipEvidenceRecord final : public VXZipEvidenceRecord {
 public:
     static VXPtr<ZipEvidenceRecord> create(VXSession* session, VXCSTR url, VXUINT16 hashAlg,

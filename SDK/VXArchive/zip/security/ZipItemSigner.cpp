@@ -64,7 +64,8 @@ VXUINT32 ZipItemSigner::signHash(VXArchiveContext* context, VXArchiveRootFolder&
             state = failure.getStatus();
             if (!context || state == VX_E_ABORT)
                 throw;
-            vxCheckAbort(ArchiveProgress(context, &archive).result(&item, VX_PROGRESS_SIGN_ITEM, signer->text(), state));
+            vxCheckAbort(
+                ArchiveProgress(context, &archive).result(&item, VX_PROGRESS_SIGN_ITEM, signer->text(), state));
         }
     }
     ZipDS::reportSigners(context, archive, &item, std::exchange(m_signers, {}));
