@@ -1,0 +1,29 @@
+#pragma once
+
+// Numbered errors and warnings, and what they do to the exit status and to the run. A report that ends the run does so
+// with `endRun` (RunState.h); after that, every report only ends it again. For one thread at a time.
+
+#include "BREVIKC/console/MessageIds.h"
+
+#include <Arcavel/VXString.h>
+
+/// The template of a message; null for a number that has none.
+VXCSTR getErrorText(VXUINT32 number);
+
+/// Whether the error ends the run: most do, unless the command only reads and can go on with the next file.
+bool isFatalError(VXUINT32 number);
+
+/// Prints the error and makes it the exit status. Returns only when it is not fatal.
+void reportError(VXUINT32 number, VXCSTR insert = nullptr);
+void reportError(VXUINT32 number, const char* insert);
+void reportError(VXUINT32 number, VXUINT32 insert);
+
+/// Prints the error and makes it the exit status, but always returns.
+void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert = nullptr);
+
+/// Prints the warning and applies the warning policy, which may pause or end the run.
+/// Without `lineEnd` the caller completes the line.
+void reportWarning(VXUINT32 number, VXCSTR insert = nullptr, bool lineEnd = true);
+void reportWarning(VXUINT32 number, const char* insert);
+/// The same with a text that is filled in already.
+void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd = true);

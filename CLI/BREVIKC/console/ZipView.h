@@ -1,0 +1,34 @@
+#pragma once
+
+#include "text/VXStringFormat.h"
+
+#include <Arcavel/VXArchiveType.h>
+#include <Arcavel/VXDelayArchive.h>
+#include <Arcavel/VXOptionIds.h>
+
+/// Prints the listing of the View command. Items appear in the order in which they are given.
+class ZipView {
+public:
+    /// Starts the listing of an archive, in the layout that the settings name. Null lets go of the last one.
+    void reset(VXDelayArchive* archive);
+    /// Lists an item, unless it is a folder without an entry of its own.
+    void displayItem(VXArchiveItem* item);
+    /// The totals; nothing when no item was listed.
+    void displaySummary();
+
+private:
+    void displayList(const VXArchiveItem& item) const;
+    void displayDetail(const VXArchiveItem& item) const;
+    void displayCompression(VXUINT64 size, VXUINT64 compressedSize) const;
+    VXString getCmpMethodStr(const VXArchiveItem& item) const;
+    VXString getAttributeStr(const VXArchiveItem& item) const;
+    VXString sizeText(VXUINT64 size) const;
+    VXString ratioText(VXUINT64 size, VXUINT64 compressedSize) const;
+
+    VXPtr<VXDelayArchive> m_archive;
+    VX_VIEW_MODE m_viewMode = VX_VIEW_NORMAL;
+    VXStringFormat m_formatter;
+    VXUINT64 m_totalSize = 0;
+    VXUINT64 m_totalCompressedSize = 0;
+    VXUINT32 m_itemCount = 0;
+};
