@@ -1,0 +1,81 @@
+#include "zip/write/ZipCreateArchiveMT.h"
+
+#include "streams/TempBufferStream.h"
+#include "zip/write/ZipEntryEncoder.h"
+#include "zip/write/ZipStagedSink.h"
+
+namespace {
+
+constexpr VXUINT32 kBuffersPerThread = 8;
+constexpr VXUINT32 kDefaultBufferSize = 0x40000;
+
+} // namespace
+
+CreateArchivePtr vxCreateZipWriter(VX_ARCHIVE_TYPE, VXUINT32 flags)
+{
+    if (flags & VX_ARCHIVE_FLAG_MULTITHREADED)
+        return vxMake<ZipCreateArchiveMT>();
+    return vxMake<ZipCreateArchive>();
+}
+
+void ZipCreateArchiveMT::initialize(VXSession* session, VXArchiveContext* context, VXStream* stream,
+                                    VXArchiveOptions* options, VXUINT32 flags)
+{
+    ZipCreateArchive::initialize(session, context, stream, options, flags | VX_ARCHIVE_FLAG_MULTITHREADED);
+
+    const auto* limits = vx_qi<VXArchiveOptions3>(options);
+    const VXUINT32 threadCount = limits ? std::max(limits->getThreadLimit(), VXUINT32{1}) : 1;
+    const VXUINT32 bufferSize = limits ? limits->getThreadBufferSize() : kDefaultBufferSize;
+    for (VXUINT32 i = 0; i < threadCount * kBuffersPerThread; ++i)
+        m_buffers.push(TempBufferStream::create(m_pOptions->getTempPath(), bufferSize));
+    m_outputThread.emplace([this](ZipCreateItemData& data) { writeQueued(data); });
+}
+
+std::unique_ptr<ZipEntrySink> ZipCreateArchiveMT::createSink(ZipCreateItemData& data)
+{
+    // A copy is made on the output thread, which has the output to itself and must not wait for a buffer.
+    if (data.sourceItem)
+        return ZipCreateArchive::createSink(data);
+
+    VXStreamPtr buffer;
+    if (m_outputThread->status() != VX_S_OK || !m_buffers.pop(buffer))
+        return nullptr;
+    return std::make_unique<ZipStagedSink>(data, buffer, ZipStagedSink::Manner::copied,
+                                           [this](VXStream* emptied) { m_buffers.push(emptied); });
+}
+
+void ZipCreateArchiveMT::writeQueued(ZipCreateItemData& data)
+try {
+    ZipCreateArchive::writeNow(data);
+} catch (...) {
+    const VXUINT32 status = vxCurrentExceptionStatus();
+    if (data.encoder)
+        data.encoder->fail(status);
+    // Nobody is left to ask again: the thread that added the entry has moved on.
+    VX_RAISE_IF(status == VX_S_NEED_PASSWORD, VX_E_ARCHIVE_REENCRYPT_PASSWORD);
+    VX_RAISE_IF(status == VX_S_NEED_RECIPIENTS, VX_E_ARCHIVE_REENCRYPT_RECIPIENTS);
+    throw;
+}
+
+VXUINT32 ZipCreateArchiveMT::waitForOutput()
+{
+    return m_outputThread ? m_outputThread->drain() : VX_S_OK;
+}
+
+VXExtractArchivePtr ZipCreateArchiveMT::save(VXArchiveContext* context)
+{
+    if (const VXUINT32 status = waitForOutput(); status != VX_S_OK) {
+        abort(context);
+        vxRaise(status);
+    }
+    return ZipCreateArchive::save(context);
+}
+
+VXUINT32 ZipCreateArchiveMT::abort(VXArchiveContext* context)
+{
+    if (m_outputThread) {
+        m_outputThread->fail(VX_E_ABORT);
+        m_outputThread->drain();
+    }
+    return ZipCreateArchive::abort(context);
+}

@@ -1,0 +1,169 @@
+#include "zip/write/ZipEntryCopier.h"
+
+#include "zip/records/ZipExtraField.h"
+#include "zip/security/ZipItemSigner.h"
+#include "zip/write/CheckedItemStream.h"
+#include "zip/write/ZipCreateArchive.h"
+#include "zip/write/ZipEntryEncoder.h"
+#include "zip/write/ZipEntrySink.h"
+
+namespace {
+
+constexpr VXUINT16 kRewrite = VX_ITEM_OPTION_REENCRYPT | VX_ITEM_OPTION_RECOMPRESS;
+
+} // namespace
+
+ZipEntryCopier::ZipEntryCopier(ZipCreateItemData& data)
+    : m_data(data), m_writer(*data.writer), m_item(*data.item), m_source(*data.sourceItem),
+      m_steps(data.options->getOptionFlags() & VX_ITEM_OPTION_COPY_MASK)
+{}
+
+void ZipEntryCopier::write()
+{
+    chooseSigning();
+    if (wants(VX_ITEM_OPTION_RESIGN) && !wants(VX_ITEM_OPTION_KEEP_SIGNATURES))
+        m_item.delExtraField(ZIP_EXTRA_ITEM_SIGNATURE);
+
+    const bool isFolder = m_item.hasFlag(VX_ITEM_FLAG_FOLDER);
+    if (!isFolder && m_source.getSize() > 0 && wants(kRewrite))
+        return wants(VX_ITEM_OPTION_RECOMPRESS) ? recompress() : reencrypt();
+
+    readLocalExtra();
+    const bool storesNothing = m_source.getSize() == 0 && m_source.getCompressSize() == 0;
+    if (isFolder || (storesNothing && m_item.isEncrypted()) || (m_source.isWinZipAES() && wants(kRewrite)))
+        dropData();
+    if (isFolder)
+        m_writer.output().beginEntryWithExtra(m_data, m_localExtra);
+    else
+        copyStored();
+}
+
+/// Where every file has to be signed like the directory, a signature that will do stays, and any other gains one.
+void ZipEntryCopier::chooseSigning()
+{
+    if (!(m_writer.getArchiveOptions()->getAuthMethod() & VX_AUTH_SIGN_ALL))
+        return;
+    if (m_source.isSignedBy(nullptr, m_writer.signatures().getAlgID()))
+        m_steps &= ~VX_ITEM_OPTION_RESIGN;
+    else
+        m_steps |= VX_ITEM_OPTION_RESIGN | VX_ITEM_OPTION_KEEP_SIGNATURES;
+}
+
+void ZipEntryCopier::readLocalExtra()
+{
+    if (wants(VX_ITEM_OPTION_DROP_LOCAL_EXTRA)) {
+        // A reader that goes by the local header could not decrypt the entry without this one.
+        const auto isNeeded = [](const ZipExtraRecord& record) { return record.id == ZIP_EXTRA_WINZIP_AES; };
+        m_localExtra = vxCopyExtraField(m_item.extraField(), isNeeded);
+    } else if (const auto archive = m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW)) {
+        m_source.readLocalExtraData(archive, m_localExtra);
+    }
+}
+
+/// For an entry that has no content, whatever its source stores for it.
+void ZipEntryCopier::dropData()
+{
+    ZipEncryptor::removeEncryption(m_item);
+    vxDelExtraField(m_localExtra, ZIP_EXTRA_WINZIP_AES);
+    vxDelExtraField(m_localExtra, ZIP_EXTRA_AES_RECIPIENTS);
+    clearDescriptorFlag();
+    m_item.setCompressMethodID(VX_COMPRESS_METHOD_STORE);
+    m_item.setSize(0);
+    m_item.setCompressSize(0);
+    m_item.setCheckSum(0);
+    if (m_source.isWinZipAES())
+        m_item.setVersion(ZIP_VERSION_DEFAULT);
+}
+
+void ZipEntryCopier::copyStored()
+{
+    if (needsSignatures())
+        hashPlainData();
+
+    ZipOutput& output = m_writer.output();
+    const VXUINT64 size = m_item.getCompressSize();
+    const VXStreamPtr stored = openSource(VX_EXTRACT_STREAM_RAW);
+    output.beginEntryWithExtra(m_data, m_localExtra);
+
+    const ProgressStreamPtr progress = m_data.watch(&output.stream(), VX_PROGRESS_COPY_ITEM, size);
+    VXUINT64 copied = 0;
+    stored->copyTo(progress, size, &copied);
+    if (copied < size) {
+        progress->finish(VX_E_ZIP_TRUNCATED, false);
+        vxRaise(VX_E_ZIP_TRUNCATED);
+    }
+    progress->close();
+    if (m_item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+        m_item.writeDataDescriptor(&output.stream());
+}
+
+void ZipEntryCopier::recompress()
+{
+    VXStat stat;
+    m_source.getStat(stat, 0, nullptr);
+    clearDescriptorFlag();
+    ZipEntryEncoder::encode(m_data, *plainData(), m_writer.getCompressMethod(stat, *m_data.options));
+    m_data.sink->commit();
+}
+
+void ZipEntryCopier::reencrypt()
+{
+    // The compressed bytes pass unread, so only expanding them first can show that they were decrypted rightly.
+    const bool expands = VXCompressMethod::getCapabilities(m_source.getCompressMethodID()) & VX_COMPRESS_CAN_EXTRACT;
+    if (m_source.isWinZipAES() || needsSignatures())
+        hashPlainData();
+    else if (expands || m_source.isEncrypted())
+        plainData()->copyTo(nullptr);
+
+    clearDescriptorFlag();
+    m_data.setEncryptMethod();
+    m_data.checkSumKnown = true;
+    m_data.wideHeader = m_data.encryption.storedSize(m_source.getCompressSize()) >= ZIP_OVERFLOW32;
+    m_data.sink = m_writer.createSink(m_data);
+
+    const VXStreamPtr compressed = openSource(VX_EXTRACT_STREAM_DECRYPT);
+    const ProgressStreamPtr progress =
+        m_data.watch(m_data.sink->open(), VX_PROGRESS_ENCRYPT, m_source.getCompressSize());
+    VXUINT64 size = 0;
+    compressed->copyTo(progress, VX_COPY_ALL, &size);
+    VX_RAISE_IF(!m_source.isEncrypted() && size < m_source.getCompressSize(), VX_E_ZIP_TRUNCATED);
+    m_data.sink->endData(size);
+    progress->close();
+    m_data.sink->commit();
+}
+
+bool ZipEntryCopier::needsSignatures() const
+{
+    return wants(VX_ITEM_OPTION_RESIGN) && ((m_data.options->getAuthMethod() & VX_AUTH_SIGN_ITEM) ||
+                                            (m_writer.getArchiveOptions()->getAuthMethod() & VX_AUTH_SIGN_ALL));
+}
+
+/// Gives the entry the signatures that are due, and a CRC even if its source stores none.
+void ZipEntryCopier::hashPlainData()
+{
+    ZipItemSigner signer;
+    const VXStreamPtr hashes = signer.setupHash(m_writer, nullptr, *m_data.options);
+    const ProgressStreamPtr progress = m_data.watch(hashes, VX_PROGRESS_READ, m_item.getSize());
+    if (m_source.getSize() > 0)
+        plainData()->copyTo(progress);
+    signer.saveHash(m_data.context, m_writer, m_writer.signatures(), m_item);
+    progress->close();
+}
+
+VXStreamPtr ZipEntryCopier::plainData() const
+{
+    return vxMake<CheckedItemStream>(m_data.context, *m_data.sourceArchive, m_source,
+                                     m_writer.getArchiveOptions()->getTempPath());
+}
+
+VXStreamPtr ZipEntryCopier::openSource(VXUINT32 flags) const
+{
+    VXStreamPtr stream = m_data.sourceArchive->extractStream(m_data.context, &m_source, flags);
+    VX_RAISE_IF(!stream, VX_E_NULL_POINTER);
+    return stream;
+}
+
+void ZipEntryCopier::clearDescriptorFlag()
+{
+    m_item.setGeneralFlags(m_item.getGeneralFlags() & ~ZIP_FLAG_DATA_DESCRIPTOR);
+}
