@@ -4,10 +4,10 @@
 
 #include "zip/read/ZipExtractArchive.h"
 #include "zip/read/ZipMultiStream.h"
+#include "zip/sfx/ZipSfxOptions.h"
 #include "zip/write/ZipDirectoryWriter.h"
 
 #include <Arcavel/ByteWriter.h>
-#include <Arcavel/VXZipSfx.h>
 
 ZipCreateArchive::ZipCreateArchive() = default;
 ZipCreateArchive::~ZipCreateArchive() = default;
@@ -47,8 +47,12 @@ void ZipCreateArchive::writePrologue()
 void ZipCreateArchive::writeSelfExtractor(VXSfxEngine& engine)
 {
     engine.save(m_pStream);
-    if (const VXPtr<VXSfxOptions> block = m_pOptions->getSfxOptions())
+    if (const VXPtr<VXSfxOptions> block = m_pOptions->getSfxOptions()) {
+        auto* zipBlock = vx_qi<ZipSfxOptions>(block);
+        if (const auto* stub = vx_qi<VXZipSfxEngine>(&engine); stub && zipBlock)
+            zipBlock->validate(stub);
         block->save(m_pStream);
+    }
     m_pRootFolder->setSfxSize(m_pStream->tell());
 }
 

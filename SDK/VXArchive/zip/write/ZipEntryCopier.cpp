@@ -66,11 +66,7 @@ void ZipEntryCopier::dropData()
     ZipEncryptor::removeEncryption(m_item);
     vxDelExtraField(m_localExtra, ZIP_EXTRA_WINZIP_AES);
     vxDelExtraField(m_localExtra, ZIP_EXTRA_AES_RECIPIENTS);
-    clearDescriptorFlag();
-    m_item.setCompressMethodID(VX_COMPRESS_METHOD_STORE);
-    m_item.setSize(0);
-    m_item.setCompressSize(0);
-    m_item.setCheckSum(0);
+    m_item.dropData();
     if (m_source.isWinZipAES())
         m_item.setVersion(ZIP_VERSION_DEFAULT);
 }
