@@ -61,16 +61,10 @@ constexpr ProgramFormat kFormats[] = {
     {"\x01\xDF", kAix, 4},          // XCOFF
     {"\x83\x01", kAnyUnix, 8},      // ECOFF
     {"\x02\x0B\x01\x08", kHpUx, 8}, // SOM, for each version of PA-RISC
-    {"\x02\x10\x01\x08", kHpUx, 8},
-    {"\x02\x11\x01\x08", kHpUx},
-    {"\x02\x14\x01\x08", kHpUx},
-    {"\x02\x0B\x01\x07", kHpUx},
-    {"\x02\x10\x01\x07", kHpUx},
-    {"\x02\x11\x01\x07", kHpUx},
-    {"\x02\x14\x01\x07", kHpUx},
-    {"\xFE\xED\xFA\xCE", kMacOs}, // Mach-O
-    {kElfMagic, kAnyUnix, 8},
-    {kDosMagic, kDos, 0x20},
+    {"\x02\x10\x01\x08", kHpUx, 8}, {"\x02\x11\x01\x08", kHpUx},  {"\x02\x14\x01\x08", kHpUx},
+    {"\x02\x0B\x01\x07", kHpUx},    {"\x02\x10\x01\x07", kHpUx},  {"\x02\x11\x01\x07", kHpUx},
+    {"\x02\x14\x01\x07", kHpUx},    {"\xFE\xED\xFA\xCE", kMacOs}, // Mach-O
+    {kElfMagic, kAnyUnix, 8},       {kDosMagic, kDos, 0x20},
 };
 
 const ProgramFormat* findFormat(VXBytes program)

@@ -7,6 +7,7 @@
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileStream.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>

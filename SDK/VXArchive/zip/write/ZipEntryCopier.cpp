@@ -55,7 +55,8 @@ void ZipEntryCopier::readLocalExtra()
         // A reader that goes by the local header could not decrypt the entry without this one.
         const auto isNeeded = [](const ZipExtraRecord& record) { return record.id == ZIP_EXTRA_WINZIP_AES; };
         m_localExtra = vxCopyExtraField(m_item.extraField(), isNeeded);
-    } else if (const auto archive = m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW)) {
+    } else if (const auto archive =
+                   m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW)) {
         m_source.readLocalExtraData(archive, m_localExtra);
     }
 }
@@ -105,7 +106,9 @@ void ZipEntryCopier::recompress()
 void ZipEntryCopier::reencrypt()
 {
     // The compressed bytes pass unread, so only expanding them first can show that they were decrypted rightly.
-    const bool expands = VXCompressMethod::getCapabilities(m_source.getCompressMethodID()) & VX_COMPRESS_CAN_EXTRACT;
+    const VX_COMPRESS_METHOD method = m_source.getCompressMethodID();
+    const bool expands =
+        method == VX_COMPRESS_METHOD_STORE || (VXCompressMethod::getCapabilities(method) & VX_COMPRESS_CAN_EXTRACT);
     if (m_source.isWinZipAES() || needsSignatures())
         hashPlainData();
     else if (expands || m_source.isEncrypted())

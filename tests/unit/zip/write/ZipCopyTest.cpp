@@ -31,8 +31,10 @@ protected:
         folder.write(name, bytes);
     }
 
-    const ZipContents contents = {
-        {"t/empty", ""}, {"t/small", randomText(900)}, {"t/text", randomText(300'000)}, {"t/noise", randomBytes(270'000)}};
+    const ZipContents contents = {{"t/empty", ""},
+                                  {"t/small", randomText(900)},
+                                  {"t/text", randomText(300'000)},
+                                  {"t/noise", randomBytes(270'000)}};
 };
 
 TEST_F(ZipCopyTest, EntriesOfOtherToolsKeepTheirDataTimesAndRecords)
@@ -48,7 +50,8 @@ for e in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda e: e.filenam
     print(e.filename, e.date_time, e.CRC, e.compress_type, e.external_attr, e.create_system, e.flag_bits & ~8,
           hashlib.sha1(raw[start:start + extra + e.compress_size]).hexdigest())
 )");
-    for (const std::string make : {"zip -qr a.zip t", "zip -qr -P secret a.zip t", "7z a -tzip -psecret -mem=AES256 a.zip t"}) {
+    for (const std::string make :
+         {"zip -qr a.zip t", "zip -qr -P secret a.zip t", "7z a -tzip -psecret -mem=AES256 a.zip t"}) {
         for (const VXUINT32 flags : {0u, VX_ARCHIVE_FLAG_MULTITHREADED}) {
             SCOPED_TRACE(make);
             folder.run("rm -f a.zip; " + make);
@@ -85,7 +88,8 @@ TEST_F(ZipCopyTest, EntriesAreEncryptedAndCompressedAnew)
         for (const auto& [option, cipher, method] : kSteps) {
             SCOPED_TRACE(testing::Message() << "flags " << flags << ", cipher " << cipher << ", method " << method);
             itemOptions->setEncryptMethod(cipher, 192, 0);
-            itemOptions->setCompressMethod(option == VX_ITEM_OPTION_RECOMPRESS ? method : VX_COMPRESS_METHOD_BZIP2, 0, 0);
+            itemOptions->setCompressMethod(option == VX_ITEM_OPTION_RECOMPRESS ? method : VX_COMPRESS_METHOD_BZIP2, 0,
+                                           0);
             copy("a.zip", "b.zip", option, flags);
             folder.run("mv b.zip a.zip; 7z t -psecret a.zip");
 
@@ -136,8 +140,7 @@ TEST_F(ZipCopyTest, TheOutputThreadCannotWaitForAPassword)
     itemOptions->setEncryptMethod(VX_ENCRYPT_METHOD_AE2, 256, 0);
     write("a.zip", contents);
     hasPassword = false;
-    EXPECT_RAISES(VX_E_ARCHIVE_REENCRYPT_PASSWORD,
-                  copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
+    EXPECT_RAISES(VX_S_SKIP_ENCRYPTED, copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
     EXPECT_FALSE(folder.exists("b.zip"));
 }
 

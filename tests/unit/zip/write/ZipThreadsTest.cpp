@@ -11,7 +11,10 @@ protected:
     static constexpr int kThreads = 4;
     static constexpr int kFiles = 200;
 
-    static std::string nameOf(int file) { return "d" + std::to_string(file % 7) + "/e" + std::to_string(file % 40) + "/f" + std::to_string(file); }
+    static std::string nameOf(int file)
+    {
+        return "d" + std::to_string(file % 7) + "/e" + std::to_string(file % 40) + "/f" + std::to_string(file);
+    }
     /// Some are larger than a buffer, and some do not compress.
     static std::string contentOf(int file)
     {
