@@ -76,7 +76,7 @@ protected:
         return namesOf(found);
     }
 
-    const VXPtr<VXCertConfigData> m_config = CertConfigData::create(VX_OPTION_TYPE_CLI);
+    const VXPtr<VXCertConfigData> m_config = vxMake<CertConfigData>(VX_OPTION_TYPE_CLI);
     CertStoreMgr m_manager;
     std::vector<VXINT32> m_statuses;
 };

@@ -5,6 +5,9 @@
 
 namespace {
 
+/// LDAP_OPT_ON is the address of a variable in the library; any other that is not null means the same.
+constexpr int kOn = 1;
+
 /// Kerberos needs nothing from the user beyond the ticket.
 int answerNoQuestions(LDAP*, unsigned, void*, void*)
 {
@@ -53,8 +56,6 @@ VXBOOL LdapConnection::setOption(int option, const void* value)
 VXINT32 LdapConnection::configure(const VXDirectoryAddress& address)
 {
     constexpr int kVersion = LDAP_VERSION3;
-    // LDAP_OPT_ON is the address of a variable in the library; any other that is not null means the same.
-    constexpr int kOn = 1;
     m_timeout.tv_sec = address.timeout ? address.timeout : VX_NETWORK_TIMEOUT_SECONDS;
     const bool done = setOption(LDAP_OPT_PROTOCOL_VERSION, &kVersion) &&
                       setOption(LDAP_OPT_NETWORK_TIMEOUT, &m_timeout) && setOption(LDAP_OPT_TIMEOUT, &m_timeout) &&
@@ -66,8 +67,10 @@ VXINT32 LdapConnection::configureTLS(VXCSTR caFile)
 {
     constexpr int kDemand = LDAP_OPT_X_TLS_DEMAND;
     constexpr int kAsClient = 0;
+    // Only when it connects asynchronously does the library apply the time-out to the handshake.
+    bool done = setOption(LDAP_OPT_CONNECT_ASYNC, &kOn);
     // A context of its own, so that no system-wide setting can switch the verification off. It starts out blank.
-    bool done = setOption(LDAP_OPT_X_TLS_REQUIRE_CERT, &kDemand);
+    done = done && setOption(LDAP_OPT_X_TLS_REQUIRE_CERT, &kDemand);
     for (const int option :
          {LDAP_OPT_X_TLS_CACERTFILE, LDAP_OPT_X_TLS_CACERTDIR, LDAP_OPT_X_TLS_CERTFILE, LDAP_OPT_X_TLS_KEYFILE}) {
         char* systemWide = nullptr;
