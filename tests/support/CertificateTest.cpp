@@ -4,7 +4,8 @@
 #include <Arcavel/VXHash.h>
 #include <Arcavel/VXKeyPair.h>
 
-VXUINT32 KeyPassphrases::onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32 request, VXUINT32, VXUINT32, VXBuffer& password, VXPtr<VXCertificateStore>*)
+VXUINT32 KeyPassphrases::onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32 request, VXUINT32, VXUINT32,
+                                        VXBuffer& password, VXPtr<VXCertificateStore>*)
 {
     ++questions;
     password = VXBuffer(bytesOf((request & VX_PASSWORD_FOR_ENCRYPT ? fresh : existing) + '\0' + "stale bytes"));
@@ -13,7 +14,8 @@ VXUINT32 KeyPassphrases::onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXU
 
 CertificateTest::CertificateTest()
 {
-    for (const char* variable : {"MY_CERTIFICATES", "ADDRESS_BOOK_CERTIFICATES", "CA_CERTIFICATES", "ROOT_CERTIFICATES"})
+    for (const char* variable :
+         {"MY_CERTIFICATES", "ADDRESS_BOOK_CERTIFICATES", "CA_CERTIFICATES", "ROOT_CERTIFICATES"})
         setenv(variable, m_folder.path("certificates.db").c_str(), 1);
     restart();
 }
@@ -28,7 +30,8 @@ void CertificateTest::restart()
 
 VXCertificateStorePtr CertificateTest::readFile(const std::string& file, const std::string& keyFile) const
 {
-    return vxCreateCertificateFromFile(m_session, m_folder.widePath(file), keyFile.empty() ? VXString() : m_folder.widePath(keyFile));
+    return vxCreateCertificateFromFile(m_session, m_folder.widePath(file),
+                                       keyFile.empty() ? VXString() : m_folder.widePath(keyFile));
 }
 
 VXCertificatePtr CertificateTest::load(const std::string& name) const
@@ -66,5 +69,6 @@ void CertificateTest::expectKeyWorks(VXCertificate* holder, VXCertificate* peer,
     peer->getKeyPair().exportKey(m_session, key, wrapped, flags);
     constexpr std::size_t kPacketHeaderSize = 3;
     const VXBytes received = wrapped.bytes().subspan(flags & VXKeyPair::IMPORT_EXPORT_PGP ? kPacketHeaderSize : 0);
-    EXPECT_EQ(toHex(holder->getKeyPair().importKey(m_session, received, flags)->getKeyData()), toHex(key->getKeyData()));
+    EXPECT_EQ(toHex(holder->getKeyPair().importKey(m_session, received, flags)->getKeyData()),
+              toHex(key->getKeyData()));
 }

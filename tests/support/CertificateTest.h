@@ -10,7 +10,8 @@
 /// Gives fixed passphrases, and counts the questions.
 class KeyPassphrases final : public VXPasswordListener {
 public:
-    VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32 request, VXUINT32, VXUINT32, VXBuffer& password, VXPtr<VXCertificateStore>*) override;
+    VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32 request, VXUINT32, VXUINT32,
+                            VXBuffer& password, VXPtr<VXCertificateStore>*) override;
 
     std::string existing;
     std::string fresh = "stored";

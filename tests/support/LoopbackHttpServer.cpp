@@ -11,7 +11,8 @@ LoopbackListener::LoopbackListener() : m_descriptor(socket(AF_INET, SOCK_STREAM 
     sockaddr_in address{.sin_family = AF_INET, .sin_addr = {htonl(INADDR_LOOPBACK)}};
     socklen_t size = sizeof address;
     auto* generic = reinterpret_cast<sockaddr*>(&address);
-    EXPECT_TRUE(bind(m_descriptor, generic, size) == 0 && listen(m_descriptor, SOMAXCONN) == 0 && getsockname(m_descriptor, generic, &size) == 0);
+    EXPECT_TRUE(bind(m_descriptor, generic, size) == 0 && listen(m_descriptor, SOMAXCONN) == 0 &&
+                getsockname(m_descriptor, generic, &size) == 0);
     m_port = ntohs(address.sin_port);
 }
 
@@ -24,7 +25,8 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(ha
 {
     setenv("no_proxy", "127.0.0.1", 1);
     m_thread = std::thread([this] {
-        for (int connection; (connection = accept4(m_listener.descriptor(), nullptr, nullptr, SOCK_CLOEXEC)) >= 0; close(connection))
+        for (int connection; (connection = accept4(m_listener.descriptor(), nullptr, nullptr, SOCK_CLOEXEC)) >= 0;
+             close(connection))
             answer(connection);
     });
 }
@@ -49,6 +51,7 @@ void LoopbackHttpServer::answer(int connection) const
         return;
 
     const Reply reply = m_handler(head, body);
-    const std::string text = "HTTP/1.0 " + std::to_string(reply.status) + " Status\r\n" + lengthHeader + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
+    const std::string text = "HTTP/1.0 " + std::to_string(reply.status) + " Status\r\n" + lengthHeader +
+                             std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body;
     send(connection, text.data(), text.size(), MSG_NOSIGNAL);
 }

@@ -1,5 +1,6 @@
 #include "net/HttpClient.h"
 
+#include "net/BrokenPipeGuard.h"
 #include "net/CurlTransfer.h"
 
 #include <Arcavel/VXSession.h>
@@ -44,6 +45,7 @@ void setLogin(CurlTransfer& transfer, const HttpRequest& request)
 
 HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request)
 {
+    const BrokenPipeGuard guard;
     HttpResponse response;
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, request.url.c_str());

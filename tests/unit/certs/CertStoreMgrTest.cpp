@@ -22,18 +22,27 @@ public:
         std::string entries = "dn: o=example\nobjectClass: organization\no: example\n";
         for (const auto& [file, name] : {std::pair<std::string, std::string>{"ann", "ann"}, {"bob", "bob (b)"}}) {
             authority.issue(file);
-            entries += "\ndn: uid=" + file + ",o=example\nobjectClass: inetOrgPerson\nsn: x\ncn: " + name + "\nmail: " + file + "@example.org\nuserCertificate;binary:: " + folder.run("openssl x509 -in " + file + ".pem -outform DER | base64 -w0") + "\n";
+            entries += "\ndn: uid=" + file + ",o=example\nobjectClass: inetOrgPerson\nsn: x\ncn: " + name +
+                       "\nmail: " + file + "@example.org\nuserCertificate;binary:: " +
+                       folder.run("openssl x509 -in " + file + ".pem -outform DER | base64 -w0") + "\n";
         }
         folder.write("entries", entries);
-        folder.write("slapd.conf", "include /etc/ldap/schema/core.schema\ninclude /etc/ldap/schema/cosine.schema\ninclude /etc/ldap/schema/inetorgperson.schema\nmodulepath /usr/lib/ldap\nmoduleload back_mdb\n"
-                                   "TLSCertificateFile " + folder.path("server.pem") + "\nTLSCertificateKeyFile " + folder.path("server.key") +
-                                   "\ndatabase mdb\nsuffix o=example\nrootdn cn=admin,o=example\nrootpw secret\ndirectory " + folder.path() + "\n");
+        folder.write("slapd.conf",
+                     "include /etc/ldap/schema/core.schema\ninclude /etc/ldap/schema/cosine.schema\ninclude "
+                     "/etc/ldap/schema/inetorgperson.schema\nmodulepath /usr/lib/ldap\nmoduleload back_mdb\n"
+                     "TLSCertificateFile " +
+                         folder.path("server.pem") + "\nTLSCertificateKeyFile " + folder.path("server.key") +
+                         "\ndatabase mdb\nsuffix o=example\nrootdn cn=admin,o=example\nrootpw secret\ndirectory " +
+                         folder.path() + "\n");
         folder.run("/usr/sbin/slapadd -f slapd.conf -l entries");
 
-        const std::string command = "exec /usr/sbin/slapd -d 0 -f " + folder.path("slapd.conf") + " -h 'ldap://127.0.0.1:" + std::to_string(port) + " ldaps://127.0.0.1:" + std::to_string(securePort) + "'";
+        const std::string command = "exec /usr/sbin/slapd -d 0 -f " + folder.path("slapd.conf") +
+                                    " -h 'ldap://127.0.0.1:" + std::to_string(port) +
+                                    " ldaps://127.0.0.1:" + std::to_string(securePort) + "'";
         const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
         EXPECT_EQ(posix_spawnp(&m_process, "sh", nullptr, nullptr, const_cast<char**>(arguments), environ), 0);
-        folder.run("timeout 30 bash -c 'until (: </dev/tcp/127.0.0.1/" + std::to_string(securePort) + ") 2>/dev/null; do sleep 0.02; done'");
+        folder.run("timeout 30 bash -c 'until (: </dev/tcp/127.0.0.1/" + std::to_string(securePort) +
+                   ") 2>/dev/null; do sleep 0.02; done'");
     }
 
     ~Directory()
@@ -53,7 +62,8 @@ class CertStoreMgrTest : public CertificateTest {
 protected:
     CertStoreMgrTest()
     {
-        m_manager.initialize(m_session, m_config, [this](const VXLdapConnectData&, VXINT32 status) { m_statuses.push_back(status); });
+        m_manager.initialize(m_session, m_config,
+                             [this](const VXLdapConnectData&, VXINT32 status) { m_statuses.push_back(status); });
     }
 
     /// Makes a server the only one, ahead of the local stores.
@@ -143,7 +153,8 @@ TEST_F(CertStoreMgrTest, ASilentServerIsGivenUpAndTheSearchGoesOn)
     m_root.issue("ann");
     store(VX_STORE_ADDRESSBOOK)->add(load("ann"));
     const LoopbackListener silent;
-    for (const VXUINT32 flags : {VX_CONNECT_LDAP, VX_CONNECT_LDAP | VX_CONNECT_SSL, VX_CONNECT_HTTP | VX_CONNECT_KEY_SERVER}) {
+    for (const VXUINT32 flags :
+         {VX_CONNECT_LDAP, VX_CONNECT_LDAP | VX_CONNECT_SSL, VX_CONNECT_HTTP | VX_CONNECT_KEY_SERVER}) {
         useServer(silent.port(), flags).setTimeout(1);
         m_statuses.clear();
         EXPECT_EQ(find(L"ann"), "ann;");

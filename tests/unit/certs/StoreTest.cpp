@@ -61,7 +61,8 @@ TEST_F(StoreTest, SelectsByTextAndBlob)
     m_folder.run("cat ann.pem bob.pem >both");
     const VXCertificateStorePtr both = readFile("both");
     const VXBuffer thumbprint = load("bob")->blob(VX_CERT_THUMBPRINT);
-    const VXCertificateStore::VXSelect criteria[] = {{VX_CERT_SUBJECT_NAME, 3 * sizeof(VXCHAR), L"ann"}, {VX_CERT_THUMBPRINT, thumbprint.size(), thumbprint.data()}};
+    const VXCertificateStore::VXSelect criteria[] = {{VX_CERT_SUBJECT_NAME, 3 * sizeof(VXCHAR), L"ann"},
+                                                     {VX_CERT_THUMBPRINT, thumbprint.size(), thumbprint.data()}};
     EXPECT_FALSE(both->select(2, criteria, 0)->next());
     EXPECT_EQ(both->select(2, criteria, VX_CERTS_MATCH_ANY)->next()->text(), L"ann");
     EXPECT_EQ(both->select(1, criteria + 1, 0)->next()->text(), L"bob");
@@ -146,7 +147,8 @@ TEST_F(StoreTest, FriendlyNamesAreStoredAndReadInEitherByteOrder)
     EXPECT_EQ(namesIn(store(VX_STORE_ADDRESSBOOK)), "Robert;");
 
     // As an upgrade leaves it: other tables missing, search columns empty.
-    query("DROP TABLE PrivateKeys; UPDATE OtherCertificates SET FriendlyName = 'UgAAAG8AAAA=', CommonName = NULL, CNHash = NULL");
+    query("DROP TABLE PrivateKeys; UPDATE OtherCertificates SET FriendlyName = 'UgAAAG8AAAA=', CommonName = NULL, "
+          "CNHash = NULL");
     EXPECT_EQ(namesOf(vxCreateCertificateSearch(m_session)->findByName(L"bob", VX_SEARCH_EVERYWHERE)), "Ro;");
 }
 

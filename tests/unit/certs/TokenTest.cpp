@@ -19,14 +19,18 @@ protected:
         writeCertificate("ann", "01");
         writeCertificate("Root", "02");
 
-        m_folder.write("pkcs11.cfg", R"({"providers": [{"name": "absent", "module": "/no/such/module.so"}, {"name": "SoftHSM", "module": ")" + kModule + "\"}]}");
+        m_folder.write(
+            "pkcs11.cfg",
+            R"({"providers": [{"name": "absent", "module": "/no/such/module.so"}, {"name": "SoftHSM", "module": ")" +
+                kModule + "\"}]}");
         m_session->setPath(m_folder.widePath(), VX_SESSION_PATH_PROGRAM_FOLDER);
     }
     ~TokenTest() override { vxReleasePKCS11(); }
 
     void writeCertificate(const std::string& name, const std::string& id) const
     {
-        m_folder.run("openssl x509 -in " + name + ".pem -outform DER -out certificate && pkcs11-tool --module " + kModule + " --token-label Card --pin 1234 --write-object certificate --type cert --id " + id);
+        m_folder.run("openssl x509 -in " + name + ".pem -outform DER -out certificate && pkcs11-tool --module " +
+                     kModule + " --token-label Card --pin 1234 --write-object certificate --type cert --id " + id);
     }
 };
 

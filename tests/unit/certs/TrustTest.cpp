@@ -42,9 +42,15 @@ TEST_F(TrustTest, JudgesChainsAndDates)
     m_folder.write("forged.pem", forged);
 
     const std::pair<std::string, VXUINT32> cases[] = {
-        {"Root", 0}, {"good", 0}, {"expired", VX_CERT_STATUS_EXPIRED}, {"early", VX_CERT_STATUS_EXPIRED},
-        {"outliving", VX_CERT_STATUS_NOT_TIME_NESTED}, {"Stranger", VX_CERT_STATUS_UNTRUSTED}, {"foreign", kNoChain},
-        {"foreignExpired", kNoChain | VX_CERT_STATUS_EXPIRED}, {"forged", VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_BAD_SIGNATURE},
+        {"Root", 0},
+        {"good", 0},
+        {"expired", VX_CERT_STATUS_EXPIRED},
+        {"early", VX_CERT_STATUS_EXPIRED},
+        {"outliving", VX_CERT_STATUS_NOT_TIME_NESTED},
+        {"Stranger", VX_CERT_STATUS_UNTRUSTED},
+        {"foreign", kNoChain},
+        {"foreignExpired", kNoChain | VX_CERT_STATUS_EXPIRED},
+        {"forged", VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_BAD_SIGNATURE},
     };
     for (const auto& [name, status] : cases)
         EXPECT_EQ(load(name)->check(), status) << name;
@@ -76,7 +82,8 @@ TEST_F(TrustTest, FindsIntermediatesButDoesNotTrustThemAlone)
 TEST_F(TrustTest, AHolderCannotActAsAnAuthority)
 {
     m_root.issue("holder");
-    m_folder.run("openssl req -new -key Root.key -subj /CN=victim | openssl x509 -req -CA holder.pem -CAkey holder.key -out victim.pem 2>/dev/null");
+    m_folder.run("openssl req -new -key Root.key -subj /CN=victim | openssl x509 -req -CA holder.pem -CAkey holder.key "
+                 "-out victim.pem 2>/dev/null");
     EXPECT_TRUE(load("victim")->checkEx(nullptr, readFile("holder.pem")) & VX_CERT_STATUS_UNTRUSTED);
 }
 
@@ -104,7 +111,12 @@ TEST_F(TrustTest, RevocationListsCountForEveryLink)
 
 TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
 {
-    enum class Mode { Honest, Forged, Replayed, Failing };
+    enum class Mode {
+        Honest,
+        Forged,
+        Replayed,
+        Failing
+    };
     std::atomic<Mode> mode = Mode::Honest;
     std::atomic<int> requests = 0;
     std::string firstAnswer;
@@ -112,7 +124,8 @@ TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
         const std::string answer = m_root.answerOcsp(request, mode == Mode::Forged ? "revoked" : "Root");
         if (++requests == 1)
             firstAnswer = answer;
-        return LoopbackHttpServer::Reply{mode == Mode::Replayed ? firstAnswer : answer, mode == Mode::Failing ? 500 : 200};
+        return LoopbackHttpServer::Reply{mode == Mode::Replayed ? firstAnswer : answer,
+                                         mode == Mode::Failing ? 500 : 200};
     });
     for (const char* name : {"good", "revoked"})
         m_root.issue(name, {"authorityInfoAccess=OCSP;URI:" + responder.url()});
@@ -129,14 +142,17 @@ TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
         EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP), VX_CERT_STATUS_REVOCATION_UNKNOWN);
     }
     mode = Mode::Failing;
-    EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP), VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
+    EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP),
+              VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
 }
 
 TEST_F(TrustTest, StrictRulesAddAndDropBits)
 {
     m_root.issue("signer", {"keyUsage=digitalSignature"});
     m_root.issue("unrestricted");
-    const auto strict = [&](const char* name, VXUINT32 status, VXUINT32 rules) { return vxCertificateStrictCheck(m_session, load(name), status, VX_KEY_USAGE_KEY_ENCIPHERMENT, rules); };
+    const auto strict = [&](const char* name, VXUINT32 status, VXUINT32 rules) {
+        return vxCertificateStrictCheck(m_session, load(name), status, VX_KEY_USAGE_KEY_ENCIPHERMENT, rules);
+    };
     const VXUINT32 untimely = VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_TIME_NESTED;
     EXPECT_EQ(strict("signer", untimely, VX_STRICT_ALL), untimely | VX_CERT_STATUS_WRONG_USAGE);
     EXPECT_EQ(strict("signer", untimely | VX_CERT_STATUS_REVOKED, 0), VX_CERT_STATUS_REVOKED);

@@ -12,7 +12,8 @@ using X509Test = CertificateTest;
 
 TEST_F(X509Test, GivesItsFields)
 {
-    m_root.issue("ann", {.extensions = "keyUsage=digitalSignature\nsubjectAltName=email:second@example.org", .subject = "/O=Example/OU=Sales\nE=forged/CN=Änn/emailAddress=ann@example.org"});
+    m_root.issue("ann", {.extensions = "keyUsage=digitalSignature\nsubjectAltName=email:second@example.org",
+                         .subject = "/O=Example/OU=Sales\nE=forged/CN=Änn/emailAddress=ann@example.org"});
     const VXCertificatePtr ann = load("ann");
     const std::pair<VXUINT32, VXCSTR> texts[] = {
         {VX_CERT_DISPLAY_NAME, L"Änn"},
@@ -27,18 +28,22 @@ TEST_F(X509Test, GivesItsFields)
         EXPECT_EQ(ann->text(selector), expected) << std::hex << selector;
 
     EXPECT_EQ(toHex(ann->blob(VX_CERT_SERIAL)), "f18000");
-    EXPECT_EQ(stringOf(ann->blob(VX_CERT_THUMBPRINT)), m_folder.run("openssl x509 -in ann.pem -outform DER | openssl sha1 -binary"));
-    EXPECT_EQ(stringOf(ann->blob(VX_CERT_PUBLIC_KEY_HASH)), m_folder.run("openssl pkey -in ann.key -pubout -outform DER | openssl sha1 -binary"));
+    EXPECT_EQ(stringOf(ann->blob(VX_CERT_THUMBPRINT)),
+              m_folder.run("openssl x509 -in ann.pem -outform DER | openssl sha1 -binary"));
+    EXPECT_EQ(stringOf(ann->blob(VX_CERT_PUBLIC_KEY_HASH)),
+              m_folder.run("openssl pkey -in ann.key -pubout -outform DER | openssl sha1 -binary"));
     EXPECT_EQ(ann->number(VX_CERT_KEY_BITS), 1024U);
     EXPECT_EQ(ann->number(VX_CERT_KEY_ROLES), VX_KEY_ROLE_SIGN);
     VXDate end;
     EXPECT_TRUE(ann->getDate(end, VX_CERT_NOT_AFTER));
     EXPECT_EQ(end, VXDate(2090, 1, 1, 0, 0, 0));
 
-    EXPECT_EQ(ann->getFlags(), VXCertificate::FLAG_END_ENTITY | VXCertificate::FLAG_CAN_FIPS_DECRYPT | VXCertificate::FLAG_CAN_FIPS_VERIFY);
+    EXPECT_EQ(ann->getFlags(), VXCertificate::FLAG_END_ENTITY | VXCertificate::FLAG_CAN_FIPS_DECRYPT |
+                                   VXCertificate::FLAG_CAN_FIPS_VERIFY);
     EXPECT_EQ(load("Root")->getFlags() & 0xFF, VXCertificate::FLAG_SELF_SIGNED);
 
-    for (const VXString& name : {VXString(L"ÄNN"), VXString(L"SECOND@example.org"), VXString(L"0x") + ann->text(VX_CERT_KEY_ID).substring(8)})
+    for (const VXString& name :
+         {VXString(L"ÄNN"), VXString(L"SECOND@example.org"), VXString(L"0x") + ann->text(VX_CERT_KEY_ID).substring(8)})
         EXPECT_TRUE(ann->hasName(name)) << vxNarrow(name);
     EXPECT_FALSE(ann->hasName(L"example.org"));
 }
@@ -56,11 +61,13 @@ TEST_F(X509Test, ReadsEveryFormOfFile)
     } forms[] = {
         {"openssl x509 -in ann.pem -outform DER", "ann;", "", false},
         {"cat Root.pem Root.crl ann.key ann.pem", "Root;ann;", "ann;", true},
-        {"cat ann.pem; openssl rsa -traditional -aes128 -passout pass:secret -in ann.key 2>/dev/null", "ann;", "ann;", false},
+        {"cat ann.pem; openssl rsa -traditional -aes128 -passout pass:secret -in ann.key 2>/dev/null", "ann;", "ann;",
+         false},
         {"openssl crl -in Root.crl -outform DER", "", "", true},
         {"cat ann.pem Root.pem >both; openssl crl2pkcs7 -in Root.crl -certfile both", "ann;Root;", "", true},
         {"openssl crl2pkcs7 -nocrl -certfile ann.pem -outform DER", "ann;", "", false},
-        {"openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile Root.pem -name Annie -passout pass:secret", "Annie;Root;", "Annie;", false},
+        {"openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile Root.pem -name Annie -passout pass:secret",
+         "Annie;Root;", "Annie;", false},
         {"openssl pkcs12 -export -legacy -in ann.pem -inkey ann.key -passout pass:", "ann;", "ann;", false},
     };
     for (const auto& [command, names, withKey, hasCRL] : forms) {
@@ -72,7 +79,8 @@ TEST_F(X509Test, ReadsEveryFormOfFile)
     }
     EXPECT_EQ(m_passphrases->questions, 2);
 
-    for (const std::string options : {"-nocrypt -outform DER", "-passout pass:secret -outform DER", "-passout pass:secret"}) {
+    for (const std::string options :
+         {"-nocrypt -outform DER", "-passout pass:secret -outform DER", "-passout pass:secret"}) {
         m_folder.run("openssl pkcs8 -topk8 -in ann.key -out key " + options);
         expectKeyWorks(readFile("ann.pem", "key")->getIterator()->next(), load("ann"));
     }
@@ -102,9 +110,12 @@ TEST_F(X509Test, ExportsWhatOpenSSLReads)
 {
     m_root.issue("ann");
     m_folder.write("ann.p12", "readable for all");
-    EXPECT_EQ(vxExportCertificatePKCS12(m_session, load("ann"), m_folder.widePath("ann.p12"), L"", 0), VX_E_CRYPTO_EXPORT_KEY);
-    EXPECT_EQ(vxExportCertificatePKCS12(m_session, loadWithKey("ann"), m_folder.widePath("ann.p12"), L"sécret", 0), VX_S_OK);
-    EXPECT_EQ(m_folder.run("openssl pkcs12 -in ann.p12 -passin pass:sécret -noenc | openssl pkey"), m_folder.read("ann.key"));
+    EXPECT_EQ(vxExportCertificatePKCS12(m_session, load("ann"), m_folder.widePath("ann.p12"), L"", 0),
+              VX_E_CRYPTO_EXPORT_KEY);
+    EXPECT_EQ(vxExportCertificatePKCS12(m_session, loadWithKey("ann"), m_folder.widePath("ann.p12"), L"sécret", 0),
+              VX_S_OK);
+    EXPECT_EQ(m_folder.run("openssl pkcs12 -in ann.p12 -passin pass:sécret -noenc | openssl pkey"),
+              m_folder.read("ann.key"));
     EXPECT_EQ(m_folder.run("stat -c %a ann.p12"), "600\n");
 
     VXBuffer armoured;
@@ -119,7 +130,8 @@ TEST_F(X509Test, SigningWantsADigestAsStrongAsTheKey)
     const VXCertificatePtr curve = loadWithKey("curve");
     VXBuffer signature;
     EXPECT_EQ(VXKeyPair::adjustAlgorithm(&curve->getKeyPair(), VX_HASH_ALG_SHA1), VX_HASH_ALG_SHA384);
-    EXPECT_RAISES(VX_E_INVALID_PARAMETER, curve->getKeyPair().signHash(m_session, curve->createHash(VX_HASH_ALG_SHA256), signature));
+    EXPECT_RAISES(VX_E_INVALID_PARAMETER,
+                  curve->getKeyPair().signHash(m_session, curve->createHash(VX_HASH_ALG_SHA256), signature));
     EXPECT_TRUE(curve->getKeyPair().signHash(m_session, curve->createHash(VX_HASH_ALG_SHA384), signature));
 }
 
@@ -160,7 +172,9 @@ TEST_F(X509Test, ContingencyKeysMustAllBeStrongRSA)
     for (const auto& [files, fit, counts] : cases) {
         VXContingencyKeys keys;
         EXPECT_EQ(vxCertStoreEvaluateContingencyKeyData(m_session, bytesOf(m_folder.run("cat " + files)), &keys), fit);
-        EXPECT_EQ(std::to_string(keys.accepted.count) + " " + std::to_string(keys.setAside.count) + " " + std::to_string(keys.rejected.count), counts);
+        EXPECT_EQ(std::to_string(keys.accepted.count) + " " + std::to_string(keys.setAside.count) + " " +
+                      std::to_string(keys.rejected.count),
+                  counts);
     }
 }
 
@@ -192,7 +206,9 @@ TEST_F(X509Test, AnExternalKeyPassesAsACertificate)
     EXPECT_RAISES(VX_E_INVALID_PARAMETER, vxCreateCertificateEx(m_session, data, nullptr));
 
     data.certData.appendData(bytesOf(m_folder.read("ann.pem")));
-    for (const auto& keeper : {vxMake<KeyKeeper>(VXPrivateKey::EXPORT_DER_KEY, m_folder.run("openssl pkey -in ann.key -outform DER")), vxMake<KeyKeeper>(VXPrivateKey::EXPORT_CERTIFICATE, m_folder.run("cat ann.pem ann.key"))}) {
+    for (const auto& keeper :
+         {vxMake<KeyKeeper>(VXPrivateKey::EXPORT_DER_KEY, m_folder.run("openssl pkey -in ann.key -outform DER")),
+          vxMake<KeyKeeper>(VXPrivateKey::EXPORT_CERTIFICATE, m_folder.run("cat ann.pem ann.key"))}) {
         const VXCertificatePtr external = vxCreateCertificateEx(m_session, data, keeper);
         expectKeyWorks(external, load("ann"), VXKeyPair::IMPORT_EXPORT_OAEP);
         EXPECT_TRUE(load("ann")->isEqual(external));

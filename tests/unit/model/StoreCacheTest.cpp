@@ -10,14 +10,18 @@ class StoreCache : public testing::Test {
 protected:
     StoreCache()
     {
-        for (const char* variable : {"MY_CERTIFICATES", "ADDRESS_BOOK_CERTIFICATES", "CA_CERTIFICATES", "ROOT_CERTIFICATES"})
+        for (const char* variable :
+             {"MY_CERTIFICATES", "ADDRESS_BOOK_CERTIFICATES", "CA_CERTIFICATES", "ROOT_CERTIFICATES"})
             setenv(variable, folder.path("certificates.db").c_str(), 1);
         folder.write("ring", "");
         session->setPath(folder.widePath("missing"), VX_SESSION_PATH_PGP_SECRET_RING);
         session->setPath(folder.widePath("ring"), VX_SESSION_PATH_PGP_PUBLIC_RING);
     }
 
-    VXCertificateStorePtr open(VXUINT32 flags, VXCSTR name = nullptr) const { return session->createStore(flags, name); }
+    VXCertificateStorePtr open(VXUINT32 flags, VXCSTR name = nullptr) const
+    {
+        return session->createStore(flags, name);
+    }
 
     const TempFolder folder;
     const VXPtr<VXSession> session = vxCreateSession();

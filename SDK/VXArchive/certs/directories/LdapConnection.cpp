@@ -1,6 +1,7 @@
 #include "certs/directories/LdapConnection.h"
 
 #include "crypto/BaseCert.h"
+#include "net/BrokenPipeGuard.h"
 #include "net/HttpClient.h"
 
 namespace {
@@ -30,8 +31,15 @@ const LdapLibrary& LdapLibrary::get()
     return *instance;
 }
 
+void LdapConnection::Unbind::operator()(LDAP* handle) const
+{
+    const BrokenPipeGuard guard;
+    LdapLibrary::get().ldap_unbind_ext(handle, nullptr, nullptr);
+}
+
 VXINT32 LdapConnection::open(const VXDirectoryAddress& address, VXCSTR caFile)
 {
+    const BrokenPipeGuard guard;
     // The library's default server is not used for a secure connection, which it might not be.
     const bool ssl = address.flags & VX_CONNECT_SSL;
     LDAP* handle = nullptr;
@@ -111,6 +119,7 @@ VXINT32 LdapConnection::findBases()
 VXINT32 LdapConnection::search(const std::string& filter, std::span<const char* const> attributes,
                                std::vector<VXBuffer>& values)
 {
+    const BrokenPipeGuard guard;
     VXINT32 result = m_bases.empty() ? findBases() : LDAP_SUCCESS;
     for (auto base = m_bases.begin(); result == LDAP_SUCCESS && base != m_bases.end(); ++base)
         result = searchBelow(*base, LDAP_SCOPE_SUBTREE, filter, attributes, values);

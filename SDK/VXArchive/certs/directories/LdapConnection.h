@@ -27,7 +27,7 @@ private:
     VXBOOL setOption(int option, const void* value);
 
     struct Unbind {
-        void operator()(LDAP* handle) const { LdapLibrary::get().ldap_unbind_ext(handle, nullptr, nullptr); }
+        void operator()(LDAP* handle) const;
     };
 
     const LdapLibrary& m_ldap = LdapLibrary::get();
