@@ -1,0 +1,13 @@
+#pragma once
+
+#include "formats/single/SingleFileReader.h"
+
+/// Reads a bzip2 file, of one stream or several, as an archive of one item.
+class BZip2ExtractArchive final : public SingleFileReader {
+public:
+    VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_BZIP2; }
+
+private:
+    VXUINT32 readItem(VXArchiveContext* context, VXStream* archive, VXPtr<BaseArchiveItem>& item) override;
+    VXStreamPtr openData(VXStream* archive) override;
+};

@@ -1,0 +1,168 @@
+#include "formats/gzip/GZipArchiveItem.h"
+
+#include "formats/single/SingleFileItem.h"
+
+#include <Arcavel/ByteReader.h>
+#include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXItemOptions.h>
+#include <Arcavel/VXStream.h>
+
+#include <optional>
+
+namespace {
+
+constexpr VXUINT32 kFixedHeaderSize = 10;
+constexpr VXUINT32 kHeaderCrcSize = 2;
+constexpr size_t kMaxNameSize = 1024;
+
+enum HeaderFlag : VXBYTE {
+    FTEXT = 0x01,
+    FHCRC = 0x02,
+    FEXTRA = 0x04,
+    FNAME = 0x08,
+    FCOMMENT = 0x10,
+    FENCRYPTED = 0x20,
+};
+
+/// Reads a whole terminated text and keeps its first `limit` bytes. Nothing when the stream ends first.
+std::optional<std::string> readString(VXStream* stream, size_t limit)
+{
+    std::string text;
+    for (char byte = 0; stream->read(&byte, 1) == 1;) {
+        if (byte == '\0')
+            return text;
+        if (text.size() < limit)
+            text += byte;
+    }
+    return std::nullopt;
+}
+
+bool skip(VXStream* stream, VXUINT32 count)
+{
+    VXUINT64 skipped = 0;
+    vxStreamCopyTo(stream, nullptr, count, &skipped);
+    return skipped == count;
+}
+
+/// The size in the last trailer is that of the last member, modulo 4 GiB. Deflate adds at most 2 percent, so a size
+/// that is much smaller than the compressed data cannot be the whole.
+bool isPlausibleSize(VXUINT64 size, VXUINT64 compressSize)
+{
+    constexpr VXUINT64 kMaxOverheadOfTinyData = 10;
+    return compressSize <= kMaxOverheadOfTinyData || compressSize * 100 <= size * 102;
+}
+
+} // namespace
+
+GZipArchiveItem::GZipArchiveItem() : m_usageMask(BaseArchiveItem::getUsageMask())
+{
+    m_flags |= VX_ITEM_FLAG_COMPRESS;
+}
+
+VXUINT32 GZipArchiveItem::readHeader(VXStream* stream)
+{
+    VXBYTE fixed[kFixedHeaderSize];
+    ByteReader header(fixed);
+    if (vxReadFully(stream, fixed, sizeof fixed) != sizeof fixed || header.u16le() != kMagic)
+        return VX_E_GZIP_HEADER;
+    if (header.u8() != VX_COMPRESS_METHOD_DEFLATE)
+        return VX_E_GZIP_UNSUPPORTED_METHOD;
+
+    const VXBYTE flags = header.u8();
+    setFlags((flags & FTEXT ? VX_ITEM_FLAG_TEXT : 0) | (flags & FENCRYPTED ? VX_ITEM_FLAG_ENCRYPT : 0), 0);
+    if (const auto time = static_cast<VXINT32>(header.u32le()); time > 0)
+        m_date = static_cast<VXUINT64>(time);
+    if (!readOptionalFields(stream, flags))
+        return VX_E_GZIP_HEADER;
+
+    setStreamPosition(stream->tell(), stream->getSegment(), VX_ITEM_POSITION_DATA);
+    forgetTrailer();
+    return VX_S_OK;
+}
+
+bool GZipArchiveItem::readOptionalFields(VXStream* stream, VXBYTE flags)
+{
+    if (flags & FEXTRA) {
+        VXBYTE size[2];
+        if (vxReadFully(stream, size, sizeof size) != sizeof size || !skip(stream, ByteReader(size).u16le()))
+            return false;
+    }
+    if (flags & FNAME) {
+        const auto name = readString(stream, kMaxNameSize);
+        if (!name)
+            return false;
+        m_name = vxTrimStoredName(VXString(*name));
+    }
+    return (!(flags & FCOMMENT) || readString(stream, 0)) && (!(flags & FHCRC) || skip(stream, kHeaderCrcSize));
+}
+
+void GZipArchiveItem::describeFromFile(VXStream* stream)
+{
+    const VXStat file = vxStatOfArchiveFile(stream);
+    setAttributes(file.getAttributes());
+    if (m_date.isEmpty())
+        file.getDate(m_date, VX_DATE_MODIFY);
+    if (m_name.isEmpty())
+        m_name = vxDeriveItemName(file.getName(), {L".gz", L".gzip"}, {L".tgz"});
+
+    if (!file.has(VX_STAT_SIZE))
+        m_usageMask &= ~VX_ITEM_USAGE_COMPRESS_SIZE;
+    if (file.getSize() > m_streamOffset + kTrailerSize) {
+        m_compressSize = file.getSize() - m_streamOffset - kTrailerSize;
+        if (stream->getStat() & VX_STREAM_SEEK)
+            readTrailer(stream, file.getSize());
+    }
+}
+
+void GZipArchiveItem::readTrailer(VXStream* stream, VXUINT64 fileSize)
+{
+    VXBYTE bytes[kTrailerSize];
+    stream->seek(static_cast<VXINT64>(fileSize - kTrailerSize), VX_SEEK_DIR_BEGIN);
+    if (vxReadFully(stream, bytes, sizeof bytes) == sizeof bytes) {
+        ByteReader trailer(bytes);
+        const VXUINT32 crc = trailer.u32le();
+        if (const VXUINT32 size = trailer.u32le(); isPlausibleSize(size, m_compressSize)) {
+            m_size = size;
+            setCheckSum(crc);
+            m_usageMask |= VX_STAT_SIZE;
+        }
+    }
+    stream->seek(static_cast<VXINT64>(m_streamOffset), VX_SEEK_DIR_BEGIN);
+}
+
+void GZipArchiveItem::writeHeader(VXStream* stream)
+{
+    constexpr VXBYTE kNoExtraFlags = 0;
+    constexpr VXBYTE kSystemFat = 0;
+    const std::string name = vxNarrow(m_name);
+
+    VXBuffer bytes;
+    ByteWriter header(bytes);
+    header.u16le(kMagic).u8(VX_COMPRESS_METHOD_DEFLATE);
+    header.u8((hasFlag(VX_ITEM_FLAG_TEXT) ? FTEXT : 0) | (name.empty() ? 0 : FNAME));
+    header.u32le(static_cast<VXUINT32>(m_date.getStdTime())).u8(kNoExtraFlags).u8(kSystemFat);
+    if (!name.empty())
+        header.bytes(vxBytes(name.c_str(), name.size() + 1));
+    vxWriteFully(stream, bytes);
+    setStreamPosition(stream->tell(), stream->getSegment(), VX_ITEM_POSITION_DATA);
+}
+
+void GZipArchiveItem::writeTrailer(VXStream* stream)
+{
+    m_compressSize = stream->tell() - m_streamOffset;
+    VXBuffer bytes;
+    ByteWriter(bytes).u32le(m_crc).u32le(static_cast<VXUINT32>(m_size));
+    vxWriteFully(stream, bytes);
+}
+
+void GZipArchiveItem::setCheckSum(VXUINT32 crc)
+{
+    m_crc = crc;
+    m_usageMask |= VX_ITEM_USAGE_CHECKSUM;
+}
+
+void GZipArchiveItem::setOptions(VXItemOptions* options)
+{
+    VX_RAISE_IF(!options, VX_E_INVALID_PARAMETER, "pOptions == __null");
+    setFlags(options->getContentType() == VX_CONTENT_TEXT ? VX_ITEM_FLAG_TEXT : 0, VX_ITEM_FLAG_TEXT);
+}

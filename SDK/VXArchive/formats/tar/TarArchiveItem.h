@@ -1,0 +1,46 @@
+#pragma once
+
+#include "formats/tar/TarEntry.h"
+#include "model/BaseArchiveItem.h"
+#include "model/SHLink.h"
+
+/// An entry of a tar archive. Its stream offset is that of its data.
+class TarArchiveItem final : public VXInterface<TarArchiveItem, VX_IID_TAR_ARCHIVE_ITEM, BaseArchiveItem, SHLink> {
+public:
+    TarArchiveItem() = default;
+    /// Named by the entry's whole path, until a folder files it.
+    explicit TarArchiveItem(const TarEntry& entry);
+
+    /// The entry to write for it, under its path in the tree.
+    TarEntry toEntry() const;
+
+    /// The data of a sparse entry cannot be extracted.
+    bool isSparse() const { return m_sparse; }
+    /// Whether the archive ends inside this entry.
+    bool isTruncated() const { return m_truncated; }
+    void markTruncated() { m_truncated = true; }
+    /// An empty target makes it no link.
+    void setLinkTarget(VXCSTR target);
+
+    void getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const override;
+    void setStat(const VXStat& stat, VXUINT16 what) override;
+    /// Attributes without a UNIX mode are given one.
+    void setAttributes(VXUINT32 attributes) override;
+    void setSize(VXUINT64 size) override { m_size = m_compressSize = size; }
+
+    VX_LINK_TYPE isLink() const override;
+    VX_LINK_TYPE getLinkInfo(VXString& target) const override;
+
+private:
+    VXUINT32 mode() const { return vxModeOfAttributes(m_attributes); }
+
+    VXString m_linkTarget;
+    std::string m_userName;
+    std::string m_groupName;
+    VXUINT32 m_userId = 0;
+    VXUINT32 m_groupId = 0;
+    VXUINT32 m_deviceMajor = 0;
+    VXUINT32 m_deviceMinor = 0;
+    bool m_sparse = false;
+    bool m_truncated = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <Arcavel/VXArchiveType.h>
+#include <Arcavel/VXBuffer.h>
+
+#include <optional>
+#include <string>
+
+class VXStream;
+
+/// What a tar archive says about one entry, in its header and the extension records before that. Texts are bytes.
+struct TarEntry {
+    std::string name; ///< That of a folder ends in "/".
+    std::string linkTarget; ///< With the mode of a regular file, it makes a hard link.
+    std::string userName;
+    std::string groupName;
+    VXUINT32 mode = 0; ///< With the file type.
+    VXUINT32 userId = 0;
+    VXUINT32 groupId = 0;
+    VXUINT32 deviceMajor = 0;
+    VXUINT32 deviceMinor = 0;
+    VXUINT64 size = 0; ///< Of the data that follow.
+    VXINT64 time = 0;
+    bool isVolumeLabel = false;
+    bool isSparse = false; ///< The data are the pieces of a file with holes, not the file.
+};
+
+/// Reads the next entry up to its data. Nothing at the end of the archive; a damaged header raises.
+std::optional<TarEntry> vxReadTarEntry(VXStream* stream);
+
+/// The blocks that go before the entry's data, for the ustar, GNU or pax dialect. `index` is the number of entries
+/// before it. What the dialect cannot store raises `VX_E_TAR_FILE_SIZE` or `VX_E_TAR_ERROR`; only the time is clamped.
+VXBuffer vxEncodeTarEntry(const TarEntry& entry, VX_ARCHIVE_TYPE dialect, VXUINT32 index);

@@ -1,0 +1,224 @@
+#include "formats/tar/TarExtractArchive.h"
+
+#include "engine/ArchiveProgress.h"
+#include "engine/ExtractWalk.h"
+#include "formats/tar/TarArchiveItem.h"
+#include "formats/tar/TarBlock.h"
+#include "streams/ExtractArchiveItemStream.h"
+#include "streams/SubStream.h"
+
+#include <Arcavel/VXCompressStream.h>
+#include <Arcavel/VXFileStream.h>
+
+namespace {
+
+constexpr VXCSTR kTemporaryCopyName = L"tar-temp-extract-stream";
+/// Up to this many files, expanding the archive once for each is cheaper than keeping a copy of it.
+constexpr VXUINT32 kMaxFilesToReread = 5;
+
+VXPtr<TarArchiveItem> readItem(VXStream* archive)
+{
+    const std::optional<TarEntry> entry = vxReadTarEntry(archive);
+    if (!entry)
+        return {};
+    const auto item = vxMake<TarArchiveItem>(*entry);
+    item->setStreamPosition(archive->tell(), 0, VX_ITEM_POSITION_DATA);
+    return item;
+}
+
+VXUINT64 endOf(const VXArchiveItem& item)
+{
+    return item.getStreamOffset(VX_ITEM_POSITION_DATA) + item.getSize() + vxTarPadding(item.getSize());
+}
+
+/// Reads on to `offset`. False when the archive ends before.
+bool readUpTo(VXStream* archive, VXUINT64 offset)
+{
+    vxStreamCopyTo(archive, nullptr, offset - archive->tell());
+    return archive->tell() == offset;
+}
+
+VXUINT64 sizeOf(VXStream* archive)
+{
+    const VXUINT64 position = archive->tell();
+    const VXUINT64 size = archive->seek(0, VX_SEEK_DIR_END);
+    archive->seek(static_cast<VXINT64>(position), VX_SEEK_DIR_BEGIN);
+    return size;
+}
+
+/// A decompressor checks its data only when it reaches their end, which lies beyond that of the tar.
+void verifyContainer(VXStream* archive)
+{
+    if (vx_qi<VXCompressStream>(archive))
+        archive->copyTo(nullptr);
+}
+
+void requireExtractable(VXArchiveItem* item)
+{
+    const auto* entry = vx_qi<TarArchiveItem>(item);
+    VX_RAISE_IF(!entry, VX_E_INVALID_PARAMETER);
+    VX_RAISE_IF(entry->isSparse(), VX_E_ZIP_UNSUPPORTED_METHOD);
+    VX_RAISE_IF(entry->isTruncated(), VX_E_TAR_TRUNCATED);
+}
+
+} // namespace
+
+ExtractArchivePtr vxCreateTarReader(VXSession*, VX_ARCHIVE_TYPE)
+{
+    return vxMake<TarExtractArchive>();
+}
+
+VXBOOL TarExtractArchive::initializeStream(VXStream* stream)
+{
+    auto* decompressor = vx_qi<VXCompressStream>(stream);
+    const VX_COMPRESS_METHOD method = decompressor ? decompressor->getCompressMethodID() : VX_COMPRESS_METHOD_STORE;
+    m_type = method == VX_COMPRESS_METHOD_DEFLATE ? VX_ARCHIVE_TYPE_TGZ
+             : method == VX_COMPRESS_METHOD_BZIP2 ? VX_ARCHIVE_TYPE_TBZ
+                                                  : VX_ARCHIVE_TYPE_TAR;
+    return ExtractArchive::initializeStream(stream);
+}
+
+VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
+{
+    const VXStreamPtr archive = getSourceStream();
+    const bool canSeek = (archive->getStat() & VX_STREAM_SEEK) != 0;
+    if (!canSeek)
+        m_flags |= VX_ARCHIVE_FLAG_SOLID;
+    const VXUINT64 archiveSize = canSeek ? sizeOf(archive) : 0;
+    const auto skipTo = [&](VXUINT64 offset) {
+        if (!canSeek)
+            return readUpTo(archive, offset);
+        return offset <= archiveSize && archive->seek(static_cast<VXINT64>(offset), VX_SEEK_DIR_BEGIN) == offset;
+    };
+
+    const ArchiveProgress progress(context, this);
+    vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, 0));
+    VXUINT32 itemsFiled = 0;
+    VXUINT32 linkCount = 0;
+    while (const VXPtr<TarArchiveItem> entry = readItem(archive)) {
+        if (VXArchiveItem* item = fileItem(entry)) {
+            if (!canSeek)
+                m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
+            linkCount += item->hasFlag(VX_ITEM_FLAG_LINK) ? 1 : 0;
+            vxCheckAbort(progress.step(item, VX_PROGRESS_DIR_LOAD, nullptr, ++itemsFiled, 0));
+        }
+        if (!skipTo(endOf(*entry))) {
+            entry->markTruncated();
+            break;
+        }
+    }
+    verifyContainer(archive);
+
+    establishLink(linkCount);
+    m_fileCount = itemCount(VX_ITEM_FLAG_NON_FOLDER, true);
+    progress.end(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, VX_S_OK);
+    return true;
+}
+
+/// Null for the entry of "./", which stands for no item.
+VXArchiveItem* TarExtractArchive::fileItem(TarArchiveItem* item)
+{
+    return m_pRootFolder->addItem(item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY);
+}
+
+VXStreamPtr TarExtractArchive::extractStream(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)
+{
+    if (!item) {
+        VX_RAISE_IF(flags != VX_EXTRACT_STREAM_RAW, VX_E_INVALID_PARAMETER);
+        return getArchiveStream(context);
+    }
+    if (item->hasFlag(VX_ITEM_FLAG_FOLDER))
+        return {};
+    requireExtractable(item);
+
+    const VXStreamPtr archive =
+        item->getSize() > 0 ? openAt(context, item->getStreamOffset(VX_ITEM_POSITION_DATA)) : getArchiveStream(context);
+    return ExtractArchiveItemStream::create(SubStream::create(archive, item->getSize()), item, flags, archive, nullptr,
+                                            nullptr);
+}
+
+VXStreamPtr TarExtractArchive::openAt(VXArchiveContext* context, VXUINT64 offset)
+{
+    const bool solid = hasFlag(VX_ARCHIVE_FLAG_SOLID);
+    if (solid && m_fileCount <= kMaxFilesToReread) {
+        VXStreamPtr archive = getArchiveStream(context);
+        if (archive->tell() > offset)
+            archive->seek(0, VX_SEEK_DIR_BEGIN);
+        VX_RAISE_IF(!readUpTo(archive, offset), VX_E_TAR_TRUNCATED);
+        return archive;
+    }
+    VXStreamPtr archive = solid ? getTemporaryCopy(context) : getArchiveStream(context);
+    archive->seek(static_cast<VXINT64>(offset), VX_SEEK_DIR_BEGIN);
+    return archive;
+}
+
+VXStreamPtr TarExtractArchive::getTemporaryCopy(VXArchiveContext* context)
+{
+    VXStreamPtr copy = context ? vx_qi<VXStream>(context->getArchiveObject(this, kTemporaryCopyName)) : m_temporaryCopy.get();
+    if (copy)
+        return copy;
+
+    copy = vxCreateTempFileStream(m_pOptions->getTempPath());
+    const VXStreamPtr archive = getArchiveStream(context);
+    archive->seek(0, VX_SEEK_DIR_BEGIN);
+    archive->copyTo(copy);
+    copy->flush();
+    if (context)
+        context->setArchiveObject(this, kTemporaryCopyName, copy);
+    else
+        m_temporaryCopy = copy;
+    return copy;
+}
+
+VXUINT64 TarExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
+                                          VXStream* target)
+{
+    VX_RAISE_IF(!item, VX_E_INVALID_PARAMETER, "!pItem");
+    const VXStreamPtr output = prepareExtractTarget(context, item, target, extractFlagsOf(source));
+    const VXUINT64 itemSize = item->getSize();
+    VXUINT64 read = 0;
+    VXUINT64 written = 0;
+    if (source)
+        source->copyTo(output, itemSize, &read, &written);
+    finishExtractTarget(output);
+    VX_RAISE_IF(source && read != itemSize, VX_E_TAR_TRUNCATED, "read != itemSize");
+    return written;
+}
+
+VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)
+{
+    if (!hasFlag(VX_ARCHIVE_FLAG_SOLID | VX_ARCHIVE_FLAG_SEQUENTIAL))
+        return ExtractArchive::extractArchive(context, callback, user, flags);
+
+    ExtractWalk walk(context, callback, user);
+    const VXStreamPtr archive = getArchiveStream(context);
+    const bool loaded = hasFlag(VX_ARCHIVE_FLAG_SOLID);
+    if (loaded)
+        archive->seek(0, VX_SEEK_DIR_BEGIN);
+    while (const VXPtr<TarArchiveItem> entry = readItem(archive)) {
+        const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
+        VXArchiveItem* item = !loaded ? fileItem(entry) : known != m_itemsByOffset.end() ? known->second.get() : nullptr;
+        if (!offerEntry(walk, archive, *entry, item))
+            break;
+    }
+    // Loading has done this already.
+    if (!loaded)
+        verifyContainer(archive);
+    return walk.extractedCount();
+}
+
+/// Offers `item`, if there is one, with the data of `entry`, and goes on to the next header. False to end the walk.
+bool TarExtractArchive::offerEntry(ExtractWalk& walk, VXStream* archive, const TarArchiveItem& entry, VXArchiveItem* item)
+{
+    bool truncationReported = false;
+    const auto open = [&] { VX_RAISE_IF(entry.isSparse(), VX_E_ZIP_UNSUPPORTED_METHOD); };
+    const auto copy = [&](VXStream* target) {
+        vxStreamCopyTo(archive, target, entry.getSize());
+        truncationReported = !readUpTo(archive, endOf(entry));
+        VX_RAISE_IF(truncationReported, VX_E_TAR_TRUNCATED);
+    };
+    if ((item && !walk.offer(item, copy, open)) || truncationReported)
+        return false;
+    VX_RAISE_IF(!readUpTo(archive, endOf(entry)), VX_E_TAR_TRUNCATED);
+    return true;
+}
