@@ -15,8 +15,8 @@ public:
     /// Reads a member's header and leaves `stream` at the compressed data. Returns `VX_S_OK`, `VX_E_GZIP_HEADER` or
     /// `VX_E_GZIP_UNSUPPORTED_METHOD`.
     VXUINT32 readHeader(VXStream* stream);
-    /// After `readHeader`: takes what the header does not tell from the file behind `stream`, and size and checksum from
-    /// the trailer at its end when that looks like this member's.
+    /// After `readHeader`: takes what the header does not tell from the file behind `stream`, and size and checksum
+    /// from the trailer at its end when that looks like this member's.
     void describeFromFile(VXStream* stream);
     void writeHeader(VXStream* stream);
     void writeTrailer(VXStream* stream);

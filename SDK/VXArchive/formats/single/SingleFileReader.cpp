@@ -46,9 +46,8 @@ VXUINT32 SingleFileReader::extractArchive(VXArchiveContext* context, VXExtractCB
     if (!onlyItem())
         fileItem(context, archive);
     if (VXArchiveItem* item = onlyItem()) {
-        walk.offer(item, [&](VXStream* target) {
-            extractVerify(context, item, extractStream(context, item, flags), target);
-        });
+        walk.offer(
+            item, [&](VXStream* target) { extractVerify(context, item, extractStream(context, item, flags), target); });
     }
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL))
         archive->copyTo(nullptr);

@@ -31,7 +31,8 @@ VXArchiveItem* SingleFileWriter::addItemBeginEx(VXArchiveContext* context, VXSta
         if (compresses())
             prepend(getTranslateStream(context, output, options));
         const ProgressStreamPtr progress = ProgressStream::create(context, this);
-        progress->reset(output, m_item, compresses() ? VX_PROGRESS_COMPRESS : VX_PROGRESS_STORE, stat.getSize(), nullptr);
+        progress->reset(output, m_item, compresses() ? VX_PROGRESS_COMPRESS : VX_PROGRESS_STORE, stat.getSize(),
+                        nullptr);
         prepend(progress);
         data = output;
     });

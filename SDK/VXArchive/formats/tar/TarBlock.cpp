@@ -59,7 +59,8 @@ template <class Byte>
 VXINT64 TarBlock::sum() const
 {
     const auto total = [](VXBytes bytes) {
-        return std::accumulate(bytes.begin(), bytes.end(), 0, [](int sum, VXBYTE byte) { return sum + static_cast<Byte>(byte); });
+        return std::accumulate(bytes.begin(), bytes.end(), 0,
+                               [](int sum, VXBYTE byte) { return sum + static_cast<Byte>(byte); });
     };
     return total(m_bytes) - total(bytesOf(kCheckSum)) + VXINT64{kCheckSum.width} * ' ';
 }

@@ -3,6 +3,8 @@
 #include "engine/CreateArchive.h"
 #include "formats/tar/TarArchiveItem.h"
 
+#include <Arcavel/VXProgress.h>
+
 #include <unordered_set>
 
 /// Writes tar archives in the ustar, GNU or pax dialect.
@@ -40,8 +42,8 @@ private:
         VXUINT64 headerPosition = 0;
         VXUINT64 dataPosition = 0;
         bool headerWritten = false;
-        VXStreamPtr buffer; ///< Collects data whose size has to be known first.
-        VXStreamPtr window; ///< Keeps data to the size that was announced.
+        VXStreamPtr buffer;               ///< Collects data whose size has to be known first.
+        VXStreamPtr window;               ///< Keeps data to the size that was announced.
         std::vector<VXStreamPtr> filters; ///< Innermost first.
     };
 

@@ -10,7 +10,7 @@ class VXStream;
 
 /// What a tar archive says about one entry, in its header and the extension records before that. Texts are bytes.
 struct TarEntry {
-    std::string name; ///< That of a folder ends in "/".
+    std::string name;       ///< That of a folder ends in "/".
     std::string linkTarget; ///< With the mode of a regular file, it makes a hard link.
     std::string userName;
     std::string groupName;

@@ -173,8 +173,10 @@ TarEntry describe(const TarBlock& header, const Extensions& extensions)
     }
     entry.userName = extensions.text("uname", header.text(TarBlock::kUserName));
     entry.groupName = extensions.text("gname", header.text(TarBlock::kGroupName));
-    entry.userId = static_cast<VXUINT32>(extensions.number("uid", header.number(TarBlock::kUserId)).value_or(kUnknownId));
-    entry.groupId = static_cast<VXUINT32>(extensions.number("gid", header.number(TarBlock::kGroupId)).value_or(kUnknownId));
+    entry.userId =
+        static_cast<VXUINT32>(extensions.number("uid", header.number(TarBlock::kUserId)).value_or(kUnknownId));
+    entry.groupId =
+        static_cast<VXUINT32>(extensions.number("gid", header.number(TarBlock::kGroupId)).value_or(kUnknownId));
     entry.size = *size;
     entry.time = static_cast<VXINT64>(header.number(TarBlock::kTime).value_or(0));
     entry.isVolumeLabel = flag == TAR_GNU_VOLUME_LABEL;

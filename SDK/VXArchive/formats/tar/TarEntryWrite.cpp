@@ -181,7 +181,8 @@ VXBuffer vxEncodeTarEntry(const TarEntry& entry, VX_ARCHIVE_TYPE dialect, VXUINT
     if (dialect == VX_ARCHIVE_TYPE_TAR_GNU) {
         appendGnu(out, entry);
     } else if (!appendUstar(out, entry)) {
-        VX_RAISE_IF(dialect != VX_ARCHIVE_TYPE_TAR_PAX, entry.size > kMaxOctalSize ? VX_E_TAR_FILE_SIZE : VX_E_TAR_ERROR);
+        VX_RAISE_IF(dialect != VX_ARCHIVE_TYPE_TAR_PAX,
+                    entry.size > kMaxOctalSize ? VX_E_TAR_FILE_SIZE : VX_E_TAR_ERROR);
         appendPax(out, entry, index);
     }
     return blocks;

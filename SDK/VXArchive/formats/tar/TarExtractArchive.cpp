@@ -154,7 +154,8 @@ VXStreamPtr TarExtractArchive::openAt(VXArchiveContext* context, VXUINT64 offset
 
 VXStreamPtr TarExtractArchive::getTemporaryCopy(VXArchiveContext* context)
 {
-    VXStreamPtr copy = context ? vx_qi<VXStream>(context->getArchiveObject(this, kTemporaryCopyName)) : m_temporaryCopy.get();
+    VXStreamPtr copy =
+        context ? vx_qi<VXStream>(context->getArchiveObject(this, kTemporaryCopyName)) : m_temporaryCopy.get();
     if (copy)
         return copy;
 
@@ -197,7 +198,9 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
         archive->seek(0, VX_SEEK_DIR_BEGIN);
     while (const VXPtr<TarArchiveItem> entry = readItem(archive)) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
-        VXArchiveItem* item = !loaded ? fileItem(entry) : known != m_itemsByOffset.end() ? known->second.get() : nullptr;
+        VXArchiveItem* item = !loaded                          ? fileItem(entry)
+                              : known != m_itemsByOffset.end() ? known->second.get()
+                                                               : nullptr;
         if (!offerEntry(walk, archive, *entry, item))
             break;
     }
@@ -208,7 +211,8 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
 }
 
 /// Offers `item`, if there is one, with the data of `entry`, and goes on to the next header. False to end the walk.
-bool TarExtractArchive::offerEntry(ExtractWalk& walk, VXStream* archive, const TarArchiveItem& entry, VXArchiveItem* item)
+bool TarExtractArchive::offerEntry(ExtractWalk& walk, VXStream* archive, const TarArchiveItem& entry,
+                                   VXArchiveItem* item)
 {
     bool truncationReported = false;
     const auto open = [&] { VX_RAISE_IF(entry.isSparse(), VX_E_ZIP_UNSUPPORTED_METHOD); };
