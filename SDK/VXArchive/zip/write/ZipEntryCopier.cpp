@@ -105,14 +105,10 @@ void ZipEntryCopier::recompress()
 
 void ZipEntryCopier::reencrypt()
 {
-    // The compressed bytes pass unread, so only expanding them first can show that they were decrypted rightly.
-    const VX_COMPRESS_METHOD method = m_source.getCompressMethodID();
-    const bool expands =
-        method == VX_COMPRESS_METHOD_STORE || (VXCompressMethod::getCapabilities(method) & VX_COMPRESS_CAN_EXTRACT);
     if (m_source.isWinZipAES() || needsSignatures())
         hashPlainData();
-    else if (expands || m_source.isEncrypted())
-        plainData()->copyTo(nullptr);
+    else
+        checkPlainData();
 
     clearDescriptorFlag();
     m_data.setEncryptMethod();
@@ -129,6 +125,16 @@ void ZipEntryCopier::reencrypt()
     m_data.sink->endData(size);
     progress->close();
     m_data.sink->commit();
+}
+
+/// The compressed bytes will pass unread, so only expanding them first can show that they are sound.
+void ZipEntryCopier::checkPlainData() const
+try {
+    plainData()->copyTo(nullptr);
+} catch (const VXException& failure) {
+    // Bytes that need no decrypting stay what they were, even in a method that is unknown here.
+    if (failure.getStatus() != VX_E_ZIP_UNSUPPORTED_METHOD || m_source.isEncrypted())
+        throw;
 }
 
 bool ZipEntryCopier::needsSignatures() const

@@ -20,6 +20,7 @@ private:
     void copyStored();
     void recompress();
     void reencrypt();
+    void checkPlainData() const;
     bool needsSignatures() const;
     void hashPlainData();
     VXStreamPtr plainData() const;

@@ -8,7 +8,7 @@ namespace {
 
 class ZipCopyTest : public ZipWriterFixture {
 protected:
-    void copy(std::string_view from, std::string_view to, VXUINT16 steps = 0, VXUINT32 flags = 0)
+    void copy(const std::string& from, std::string_view to, VXUINT16 steps = 0, VXUINT32 flags = 0)
     {
         itemOptions->setOptionFlags(VX_ITEM_OPTION_STORE_FOLDERS | steps);
         const VXExtractArchivePtr source = open(from);
@@ -31,7 +31,7 @@ protected:
         folder.write(name, bytes);
     }
 
-    const ZipContents contents = {{"t/empty", ""},
+    const FileContents contents = {{"t/empty", ""},
                                   {"t/small", randomText(900)},
                                   {"t/text", randomText(300'000)},
                                   {"t/noise", randomBytes(270'000)}};
@@ -55,9 +55,9 @@ for e in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda e: e.filenam
         for (const VXUINT32 flags : {0u, VX_ARCHIVE_FLAG_MULTITHREADED}) {
             SCOPED_TRACE(make);
             folder.run("rm -f a.zip; " + make);
-            hasPassword = false;
+            newContext(); // Without a password.
             copy("a.zip", "b.zip", 0, flags);
-            hasPassword = true;
+            listener->passwords = {"secret"};
 
             EXPECT_EQ(folder.run("python3 dump.py b.zip"), folder.run("python3 dump.py a.zip"));
             folder.run(make.starts_with("zip") ? "unzip -tq -P secret b.zip" : "7z t -psecret b.zip");
@@ -131,7 +131,7 @@ TEST_F(ZipCopyTest, AnEntryThatIsCutShortIsTakenBack)
     const VXCreateArchivePtr writer = create("b.zip");
     EXPECT_RAISES(VX_E_ZIP_TRUNCATED, copyAll(writer, source));
     writer->save(context);
-    EXPECT_EQ(read("b.zip"), (ZipContents{{"a", "whole"}}));
+    EXPECT_EQ(read("b.zip"), (FileContents{{"a", "whole"}}));
     EXPECT_LT(folder.read("b.zip").size(), 200u);
 }
 
@@ -139,8 +139,8 @@ TEST_F(ZipCopyTest, TheOutputThreadCannotWaitForAPassword)
 {
     itemOptions->setEncryptMethod(VX_ENCRYPT_METHOD_AE2, 256, 0);
     write("a.zip", contents);
-    hasPassword = false;
-    EXPECT_RAISES(VX_S_SKIP_ENCRYPTED, copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
+    listener->passwords = {"wrong"};
+    EXPECT_RAISES(VX_E_ARCHIVE_REENCRYPT_PASSWORD, copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
     EXPECT_FALSE(folder.exists("b.zip"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(ZipCopyTest, AlternateStreamsFollowTheirEntry)
     EXPECT_RAISES(VX_E_INVALID_PARAMETER, attach(one, L"nested", "x"));
     writer->save(context);
 
-    const ZipContents expected = {
+    const FileContents expected = {
         {"file", "data"}, {"file@@NTFS@STREAM@one", "first"}, {"file@@NTFS@STREAM@two", "second"}};
     for (const VXUINT32 flags : {0u, VX_ARCHIVE_FLAG_MULTITHREADED}) {
         copy("a.zip", "b.zip", 0, flags);

@@ -36,7 +36,7 @@ protected:
     }
 
     /// The paths in the directory's order, each with its stored bytes.
-    std::vector<std::pair<std::string, std::string>> storedEntries(std::string_view name)
+    std::vector<std::pair<std::string, std::string>> storedEntries(const std::string& name)
     {
         std::vector<std::pair<std::string, std::string>> entries;
         const VXExtractArchivePtr archive = open(name);
@@ -51,7 +51,7 @@ protected:
 TEST_F(ZipThreadsTest, SeveralThreadsStoreWhatOneDoesAndOutliveFailures)
 {
     const auto fails = [](int file) { return file % 9 == 4; };
-    ZipContents contents;
+    FileContents contents;
     for (int file = 0; file < kFiles; ++file) {
         if (!fails(file))
             contents[nameOf(file)] = contentOf(file);

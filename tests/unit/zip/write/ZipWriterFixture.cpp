@@ -7,6 +7,9 @@
 
 namespace {
 
+/// The listener uses one up whenever a context has not seen the password work yet.
+constexpr std::size_t kPasswordUses = 20;
+
 class AwkwardSource final : public FilteredStream {
 public:
     AwkwardSource(VXStream* inner, VXUINT32 abilities, VXUINT32 failure)
@@ -35,57 +38,9 @@ VXStreamPtr awkwardSource(std::string content, VXUINT32 abilities, VXUINT32 fail
     return vxMake<AwkwardSource>(vxMake<StringStream>(std::move(content)), abilities, failure);
 }
 
-class ZipWriterFixture::Listener final
-    : public VXSmartObject<VXProgressListener, VXPasswordListener, VXSplitArchiveListener> {
-public:
-    explicit Listener(ZipWriterFixture& test) : m_test(test) {}
-
-    VXUINT32 onProgressBegin(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64) override
-    {
-        return m_test.onBegin(kind);
-    }
-
-    VXUINT32 onProgress(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXCSTR, VXUINT64, VXUINT64) override
-    {
-        return VX_S_OK;
-    }
-
-    VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem* item, VX_PROGRESS kind, VXCSTR,
-                           VXUINT32 result) override
-    {
-        // Like a real listener it looks at the item, which no other thread may be changing.
-        if (item) {
-            VXStat stat;
-            item->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
-            item->getEncryptMethod(nullptr, nullptr);
-        }
-        m_test.m_ends.emplace_back(kind, result);
-        return VX_S_OK;
-    }
-
-    VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32, VXUINT32, VXUINT32 retry, VXBuffer& password,
-                            VXPtr<VXCertificateStore>*) override
-    {
-        if (retry > 0 || !m_test.hasPassword)
-            return VX_E_CANCEL;
-        password = VXBuffer(bytesOf("secret"));
-        return VX_S_OK;
-    }
-
-    VXUINT32 onNeedDirectory(VXUINT32, VXBOOL, VXCSTR, VXString&) override { return VX_E_CANCEL; }
-    VXUINT32 onDisplayError(VX_SPLIT_ERROR) override { return VX_E_CANCEL; }
-    VXUINT32 askOverwrite(VXCSTR, VXBOOL&) override { return VX_E_CANCEL; }
-
-private:
-    ZipWriterFixture& m_test;
-};
-
 ZipWriterFixture::ZipWriterFixture()
 {
-    const auto listener = vxMake<Listener>(*this);
-    context->addProgressListener(listener);
-    context->setPasswordListener(listener);
-    context->setSplitListener(listener);
+    listener->passwords.assign(kPasswordUses, "secret");
     itemOptions->setOptionFlags(VX_ITEM_OPTION_STORE_FOLDERS);
 }
 
@@ -93,11 +48,6 @@ VXCreateArchivePtr ZipWriterFixture::create(std::string_view name, VXUINT32 flag
 {
     return vxCreateArchiveFileEx(session, context, folder.widePath(name), VX_ARCHIVE_TYPE_ZIP, nullptr, options,
                                  flags | VX_ARCHIVE_FLAG_CASE_SENSITIVE);
-}
-
-VXExtractArchivePtr ZipWriterFixture::open(std::string_view name, VX_ARCHIVE_TYPE type)
-{
-    return vxOpenArchiveFile(session, context, folder.widePath(name), type, nullptr);
 }
 
 VXStat ZipWriterFixture::fileStat(std::string_view name, VXUINT64 size)
@@ -123,7 +73,7 @@ VXArchiveItem* ZipWriterFixture::addFrom(VXCreateArchive* writer, std::string_vi
     return writer->addItem(context, stat, nullptr, source, itemOptions);
 }
 
-void ZipWriterFixture::write(std::string_view name, const ZipContents& contents, VXUINT32 flags)
+void ZipWriterFixture::write(std::string_view name, const FileContents& contents, VXUINT32 flags)
 {
     const VXCreateArchivePtr writer = create(name, flags);
     for (const auto& [path, content] : contents)
@@ -139,25 +89,15 @@ void ZipWriterFixture::copyAll(VXCreateArchive* writer, VXExtractArchive* source
     }
 }
 
-ZipContents ZipWriterFixture::read(VXExtractArchive* archive)
+FileContents ZipWriterFixture::read(VXExtractArchive* archive)
 {
-    ZipContents contents;
+    FileContents contents;
     for (VXArchiveItem* item : ItemRange::tree(archive, VX_ITEM_FLAG_NON_FOLDER | VX_ITEM_FLAG_HAS_ALT_STREAMS)) {
         const auto target = vxMake<StringStream>();
         archive->extractToStream(context, item, target, VX_EXTRACT_STREAM_CHECKED);
         const std::string path = vxNarrow(item->getPath());
-        EXPECT_EQ(endsOf(VX_PROGRESS_CHECKSUM).back(), VX_S_OK) << path;
+        EXPECT_EQ(listener->results(VX_PROGRESS_CHECKSUM).back(), VX_S_OK) << path;
         contents[path] = target->data;
     }
     return contents;
-}
-
-std::vector<VXUINT32> ZipWriterFixture::endsOf(VX_PROGRESS kind) const
-{
-    std::vector<VXUINT32> results;
-    for (const auto& [ended, result] : m_ends) {
-        if (ended == kind)
-            results.push_back(result);
-    }
-    return results;
 }

@@ -12,7 +12,7 @@ namespace {
 using ZipWriterTest = ZipWriterFixture;
 
 /// Entries on either side of the size up to which they pass through memory, which do and do not compress.
-ZipContents mixedContents()
+FileContents mixedContents()
 {
     return {{"empty", ""},
             {"small.txt", randomText(5000)},
@@ -40,7 +40,7 @@ constexpr VX_ENCRYPT_METHOD kCiphers[] = {VX_ENCRYPT_METHOD_NONE, VX_ENCRYPT_MET
 
 TEST_F(ZipWriterTest, EveryLayoutAndCipherIsReadByOthers)
 {
-    const ZipContents contents = mixedContents();
+    const FileContents contents = mixedContents();
     for (const auto& [layout, flags] : kLayouts) {
         for (const VX_ENCRYPT_METHOD cipher : kCiphers) {
             SCOPED_TRACE(testing::Message() << layout << ", cipher " << cipher);
@@ -82,11 +82,11 @@ TEST_F(ZipWriterTest, ItemsWrittenByTheCallerAreCommittedOrTakenBack)
                 if (name == "taken back") {
                     EXPECT_RAISES(VX_E_INVALID_SEQUENCE, add(writer, "meanwhile", "x"));
                     writer->addItemEnd(context, false);
-                    EXPECT_EQ(endsOf(VX_PROGRESS_ADD_ITEM).back(), VX_E_CANCEL);
+                    EXPECT_EQ(listener->results(VX_PROGRESS_ADD_ITEM).back(), VX_E_CANCEL);
                 }
             }
             EXPECT_TRUE(read(writer->save(context)) ==
-                        (ZipContents{{"ended by the next", text}, {"ended by saving", text}}));
+                        (FileContents{{"ended by the next", text}, {"ended by saving", text}}));
             if (flags != VX_ARCHIVE_FLAG_STREAMED) {
                 EXPECT_EQ(folder.read("a.zip").find("taken back"), std::string::npos);
                 folder.run("7z t -psecret a.zip");
@@ -108,7 +108,7 @@ TEST_F(ZipWriterTest, DataThatGrowAreKeptOnlyWhenTheyCannotBeWrittenAgain)
     add(writer, "once", noise);
 
     const VXExtractArchivePtr archive = writer->save(context);
-    EXPECT_TRUE(read(archive) == (ZipContents{{"file", noise}, {"pipe", noise}, {"rest", noise}, {"once", noise}}));
+    EXPECT_TRUE(read(archive) == (FileContents{{"file", noise}, {"pipe", noise}, {"rest", noise}, {"once", noise}}));
     for (const auto& [name, kept] : {std::pair(L"file", false), {L"rest", false}, {L"pipe", true}, {L"once", true}}) {
         EXPECT_EQ(entryOf(archive, name).getCompressSize() > noise.size(), kept) << name;
         EXPECT_EQ(entryOf(archive, name).hasLocalZip64(), kept) << name;
@@ -129,7 +129,7 @@ TEST_F(ZipWriterTest, AFailedItemLeavesNoTrace)
             itemOptions->setEncryptMethod(kCiphers[i % std::size(kCiphers)], 256, 0);
             const VXStreamPtr source = awkwardSource(randomBytes(size), VX_STREAM_REWIND, VX_E_FILE_CANNOT_READ);
             EXPECT_RAISES(VX_E_FILE_CANNOT_READ, addFrom(writer, "m", size, source));
-            EXPECT_EQ(endsOf(VX_PROGRESS_ADD_ITEM).back(), VX_E_FILE_CANNOT_READ);
+            EXPECT_EQ(listener->results(VX_PROGRESS_ADD_ITEM).back(), VX_E_FILE_CANNOT_READ);
         }
         itemOptions->setEncryptMethod(VX_ENCRYPT_METHOD_NONE, 0, 0);
         EXPECT_RAISES(VX_E_FILE_CANNOT_READ, vx_qi<VXCreateArchiveAltStream>(writer)->addItemAltStream(
@@ -149,14 +149,14 @@ TEST_F(ZipWriterTest, AnAbortOrAnEmptyArchiveRemovesTheFile)
 {
     for (const VX_PROGRESS refused : {VX_PROGRESS_ADD_ITEM, VX_PROGRESS_COMPRESS, VX_PROGRESS_DIR_SAVE}) {
         for (const auto& [layout, flags] : kLayouts) {
-            onBegin = [refused](VX_PROGRESS kind) { return kind == refused ? VX_E_ABORT : VX_S_OK; };
+            listener->abortAt = refused;
             EXPECT_RAISES(VX_E_ABORT, write("a.zip", mixedContents(), flags)) << layout;
-            EXPECT_EQ(endsOf(refused).back(), VX_E_ABORT) << layout;
+            EXPECT_EQ(listener->results(refused).back(), VX_E_ABORT) << layout;
             EXPECT_FALSE(folder.exists("a.zip")) << layout;
         }
     }
 
-    onBegin = [](VX_PROGRESS) { return VX_S_OK; };
+    listener->abortAt = {};
     write("a.zip", {});
     EXPECT_EQ(toHex(folder.read("a.zip")), toHex("PK\5\6" + std::string(18, '\0')));
     options->setFlags(VX_ARCHIVE_OPTION_REFUSE_EMPTY);
@@ -207,7 +207,7 @@ TEST_F(ZipWriterTest, FoldersGetEntriesOnlyWhenAskedAndKnown)
 TEST_F(ZipWriterTest, NoHeaderStraddlesTwoSegments)
 {
     constexpr VXUINT64 kSegmentSize = 65536;
-    ZipContents contents = mixedContents();
+    FileContents contents = mixedContents();
     for (int i = 0; i < 600; ++i)
         contents[std::to_string(i) + std::string(200, 'n')] = randomBytes(i % 50 + 1, i);
     options->setSegmentSize(kSegmentSize);
@@ -229,7 +229,7 @@ TEST_F(ZipWriterTest, NoHeaderStraddlesTwoSegments)
 
 TEST_F(ZipWriterTest, TheDirectoryIsCompressedAndEncrypted)
 {
-    const ZipContents contents = mixedContents();
+    const FileContents contents = mixedContents();
     for (const VX_COMPRESS_METHOD method :
          {VX_COMPRESS_METHOD_STORE, VX_COMPRESS_METHOD_BZIP2, VX_COMPRESS_METHOD_LZMA}) {
         for (const VX_ENCRYPT_METHOD cipher : {VX_ENCRYPT_METHOD_NONE, VX_ENCRYPT_METHOD_AES128}) {

@@ -1,0 +1,82 @@
+#include "Terminal.h"
+
+#include <Arcavel/VXString.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+
+termios g_usualModes;
+
+/// Turns the echo off for its lifetime, also when a signal ends that.
+class EchoOff {
+public:
+    EchoOff() : m_isTerminal(tcgetattr(STDIN_FILENO, &g_usualModes) == 0)
+    {
+        if (!m_isTerminal)
+            return;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            m_handlers[i] = std::signal(kEndingSignals[i], restoreAndEnd);
+        termios quiet = g_usualModes;
+        quiet.c_lflag &= ~ECHO;
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+    ~EchoOff()
+    {
+        std::fputc('\n', stderr);
+        if (!m_isTerminal)
+            return;
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_usualModes);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            std::signal(kEndingSignals[i], m_handlers[i]);
+    }
+
+private:
+    static void restoreAndEnd(int signal)
+    {
+        tcsetattr(STDIN_FILENO, TCSANOW, &g_usualModes);
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+
+    const bool m_isTerminal;
+    void (*m_handlers[std::size(kEndingSignals)])(int) = {};
+};
+
+} // namespace
+
+std::string printable(VXCSTR text)
+{
+    std::wstring shown(vxView(text));
+    std::ranges::replace_if(
+        shown, [](wchar_t c) { return c < L' ' || (c >= L'\x7F' && c < L'\xA0'); }, L'?');
+    return vxNarrow(shown.c_str());
+}
+
+std::optional<VXSimpleSecureBuffer> ask(const std::string& question, bool secret)
+{
+    std::fflush(stdout);
+    std::optional<EchoOff> echoOff;
+    if (secret)
+        echoOff.emplace();
+    std::fputs(question.c_str(), stderr);
+
+    // Unbuffered, so that no copy of a passphrase stays behind in stdio.
+    VXSimpleSecureBuffer line;
+    for (VXBYTE byte = 0; read(STDIN_FILENO, &byte, 1) == 1; line.appendData({&byte, 1})) {
+        if (byte == '\n')
+            return line;
+    }
+    return line.isEmpty() ? std::nullopt : std::optional(line);
+}

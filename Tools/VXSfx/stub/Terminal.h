@@ -1,0 +1,13 @@
+#pragma once
+
+#include <Arcavel/VXBuffer.h>
+
+#include <optional>
+#include <string>
+
+/// A name from the archive, with the characters that could drive a terminal replaced.
+std::string printable(VXCSTR text);
+
+/// Shows `question` on standard error and returns the next line of standard input; empty at its end.
+/// A `secret` answer is not echoed.
+std::optional<VXSimpleSecureBuffer> ask(const std::string& question, bool secret);
