@@ -52,7 +52,8 @@ TEST_F(ZipSfxLibraryTest, EnginesAreDescribedByNameAndComment)
     const auto engines = library->getIterator();
     while (const auto engine = engines->next())
         found.emplace_back(engine->getDescription(), engine->getID(), engine->getVersion(), engine->getFlags());
-    EXPECT_EQ(found, (decltype(found){{L"", 0x10000000, 0, 0}, {L"Windows", 0x10001, 62, 0xFFF3}, {L"Own id", 0x2000A, 61, 4}}));
+    EXPECT_EQ(found, (decltype(found){
+                         {L"", 0x10000000, 0, 0}, {L"Windows", 0x10001, 62, 0xFFF3}, {L"Own id", 0x2000A, 61, 4}}));
 
     EXPECT_STREQ(library->getEngine(L"65537th")->getName(), L"WIN32_X86_G1");
     EXPECT_EQ(library->getEngine(L"SOL2X_SPC")->getPlatform(), 0x1000u);

@@ -62,7 +62,9 @@ TEST(ZipSfxOptionsTest, WhatIsSavedIsLoaded)
 
 TEST(ZipSfxOptionsTest, OnlySoundBlocksAndEmptyTemplatesAreAccepted)
 {
-    const auto loads = [](const std::string& file) { return vxCreateZipSfxOptions()->load(vxMake<StringStream>(file)); };
+    const auto loads = [](const std::string& file) {
+        return vxCreateZipSfxOptions()->load(vxMake<StringStream>(file));
+    };
     const auto block = [](const std::string& body) { return fileWithBlock(24, 21, le32(12 + body.size()) + body); };
     const auto templateWith = [](VXUINT32 titleRoom) {
         std::string body = fromHex("0200 0000");

@@ -32,9 +32,9 @@ protected:
     }
 
     const FileContents contents = {{"t/empty", ""},
-                                  {"t/small", randomText(900)},
-                                  {"t/text", randomText(300'000)},
-                                  {"t/noise", randomBytes(270'000)}};
+                                   {"t/small", randomText(900)},
+                                   {"t/text", randomText(300'000)},
+                                   {"t/noise", randomBytes(270'000)}};
 };
 
 TEST_F(ZipCopyTest, EntriesOfOtherToolsKeepTheirDataTimesAndRecords)
@@ -140,7 +140,8 @@ TEST_F(ZipCopyTest, TheOutputThreadCannotWaitForAPassword)
     itemOptions->setEncryptMethod(VX_ENCRYPT_METHOD_AE2, 256, 0);
     write("a.zip", contents);
     listener->passwords = {"wrong"};
-    EXPECT_RAISES(VX_E_ARCHIVE_REENCRYPT_PASSWORD, copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
+    EXPECT_RAISES(VX_E_ARCHIVE_REENCRYPT_PASSWORD,
+                  copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
     EXPECT_FALSE(folder.exists("b.zip"));
 }
 
