@@ -11,7 +11,7 @@ class ZipOptions;
 
 /// Reads the program's arguments into the settings, in the syntax that those were made for.
 ///
-/// Both steps report their own errors, most of which end the run, and return 0 or the number of the error.
+/// Both steps report their own errors, and an error in the arguments ends the run.
 class CommandLine {
 public:
     /// `argv` begins with the program's path. It and `options` must outlive this object.
@@ -19,16 +19,15 @@ public:
     ~CommandLine();
 
     /// Loads the configuration and the policy, and applies the options that decide what is shown and logged.
-    VXUINT32 preParseOptions();
+    void preParseOptions();
     /// Applies all other arguments, settles the command, and checks the whole. Comes after the banner.
-    VXUINT32 parseOptions();
+    void parseOptions();
 
     /// The only form in which a command line may be logged: "***" for every secret. Valid after the first step.
     std::string getMaskedText() const;
 
 private:
     ZipOptions& m_options;
-    std::span<const char* const> m_argv;
     std::unique_ptr<Syntax> m_syntax;
 };
 

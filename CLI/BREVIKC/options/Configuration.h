@@ -9,7 +9,7 @@ class ZipOptions;
 enum class OptionFile {
     settings,
     groups,
-    logProperties
+    sfxLibrary
 };
 enum class OptionFolder {
     home,
@@ -30,3 +30,6 @@ void saveConfiguration(ZipOptions& options);
 
 /// Copies the configured values into the plain settings. The command and the archive type must be settled.
 void loadInternalOptions(ZipOptions& options);
+
+/// Takes the overwrite and line-end modes that are configured for the present command, unless an option gave them.
+void loadCommandModes(ZipOptions& options);

@@ -3,6 +3,7 @@
 #include "BREVIKC/console/MessageIds.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -28,13 +29,12 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, {}, toUpper, toUpper);
 }
 
-KeywordMatcher::KeywordMatcher(std::string_view text, SearchMode mode) : m_mode(mode)
+KeywordMatcher::KeywordMatcher(std::string_view text, Mode mode) : m_mode(mode)
 {
     if (text.empty() || !canBeginKeyword(text.front()))
         return;
     m_tooLong = text.size() > kMaxTextLength;
-    m_word =
-        mode == SearchMode::wholeText ? text : text.substr(0, text.find(mode == SearchMode::optionName ? '=' : ','));
+    m_word = mode == Mode::optionName ? text.substr(0, text.find('=')) : text;
 }
 
 bool KeywordMatcher::offer(std::string_view name)
@@ -48,7 +48,7 @@ bool KeywordMatcher::offer(std::string_view name)
 
 VXUINT32 KeywordMatcher::status() const
 {
-    const bool isOption = m_mode == SearchMode::optionName;
+    const bool isOption = m_mode == Mode::optionName;
     if (m_tooLong)
         return ERR_SUB_OPTION_TOO_LONG;
     if (m_candidates == 0)
@@ -58,10 +58,19 @@ VXUINT32 KeywordMatcher::status() const
     return 0;
 }
 
-VXUINT32 vxSearchOption(std::string_view text, KeywordTable table, SearchMode mode, VXUINT32& value)
+VXUINT32 vxSearchOption(std::string_view text, KeywordTable table, VXUINT32& value)
 {
-    const KeywordMatch<Keyword> match = vxSearchOption(text, table, mode);
-    if (match.row)
-        value = match.row->value;
-    return match.status;
+    KeywordMatcher matcher(text, KeywordMatcher::Mode::subOption);
+    VXUINT32 best = 0;
+    for (const Keyword& keyword : table) {
+        if (matcher.offer(keyword.name))
+            best = keyword.value;
+        for (const char sign : keyword.signs) {
+            if (matcher.offer(sign + std::string(keyword.name)))
+                best = sign == '-' ? ~keyword.value : keyword.value;
+        }
+    }
+    if (matcher.status() == 0)
+        value = best;
+    return matcher.status();
 }

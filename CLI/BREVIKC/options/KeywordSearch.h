@@ -9,21 +9,21 @@
 struct Keyword {
     std::string_view name;
     VXUINT32 value;
+    /// Which of "+" and "-" may stand before it. A plus changes nothing; a minus gives the complement of the value.
+    std::string_view signs = {};
 };
 
 using KeywordTable = std::span<const Keyword>;
 
-/// Where the word that is looked up ends.
-enum class SearchMode {
-    optionName, ///< At "=".
-    wholeText,
-    listElement, ///< At ",".
-};
-
 /// Finds the one name that a word equals or, failing that, begins. Case does not matter.
 class KeywordMatcher {
 public:
-    KeywordMatcher(std::string_view text, SearchMode mode);
+    enum class Mode {
+        optionName, ///< The word ends at "=".
+        subOption,
+    };
+
+    KeywordMatcher(std::string_view text, Mode mode);
 
     /// True when `name` is the best so far.
     bool offer(std::string_view name);
@@ -32,34 +32,20 @@ public:
 
 private:
     std::string_view m_word;
-    SearchMode m_mode;
+    Mode m_mode;
     bool m_tooLong = false;
     bool m_exact = false;
     unsigned m_candidates = 0;
 };
 
-template <class Row>
-struct KeywordMatch {
-    const Row* row; ///< Null unless the status is 0.
-    VXUINT32 status;
-};
+/// Looks a sub-option up. Returns the status of a KeywordMatcher; `value` changes only when that is 0.
+VXUINT32 vxSearchOption(std::string_view text, KeywordTable table, VXUINT32& value);
 
-/// Runs a KeywordMatcher over rows that have a `name`.
-template <class Row>
-KeywordMatch<Row> vxSearchOption(std::string_view text, std::span<const Row> table, SearchMode mode)
+/// Whether a keyword's value names the bits to keep, and not the bits to set.
+constexpr bool isComplement(VXUINT32 value)
 {
-    KeywordMatcher matcher(text, mode);
-    const Row* best = nullptr;
-    for (const Row& row : table) {
-        if (matcher.offer(row.name))
-            best = &row;
-    }
-    const VXUINT32 status = matcher.status();
-    return {status == 0 ? best : nullptr, status};
+    return static_cast<VXINT32>(value) < 0;
 }
-
-/// The same for a plain table. Returns the status; `value` changes only when that is 0.
-VXUINT32 vxSearchOption(std::string_view text, KeywordTable table, SearchMode mode, VXUINT32& value);
 
 /// For ASCII letters, in any locale.
 bool equalsIgnoreCase(std::string_view a, std::string_view b);

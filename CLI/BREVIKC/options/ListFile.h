@@ -9,6 +9,9 @@
 #include <functional>
 #include <optional>
 
+/// What messages show in place of a missing name.
+inline constexpr VXCSTR kNoFileSpecified = L"<no file specified>";
+
 /// Hands each line that is not blank to `take`, trimmed. The name "-" is standard input; `option` is for messages.
 /// Lines may be secrets: the text is cleansed when `take` returns.
 void readListFile(const VXString& fileName, OptionId option, bool report, const std::function<void(const char*)>& take);

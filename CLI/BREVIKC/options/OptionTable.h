@@ -13,8 +13,10 @@ enum OptionKind : VXUINT32 {
     KIND_PASS_2 = 0x2000,    ///< Processed right after it, before the commands.
 };
 
-/// One name of a command or option; its value is the OptionId.
-struct OptionRow : Keyword {
+/// One name of a command or option.
+struct OptionRow {
+    std::string_view name;
+    OptionId id;
     VXCSTR displayName;
     VXUINT32 kinds = 0;
 };

@@ -128,6 +128,7 @@ struct SfxSettings {
 
 /// What the run shows, and how it goes about its work.
 struct RunSettings {
+    std::string programName; ///< As it was typed.
     char optionChar = '-';
     char listChar = '@';
     VXUINT32 displayMask = VX_DEFAULT_DISPLAY_MASK; ///< DisplayKind bits.

@@ -2,6 +2,7 @@
 
 #include <Arcavel/VXZipSfx.h>
 
+class VXArchiveOptions;
 class ZipOptions;
 
 /// The library of self-extractor stubs: the file that VXSFXSDATA names, or else the one beside the program.
@@ -13,3 +14,9 @@ void loadSfxLibrary(ZipOptions& options);
 
 /// The engines that users may choose from; none without a library.
 std::vector<VXPtr<VXZipSfxEngine>> getSfxTypes(const ZipOptions& options);
+
+/// The self-extractor settings in the option data.
+VXSfxOptionData& getSfxOptionData(const ZipOptions& options);
+
+/// Hands the chosen engine, and an options block for it, to the archive options, and fits the split size to it.
+void setupSelfExtractor(ZipOptions& options, VXArchiveOptions& archive);

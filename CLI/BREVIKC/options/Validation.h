@@ -6,6 +6,9 @@ class ZipOptions;
 
 /// Refuses what cannot go together, and settles the settings that depend on others.
 void checkOptions(ZipOptions& options);
+/// For the Configuration command, as a part of `checkOptions`: decides, or asks, which values are stored for adding and
+/// which for extracting.
+void checkConfigOptions(ZipOptions& options);
 /// Drops the recipients and the signer that fail the strict checks, and reads a signer that is given as a file.
 void checkCertificates(ZipOptions& options);
 /// Switches off the encryption for which there is no key.

@@ -77,6 +77,8 @@ public:
     bool isModifyCommand() const;
     bool isReadCommand() const;
 
+    /// What the Path option means for extracting, where keeping the paths is the default.
+    bool extractsPaths() const { return isOptionSpecified(negated(OPT_PATH)) || pathMode != VX_PATH_STORE_NONE; }
     bool isPGP() const { return archiveType == VX_ARCHIVE_TYPE_OPENPGP; }
     /// Clears the bits of `clear`, then sets those of `set`.
     void setDisplayMask(VXUINT32 set, VXUINT32 clear) { displayMask = (displayMask & ~clear) | set; }
@@ -108,6 +110,7 @@ public:
 
     /// Those of the archive type.
     const ProfileIds& profileIds() const;
+    bool isSigning() const { return isOptOn(VX_OPT_SIGN_METHODS) && getOptInt32(VX_OPT_SIGN_METHODS) != 0; }
     VX_FILE_WIPE getFileWipe() const { return static_cast<VX_FILE_WIPE>(getOptInt32(VX_OPT_FILE_WIPE)); }
     VXUINT32 getSort() const { return getOptInt32(VX_OPT_SORT); }
     /// @}
@@ -116,6 +119,7 @@ public:
     /// @{
     /// Whether a VX_LOCK is in force. For an OpenPGP archive, the lock of the OpenPGP twin counts too.
     bool isLocked(VX_LOCK lock) const;
+    bool isLockedOff(VX_LOCK lock, VX_OPTION_ID id) const { return isLocked(lock) && !isOptOn(id); }
     /// Whether the policy has locked this one setting.
     bool isOptLocked(VX_OPTION_ID id) const;
     /// Empty when there are no contingency keys.
@@ -163,3 +167,8 @@ VXCSTR getArchiveTypeName(VXUINT32 type, bool extension);
 
 /// The number of processors, at least 1.
 VXUINT32 vxGetCPUCount();
+
+inline bool hasWildcard(const VXString& name)
+{
+    return name.view().find_first_of(L"*?") != std::wstring_view::npos;
+}

@@ -1,0 +1,140 @@
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/options/CertificateLookup.h"
+#include "BREVIKC/options/Validation.h"
+#include "BREVIKC/options/ZipOptions.h"
+
+namespace {
+
+/// As many as the encryption record of a ZIP archive can name.
+constexpr std::size_t kMaxRecipients = 3275;
+
+struct StrictCheck {
+    VX_OPTION_ID rules;
+    VX_OPTION_ID checksRevocation;
+    VXUINT32 keyUsage;
+};
+
+constexpr StrictCheck kForRecipients{VX_OPT_ENCRYPT_STRICT_FLAGS, VX_OPT_ENCRYPT_CHECK_CRL,
+                                     VX_KEY_USAGE_KEY_ENCIPHERMENT};
+constexpr StrictCheck kForSigners{VX_OPT_SIGN_STRICT_FLAGS, VX_OPT_SIGN_CHECK_CRL, VX_KEY_USAGE_DIGITAL_SIGNATURE};
+
+/// Warns of a certificate that does not pass.
+bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
+{
+    VXUINT32 problems = certificate.check() & ~(VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
+    if (!options.isOptOn(check.checksRevocation))
+        problems &= ~VX_CERT_STATUS_REVOKED;
+    if (vxCertificateStrictCheck(options.session, &certificate, problems, check.keyUsage,
+                                 options.getOptInt32(check.rules)) == 0)
+        return true;
+    reportWarning(WARN_STRICT_CHECK, certificate.text());
+    return false;
+}
+
+void checkRecipients(ZipOptions& options)
+{
+    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT)) {
+        const VXCertificateStorePtr passed = vxCreateCertificateStore(options.session, VX_STORE_MEMORY);
+        for (VXCertificate* recipient : options.recipientStore->getCertificates()) {
+            if (passes(options, kForRecipients, *recipient))
+                passed->add(recipient);
+        }
+        options.recipientStore = passed;
+    }
+    if (options.recipientStore->getCertificates().size() > kMaxRecipients)
+        reportError(ERR_TOO_MANY_RECIPIENTS);
+}
+
+VXCertificatePtr readSigner(const ZipOptions& options)
+{
+    try {
+        const auto file = vxCreateCertificateFromFile(options.session, options.signerName, options.keyFile);
+        return file ? file->getIterator()->next() : nullptr;
+    } catch (const VXException&) {
+        return nullptr;
+    }
+}
+
+void useSignerFile(ZipOptions& options)
+{
+    const VXCertificatePtr signer = readSigner(options);
+    options.optionData->setObject(options.profileIds().signCertificate, signer.get());
+    if (signer) {
+        if (!options.isLocked(VX_LOCK_SIGN))
+            options.switchOpt(VX_OPT_SIGN_METHODS, true);
+        return;
+    }
+
+    VXString name = VXString(L"#") + options.signerName;
+    if (!options.keyFile.isEmpty())
+        name += VXString(L" ") + options.keyFile;
+    options.signerReported = true;
+    reportWarning(WARN_CERTIFICATE_NOT_FOUND, name);
+}
+
+void checkSigner(ZipOptions& options)
+{
+    const VX_OPTION_ID id = options.profileIds().signCertificate;
+    const auto* signer = options.getOptObject<VXCertificate>(id);
+    if (!signer && options.command == CMD_ADD && !options.signerReported)
+        reportWarning(WARN_CERTIFICATE_NOT_FOUND, L"<null>");
+    else if (signer && options.isOptOn(VX_OPT_SIGN_STRICT) && !passes(options, kForSigners, *signer))
+        options.optionData->setObject(id, nullptr);
+}
+
+void encryptNothing(ZipOptions& options)
+{
+    const ProfileIds& ids = options.profileIds();
+    const bool directoryAsked = options.isOptionSpecified(OPT_CD) && options.isOptOn(VX_OPT_ENCRYPT_DIRECTORY);
+    const bool recipientsConfigured =
+        !options.isOptionSpecified(OPT_RECIPIENT) && !options.getOptStrings(ids.recipients).empty();
+
+    options.setOptInt32(VX_OPT_ENCRYPT_DIRECTORY, false);
+    options.setOptInt32(VX_OPT_COMPRESS_DIRECTORY, false);
+    options.switchOpt(ids.algorithm, false);
+    if (options.isOptionSpecified(OPT_CRYPTALGORITHM) || directoryAsked || recipientsConfigured)
+        reportWarning(WARN_NO_ENCRYPTION_KEY);
+}
+
+void checkKeys(ZipOptions& options)
+{
+    const ProfileIds& ids = options.profileIds();
+    const auto hasKey = [&] { return options.isOptOn(ids.withPassphrase) || options.isOptOn(ids.toRecipients); };
+    // A configuration stores the passphrase, but not the switch that goes with it.
+    if (!hasKey() && (!options.password.isEmpty() || options.passwordGiven))
+        options.setOptInt32(ids.withPassphrase, true);
+    // Encryption that the policy demands stays on, so that the archive is refused and not written in the clear.
+    if (!hasKey() && options.isLocked(VX_LOCK_ENCRYPT))
+        return;
+
+    const VXUINT32 algorithm = options.getOptInt32(ids.algorithm);
+    if (!hasKey() && options.isOptOn(ids.algorithm) && algorithm != VX_ENCRYPT_METHOD_NONE) {
+        encryptNothing(options);
+    } else if (options.isOptOn(VX_OPT_ENCRYPT_DIRECTORY) && (!hasKey() || algorithm <= VX_ENCRYPT_METHOD_TRADITIONAL)) {
+        options.setOptInt32(VX_OPT_ENCRYPT_DIRECTORY, false);
+        reportWarning(WARN_DIRECTORY_NEEDS_STRONG_ENCRYPTION);
+    }
+}
+
+} // namespace
+
+void checkCertificates(ZipOptions& options)
+{
+    if (options.recipientStore && options.isOptOn(options.profileIds().toRecipients))
+        checkRecipients(options);
+    if (!options.signerName.isEmpty())
+        useSignerFile(options);
+    if (options.isSigning())
+        checkSigner(options);
+}
+
+void checkEncryption(ZipOptions& options)
+{
+    if (options.isOptionSpecified(OPT_RECIPIENT) && !hasRecipients(options)) {
+        options.setOptInt32(options.profileIds().toRecipients, false);
+        options.recipientStore.release();
+        reportWarning(WARN_NO_RECIPIENTS);
+    }
+    if (options.command == CMD_ADD)
+        checkKeys(options);
+}

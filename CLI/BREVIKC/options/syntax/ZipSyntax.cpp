@@ -1,0 +1,256 @@
+#include "BREVIKC/options/syntax/ZipSyntax.h"
+
+#include "BREVIKC/console/Banner.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/options/Configuration.h"
+#include "BREVIKC/options/OptionTable.h"
+#include "BREVIKC/options/ProcessOption.h"
+#include "BREVIKC/options/SfxLibrary.h"
+#include "BREVIKC/options/ZipOptions.h"
+#include "fs/FileSystem.h"
+
+#include <Arcavel/VXArchiveFactory.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+/// Without a command, the first of these options that was given implies one.
+constexpr std::pair<OptionId, OptionId> kImpliedCommands[] = {
+    {OPT_COMMENT, CMD_COMMENT}, {OPT_HEADER, CMD_HEADER},     {OPT_SFX, CMD_SFX},
+    {OPT_ENCODE, CMD_ENCODE},   {OPT_MAILTO, CMD_MAILTO},     {OPT_FTP, CMD_FTP},
+    {OPT_SFTP, CMD_SFTP},       {OPT_LISTFILE, CMD_LISTFILE}, {OPT_SIGN, CMD_SIGN},
+};
+
+/// Hides what stands between the first ":" and the last "@": a password may itself hold either character.
+std::string maskLogin(const std::string& value, bool withAccount)
+{
+    const std::size_t colon = value.find(':');
+    const std::size_t at = value.rfind('@');
+    if (at == value.npos || colon > at)
+        return value;
+    const bool hasAccount = withAccount && value.find(':', colon + 1) < at;
+    return value.substr(0, colon + 1) + kSecretMask + (hasAccount ? std::string(":") + kSecretMask : "") +
+           value.substr(at);
+}
+
+std::string maskValue(OptionId option, const std::string& value)
+{
+    switch (option) {
+    case OPT_PASSWORD:
+    case OPT_KEYPASSPHRASE:
+        return kSecretMask;
+    case OPT_FTP:
+    case OPT_SFTP:
+        return maskLogin(value, true);
+    case OPT_KEYSERVER:
+    case OPT_LDAP:
+    case OPT_MAILSERVER:
+    case OPT_TS:
+        return maskLogin(value, false);
+    case OPT_SNMPTRAPHOST:
+        return value.find('@') == value.npos ? value : kSecretMask + value.substr(value.rfind('@'));
+    default:
+        return value;
+    }
+}
+
+bool namesFolder(const VXString& name)
+{
+    return name.endsWith(L'/') || g_pFileSystem->isFolder(name);
+}
+
+} // namespace
+
+const char* ZipSyntax::Argument::value() const
+{
+    const char* equals = std::strchr(text + 1, '=');
+    return equals && equals[1] ? equals + 1 : nullptr;
+}
+
+std::string ZipSyntax::Argument::maskedText() const
+{
+    if (!isOption() || !value())
+        return text;
+    return std::string(text, value()) + maskValue(withoutNegation(id), value());
+}
+
+ZipSyntax::ZipSyntax(ZipOptions& options, Arguments arguments) : m_options(options)
+{
+    for (const char* text : arguments)
+        m_arguments.push_back({text});
+}
+
+std::vector<std::string> ZipSyntax::getMaskedArguments() const
+{
+    std::vector<std::string> texts;
+    for (const Argument& argument : m_arguments)
+        texts.push_back(argument.maskedText());
+    return texts;
+}
+
+VXUINT32 ZipSyntax::recognise(Argument& argument)
+{
+    const std::string_view text = argument.text;
+    if (text.size() < 2 || text.front() != m_options.optionChar)
+        return 0;
+
+    const VXUINT32 status = searchOption(text.substr(1), argument.id, &argument.kinds);
+    if (status == 0)
+        m_options.setOptionSpecified(argument.id);
+    else if (status == ERR_SUB_OPTION_TOO_LONG) // The message must know whether it is about to show a secret.
+        searchOption(text.substr(1, text.find('=', 1)), argument.id);
+    return status;
+}
+
+VXUINT32 ZipSyntax::process(Argument& argument)
+{
+    return std::exchange(argument.processed, true) ? 0 : processOption(m_options, argument.id, argument.value());
+}
+
+void ZipSyntax::failIf(VXUINT32 status, const Argument& argument)
+{
+    if (status == 0)
+        return;
+    printBanner();
+    reportError(status, VXString(argument.maskedText().substr(1)));
+}
+
+void ZipSyntax::processKind(VXUINT32 kind)
+{
+    for (Argument& argument : m_arguments) {
+        if (argument.kinds & kind)
+            failIf(process(argument), argument);
+    }
+}
+
+void ZipSyntax::preParse()
+{
+    runFirstPass();
+    loadConfigurationFiles();
+    runSecondPass();
+}
+
+/// Each argument is recognised only when those before it have acted, since one may change the option character.
+void ZipSyntax::runFirstPass()
+{
+    for (Argument& argument : m_arguments) {
+        VXUINT32 status = recognise(argument);
+        if (status == 0 && (argument.kinds & KIND_PASS_1))
+            status = process(argument);
+        if (status != 0)
+            loadConfiguration(m_options); // It says where the error is to be reported.
+        failIf(status, argument);
+    }
+}
+
+void ZipSyntax::loadConfigurationFiles()
+{
+    const char givenOptionChar = m_options.optionChar;
+    loadConfiguration(m_options);
+    for (Argument& argument : m_arguments) {
+        if (argument.id == OPT_ALTCONFIG)
+            failIf(process(argument), argument);
+    }
+
+    if (m_options.isOptionMentioned(OPT_OPTIONCHAR)) {
+        m_options.optionChar = givenOptionChar;
+    } else if (m_options.optionChar != givenOptionChar) {
+        for (Argument& argument : m_arguments) {
+            if (argument.isName())
+                failIf(recognise(argument), argument);
+        }
+        processKind(KIND_PASS_1);
+    }
+    if (m_options.isOptionMentioned(OPT_OPTIONCHAR))
+        m_options.optionData->setChar(VX_CHAR_OPTION, static_cast<VXBYTE>(m_options.optionChar));
+}
+
+/// What will most likely turn out to be the archive's name; "" when there is nothing.
+const char* ZipSyntax::findArchiveArgument() const
+{
+    const auto found = std::ranges::find_if(
+        m_arguments, [this](const Argument& each) { return each.isName() && *each.text != m_options.listChar; });
+    return found == m_arguments.end() ? "" : found->text;
+}
+
+void ZipSyntax::runSecondPass()
+{
+    const VXString archive(findArchiveArgument());
+    const bool adds = m_options.isOptionSpecified(CMD_ADD);
+    const bool nameTellsType =
+        !m_options.isOptionSpecified(OPT_ARCHIVEEACH) && !m_options.isOptionSpecified(OPT_ARCHIVETYPE);
+    if (adds && nameTellsType && !archive.isEmpty() && vxDetectArchiveFileExt(archive) == VX_ARCHIVE_TYPE_OPENPGP)
+        m_options.archiveType = VX_ARCHIVE_TYPE_OPENPGP;
+
+    processKind(KIND_PASS_2);
+    if (archive == L"-")
+        m_options.setDisplayMask(0, adds ? DISPLAY_NORMAL : DISPLAY_INPUT);
+
+    VXUINT32 kinds = 0;
+    for (const Argument& argument : m_arguments)
+        kinds |= argument.kinds;
+    m_options.optionData->initOptions(nullptr, nullptr, 0);
+    if ((kinds & KIND_CERTIFICATE) || m_options.isOptOn(VX_OPT_EXTRACT_CHECK_CRL))
+        m_options.optionData->verifyCertificates();
+    m_options.sfxLibraryWanted = (kinds & KIND_SFX) != 0;
+}
+
+void ZipSyntax::parse()
+{
+    processKind(KIND_COMMAND);
+    deriveCommand();
+    loadInternalOptions(m_options);
+
+    VXString pendingFolder;
+    for (Argument& argument : m_arguments) {
+        if (argument.isOption())
+            failIf(process(argument), argument);
+        else if (argument.isName())
+            takeName(argument.text, pendingFolder);
+    }
+
+    if (m_options.isCommand({CMD_EXTRACT, CMD_TEST}))
+        m_options.extractDestination = pendingFolder;
+    else if (!pendingFolder.isEmpty())
+        m_options.fileSpecs.push_back(pendingFolder);
+    if (m_options.isOptionSpecified(OPT_LISTFILE))
+        settleListFileArchive();
+}
+
+void ZipSyntax::deriveCommand()
+{
+    if (m_options.command != CMD_NONE)
+        return;
+    const auto implied = std::ranges::find_if(
+        kImpliedCommands, [this](const auto& row) { return m_options.isOptionSpecified(row.first); });
+    m_options.command = implied == std::end(kImpliedCommands) ? CMD_VIEW : implied->second;
+}
+
+/// The first name is the archive's. The first folder after it is held back: it may be where to extract to.
+void ZipSyntax::takeName(const char* name, VXString& pendingFolder)
+{
+    VXString wideName(name);
+    const bool isStandardStream = wideName == L"-";
+    if (!isStandardStream && *name == m_options.listChar)
+        processOption(m_options, OPT_INCLUDE, name);
+    else if (!m_options.archiveEach && m_options.archiveName.isEmpty())
+        m_options.archiveName = std::move(wideName);
+    else if (!m_options.archiveEach && !isStandardStream && pendingFolder.isEmpty() && namesFolder(wideName))
+        pendingFolder = std::move(wideName);
+    else
+        m_options.fileSpecs.push_back(std::move(wideName));
+}
+
+/// ListFile needs no archive, so a first name whose extension is no archive's is one of the files.
+void ZipSyntax::settleListFileArchive()
+{
+    const std::wstring_view name = m_options.archiveName.view();
+    const std::size_t dot = name.find_last_of(L"./\\");
+    if (dot == name.npos || name[dot] != L'.')
+        return;
+    m_options.archiveType = vxDetectArchiveFileExt(m_options.archiveName);
+    if (m_options.archiveType == VX_ARCHIVE_TYPE_UNKNOWN)
+        m_options.fileSpecs.push_back(std::exchange(m_options.archiveName, {}));
+}
