@@ -1,0 +1,197 @@
+#include "BREVIKC/commands/Globals.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/delivery/Delivery.h"
+#include "BREVIKC/delivery/MailMessage.h"
+#include "BREVIKC/delivery/VXSendEmailMessage.h"
+#include "BREVIKC/options/ZipOptions.h"
+#include "core/ScopeExit.h"
+#include "strings/NumberText.h"
+
+#include <Arcavel/VXFileName.h>
+#include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXLocale.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace {
+
+using Addresses = std::vector<std::string>;
+
+struct Failure {
+    VXUINT32 error;
+    VXString name;
+};
+
+std::string join(const Addresses& addresses)
+{
+    std::string text;
+    for (const std::string& address : addresses)
+        text += (text.empty() ? "" : ", ") + address;
+    return text;
+}
+
+/// Empty when the subject has none, or one that could name further recipients.
+std::string addressOf(const VXCertificate& certificate)
+{
+    constexpr std::string_view kLineStart = "\r\nE=";
+    const std::string subject = "\r\n" + vxNarrow(certificate.text(VX_CERT_SUBJECT));
+    const std::size_t found = subject.find(kLineStart);
+    if (found == subject.npos)
+        return {};
+    const std::size_t start = found + kLineStart.size();
+    const std::string address = subject.substr(start, subject.find("\r\n", start) - start);
+    const bool isPlain = std::ranges::none_of(address, [](VXBYTE c) { return c == ',' || c == ' ' || std::iscntrl(c); });
+    return isPlain ? address : std::string();
+}
+
+/// False when there are no recipients at all.
+bool addEncryptionRecipients(const VXCertificateStore& store, Addresses& to)
+{
+    const VXCertificateList certificates = store.getCertificates();
+    bool complete = !certificates.empty();
+    for (const auto& certificate : certificates) {
+        if (std::string address = addressOf(*certificate); !address.empty())
+            to.push_back(std::move(address));
+        else
+            complete = false;
+    }
+    if (!complete)
+        reportWarning(WARN_RECIPIENT_WITHOUT_ADDRESS);
+    return !certificates.empty();
+}
+
+/// Composes each message in a temporary file, so that its size is known when the server is asked to take it.
+class Mailer {
+public:
+    Mailer(ZipOptions& options, VXCSTR archiveName)
+        : m_options(options), m_flags(options.getOptInt32(VX_OPT_MAIL_OPTIONS))
+    {
+        m_message.cc = join(options.mailCcList);
+        m_message.from = vxNarrow(options.getOptString(VX_OPT_MAIL_FROM));
+        m_message.replyTo = vxNarrow(options.getOptString(VX_OPT_MAIL_REPLY_TO));
+        m_message.subject = options.mailSubject;
+        m_message.body = options.mailBody;
+        m_message.archiveName = archiveName;
+        if (m_flags & MAIL_INSTRUCTIONS)
+            vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_PATH_PROGRAM), L"How to UNZIP.txt");
+
+        m_server.host = vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER));
+        m_server.user = vxNarrow(options.getOptString(VX_OPT_MAIL_USER));
+        VXUINT32 length = 0;
+        vxUnicode2Code(m_server.password, options.getOptString(VX_OPT_MAIL_PASSWORD), VX_NPOS, &length);
+        m_server.password.resize(length);
+    }
+
+    /// The temporary file is gone when this returns, so the failure can be reported as fatal.
+    std::optional<Failure> send(const Addresses& to, std::span<const VXString> files)
+    {
+        try {
+            const VXStreamPtr spool = createSpool();
+            const ScopeExit wipe([&] { wipeSpool(spool); });
+            for (const Addresses& group : groupsOf(to)) {
+                for (const VXString& file : files) {
+                    if (const VXUINT32 error = sendFile(spool, group, file))
+                        return Failure{error, file};
+                }
+            }
+            return std::nullopt;
+        } catch (...) {
+            return Failure{ERR_CANNOT_MAIL, m_message.archiveName};
+        }
+    }
+
+private:
+    VXStreamPtr createSpool()
+    {
+        const VXCSTR folder = m_options.getOptString(VX_OPT_TEMP_PATH);
+        try {
+            return openSpool(folder);
+        } catch (const VXException&) {
+            reportWarning(WARN_INVALID_TEMP_FOLDER, folder);
+            return openSpool(nullptr);
+        }
+    }
+
+    VXStreamPtr openSpool(VXCSTR folder)
+    {
+        FILE* file = nullptr;
+        const VXUINT32 status = g_pVXFileSystem->getTempFile(&file, m_spoolName, folder);
+        VX_RAISE_IF(status != VX_S_OK, status);
+        return vxCreateFileStreamFromHandle(file, 0);
+    }
+
+    void wipeSpool(VXStream* spool) const
+    {
+        const ScopeExit wipe([this] { vxFileWipe(nullptr, nullptr, nullptr, m_spoolName, m_options.getFileWipe()); });
+        spool->close();
+    }
+
+    /// Those who get one message together.
+    std::vector<Addresses> groupsOf(const Addresses& to) const
+    {
+        if ((m_flags & (MAIL_EACH | MAIL_UNDISCLOSED)) != MAIL_EACH)
+            return {to};
+        std::vector<Addresses> groups;
+        for (const std::string& address : to)
+            groups.push_back({address});
+        return groups;
+    }
+
+    /// Returns 0 or the error to report.
+    VXUINT32 sendFile(VXStream* spool, const Addresses& to, VXCSTR path)
+    {
+        VXUINT32 status = VX_S_OK;
+        const VXStreamPtr file = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
+        if (!file)
+            return ERR_CANNOT_OPEN;
+        m_message.to = m_flags & MAIL_UNDISCLOSED ? "<Undisclosed Recipients>" : join(to);
+        spool->setSize(0);
+        writeMail(spool, m_message, path, file);
+        spool->flush();
+        spool->seek(0, VX_SEEK_DIR_BEGIN);
+
+        VXSendEmailMessage client(m_server, [](const std::string& text) { printSMTP(text.c_str()); });
+        client.setEnvelopeSender(m_message.from);
+        for (const Addresses* list : std::initializer_list<const Addresses*>{&to, &m_options.mailCcList, &m_options.mailBccList}) {
+            for (const std::string& address : *list)
+                client.addEnvelopeRecipients(address);
+        }
+        return client.sendMessage(spool) == VXSendEmailMessage::Result::Delivered ? 0 : VXUINT32{ERR_CANNOT_MAIL};
+    }
+
+    ZipOptions& m_options;
+    const VXUINT32 m_flags;
+    MailMessage m_message;
+    VXSendEmailMessage::Server m_server;
+    VXString m_spoolName;
+};
+
+} // namespace
+
+bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files)
+{
+    if (options.command != CMD_MAILTO && options.lastWarning != 0) {
+        reportWarning(WARN_MAIL_SKIPPED, vx_ui32tow(options.lastWarning));
+        return false;
+    }
+
+    Addresses to = options.mailToList;
+    const bool toRecipients = (options.getOptInt32(VX_OPT_MAIL_OPTIONS) & MAIL_TO_RECIPIENTS) && options.recipientStore;
+    if (toRecipients && !addEncryptionRecipients(*options.recipientStore, to))
+        return false;
+    if (to.empty() || vxView(options.getOptString(VX_OPT_MAIL_FROM)).empty() ||
+        vxView(options.getOptString(VX_OPT_MAIL_SERVER)).empty()) {
+        reportWarning(WARN_MAIL_INCOMPLETE);
+        return false;
+    }
+
+    const std::optional<Failure> failure = Mailer(options, archiveName).send(to, files);
+    if (failure && g_abort)
+        reportError(ERR_USER_ABORT);
+    else if (failure)
+        reportError(failure->error, failure->name);
+    return !failure;
+}

@@ -1,0 +1,156 @@
+#include "BREVIKC/commands/Globals.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/delivery/Delivery.h"
+#include "BREVIKC/options/ZipOptions.h"
+#include "net/CurlTransfer.h"
+#include "strings/NumberText.h"
+
+#include <Arcavel/VXFileName.h>
+#include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXLocale.h>
+
+namespace {
+
+/// The trace shows these commands without their arguments.
+constexpr std::string_view kSecretCommands[] = {"PASS ", "ACCT "};
+
+std::string escapePath(std::string_view path)
+{
+    std::string escaped;
+    for (std::size_t slash; (slash = path.find('/')) != path.npos; path.remove_prefix(slash + 1))
+        escaped += CurlTransfer::escape(path.substr(0, slash)) + '/';
+    return escaped + CurlTransfer::escape(path);
+}
+
+/// A remote folder that does not begin with a slash lies in the login folder, "~".
+std::string urlOf(const ZipOptions& options, VXCSTR name)
+{
+    std::string folder = vxNarrow(options.getOptString(VX_OPT_FTP_REMOTE_PATH));
+    if (!folder.starts_with('/'))
+        folder.insert(0, "/~/");
+    if (!folder.ends_with('/'))
+        folder += '/';
+    return (options.sftp ? "sftp://" : "ftp://") + vxNarrow(options.getOptString(VX_OPT_FTP_SERVER)) +
+           escapePath(folder + vxNarrow(name));
+}
+
+int traceConversation(CURL*, curl_infotype kind, char* data, std::size_t size, void*) noexcept
+{
+    if (kind != CURLINFO_HEADER_IN && kind != CURLINFO_HEADER_OUT)
+        return 0;
+    try {
+        std::string text(data, size);
+        for (const std::string_view command : kSecretCommands) {
+            if (kind == CURLINFO_HEADER_OUT && text.starts_with(command))
+                text = std::string(command) + "***\n";
+        }
+        print(VXString((kind == CURLINFO_HEADER_IN ? '<' : '>') + text));
+    } catch (...) {
+        // The transfer matters more than its trace.
+    }
+    return 0;
+}
+
+std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* file) noexcept
+{
+    try {
+        return static_cast<VXStream*>(file)->read(buffer, static_cast<VXUINT32>(size));
+    } catch (...) {
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+int stopWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    return g_abort ? 1 : 0;
+}
+
+void setSecret(CurlTransfer& transfer, CURLoption option, VXCSTR secret)
+{
+    VXSimpleSecureBuffer buffer;
+    const char* text = vxUnicode2Code(buffer, secret);
+    transfer.set(option, text ? text : "");
+}
+
+void setLogin(CurlTransfer& transfer, const ZipOptions& options)
+{
+    if (const std::string user = vxNarrow(options.getOptString(VX_OPT_FTP_USER)); !user.empty())
+        transfer.set(CURLOPT_USERNAME, user);
+    setSecret(transfer, CURLOPT_PASSWORD, options.getOptString(VX_OPT_FTP_PASSWORD));
+    if (const VXCSTR account = options.getOptString(VX_OPT_FTP_ACCOUNT); !vxView(account).empty())
+        setSecret(transfer, CURLOPT_FTP_ACCOUNT, account);
+
+    if (options.sftp) {
+        // Without this list libcurl would give the password and the archive to whoever answers.
+        VXString knownHosts;
+        VX_RAISE_IF(!g_pVXFileSystem->getUserDirectory(knownHosts), VX_E_FILE_PATH_NOT_FOUND);
+        transfer.set(CURLOPT_SSH_KNOWNHOSTS, vxNarrow(knownHosts) + "/.ssh/known_hosts");
+    }
+}
+
+bool upload(const ZipOptions& options, VXCSTR path)
+{
+    const VXStreamPtr file = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
+    const auto size = static_cast<curl_off_t>(file->seek(0, VX_SEEK_DIR_END));
+    file->seek(0, VX_SEEK_DIR_BEGIN);
+
+    CurlTransfer transfer;
+    transfer.set(CURLOPT_URL, urlOf(options, vxFileNameFindName(path)));
+    setLogin(transfer, options);
+    transfer.set(CURLOPT_CONNECTTIMEOUT, long{options.getOptInt32(VX_OPT_TIMEOUT)});
+    transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, long{CURLFTP_CREATE_DIR});
+    transfer.set(CURLOPT_UPLOAD, 1L);
+    transfer.set(CURLOPT_INFILESIZE_LARGE, size);
+    transfer.set(CURLOPT_READFUNCTION, readFile);
+    transfer.set(CURLOPT_READDATA, file.get());
+    transfer.set(CURLOPT_XFERINFOFUNCTION, stopWhenInterrupted);
+    transfer.set(CURLOPT_NOPROGRESS, 0L);
+    if (options.displayMask & DISPLAY_TRANSFER) {
+        transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
+        transfer.set(CURLOPT_VERBOSE, 1L);
+    }
+
+    if (transfer.perform() == CURLE_OK)
+        return true;
+    printErrorFormat(L"FTP Error: %1!t!", transfer.errorText());
+    return false;
+}
+
+/// Stops at the first failure; the files before it stay on the server.
+bool performFTP(const ZipOptions& options, std::span<const VXString> files)
+{
+    std::size_t sent = 0;
+    try {
+        for (; sent < files.size() && upload(options, files[sent]); ++sent) {
+            if (sent == 0)
+                printFormat(nullptr, L"Connected to %1!s!\n", options.getOptString(VX_OPT_FTP_SERVER));
+            printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", files[sent], vxFileNameFindName(files[sent]));
+        }
+    } catch (const VXException&) {
+        // A file that cannot be opened, or no libcurl: the caller's error says enough.
+    }
+    if (sent > 0)
+        printLine(L"Disconnecting");
+    return sent == files.size();
+}
+
+} // namespace
+
+bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files)
+{
+    if (!options.isCommand({CMD_FTP, CMD_SFTP}) && options.lastWarning != 0) {
+        reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
+        return false;
+    }
+    if (options.displayMask & DISPLAY_DETAIL)
+        printNewLine();
+    if (performFTP(options, files))
+        return true;
+
+    if (g_abort)
+        reportError(ERR_USER_ABORT);
+    else
+        reportError(ERR_CANNOT_TRANSFER, archiveName);
+    return false;
+}

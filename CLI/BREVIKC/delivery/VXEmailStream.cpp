@@ -1,0 +1,108 @@
+#include "BREVIKC/delivery/VXEmailStream.h"
+
+#include "BREVIKC/commands/Globals.h"
+
+#include <Arcavel/VXFileException.h>
+
+#include <cerrno>
+#include <memory>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr std::size_t kSendSize = 64 * 1024;
+constexpr std::size_t kReceiveSize = 4096;
+
+/// False when the time-out has passed.
+bool waitFor(int socket, short event, std::chrono::milliseconds timeout)
+{
+    pollfd request{.fd = socket, .events = event};
+    while (true) {
+        VX_RAISE_IF(g_abort, VX_E_ABORT);
+        if (const int ready = poll(&request, 1, static_cast<int>(timeout.count())); ready >= 0)
+            return ready > 0;
+        // A mere change of the window's size is a signal too.
+        VX_RAISE_IF(errno != EINTR, VX_E_ABORT);
+    }
+}
+
+bool connectWithin(int socket, const addrinfo& address, std::chrono::milliseconds timeout)
+{
+    if (connect(socket, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS)
+        return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    return waitFor(socket, POLLOUT, timeout) && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+}
+
+int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
+{
+    const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+    addrinfo* found = nullptr;
+    VX_RAISE_IF(getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0, VX_E_FILE_CANNOT_CONNECT);
+    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
+
+    for (const addrinfo* address = found; address; address = address->ai_next) {
+        Descriptor candidate(
+            socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol));
+        if (candidate && connectWithin(candidate.get(), *address, timeout))
+            return candidate.release();
+    }
+    vxRaise(VX_E_FILE_CANNOT_CONNECT);
+}
+
+/// Waits for the socket and calls `transfer`, until that does not ask to be repeated. Returns its count.
+template <class Transfer>
+std::size_t whenReady(int socket, short event, std::chrono::milliseconds timeout, Transfer transfer)
+{
+    while (true) {
+        VX_RAISE_IF(!waitFor(socket, event, timeout), VX_E_FILE_TIMEOUT);
+        if (const ssize_t count = transfer(); count >= 0)
+            return static_cast<std::size_t>(count);
+        if (errno != EAGAIN && errno != EINTR)
+            vxRaiseSystemError(nullptr, errno);
+    }
+}
+
+} // namespace
+
+VXEmailStream::VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
+    : m_timeout(timeout), m_socket(connectTo(host, port, timeout))
+{}
+
+void VXEmailStream::write(std::string_view bytes)
+{
+    m_output += bytes;
+    if (m_output.size() >= kSendSize)
+        flush();
+}
+
+void VXEmailStream::flush()
+{
+    for (std::string_view rest = m_output; !rest.empty();) {
+        rest.remove_prefix(whenReady(m_socket.get(), POLLOUT, m_timeout,
+                                     [&] { return send(m_socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL); }));
+    }
+    // Credentials pass through here too.
+    vxCleanseMemory(m_output.data(), m_output.size());
+    m_output.clear();
+}
+
+std::string VXEmailStream::readLine(std::size_t maxLength)
+{
+    while (m_input.find('\n') == m_input.npos && m_input.size() < maxLength) {
+        char block[kReceiveSize];
+        const std::size_t count =
+            whenReady(m_socket.get(), POLLIN, m_timeout, [&] { return recv(m_socket.get(), block, sizeof block, 0); });
+        if (count == 0)
+            break;
+        m_input.append(block, count);
+    }
+    const std::size_t end = m_input.find('\n');
+    std::string line = m_input.substr(0, end < maxLength ? end + 1 : maxLength);
+    m_input.erase(0, line.size());
+    line.erase(line.find_last_not_of(" \t\r\n") + 1);
+    return line;
+}

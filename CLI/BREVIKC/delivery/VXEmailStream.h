@@ -1,0 +1,32 @@
+#pragma once
+
+#include "fs/Descriptor.h"
+
+#include <Arcavel/VXTypes.h>
+
+#include <chrono>
+#include <string>
+
+/// The TCP connection to a mail server, which neither a silent server nor a stalled one can hold up for ever.
+///
+/// A wait that lasts the whole time-out raises VX_E_FILE_TIMEOUT, one that the user interrupts VX_E_ABORT, and a broken
+/// connection VXFileException.
+class VXEmailStream {
+public:
+    /// Connects to the first of the host's addresses that answers; raises VX_E_FILE_CANNOT_CONNECT when none does.
+    VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout);
+
+    /// Collects the bytes, and sends them when there are many.
+    void write(std::string_view bytes);
+    void flush();
+
+    /// The next line without its end and its trailing blanks, cut into pieces of `maxLength`. Empty when the server has
+    /// closed the connection.
+    std::string readLine(std::size_t maxLength);
+
+private:
+    std::chrono::milliseconds m_timeout;
+    Descriptor m_socket;
+    std::string m_output;
+    std::string m_input;
+};

@@ -1,0 +1,271 @@
+#include "BREVIKC/delivery/VXSendEmailMessage.h"
+
+#include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXEncoding.h>
+#include <Arcavel/VXStreamFactory.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+
+namespace {
+
+using Result = VXSendEmailMessage::Result;
+
+enum ReplyCode {
+    kReady = 220,
+    kAuthenticated = 235,
+    kOk = 250,
+    kWillForward = 251,
+    kWillTry = 252,
+    kGoOn = 334,
+    kStartData = 354,
+    kNoStorage = 452,
+    kTryAgain = 454,
+    kOverQuota = 552,
+};
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kMaxLineLength = 1000;
+/// What a line leaves for an address, beside the longer command and the size.
+constexpr std::size_t kMaxAddressLength = kMaxLineLength - sizeof "MAIL FROM:  SIZE=18446744073709551615";
+constexpr std::size_t kMaxReplyLines = 1000;
+constexpr std::size_t kCodeLength = 3;
+constexpr unsigned kMaxRepeats = 3;
+
+void require(bool condition, Result failure = Result::ProtocolFailure)
+{
+    if (!condition)
+        throw failure;
+}
+
+/// A line end in an address would start another command, and a cut one would name somebody else.
+bool isSendable(std::string_view address)
+{
+    return address.size() <= kMaxAddressLength && std::ranges::none_of(address, [](VXBYTE c) { return std::iscntrl(c); });
+}
+
+std::string localHostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    return gethostname(name, HOST_NAME_MAX) == 0 ? name : "locahost";
+}
+
+std::optional<VXUINT64> remainingSize(VXStream* stream)
+{
+    if (!(stream->getStat() & VX_STREAM_SEEK))
+        return std::nullopt;
+    const VXUINT64 start = stream->tell();
+    const VXUINT64 end = stream->seek(0, VX_SEEK_DIR_END);
+    stream->seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN);
+    return end - start;
+}
+
+/// The number after the SIZE keyword; 0, which sets no limit, when there is no proper one.
+VXUINT64 sizeLimitIn(std::string_view line)
+{
+    VXUINT64 limit = 0;
+    line.remove_prefix(std::min(line.find_first_not_of(' ', line.find(' ')), line.size()));
+    const char* end = std::from_chars(line.begin(), line.end(), limit).ptr;
+    return end == line.end() || *end == ' ' ? limit : 0;
+}
+
+} // namespace
+
+void VXSendEmailMessage::addEnvelopeRecipients(std::string_view list)
+{
+    while (!list.empty()) {
+        m_recipients.emplace_back(list.substr(0, list.find(',')));
+        list.remove_prefix(std::min(m_recipients.back().size() + 1, list.size()));
+    }
+}
+
+Result VXSendEmailMessage::sendMessage(VXStream* message)
+{
+    m_messageSize = remainingSize(message);
+    Result result = Result::Delivered;
+    try {
+        checkEnvelope();
+        connect();
+        greet();
+        authenticate();
+        announceSender();
+        announceRecipients();
+        sendData(message);
+    } catch (Result failure) {
+        result = failure;
+    }
+    quit();
+    return result;
+}
+
+void VXSendEmailMessage::checkEnvelope() const
+{
+    require(isSendable(m_sender));
+    require(!m_recipients.empty(), Result::NoRecipients);
+    require(std::ranges::all_of(m_recipients, isSendable), Result::RecipientRefused);
+}
+
+void VXSendEmailMessage::connect()
+{
+    try {
+        m_connection.emplace(m_server.host, m_server.port, m_server.timeout);
+    } catch (const VXException&) {
+        throw Result::ConnectionFailure;
+    }
+    require(readReply() == kReady);
+}
+
+void VXSendEmailMessage::greet()
+{
+    const std::string host = localHostName();
+    if (command("EHLO " + host) == kOk)
+        readExtensions();
+    else
+        require(command("HELO " + host) == kOk);
+    m_takesCommands = true;
+}
+
+void VXSendEmailMessage::readExtensions()
+{
+    for (const std::string& line : m_replyLines) {
+        if (line.starts_with("SIZE")) {
+            m_serverTakesSize = true;
+            const VXUINT64 limit = sizeLimitIn(line);
+            require(limit == 0 || m_messageSize.value_or(0) <= limit, Result::TooLarge);
+        } else if (line.starts_with("AUTH") && m_mechanism == Mechanism::None) {
+            if (line.find("LOGIN") != line.npos)
+                m_mechanism = Mechanism::Login;
+            else if (line.find("PLAIN") != line.npos)
+                m_mechanism = Mechanism::Plain;
+        }
+    }
+}
+
+void VXSendEmailMessage::authenticate()
+{
+    if (m_server.user.empty() || m_mechanism == Mechanism::None)
+        return;
+    const std::string request = m_mechanism == Mechanism::Login ? "AUTH LOGIN" : "AUTH PLAIN";
+    int code = command(request);
+    for (; code == kTryAgain && m_repeats < kMaxRepeats; ++m_repeats)
+        code = command(request);
+    if (code != kGoOn)
+        return;
+
+    const VXBytes user = vxBytes(m_server.user.data(), m_server.user.size());
+    if (m_mechanism == Mechanism::Login) {
+        code = sendCredential(user);
+        if (code == kGoOn)
+            code = sendCredential(m_server.password);
+    } else {
+        VXSimpleSecureBuffer both;
+        ByteWriter(both).u8(0).bytes(user).u8(0).bytes(m_server.password);
+        code = sendCredential(both);
+    }
+    require(code == kAuthenticated);
+}
+
+void VXSendEmailMessage::announceSender()
+{
+    std::string request = "MAIL FROM: " + m_sender;
+    if (m_serverTakesSize && m_messageSize)
+        request += " SIZE=" + std::to_string(*m_messageSize);
+
+    int code = command(request);
+    for (m_repeats = 0; code == kTryAgain && m_repeats < kMaxRepeats; code = command(request)) {
+        ++m_repeats;
+        authenticate();
+    }
+    require(code == kOk, code == kNoStorage || code == kOverQuota ? Result::TooLarge : Result::ProtocolFailure);
+}
+
+void VXSendEmailMessage::announceRecipients()
+{
+    for (const std::string& recipient : m_recipients) {
+        const int code = command("RCPT TO: " + recipient);
+        require(code == kOk || code == kWillForward || code == kWillTry, Result::RecipientRefused);
+    }
+}
+
+void VXSendEmailMessage::sendData(VXStream* message)
+{
+    require(command("DATA") == kStartData);
+    // From here a failure just drops the connection: the end marker would have half a message delivered.
+    m_takesCommands = false;
+    try {
+        const VXStreamPtr lines = vxCreateLineStream(message, 0);
+        char line[kMaxLineLength];
+        for (VXUINT32 length; (length = lines->read(line, sizeof line)) > 0 || !(lines->getStat() & VX_STREAM_EOF);) {
+            if (length > 0 && line[0] == '.')
+                m_connection->write(".");
+            m_connection->write({line, length});
+            m_connection->write(kLineEnd);
+        }
+    } catch (const VXException&) {
+        throw Result::ProtocolFailure;
+    }
+    m_takesCommands = true;
+    require(command("\r\n.") == kOk);
+}
+
+void VXSendEmailMessage::quit() noexcept
+{
+    try {
+        if (m_takesCommands)
+            sendLine("QUIT", "QUIT");
+    } catch (...) {
+        // The fate of the message is settled.
+    }
+    m_connection.reset();
+}
+
+int VXSendEmailMessage::command(const std::string& line)
+{
+    sendLine(line, line);
+    return readReply();
+}
+
+int VXSendEmailMessage::sendCredential(VXBytes secret)
+{
+    VXSimpleSecureBuffer encoded;
+    vxBase64Encode(encoded, secret.data(), static_cast<VXUINT32>(secret.size()));
+    sendLine(encoded.isEmpty() ? "" : encoded.chars(), "********");
+    return readReply();
+}
+
+void VXSendEmailMessage::sendLine(std::string_view line, const std::string& traced)
+{
+    try {
+        m_connection->write(line);
+        m_connection->write(kLineEnd);
+        m_connection->flush();
+    } catch (const VXException&) {
+        m_takesCommands = false;
+        throw Result::ConnectionFailure;
+    }
+    m_trace(traced + std::string(kLineEnd));
+}
+
+int VXSendEmailMessage::readReply()
+{
+    for (m_replyLines.clear(); m_replyLines.size() < kMaxReplyLines;) {
+        std::string line;
+        try {
+            line = m_connection->readLine(kMaxLineLength + kLineEnd.size());
+        } catch (const VXException&) {
+            // No reply is as bad as a malformed one.
+        }
+        m_trace(line + std::string(kLineEnd));
+
+        line.resize(std::max(line.size(), kCodeLength + 1), ' ');
+        int code = 0;
+        require(std::from_chars(line.data(), &line[kCodeLength], code).ptr == &line[kCodeLength]);
+        m_replyLines.push_back(line.substr(kCodeLength + 1));
+        if (line[kCodeLength] == ' ')
+            return code;
+        require(line[kCodeLength] == '-');
+    }
+    throw Result::ProtocolFailure;
+}

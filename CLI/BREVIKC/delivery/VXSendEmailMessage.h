@@ -1,0 +1,84 @@
+#pragma once
+
+#include "BREVIKC/delivery/VXEmailStream.h"
+
+#include <Arcavel/VXStream.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+/// Hands one message to a mail server by SMTP (RFC 5321), with the SIZE and AUTH extensions and without TLS.
+class VXSendEmailMessage {
+public:
+    enum class Result {
+        Delivered = 0,
+        ProtocolFailure = 2, ///< A reply was missing, malformed or a refusal; or the sender cannot be sent.
+        ConnectionFailure = 3,
+        NoRecipients = 4,
+        RecipientRefused = 5,
+        TooLarge = 7,
+    };
+
+    /// Texts are in the local code page, here and below.
+    struct Server {
+        std::string host;
+        VXUINT16 port = 25;
+        /// Empty for no authentication. A server that offers none gets the message without.
+        std::string user;
+        VXSimpleSecureBuffer password;
+        std::chrono::milliseconds timeout = std::chrono::seconds(60);
+    };
+
+    /// Receives the commands and replies, but neither the message nor the credentials.
+    using Trace = std::function<void(const std::string& text)>;
+
+    VXSendEmailMessage(Server server, Trace trace) : m_server(std::move(server)), m_trace(std::move(trace)) {}
+
+    /// Addresses are sent as they are given, with or without angle brackets.
+    void setEnvelopeSender(std::string sender) { m_sender = std::move(sender); }
+    /// Appends the addresses of a list that is separated by commas.
+    void addEnvelopeRecipients(std::string_view list);
+
+    /// Holds the whole conversation, once. `message` is read from its position to its end, as lines of text.
+    Result sendMessage(VXStream* message);
+
+private:
+    enum class Mechanism {
+        None,
+        Login,
+        Plain,
+    };
+
+    // Each step throws a Result when it fails.
+    void checkEnvelope() const;
+    void connect();
+    void greet();
+    void readExtensions();
+    void authenticate();
+    void announceSender();
+    void announceRecipients();
+    void sendData(VXStream* message);
+    void quit() noexcept;
+
+    /// These return the code of the reply.
+    int command(const std::string& line);
+    int sendCredential(VXBytes secret);
+    int readReply();
+    void sendLine(std::string_view line, const std::string& traced);
+
+    const Server m_server;
+    const Trace m_trace;
+    std::string m_sender;
+    std::vector<std::string> m_recipients;
+
+    std::optional<VXEmailStream> m_connection;
+    /// The lines of the last reply, without their codes.
+    std::vector<std::string> m_replyLines;
+    /// Whether QUIT would be understood: after the greeting, but not inside the message.
+    bool m_takesCommands = false;
+    std::optional<VXUINT64> m_messageSize;
+    bool m_serverTakesSize = false;
+    Mechanism m_mechanism = Mechanism::None;
+    unsigned m_repeats = 0;
+};
