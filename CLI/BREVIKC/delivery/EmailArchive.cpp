@@ -1,4 +1,4 @@
-#include "BREVIKC/commands/Globals.h"
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/delivery/Delivery.h"
@@ -76,7 +76,7 @@ public:
         m_message.body = options.mailBody;
         m_message.archiveName = archiveName;
         if (m_flags & MAIL_INSTRUCTIONS)
-            vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_PATH_PROGRAM), L"How to UNZIP.txt");
+            vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER), L"How to UNZIP.txt");
 
         m_server.host = vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER));
         m_server.user = vxNarrow(options.getOptString(VX_OPT_MAIL_USER));
@@ -85,7 +85,7 @@ public:
         m_server.password.resize(length);
     }
 
-    /// The temporary file is gone when this returns, so the failure can be reported as fatal.
+    /// Stops at the first failure.
     std::optional<Failure> send(const Addresses& to, std::span<const VXString> files)
     {
         try {

@@ -1,4 +1,4 @@
-#include "BREVIKC/commands/Globals.h"
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/delivery/Delivery.h"

@@ -1,6 +1,6 @@
 #include "BREVIKC/delivery/VXEmailStream.h"
 
-#include "BREVIKC/commands/Globals.h"
+#include "BREVIKC/RunState.h"
 
 #include <Arcavel/VXFileException.h>
 

@@ -1,0 +1,55 @@
+"""A mail server on port 25 of its own network. It appends each message that it accepts to the file named first, as JSON.
+
+Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit). The
+addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection.
+"""
+
+import json
+import signal
+import subprocess
+import sys
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+log, *modes = sys.argv[1:]
+
+
+class Handler:
+    async def handle_RCPT(self, server, session, envelope, address, options):
+        if address.startswith("refused@"):
+            return "550 No such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        if "hangup@example.org" in envelope.rcpt_tos:
+            server.transport.abort()
+        if {"full@example.org", "hangup@example.org"} & set(envelope.rcpt_tos):
+            return "552 Mailbox full"
+        with open(log, "a") as file:
+            record = {"from": envelope.mail_from, "to": envelope.rcpt_tos, "data": envelope.content.decode("latin-1")}
+            print(json.dumps(record), file=file)
+        return "250 OK"
+
+
+def authenticate(server, session, envelope, mechanism, login):
+    return AuthResult(success=(login.login, login.password) == (b"ann", b"s3cret-word"), handled=False)
+
+
+mechanisms = {mode.upper() for mode in modes} & {"LOGIN", "PLAIN"}
+subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+Controller(
+    Handler(),
+    hostname="127.0.0.1",
+    port=25,
+    server_hostname="mail.example.org",
+    ready_timeout=60,
+    data_size_limit=2000 if "small" in modes else 10_000_000,
+    authenticator=authenticate,
+    auth_required=bool(mechanisms),
+    auth_require_tls=False,
+    auth_exclude_mechanism={"LOGIN", "PLAIN"} - mechanisms,
+).start()
+print("ready", flush=True)
+signal.pause()

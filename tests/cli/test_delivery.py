@@ -1,0 +1,221 @@
+"""Delivery by mail, FTP and SFTP, against real servers."""
+
+import base64
+import email
+import json
+import os
+import signal
+import socket
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+from conftest import Program
+
+SERVERS = Path(__file__).parent / "servers"
+PASSWORD = "s3cret-word"
+AS_ROOT_OF = ["unshare", "--user", "--map-root-user"]
+MAIL = ["-mailserver=127.0.0.1", "-mailfrom=me@example.org"]
+CANNOT_UPLOAD, CANNOT_MAIL, ABORTED = 78, 79, 255
+
+
+@pytest.fixture
+def start_server():
+    """Starts a server, and returns it with the first line that it prints."""
+    servers = []
+
+    def start(*command, stderr=subprocess.DEVNULL):
+        servers.append(subprocess.Popen([str(word) for word in command], stdout=subprocess.PIPE, stderr=stderr))
+        first_line = servers[-1].stdout.readline().decode().strip()
+        assert first_line, "the server did not start"
+        return servers[-1], first_line
+
+    yield start
+    for server in servers:
+        server.kill()
+        server.communicate()
+
+
+@pytest.fixture(autouse=True)
+def source(work):
+    (work / "data").write_bytes(os.urandom(150_000))
+
+
+class MailRoom:
+    """A mail server, and the archiver in the same private network."""
+
+    def __init__(self, start_server, brevikc, log, modes):
+        server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "smtp_server.py", log, *modes)
+        enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+        self.brevikc = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+        self.log = log
+
+    def received(self):
+        records = map(json.loads, self.log.read_text().splitlines()) if self.log.exists() else []
+        return [(record["to"], email.message_from_string(record["data"])) for record in records]
+
+
+@pytest.fixture
+def mail_room(start_server, brevikc, tmp_path):
+    return lambda *modes: MailRoom(start_server, brevikc, tmp_path / "mail.log", modes)
+
+
+def parts_of(message):
+    return {part.get_filename(): part.get_payload(decode=True) for part in message.get_payload()}
+
+
+@pytest.mark.parametrize("mechanism", ["login", "plain"])
+def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
+    room = mail_room(mechanism)
+    subject = "Nightly backup of " + "the accounts " * 8 + "done"
+    result = room.brevikc(
+        "-add", f"-mailserver=ann:{PASSWORD}@127.0.0.1", "-mailfrom=me@example.org", "-mailto=to@example.org",
+        "-mailcc=cc@example.org", "-mailbcc=hidden@example.org", f"-mailsubject={subject}", "-mailbody=.dot first",
+        "-mailoptions=instructions", "my #1.zip", "data",
+    )
+
+    [(recipients, message)] = room.received()
+    assert recipients == ["to@example.org", "cc@example.org", "hidden@example.org"]
+    assert message["Subject"].split() == subject.split()
+    assert "hidden" not in message.as_string()
+    parts = parts_of(message)
+    assert parts["my #1.zip"] == (work / "my #1.zip").read_bytes()
+    assert parts[None].startswith(b".dot first") and b"Pellary" in parts["How to UNZIP.txt"]
+    for secret in (PASSWORD.encode(), b"\0ann\0" + PASSWORD.encode()):
+        assert PASSWORD not in result.text and base64.b64encode(secret).decode() not in result.text
+    assert not list((tmp_path / "tmp").iterdir())
+
+
+def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, work):
+    room = mail_room()
+    room.brevikc("-add", "-span=65536", *MAIL, "-mailto=a@example.org", "-mailto=b@example.org", "-mailoptions=each",
+                 "-movearchive", "set.zip", "data")
+
+    sent = [(to, message["To"], *(name for name in parts_of(message) if name)) for to, message in room.received()]
+    names = ["set.z01", "set.z02", "set.zip"]
+    assert sent == [([to], to, name) for to in ("a@example.org", "b@example.org") for name in names]
+    assert not list(work.glob("set.*"))
+
+
+@pytest.mark.parametrize(
+    "modes, options",
+    [
+        ([], ["-mailto=refused@example.org"]),
+        ([], ["-mailto=full@example.org"]),
+        ([], ["-mailto=hangup@example.org"]),
+        (["small"], ["-mailto=to@example.org"]),
+        (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"]),
+        ([], ["-mailto=to@example.org", "-mailserver=127.0.0.2"]),
+        ([], ["-mailto=to@example.org\r\nRCPT TO: spy@example.org"]),
+        ([], ["-mailto=to@example.org", "-mailfrom=me@example.org\r\nRCPT TO: spy@example.org"]),
+    ],
+)
+def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, modes, options):
+    room = mail_room(*modes)
+    defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
+    room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert (work / "a.zip").exists() and not room.received()
+
+
+def test_no_name_or_subject_adds_a_header(mail_room):
+    room = mail_room()
+    room.brevikc("-add", *MAIL, "-mailto=to@example.org", "-mailsubject=hi\r\nX-Spy: 1", "-mailoptions=undisclosed",
+                 'a"\nX-Spy: 1.zip', "data")
+
+    [(_, message)] = room.received()
+    assert message["To"] == "<Undisclosed Recipients>"
+    assert not any("X-Spy" in part for part in message.walk())
+    assert 'a"_X-Spy: 1.zip' in parts_of(message)
+
+
+def test_mail_goes_to_the_addresses_of_the_recipients_certificates(mail_room, peer):
+    for name, subject in (("ann", "/CN=Ann/emailAddress=ann@example.org"), ("eve", "/CN=Eve/title=E=spy@example.org")):
+        peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key", "-subj", subject,
+             "-addext", "basicConstraints=CA:false", "-out", f"{name}.pem")
+    room = mail_room()
+    result = room.brevikc("-add", "-recipient=#ann.pem", "-recipient=#eve.pem", *MAIL, "-mailto=recipients", "a.zip",
+                          "data", status=1)
+    assert "(W73)" in result.err
+    assert [to for to, _ in room.received()] == [["ann@example.org"]]
+
+
+@pytest.fixture
+def remote(tmp_path):
+    (tmp_path / "remote").mkdir()
+    return tmp_path / "remote"
+
+
+@pytest.fixture
+def ftp(start_server, remote):
+    server, port = start_server(sys.executable, SERVERS / "ftp_server.py", remote)
+    server.address = f"127.0.0.1:{port}"
+    return server
+
+
+@pytest.fixture
+def sftp(start_server, peer, remote, home, tmp_path):
+    """sshd as the user "ann" of a private password file. Its key is in known_hosts."""
+    with socket.create_server(("127.0.0.1", 0)) as probe:
+        port = probe.getsockname()[1]
+    key, passwd = tmp_path / "host_key", tmp_path / "passwd"
+    peer("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key)
+    passwd.write_text(f"ann:{peer('openssl', 'passwd', '-6', PASSWORD).out.strip()}:1234:1234::{remote}:/bin/sh\n")
+    settings = [f"ListenAddress=127.0.0.1:{port}", "PidFile=none", "Subsystem=sftp internal-sftp"]
+    server, _ = start_server(
+        *AS_ROOT_OF, "--mount", "sh", "-c", 'mount --bind "$0" /etc/passwd && exec "$@"', passwd,
+        "unshare", "--user", "--map-user=1234", "--map-group=1234",
+        "/usr/sbin/sshd", "-D", "-e", "-f", "/dev/null", "-h", key, *(f"-o{setting}" for setting in settings),
+        stderr=subprocess.STDOUT,
+    )
+    (home / ".ssh").mkdir()
+    (home / ".ssh/known_hosts").write_text(f"[127.0.0.1]:{port} {key.with_suffix('.pub').read_text()}")
+    server.address = f"127.0.0.1:{port}"
+    return server
+
+
+@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+def test_upload_arrives_whole_under_its_own_name(request, brevikc, work, remote, protocol):
+    login = f"ann:{PASSWORD}:{PASSWORD}@{request.getfixturevalue(protocol).address}"
+    name = "my #1?..%2F;type=A.zip"
+    result = brevikc("-add", f"-{protocol}={login}/new dir/sub", "-silent=none", name, "data")
+    assert (remote / "new dir/sub" / name).read_bytes() == (work / name).read_bytes()
+    assert f"Transfering {name} to {name}" in result.out and PASSWORD not in result.text
+    assert protocol == "sftp" or ">PASS ***" in result.out
+
+    brevikc("-add", f"-{protocol}={login}", "-movearchive", "moved.zip", "data")
+    assert (remote / "moved.zip").exists() and not (work / "moved.zip").exists()
+
+
+@pytest.mark.parametrize(
+    "protocol, password, name, host_key",
+    [
+        ("ftp", "wrong", "a.zip", None),
+        ("ftp", PASSWORD, "hangup.zip", None),
+        ("sftp", "wrong", "a.zip", None),
+        ("sftp", PASSWORD, "a.zip", "unknown"),
+        ("sftp", PASSWORD, "a.zip", "changed"),
+    ],
+)
+def test_failed_upload_is_an_error_and_keeps_the_archive(request, brevikc, peer, work, home, remote, protocol, password,
+                                                         name, host_key):
+    address = request.getfixturevalue(protocol).address
+    known_hosts = home / ".ssh/known_hosts"
+    if host_key == "unknown":
+        known_hosts.unlink()
+    elif host_key == "changed":
+        peer("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "other")
+        known_hosts.write_text(f"{known_hosts.read_text().split()[0]} {(work / 'other.pub').read_text()}")
+
+    result = brevikc("-add", f"-{protocol}=ann:{password}@{address}", "-movearchive", name, "data", status=CANNOT_UPLOAD)
+    assert "FTP Error: " in result.err
+    assert (work / name).exists() and not list(remote.iterdir())
+
+
+def test_an_interrupt_ends_a_stalled_upload(ftp, brevikc, work):
+    command = brevikc.argv("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", "stall.zip", "data")
+    with subprocess.Popen(command, cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL) as archiver:
+        assert ftp.stdout.readline() == b"stalled\n"
+        archiver.send_signal(signal.SIGINT)
+        assert archiver.wait(timeout=60) == ABORTED
+    assert (work / "stall.zip").exists()
