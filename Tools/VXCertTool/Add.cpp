@@ -1,0 +1,230 @@
+#include "VXCertTool/Commands.h"
+#include "VXCertTool/Console.h"
+#include "VXCertTool/Store.h"
+#include "certs/WholeFile.h"
+
+#include <Arcavel/VXFileStream.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace certtool {
+
+namespace {
+
+/// From worst to best.
+enum class Outcome {
+    Failed,
+    CrlPresent,
+    CertificatePresent,
+    Stored,
+};
+
+/// Nothing when the file cannot be read.
+std::optional<VXBuffer> readInput(const char* name)
+{
+    try {
+        if (isStandardStream(name))
+            return vxReadToEnd(*vxCreateFileStreamFromHandle(stdin, VX_FILE_STREAM_NO_CLOSE));
+        return vxReadWholeFile(VXString(name));
+    } catch (const VXException&) {
+        return std::nullopt;
+    }
+}
+
+/// The first end entity, then the others from the last to the first, which in a chain is from the root down.
+VXCertificateList inStoringOrder(VXCertificateList bundle)
+{
+    const auto endEntity = std::ranges::find_if(
+        bundle, [](const VXCertificatePtr& certificate) { return certificate->getFlags() & VXCertificate::FLAG_END_ENTITY; });
+    if (endEntity != bundle.end())
+        std::rotate(endEntity, endEntity + 1, bundle.end());
+    std::ranges::reverse(bundle);
+    return bundle;
+}
+
+const StoreKind& naturalStoreOf(const VXCertificate& certificate)
+{
+    if (certificate.hasPrivateKey())
+        return kMyStore;
+    if (certificate.getFlags() & VXCertificate::FLAG_END_ENTITY)
+        return kAddressBookStore;
+    return certificate.getFlags() & VXCertificate::FLAG_SELF_SIGNED ? kRootStore : kCaStore;
+}
+
+class Adder {
+public:
+    Adder(VXSession* session, const Options& options)
+        : m_session(session), m_options(options), m_friendlyName(options.friendlyName)
+    {
+        if (options.store)
+            m_namedStore = openStore(session, options.store);
+    }
+
+    /// With `report`, says so when the file has no certificate, and when it has no CRL.
+    Outcome addCertFile(const char* file, bool report)
+    {
+        VXCertificateList certificates;
+        std::vector<VXCRLPtr> crls;
+        if (const VXCertificateStorePtr content = decode(file)) {
+            certificates = inStoringOrder(content->getCertificates());
+            if (!isStandardStream(file))
+                crls = crlsOf(content);
+        }
+
+        Outcome best = Outcome::Failed;
+        if (report && certificates.empty())
+            printFormat(L"Failed to read certificate from %1!t!. Certificate was not added!\n\n", file);
+        for (const VXCertificatePtr& certificate : firstOrAll(certificates))
+            best = std::max(best, storeCertificate(file, certificate));
+        if (report && crls.empty())
+            printFormat(L"Failed to read CRL from %1!t!. CRL was not added!\n\n", file);
+        for (const VXCRLPtr& crl : firstOrAll(crls))
+            best = std::max(best, storeCRL(file, crl));
+        return best;
+    }
+
+private:
+    template <class Element>
+    std::span<const Element> firstOrAll(const std::vector<Element>& list) const
+    {
+        return std::span(list).first(m_options.all || list.empty() ? list.size() : 1);
+    }
+
+    VXCertificateStorePtr decode(const char* file) const
+    {
+        const char* keyFile = m_options.keyFile;
+        const bool separateKey = keyFile && std::string_view(keyFile) != file;
+        const std::optional<VXBuffer> data = readInput(file);
+        const std::optional<VXBuffer> key = separateKey ? readInput(keyFile) : VXBuffer();
+        return data && key ? vxCreateCertificate(m_session, *data, *key, VXString(keyFile ? keyFile : file)) : nullptr;
+    }
+
+    Outcome storeCertificate(const char* file, VXCertificate* certificate)
+    {
+        VXString name;
+        if (!certificate->getText(name, VX_CERT_DISPLAY_NAME)) {
+            printFormat(L"Failed to read certificate name from %1!t!. Certificate was not added!\n\n", file);
+            return Outcome::Failed;
+        }
+        const Store store = m_namedStore ? *m_namedStore : openStore(m_session, naturalStoreOf(*certificate).name);
+        printFormat(L"Adding Certificate: %1!s! to %2!s!\n", name, store.place());
+        const char* friendlyName = std::exchange(m_friendlyName, nullptr);
+        if (friendlyName)
+            printFormat(L"   with Friendly Name: %1!t!\n", friendlyName);
+        printFormat(L"   using certFile: %1!t!\n", file);
+        if (m_options.keyFile)
+            printFormat(L"      and keyFile: %1!t!\n", m_options.keyFile);
+
+        const Outcome outcome = addTo(store, certificate, friendlyName);
+        if (outcome == Outcome::Failed)
+            printFormat(L"Failed to add certificate to store: %1!t!\n", store.name);
+        printLine();
+        return outcome;
+    }
+
+    static Outcome addTo(const Store& store, VXCertificate* certificate, const char* friendlyName)
+    {
+        try {
+            // This also renames a copy that is stored already.
+            if (friendlyName)
+                store.update().setFriendlyName(certificate, VXString(friendlyName));
+            VXUINT32 added = 0;
+            const VXCertificatePtr held = store.certificates->add(certificate, VX_STORE_ADD_NEWER, &added);
+            if (!held || added)
+                return held ? Outcome::Stored : Outcome::Failed;
+
+            printFormat(L"Certificate already exists in store: %1!t!\n", store.name);
+            if (friendlyName && held->isEqual(certificate))
+                printLine("Set friendly name on existing certificate!");
+            return Outcome::CertificatePresent;
+        } catch (const VXException&) {
+            return Outcome::Failed;
+        }
+    }
+
+    Outcome storeCRL(const char* file, VXCRL* crl) const
+    {
+        if (m_namedStore) {
+            if (const VXCertificatePtr issuer = m_namedStore->update().getIssuerCRL(crl))
+                return addTo(*m_namedStore, crl, *issuer, file);
+            printFormat(L"CRL from %1!t! is invalid. CRL was not added!\n\n", file);
+            return Outcome::Failed;
+        }
+
+        for (const StoreKind& kind : kStoreKinds) {
+            const Store store = openStore(m_session, kind.name);
+            if (const VXCertificatePtr issuer = store.update().getIssuerCRL(crl))
+                return addTo(store, crl, *issuer, file);
+        }
+        VXString issuerName;
+        crl->getText(issuerName, VX_CERT_DISPLAY_NAME);
+        printFormat(L"CRL: Issuing certificate %1!s! in %2!t! not found. CRL was not added!\n\n",
+                    issuerName.isEmpty() ? L"<unknown>" : issuerName.str(), file);
+        return Outcome::Failed;
+    }
+
+    static Outcome addTo(const Store& store, VXCRL* crl, const VXCertificate& issuer, const char* file)
+    {
+        const VXString issuerName = issuer.text();
+        if (issuerName.isEmpty()) {
+            printFormat(L"Failed to read issuer certificate name from %1!t!. CRL was not added!\n\n", file);
+            return Outcome::Failed;
+        }
+        printFormat(L"Adding CRL: %1!s! to %2!s!\n   using crlFile: %3!t!\n", issuerName, store.place(), file);
+
+        VXUINT32 added = 0;
+        const bool held = store.update().addCRL(crl, &added).isValid();
+        if (!held || !added)
+            printFormat(held ? L"CRL already exists in store: %1!t!\n" : L"Failed to add CRL to store: %1!t!\n", store.name);
+        printLine();
+        if (!held)
+            return Outcome::Failed;
+        return added ? Outcome::Stored : Outcome::CrlPresent;
+    }
+
+    VXSession* const m_session;
+    const Options& m_options;
+    std::optional<Store> m_namedStore;
+    /// Only the first certificate gets it.
+    const char* m_friendlyName;
+};
+
+bool addFolder(Adder& adder, const char* folder)
+{
+    bool anyStored = false;
+    bool anyFailed = false;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (std::error_code unreadable; entry.is_directory(unreadable))
+            continue;
+        const Outcome outcome = adder.addCertFile(entry.path().c_str(), true);
+        anyStored |= outcome == Outcome::Stored;
+        anyFailed |= outcome == Outcome::Failed;
+    }
+    return anyStored && !anyFailed;
+}
+
+} // namespace
+
+bool addCerts(VXSession* session, const Options& options)
+{
+    const char* source = options.certFile;
+    if (!source)
+        usage(kMissingArgument);
+    Adder adder(session, options);
+
+    if (!isStandardStream(source) && std::filesystem::is_directory(source)) {
+        if (options.all)
+            return addFolder(adder, source);
+        printFormat(L"Cannot add directory: %1!t!\nUse -all to add certificates and CRLs from a directory!\n", source);
+        return false;
+    }
+
+    const Outcome outcome = adder.addCertFile(source, false);
+    if (outcome < Outcome::CertificatePresent)
+        printFormat(L"Failed to read any certificates or CRLs from %1!t!\n\n", source);
+    return outcome == Outcome::Stored;
+}
+
+} // namespace certtool

@@ -1,0 +1,46 @@
+#include "VXCertTool/Commands.h"
+#include "VXCertTool/Console.h"
+#include "VXCertTool/Store.h"
+
+namespace certtool {
+
+namespace {
+
+void printNoTarget(const Options& options, const Store& store)
+{
+    const bool byFile = vxAccess(options.certFile);
+    if (!options.crl)
+        printFormat(L"Failed to delete %1!t! from store: %2!s!\n", byFile ? "certificate" : options.certFile, store.place());
+    else if (byFile)
+        printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
+    else
+        printNotFound(options, store);
+}
+
+bool reportDeletion(bool deleted, const VXString& what, const Store& store)
+{
+    printFormat(L"%1!t! %2!s! from store: %3!s!\n", deleted ? "Deleted" : "Failed to delete", what, store.place());
+    return deleted;
+}
+
+} // namespace
+
+bool delCerts(VXSession* session, const Options& options)
+{
+    if (!options.certFile)
+        usage(kMissingArgument);
+    const Store store = openStore(session, options.storeOrDefault());
+    const VXCertificatePtr target = findStored(store, findCerts(session, options, store).value_or(VXCertificateList()));
+    if (!target) {
+        printNoTarget(options, store);
+        return false;
+    }
+
+    const VXString name = target->text();
+    bool crlsGone = true;
+    for (const VXCRLPtr& crl : crlsOf(store.certificates, target))
+        crlsGone &= reportDeletion(store.update().removeCRL(crl), L"CRL for " + name, store);
+    return options.crl ? crlsGone : reportDeletion(crlsGone && store.update().remove(target), name, store);
+}
+
+} // namespace certtool

@@ -1,0 +1,113 @@
+#include "VXCertTool/Store.h"
+
+#include "VXCertTool/Console.h"
+#include "certs/database/DatabaseSchema.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace certtool {
+
+namespace {
+
+VXCertificateStorePtr readSelectorFile(VXSession* session, const char* name)
+{
+    try {
+        return vxCreateCertificateFromFile(session, VXString(name));
+    } catch (const VXException&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+VXString Store::place() const
+{
+    return vxTextFormatted(nullptr, L"%1!t! in the database: %2!s!", name, fileName);
+}
+
+void setDatabaseEnvironment(const Options& options)
+{
+    if (!options.database)
+        return;
+    const auto named = std::ranges::find(kStoreKinds, std::string_view(options.store ? options.store : ""), &StoreKind::name);
+    for (const StoreTables& tables : VX_DATABASE_STORES) {
+        if (named == std::end(kStoreKinds) || named->kind == tables.kind)
+            VX_RAISE_IF(setenv(tables.fileVariable, options.database, true) != 0, VX_E_OUT_OF_MEMORY);
+    }
+}
+
+void checkDatabaseFile(const Options& options, bool mustExist)
+{
+    if (!options.database)
+        return;
+    struct stat status {};
+    // An empty name would leave the stores with the default database.
+    if (stat(options.database, &status) != 0 && (mustExist || *options.database == 0)) {
+        printFormat(L"Could not stat database: %1!t!\n", options.database);
+        throw Exit{kBadDatabase};
+    }
+    if (S_ISDIR(status.st_mode)) {
+        printFormat(L"Database %1!t! must not be a directory\n", options.database);
+        usage(kBadDatabase);
+    }
+}
+
+Store openStore(VXSession* session, const char* name)
+{
+    const VXCertificateStorePtr store = vxCreateCertificateStore(session, VX_STORE_BY_NAME, VXString(name));
+    const VXCSTR fileName = store ? vxGetFileNameUNIXDB(store) : nullptr;
+    if (!fileName) {
+        printFormat(store ? L"Failed to get store location!\n" : L"Failed to open store: %1!t!\n", name);
+        throw Exit{kFailed};
+    }
+    return {name, fileName, store};
+}
+
+std::optional<VXCertificateList> findCerts(VXSession* session, const Options& options, const Store& store)
+{
+    VXCertificateList selected;
+    if (vxAccess(options.certFile)) {
+        const VXCertificateStorePtr file = readSelectorFile(session, options.certFile);
+        if (!file) {
+            printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
+            return std::nullopt;
+        }
+        selected = file->getCertificates();
+    } else {
+        selected = store.certificates->getCertificates();
+        std::erase_if(selected, [name = VXString(options.certFile)](const VXCertificatePtr& certificate) {
+            return certificate->text(VX_CERT_SUBJECT_NAME) != name && certificate->text(VX_CERT_COMMON_NAME) != name;
+        });
+    }
+    std::erase_if(selected, [&](const VXCertificatePtr& certificate) {
+        return !options.thumbprint.isEmpty() && certificate->blob(VX_CERT_THUMBPRINT) != options.thumbprint;
+    });
+    return selected;
+}
+
+VXCertificatePtr findStored(const Store& store, const VXCertificateList& selected)
+{
+    for (const VXCertificatePtr& certificate : selected) {
+        if (VXCertificatePtr stored = vxFindCertificate(store.certificates, certificate))
+            return stored;
+    }
+    return nullptr;
+}
+
+void printNotFound(const Options& options, const Store& store)
+{
+    printFormat(L"Couldn't find certificate %1!t! in store: %2!s!\n", options.certFile, store.place());
+}
+
+std::vector<VXCRLPtr> crlsOf(const VXCertificateStore* store, const VXCertificate* issuer)
+{
+    std::vector<VXCRLPtr> crls;
+    const VXCRLIteratorPtr iterator = vx_qi<VXCertificateStoreUpdate>(store)->getCRL(issuer);
+    while (VXCRLPtr crl = iterator->next())
+        crls.push_back(std::move(crl));
+    return crls;
+}
+
+} // namespace certtool

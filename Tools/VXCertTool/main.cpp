@@ -1,0 +1,62 @@
+#include "VXCertTool/CertToolPass.h"
+#include "VXCertTool/Commands.h"
+#include "VXCertTool/Console.h"
+#include "VXCertTool/Store.h"
+
+#include <Arcavel/VXLocale.h>
+#include <Arcavel/VXSession.h>
+
+#include <algorithm>
+
+using namespace certtool;
+
+namespace {
+
+enum class Database {
+    Unused,
+    Created,
+    Required,
+};
+
+constexpr struct Dispatch {
+    Command command;
+    Database database;
+    bool (*run)(VXSession*, const Options&);
+} kDispatch[] = {
+    {Command::Add, Database::Created, addCerts},       {Command::List, Database::Required, listCerts},
+    {Command::Delete, Database::Required, delCerts},   {Command::Export, Database::Required, exportCert},
+    {Command::Keys, Database::Required, listKeys},     {Command::View, Database::Unused, viewCerts},
+    {Command::Upgrade, Database::Required, upgradeDB},
+};
+
+bool run(const Options& options)
+{
+    if (!options.exportsToStandardOutput())
+        banner();
+    const Dispatch* row = std::ranges::find(kDispatch, options.command, &Dispatch::command);
+    if (row == std::end(kDispatch))
+        usage(kBadOption);
+    setDatabaseEnvironment(options);
+    if (row->database != Database::Unused)
+        checkDatabaseFile(options, row->database == Database::Required);
+
+    const VXPtr<VXSession> session = vxCreateSession();
+    session->setFlags(VX_SESSION_DEFAULT | VX_SESSION_CRL, 0);
+    session->setKeyPasswordListener(vxMake<CertToolPass>(options));
+    return row->run(session, options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vxInitLocale();
+    printInit();
+    try {
+        return run(parseOptions(std::span(argv, argc).subspan(std::min(argc, 1)))) ? kSucceeded : kFailed;
+    } catch (const Exit& exit) {
+        return exit.status;
+    } catch (...) {
+        return kFailed;
+    }
+}

@@ -1,0 +1,207 @@
+"""vxcerttool, with openssl as the maker and the reader of its files."""
+
+import os
+import pty
+import re
+import signal
+import sqlite3
+import subprocess
+import termios
+
+import pytest
+from conftest import ROOT
+
+OLD_DATABASES = ROOT / "tests/fuzz/corpus/OldDatabaseFuzzer"
+FAILED = 6
+
+
+@pytest.fixture(scope="module")
+def authority(tmp_path_factory):
+    """A root, an authority under it, Ann and Bob under that, and the authority's CRL, which revokes Bob."""
+    folder = tmp_path_factory.mktemp("authority")
+    (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=index\ndefault_md=sha256\ndefault_crl_days=9\n")
+    script = """
+        new() { name=$1 subject=$2; shift 2
+                openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -subj "$subject" "$@"; }
+        person() { new "$@" -CA ca.pem -CAkey ca.key -addext basicConstraints=CA:false \
+                   -addext keyUsage=digitalSignature,keyEncipherment; }
+        new root /CN=Root
+        new ca /CN=Issuer -CA root.pem -CAkey root.key
+        person ann /O=Example/CN=Ann -set_serial 0x010203 -days 20000
+        person bob /CN=Bob -set_serial 0x0A0B0C
+        touch index
+        openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -revoke bob.pem
+        openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out ca.crl
+        cat ca.pem root.pem >chain.pem
+        openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile chain.pem -passout pass:transit -out ann.p12
+    """
+    subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+    return folder
+
+
+@pytest.fixture
+def tool(vxcerttool, authority, work):
+    """Runs the tool beside the authority's files, and returns its output with all white space as single blanks."""
+    for file in authority.iterdir():
+        (work / file.name).write_bytes(file.read_bytes())
+    return lambda *args, **options: " ".join(vxcerttool(*args, **options).out.split())
+
+
+@pytest.fixture
+def filled(tool):
+    """The same, over the default database with everything in it."""
+    tool("-add", "-all", "-f", "Work key", "-passin", "transit", "-passout", "at-rest", "ann.p12")
+    tool("-add", "bob.pem")
+    tool("-add", "ca.crl")
+    return tool
+
+
+def names_in(listing):
+    return re.findall(r"--- Certificate \d+ --- (.*?) SerialNumber:", listing)
+
+
+@pytest.mark.parametrize(
+    "arguments, status, message",
+    [
+        ("", 3, "Usage:"),
+        ("-bogus", 1, "Unknown option: -bogus"),
+        ("-store -list", 1, "Usage:"),
+        ("-list a b c", 1, "Usage:"),
+        ("-LiSt -add", 5, "Usage:"),
+        ("-list -thumbprint", 3, "-THUMBPRINT specified, but no thumbprint specified!"),
+        ("-add missing", 6, "Cannot open missing"),
+        ("-add -- -all", 6, "Cannot open -all"),
+        ("-add .", 6, "Cannot add directory: ."),
+        ("-add ca.cnf", 6, "Failed to read any certificates or CRLs from ca.cnf"),
+        ("-add ca.crl", 6, "CRL: Issuing certificate CN=Issuer"),
+        ("-add -store my bob.pem", 6, "Failed to add certificate to store: MY"),
+        ("-add -passin wrong ann.p12", 6, "Failed to read any certificates"),
+        ("-del Nobody", 6, "Failed to delete Nobody from store: MY"),
+        ("-export -all -thumbprint 00 x", 6, "Cannot specify -THUMBPRINT and -ALL"),
+        ("-export Ann", 3, "You must specify the name of the file"),
+        ("-list -database .", 4, "Database . must not be a directory"),
+        ("-list -database missing", 4, "Could not stat database: missing"),
+        ("-list -store other", 6, "Version 1.70"),
+        ("-keys", 6, "0 private keys"),
+        ("-upgrade", 3, "Usage:"),
+    ],
+)
+def test_mistakes_give_their_message_and_status(tool, arguments, status, message):
+    assert message in tool(*arguments.split(), status=status)
+
+
+def test_each_certificate_goes_to_its_store_and_can_be_deleted(filled):
+    for store, name in (("my", "Work key"), ("addressbook", "Bob"), ("ca", "Issuer"), ("root", "Root")):
+        assert names_in(filled("-list", "-store", store)) == [name]
+    assert "1 private keys" in filled("-keys")
+    assert "Revoked Serial Numbers (1): 0A0B 0C" in filled("-list", "-store", "ca", "-crl", "-v")
+
+    assert "Set friendly name on existing certificate!" in filled("-add", "-f", "Robert", "bob.pem", status=FAILED)
+    assert names_in(filled("-list", "-store", "addressbook", "Bob")) == ["Robert"]
+
+    assert "Deleted CRL for Issuer" in filled("-del", "-store", "ca", "-crl", "ca.pem")
+    assert "1 certificates 0 CRLs" in filled("-list", "-store", "ca", "-crl")
+    filled("-del", "-thumbprint", "no digits", "Ann", status=FAILED)
+    assert "Deleted Work key from store: MY" in filled("-del", "Ann")
+    filled("-keys", status=FAILED)
+
+
+def test_view_shows_what_openssl_shows(tool, vxcerttool, peer):
+    facts = peer("openssl", "x509", "-in", "ann.pem", "-noout", "-fingerprint", "-sha1", "-enddate").out.splitlines()
+    digits = facts[0].split("=")[1].replace(":", " ") + " "
+    shown = vxcerttool("-view", "-v", "-endentity", "-passin", "transit", "ann.p12").out
+    assert "\nAnn\nSubject:\n   CN=Ann\n   O=Example\nIssuer:\n   CN=Issuer\nSerialNumber:\n   0102 03 \n" in shown
+    assert facts[1].removeprefix("notAfter=").removesuffix(" GMT") in shown
+    assert "Key Usage:\n   00A0 - Digital Signature, Key Encipherment\n" in shown
+    assert f"SHA-1 Hash of Certificate:\n   {digits[:48]}\n   {digits[48:]}\n" in shown
+    assert shown.endswith("\n    1 certificates     0 CRLs\n")
+    assert names_in(tool("-view", "-ca", "-passin", "transit", "ann.p12")) == ["Issuer", "Root"]
+
+
+@pytest.mark.parametrize(
+    "arguments, output, reader, original",
+    [
+        ("Ann out.cer", "out.cer", "x509 -inform der", "ann"),
+        ("Ann out.PEM", "out.PEM", "x509", "ann"),
+        ("-store addressbook Bob -", None, "x509", "bob"),
+        ("-store root -all out.pem", "out.pem", "pkcs7 -inform der -print_certs", "root"),
+        ("-store ca -crl -pemout Issuer out", "out", "pkcs7 -print_certs", "ca"),
+        ("Ann out", "out.pfx", "pkcs12 -passin pass:again -nodes", "ann"),
+        ("Ann -", None, "pkcs12 -passin pass:again -nodes", "ann"),
+    ],
+)
+def test_openssl_reads_every_export(filled, vxcerttool, peer, work, arguments, output, reader, original):
+    result = vxcerttool("-export", "-passin", "at-rest", "-passout", "again", *arguments.split())
+    read_back = peer("openssl", *reader.split(), input=(work / output).read_bytes() if output else result.data).out
+    assert (work / f"{original}.pem").read_text() in read_back
+    assert ((work / "ca.crl").read_text() in read_back) == ("-crl" in arguments)
+    assert ((work / "ann.key").read_text() in read_back) == reader.startswith("pkcs12")
+    if output == "out.pfx":
+        assert (work / output).stat().st_mode & 0o777 == 0o600
+
+
+def test_failed_exports_leave_nothing(filled, work):
+    assert "no private key" in filled("-export", "-store", "addressbook", "Bob", "bob.pfx", status=FAILED)
+    assert "Couldn't get access" in filled("-export", "-passin", "x", "-passout", "y", "Ann", "a.pfx", status=FAILED)
+    assert "Failed to save store!" in filled("-export", "-all", "/dev/full", status=FAILED)
+    assert not list(work.glob("*.pfx"))
+
+
+def test_prompts_stay_out_of_an_export_to_standard_output(filled, vxcerttool, peer):
+    result = vxcerttool("-export", "Ann", "-", input="one\ntwo\nnew word\x17\nnex\x08w\nat-rest\n")
+    assert "Passphrases don't match!" in result.err and "at-rest" not in result.err
+    peer("openssl", "pkcs12", "-passin", "pass:new", "-nodes", input=result.data)
+
+
+def test_an_interrupted_prompt_restores_the_terminal(tool, vxcerttool, work):
+    master, terminal = pty.openpty()
+    before = termios.tcgetattr(terminal)
+    with subprocess.Popen(vxcerttool.argv("-view", "ann.p12"), cwd=work, env=vxcerttool.env, stdin=terminal,
+                          stdout=subprocess.PIPE) as process:
+        shown = b""
+        while not shown.endswith(b"ann.p12: "):
+            shown += os.read(process.stdout.fileno(), 999) or pytest.fail(shown.decode())
+        assert not termios.tcgetattr(terminal)[3] & termios.ECHO
+        process.send_signal(signal.SIGINT)
+    assert termios.tcgetattr(terminal) == before
+    os.close(master)
+
+
+@pytest.mark.parametrize("junk, status", [(False, 0), (True, FAILED)])
+def test_a_folder_succeeds_only_when_every_file_does(tool, work, junk, status):
+    (work / "in/sub").mkdir(parents=True)
+    for name in ["root.pem", "bob.pem"] + ["ca.cnf"] * junk:
+        (work / name).rename(work / "in" / name)
+    tool("-add", "-database", "my.db", "-", input=(work / "in/root.pem").read_bytes())
+    tool("-add", "-database", "my.db", "-all", "in", status=status)
+    assert names_in(tool("-list", "-database", "my.db", "-store", "addressbook")) == ["Bob"]
+
+
+@pytest.mark.parametrize("sample", ["little-endian.db", "big-endian.db"])
+def test_upgrade_keeps_everything_and_can_be_repeated(tool, peer, work, sample):
+    old = (OLD_DATABASES / sample).read_bytes()
+    (work / "db").write_bytes(old)
+    (work / "db").chmod(0o640)
+    assert "AddressBook store Copied 11 certificates" in tool("-upgrade", "-database", "db")
+    assert "Failed to open old database, db" in tool("-upgrade", "-database", "db", status=FAILED)
+    assert (work / "db.old").read_bytes() == old and (work / "db").stat().st_mode & 0o777 == 0o640
+
+    assert names_in(tool("-list", "-database", "db")) == ["Owner key"]
+    peers = names_in(tool("-list", "-database", "db", "-store", "addressbook"))
+    assert peers == [f"Example Peer {number}" for number in range(1, 13) if number != 5]
+    assert "1 certificates 1 CRLs" in tool("-list", "-database", "db", "-store", "root", "-crl")
+    tool("-export", "-database", "db", "-passin", "sample-key", "-passout", "new", "Owner key", "key.p12")
+    assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", "key.p12", "-passin", "pass:new", "-nodes").out
+
+
+def test_upgrade_of_a_cut_database_copies_the_rest_and_fails(tool, work):
+    (work / "db").write_bytes((OLD_DATABASES / "big-endian.db").read_bytes()[:-4096])
+    assert "Failed to import" in tool("-upgrade", "-database", "db", status=FAILED)
+    assert sqlite3.connect(work / "db").execute("SELECT count(*) FROM MYCertificates").fetchone() == (1,)
+
+
+def test_the_archiver_encrypts_to_and_signs_with_what_was_stored(filled, brevikc, work):
+    brevikc("-add", "-recipient=Ann", "-certificate=Ann", "-keypassphrase=at-rest", "a.zip", "ca.cnf")
+    assert b"default_md" not in (work / "a.zip").read_bytes()
+    brevikc("-extract", "-verifysigner=Ann", "-keypassphrase=at-rest", "a.zip", "out/")
+    assert (work / "out/ca.cnf").read_text() == (work / "ca.cnf").read_text()
