@@ -36,8 +36,9 @@ std::optional<VXBuffer> readInput(const char* name)
 /// The first end entity, then the others from the last to the first, which in a chain is from the root down.
 VXCertificateList inStoringOrder(VXCertificateList bundle)
 {
-    const auto endEntity = std::ranges::find_if(
-        bundle, [](const VXCertificatePtr& certificate) { return certificate->getFlags() & VXCertificate::FLAG_END_ENTITY; });
+    const auto endEntity = std::ranges::find_if(bundle, [](const VXCertificatePtr& certificate) {
+        return certificate->getFlags() & VXCertificate::FLAG_END_ENTITY;
+    });
     if (endEntity != bundle.end())
         std::rotate(endEntity, endEntity + 1, bundle.end());
     std::ranges::reverse(bundle);
@@ -177,7 +178,8 @@ private:
         VXUINT32 added = 0;
         const bool held = store.update().addCRL(crl, &added).isValid();
         if (!held || !added)
-            printFormat(held ? L"CRL already exists in store: %1!t!\n" : L"Failed to add CRL to store: %1!t!\n", store.name);
+            printFormat(held ? L"CRL already exists in store: %1!t!\n" : L"Failed to add CRL to store: %1!t!\n",
+                        store.name);
         printLine();
         if (!held)
             return Outcome::Failed;

@@ -4,7 +4,8 @@
 
 #include <string_view>
 
-/// The tool's output: all of it goes to standard output, wrapped at the terminal's width. Failures to write are ignored.
+/// The tool's output: all of it goes to standard output, wrapped at the terminal's width. Failures to write are
+/// ignored.
 namespace certtool {
 
 /// Reads the terminal's width.

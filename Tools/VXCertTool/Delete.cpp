@@ -10,7 +10,8 @@ void printNoTarget(const Options& options, const Store& store)
 {
     const bool byFile = vxAccess(options.certFile);
     if (!options.crl)
-        printFormat(L"Failed to delete %1!t! from store: %2!s!\n", byFile ? "certificate" : options.certFile, store.place());
+        printFormat(L"Failed to delete %1!t! from store: %2!s!\n", byFile ? "certificate" : options.certFile,
+                    store.place());
     else if (byFile)
         printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
     else

@@ -63,7 +63,8 @@ public:
         if (selected && selected->empty())
             printNotFound(m_options, m_store);
         // Only the store's own object knows its private key.
-        const VXCertificatePtr certificate = selected && !selected->empty() ? findStored(m_store, {selected->front()}) : nullptr;
+        const VXCertificatePtr certificate =
+            selected && !selected->empty() ? findStored(m_store, {selected->front()}) : nullptr;
         if (!certificate)
             return false;
 
@@ -73,7 +74,8 @@ public:
             return exportWithKey(certificate);
         if (!isPKCS12FileName(m_target))
             return exportAlone(*certificate);
-        printFormat(L"Will not export %1!t! to %2!t!, because there is no private key.\n", m_options.certFile, m_target);
+        printFormat(L"Will not export %1!t! to %2!t!, because there is no private key.\n", m_options.certFile,
+                    m_target);
         return false;
     }
 

@@ -38,7 +38,8 @@ public:
     void printTotals(bool withCrls) const
     {
         if (withCrls)
-            printFormat(L"\n-----------------------------\n%1!5lu! certificates %2!5lu! CRLs\n", m_certificates, m_crls);
+            printFormat(L"\n-----------------------------\n%1!5lu! certificates %2!5lu! CRLs\n", m_certificates,
+                        m_crls);
         else
             printFormat(L"\n------------------\n%1!5lu! certificates\n", m_certificates);
     }

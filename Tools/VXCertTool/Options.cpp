@@ -61,7 +61,8 @@ constexpr struct FlagOption {
     const char* name;
     bool Options::*flag;
 } kFlags[] = {
-    {"-ALL", &Options::all},    {"-CA", &Options::authorities}, {"-CRL", &Options::crl}, {"-ENDENTITY", &Options::endEntities},
+    {"-ALL", &Options::all},    {"-CA", &Options::authorities},
+    {"-CRL", &Options::crl},    {"-ENDENTITY", &Options::endEntities},
     {"-PEMOUT", &Options::pem}, {"-V", &Options::verbose},
 };
 

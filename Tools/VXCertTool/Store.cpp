@@ -31,7 +31,8 @@ void setDatabaseEnvironment(const Options& options)
 {
     if (!options.database)
         return;
-    const auto named = std::ranges::find(kStoreKinds, std::string_view(options.store ? options.store : ""), &StoreKind::name);
+    const auto named =
+        std::ranges::find(kStoreKinds, std::string_view(options.store ? options.store : ""), &StoreKind::name);
     for (const StoreTables& tables : VX_DATABASE_STORES) {
         if (named == std::end(kStoreKinds) || named->kind == tables.kind)
             VX_RAISE_IF(setenv(tables.fileVariable, options.database, true) != 0, VX_E_OUT_OF_MEMORY);

@@ -89,23 +89,25 @@ private:
         if (!m_source.hasTable(table))
             return;
         printFormat(L"\nProcessing the %1!t! store\n", shownName(store.kind));
-        copyTable(table, VX_DATABASE_CERTIFICATE_COLUMNS, {"Type", "PubKeyHash", "Certificate", "FriendlyName", "PrivateKeyDB"},
-                  L"certificate", [&](const Row& row, VXString& name) { insertCertificate(table, row, name); });
+        copyTable(table, VX_DATABASE_CERTIFICATE_COLUMNS,
+                  {"Type", "PubKeyHash", "Certificate", "FriendlyName", "PrivateKeyDB"}, L"certificate",
+                  [&](const Row& row, VXString& name) { insertCertificate(table, row, name); });
     }
 
     void insertCertificate(const std::string& table, const Row& row, VXString& name)
     {
         const std::string friendlyName = row[kFriendlyName].value_or("");
         const VXBuffer der = decoded(row[kContent]);
-        const VXCertificatePtr certificate =
-            vxCreateCertificateOpenSSL(m_session, der, vxDecodeFriendlyName(vxBytes(friendlyName.data(), friendlyName.size())));
+        const VXCertificatePtr certificate = vxCreateCertificateOpenSSL(
+            m_session, der, vxDecodeFriendlyName(vxBytes(friendlyName.data(), friendlyName.size())));
         VX_RAISE_IF(!certificate, VX_E_CERT_OPEN_STORE);
         name = certificate->text();
-        SQLiteStatement(m_target,
-                        "INSERT INTO " + table +
-                            " (Type, PubKeyHash, FriendlyName, Certificate, CertID, PrivateKeyDB) VALUES (?, ?, ?, ?, ?, ?)",
-                        *row[kType], decoded(row[kPublicKeyHash]).bytes(), friendlyName, der.bytes(),
-                        vxEncodeCertID(certificate->getCertificateID()).bytes(), row[kKeyDatabase].value_or(""))
+        SQLiteStatement(
+            m_target,
+            "INSERT INTO " + table +
+                " (Type, PubKeyHash, FriendlyName, Certificate, CertID, PrivateKeyDB) VALUES (?, ?, ?, ?, ?, ?)",
+            *row[kType], decoded(row[kPublicKeyHash]).bytes(), friendlyName, der.bytes(),
+            vxEncodeCertID(certificate->getCertificateID()).bytes(), row[kKeyDatabase].value_or(""))
             .step();
     }
 
@@ -167,7 +169,8 @@ std::optional<SQLite2File> openOld(const char* path)
     }
 }
 
-bool createNew(VXSession* session, const SQLite2File& source, const char* path, const char* backup, const struct stat& old)
+bool createNew(VXSession* session, const SQLite2File& source, const char* path, const char* backup,
+               const struct stat& old)
 {
     // Keys go into the file, so it is private until it is complete.
     const Descriptor file(open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR));

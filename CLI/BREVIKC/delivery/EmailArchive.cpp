@@ -6,6 +6,7 @@
 #include "BREVIKC/delivery/VXSendEmailMessage.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ScopeExit.h"
+#include "fs/FileSystem.h"
 #include "strings/NumberText.h"
 
 #include <Arcavel/VXFileName.h>
@@ -43,7 +44,8 @@ std::string addressOf(const VXCertificate& certificate)
         return {};
     const std::size_t start = found + kLineStart.size();
     const std::string address = subject.substr(start, subject.find("\r\n", start) - start);
-    const bool isPlain = std::ranges::none_of(address, [](VXBYTE c) { return c == ',' || c == ' ' || std::iscntrl(c); });
+    const bool isPlain =
+        std::ranges::none_of(address, [](VXBYTE c) { return c == ',' || c == ' ' || std::iscntrl(c); });
     return isPlain ? address : std::string();
 }
 
@@ -76,7 +78,8 @@ public:
         m_message.body = options.mailBody;
         m_message.archiveName = archiveName;
         if (m_flags & MAIL_INSTRUCTIONS)
-            vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER), L"How to UNZIP.txt");
+            vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER),
+                               L"How to UNZIP.txt");
 
         m_server.host = vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER));
         m_server.user = vxNarrow(options.getOptString(VX_OPT_MAIL_USER));
@@ -118,7 +121,7 @@ private:
     VXStreamPtr openSpool(VXCSTR folder)
     {
         FILE* file = nullptr;
-        const VXUINT32 status = g_pVXFileSystem->getTempFile(&file, m_spoolName, folder);
+        const VXUINT32 status = g_pFileSystem->getTempFile(&file, m_spoolName, folder);
         VX_RAISE_IF(status != VX_S_OK, status);
         return vxCreateFileStreamFromHandle(file, 0);
     }
@@ -153,9 +156,10 @@ private:
         spool->flush();
         spool->seek(0, VX_SEEK_DIR_BEGIN);
 
-        VXSendEmailMessage client(m_server, [](const std::string& text) { printSMTP(text.c_str()); });
+        VXSendEmailMessage client(m_server, printBytes);
         client.setEnvelopeSender(m_message.from);
-        for (const Addresses* list : std::initializer_list<const Addresses*>{&to, &m_options.mailCcList, &m_options.mailBccList}) {
+        for (const Addresses* list :
+             std::initializer_list<const Addresses*>{&to, &m_options.mailCcList, &m_options.mailBccList}) {
             for (const std::string& address : *list)
                 client.addEnvelopeRecipients(address);
         }

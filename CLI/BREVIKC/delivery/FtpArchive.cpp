@@ -3,6 +3,7 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/delivery/Delivery.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "fs/FileSystem.h"
 #include "net/CurlTransfer.h"
 #include "strings/NumberText.h"
 
@@ -84,7 +85,7 @@ void setLogin(CurlTransfer& transfer, const ZipOptions& options)
     if (options.sftp) {
         // Without this list libcurl would give the password and the archive to whoever answers.
         VXString knownHosts;
-        VX_RAISE_IF(!g_pVXFileSystem->getUserDirectory(knownHosts), VX_E_FILE_PATH_NOT_FOUND);
+        VX_RAISE_IF(!g_pFileSystem->getUserDirectory(knownHosts), VX_E_FILE_PATH_NOT_FOUND);
         transfer.set(CURLOPT_SSH_KNOWNHOSTS, vxNarrow(knownHosts) + "/.ssh/known_hosts");
     }
 }

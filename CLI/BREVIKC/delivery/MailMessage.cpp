@@ -131,7 +131,8 @@ void writeMail(VXStream* target, const MailMessage& message, VXCSTR path, VXStre
     writeMailBody(target, message.body.empty() ? kDefaultBody : message.body);
     writeMailFile(target, path, "application/x-unknown-content-type-zipfile;", file);
     if (!message.instructionsPath.isEmpty())
-        writeMailFile(target, message.instructionsPath, "application/x-unknown-content-type-text;", streamOver(kInstructions));
+        writeMailFile(target, message.instructionsPath, "application/x-unknown-content-type-text;",
+                      streamOver(kInstructions));
     writeLine(target, "--", kBoundary, "--");
     writeLine(target);
 }

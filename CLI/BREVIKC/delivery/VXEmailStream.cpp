@@ -34,7 +34,8 @@ bool connectWithin(int socket, const addrinfo& address, std::chrono::millisecond
         return false;
     int error = 0;
     socklen_t size = sizeof error;
-    return waitFor(socket, POLLOUT, timeout) && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    return waitFor(socket, POLLOUT, timeout) && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
+           error == 0;
 }
 
 int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)

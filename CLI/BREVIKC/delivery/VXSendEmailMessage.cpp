@@ -43,7 +43,8 @@ void require(bool condition, Result failure = Result::ProtocolFailure)
 /// A line end in an address would start another command, and a cut one would name somebody else.
 bool isSendable(std::string_view address)
 {
-    return address.size() <= kMaxAddressLength && std::ranges::none_of(address, [](VXBYTE c) { return std::iscntrl(c); });
+    return address.size() <= kMaxAddressLength &&
+           std::ranges::none_of(address, [](VXBYTE c) { return std::iscntrl(c); });
 }
 
 std::string localHostName()

@@ -167,7 +167,8 @@ SQLite2File::SQLite2File(VXBuffer content) : m_content(std::move(content))
     TreeWalk(*this, kMasterColumns, noteTable).visitPage(kMasterPage);
 }
 
-void SQLite2File::forEachRow(const std::string& table, const std::vector<std::string>& columns, const RowVisitor& visit) const
+void SQLite2File::forEachRow(const std::string& table, const std::vector<std::string>& columns,
+                             const RowVisitor& visit) const
 {
     const auto found = m_tables.find(table);
     VX_RAISE_IF(found == m_tables.end() || found->second.rootPage == kNoPage, kDamaged);
@@ -175,7 +176,8 @@ void SQLite2File::forEachRow(const std::string& table, const std::vector<std::st
 
     std::vector<std::size_t> places;
     for (const std::string& wanted : columns) {
-        const auto place = std::ranges::find_if(stored, [&](const auto& name) { return strcasecmp(name.c_str(), wanted.c_str()) == 0; });
+        const auto place = std::ranges::find_if(
+            stored, [&](const auto& name) { return strcasecmp(name.c_str(), wanted.c_str()) == 0; });
         VX_RAISE_IF(place == stored.end(), kDamaged);
         places.push_back(place - stored.begin());
     }
