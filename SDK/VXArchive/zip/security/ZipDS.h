@@ -102,7 +102,9 @@ public:
     /// that cannot be had is reported, and the archive does without.
     VXUINT32 signCentral(VXArchiveContext* context, VXArchiveRootFolder& archive, VXHashStream& directory,
                          VXStream& output);
-    /// The records that follow a verified directory, with one more time-stamp. Raises when that cannot be had.
+    /// Raises unless the directory's signature and all time-stamps over it are good.
+    void requireIntact() const;
+    /// The records that follow such a directory, with one more time-stamp. Raises when that cannot be had.
     VXBuffer renewTimestamp(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const;
     /// Whether every file has a signature with the directory's hash algorithm, as a time-stamp needs to cover its data.
     bool coversAllFiles(VXArchiveRootFolder& archive) const;

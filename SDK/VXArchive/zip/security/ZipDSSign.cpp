@@ -99,10 +99,15 @@ VXUINT32 ZipDS::signCentral(VXArchiveContext* context, VXArchiveRootFolder& arch
     return records.size();
 }
 
-VXBuffer ZipDS::renewTimestamp(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const
+void ZipDS::requireIntact() const
 {
     VX_RAISE_IF(!hasStatus(STATUS_VERIFIED), VX_E_ZIP_SIGNATURE);
     VX_RAISE_IF(m_evidenceResult != VX_S_OK, m_evidenceResult);
+}
+
+VXBuffer ZipDS::renewTimestamp(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const
+{
+    requireIntact();
     return saveRecords(stamped(context, archive, url));
 }
 

@@ -1,0 +1,113 @@
+// Opens the input as a ZIP archive in each of the three ways, lists it and tests it; then repairs it.
+// Every password is "pw", which is that of the encrypted samples.
+
+#include "streams/FilteredStream.h"
+#include "streams/MemoryStream.h"
+
+#include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXCertificateStore.h>
+#include <Arcavel/VXLocale.h>
+#include <Arcavel/VXSession.h>
+#include <Arcavel/VXZip.h>
+
+#include <cstdlib>
+
+namespace {
+
+/// Expanding a few bytes to gigabytes is legitimate but finds nothing.
+constexpr VXUINT32 kOutputLimit = 1 << 20;
+
+class Password final : public VXPasswordListener {
+public:
+    VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32, VXUINT32, VXUINT32 retry, VXBuffer& password,
+                            VXCertificateStorePtr*) override
+    {
+        password.append("pw");
+        return retry == 0 ? VX_S_OK : VX_E_CANCEL;
+    }
+};
+
+class Sink final : public FilteredStream {
+public:
+    Sink() : FilteredStream(nullptr) {}
+    VXUINT32 read(void*, VXUINT32) override { return 0; }
+    VXUINT32 write(const void*, VXUINT32 size) override
+    {
+        VX_RAISE_IF((m_size += size) > kOutputLimit, VX_E_STREAM_FULL);
+        return size;
+    }
+    void flush() override {}
+    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { return m_size; }
+
+private:
+    VXUINT64 m_size = 0;
+};
+
+void describe(VXArchiveItem& item)
+{
+    VXStat stat;
+    VXString text;
+    VXBuffer bytes;
+    item.getStat(stat, VX_ITEM_STAT_FULL_NAME | VX_ITEM_STAT_ALIGN_TIMES, nullptr);
+    item.getCompressMethodName(text, 0);
+    if (const auto* entry = vx_qi<VXZipArchiveItem>(&item)) {
+        entry->getRecipientHashData(nullptr, nullptr, bytes);
+        entry->certificateIterator();
+    }
+    item.getEncryptMethodName(text, 0);
+    vxSaveZipArchiveItemCD(&item, bytes);
+}
+
+VXUINT32 testItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& target, VXUINT32, void*)
+{
+    if (phase == VX_EXTRACT_PHASE_OPEN) {
+        describe(*item);
+        target = vxMake<Sink>();
+    }
+    return VX_S_OK;
+}
+
+template <class Work>
+void tolerate(Work work)
+{
+    try {
+        work();
+    } catch (const VXException&) {
+    }
+}
+
+VXPtr<VXSession> startUp()
+{
+    vxInitLocale();
+    for (const char* store : {"MY_CERTIFICATES", "CA_CERTIFICATES", "ROOT_CERTIFICATES"})
+        setenv(store, "/nonexistent/certificates.db", 1);
+    return vxCreateSession();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const VXPtr<VXSession> session = startUp();
+    if (size == 0)
+        return 0;
+    const auto input = [&] { return MemoryStream::createForReading({data, size}); };
+    const auto context = vxCreateArchiveContext(session);
+    context->setPasswordListener(vxMake<Password>());
+    context->setObject(VX_OBJECT_MY_STORE, vxCreateCertificateStore(session, VX_STORE_MEMORY));
+
+    const std::pair<VX_ARCHIVE_TYPE, VXUINT32> ways[] = {
+        {VX_ARCHIVE_TYPE_ZIP, 0}, {VX_ARCHIVE_TYPE_ZIP, VX_ARCHIVE_OPTION_SEQUENTIAL}, {VX_ARCHIVE_TYPE_ZIP_LOCAL, 0}};
+    for (const auto& way : ways) {
+        tolerate([&] {
+            const auto options = vxCreateArchiveOptions(way.first);
+            options->setFlags(way.second);
+            vxOpenArchiveStream(session, context, input(), way.first, options)
+                ->extractArchive(context, testItem, nullptr, VX_EXTRACT_STREAM_CHECKED);
+        });
+    }
+    tolerate([&] { vxCreateZipFix(session)->fixArchive(context, input(), vxMake<Sink>()); });
+    return 0;
+}
