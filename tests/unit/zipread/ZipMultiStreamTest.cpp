@@ -14,7 +14,10 @@ public:
     VX_DRIVE_TYPE getDriveType(VXCSTR) override { return VX_DRIVE_REMOVABLE; }
     void getVolumeLabel(VXString& label, VXCSTR root) override { label = labels[root]; }
     void setVolumeLabel(VXCSTR root, VXCSTR label) override { labels[root] = label; }
-    VXBOOL getFreeSpace(VXCSTR root, VXUINT64& bytes) override { return bytes = vxView(root).ends_with(L"full/") ? 1 : 1 << 20; }
+    VXBOOL getFreeSpace(VXCSTR root, VXUINT64& bytes) override {
+        bytes = vxView(root).ends_with(L"full/") ? 1 : 1 << 20;
+        return true;
+    }
     VXBOOL moveFile(VXCSTR, VXCSTR) override { return false; }
 
     VXBOOL deleteFile(VXCSTR name) override { return g_pFileSystem->deleteFile(name); }
