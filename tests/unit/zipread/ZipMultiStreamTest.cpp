@@ -126,5 +126,5 @@ TEST_F(ZipSegments, ASpannedSetLabelsItsVolumesAndRefusesUnfitOnes)
     // A listener that gives up, and none at all, both end the set.
     EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("1/b.zip", spanning, volumes)));
     context->setSplitListener(nullptr);
-    EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("4/c.zip", spanning, volumes)));
+    EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("2/c.zip", spanning, volumes)));
 }
