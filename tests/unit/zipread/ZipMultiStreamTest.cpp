@@ -114,7 +114,7 @@ TEST_F(ZipSegments, ASpannedSetLabelsItsVolumesAndRefusesUnfitOnes)
 {
     const auto volumes = vxMake<Volumes>();
     const VXUINT16 spanning = ZipMultiStream::FLAG_CREATE | ZipMultiStream::FLAG_SPAN;
-    folder.run("mkdir 1 2 3 full");
+    folder.run("mkdir 1 2 3 4 full");
     listener->folders = {folder.path("1"), folder.path("full"), folder.path("2"), folder.path("3")};
     writeSet(*streamOf("1/a.zip", spanning, volumes));
     EXPECT_EQ(listener->volumeErrors, (std::vector{VX_SPLIT_ERROR_VOLUME_USED, VX_SPLIT_ERROR_VOLUME_FULL}));
@@ -126,5 +126,5 @@ TEST_F(ZipSegments, ASpannedSetLabelsItsVolumesAndRefusesUnfitOnes)
     // A listener that gives up, and none at all, both end the set.
     EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("1/b.zip", spanning, volumes)));
     context->setSplitListener(nullptr);
-    EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("2/c.zip", spanning, volumes)));
+    EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("4/c.zip", spanning, volumes)));
 }
