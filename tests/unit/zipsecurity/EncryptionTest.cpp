@@ -108,7 +108,7 @@ TEST_F(Encryption, OnlyARecipientsKeyOpensAnArchive)
 TEST_F(Encryption, ARecipientWhoseKeyCannotEncryptIsReported)
 {
     const VXCertificatePtr alice = issue("alice");
-    const VXCertificatePtr curve = issue("curve", "ec -pkeyopt ec_paramgen_curve:P-256");
+    const VXCertificatePtr curve = issue("curve", {.key = kCurve});
     const std::string archive = writeWith(VX_ENCRYPT_METHOD_AES256, 256, VX_ENCRYPT_FLAG_CERTIFICATE, nullptr, {curve, alice});
     EXPECT_EQ(listener->results(VX_PROGRESS_ENCRYPT_SETUP), std::vector{VX_E_FAIL});
     EXPECT_EQ(test(archive, {}, {alice}), VX_S_OK);

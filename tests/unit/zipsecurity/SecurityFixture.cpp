@@ -12,16 +12,14 @@ SecurityFixture::SecurityFixture()
     become({});
 }
 
-VXCertificatePtr SecurityFixture::issue(const std::string& name, const std::string& key, const std::string& extra)
+VXCertificatePtr SecurityFixture::issue(const std::string& name, const TestAuthority::Request& request)
 {
-    if (!folder.exists("ca.pem")) {
-        folder.run("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj /CN=ca -days 30 "
-                   "-keyout ca.key -out ca.pem 2>&1");
-        const auto authority = vxCreateCertificateFromFile(session, folder.widePath("ca.pem"))->getCertificates().front();
-        session->createStore(VX_STORE_DATABASE | VX_STORE_ROOT, nullptr)->add(authority);
+    if (!m_authority) {
+        m_authority.emplace(folder, "ca");
+        const auto root = vxCreateCertificateFromFile(session, folder.widePath("ca.pem"))->getCertificates().front();
+        session->createStore(VX_STORE_DATABASE | VX_STORE_ROOT, nullptr)->add(root);
     }
-    folder.run("(openssl req -newkey " + key + " -nodes -subj /CN=" + name + " -keyout " + name +
-               ".key | openssl x509 -req -CA ca.pem -CAkey ca.key -days 10 " + extra + " -out " + name + ".pem) 2>&1");
+    m_authority->issue(name, request);
     return vxCreateCertificateFromFile(session, folder.widePath(name + ".pem"), folder.widePath(name + ".key"))
         ->getCertificates()
         .front();

@@ -1,18 +1,23 @@
 #pragma once
 
+#include "support/TestAuthority.h"
 #include "support/ZipTesting.h"
 
 #include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXItemOptions.h>
 #include <Arcavel/VXZip.h>
 
+#include <optional>
+
+inline const std::string kCurve = "ec -pkeyopt ec_paramgen_curve:P-256";
+
 /// Writes archives of a few files, with the keys of a small certificate authority of its own.
 class SecurityFixture : public ZipFixture {
 protected:
     SecurityFixture();
 
-    /// Issues "name.pem" and "name.key". `key` and `extra` are arguments of `openssl req` and `openssl x509`.
-    VXCertificatePtr issue(const std::string& name, const std::string& key = "rsa:2048", const std::string& extra = "");
+    /// A certificate with its private key, from an authority that the session trusts.
+    VXCertificatePtr issue(const std::string& name, const TestAuthority::Request& request = {});
     VXCertificateStorePtr storeOf(const VXCertificateList& certificates);
     /// Makes these the only private keys of a new context.
     void become(const VXCertificateList& owners);
@@ -30,4 +35,7 @@ protected:
                           {"secret-text", randomText(100000)}};
     VXPtr<VXArchiveOptions> archiveOptions = vxCreateArchiveOptions(VX_ARCHIVE_TYPE_ZIP);
     VXPtr<VXItemOptions> itemOptions = vxCreateItemOptions(VX_ARCHIVE_TYPE_ZIP);
+
+private:
+    std::optional<TestAuthority> m_authority;
 };

@@ -1,15 +1,13 @@
 #include "SecurityFixture.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/StringStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXDelayArchive.h>
 
-#include <cstdio>
-#include <thread>
-
 namespace {
 
-const std::string kCurve = "ec -pkeyopt ec_paramgen_curve:P-256";
+const std::string kTimeStamping = "extendedKeyUsage=critical,timeStamping";
 
 VXCertificatePtr verifiedSigner(VXExtractArchive* archive)
 {
@@ -30,20 +28,21 @@ class Signatures : public SecurityFixture {};
 
 class Timestamps : public SecurityFixture {
 protected:
-    Timestamps() : m_server(popen(("cd " + folder.path() + " && exec python3 " TIMESTAMP_AUTHORITY).c_str(), "w"), pclose)
+    Timestamps()
     {
-        folder.write("tsa.ext", "extendedKeyUsage = critical, timeStamping\n");
-        issue("tsa", kCurve, "-extfile tsa.ext");
+        issue("tsa", {.extensions = kTimeStamping});
+        folder.write("serial", "01\n");
+        folder.write("tsa.cnf", "[tsa]\ndefault_tsa = only\n[only]\nserial = serial\nsigner_digest = sha256\n"
+                                "default_policy = 1.2.3.4\ndigests = sha1, sha256, sha512\n");
         signWith(signer);
-        for (int tries = 0; tries < 3000 && !folder.exists("port"); ++tries)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         useAuthority("tsa");
     }
 
+    /// `path` is the name of the authority's certificate, or a way to misbehave.
     void useAuthority(const std::string& path)
     {
         vx_qi<VXArchiveOptions2>(archiveOptions)
-            ->setTimestampURL(VXString("http://me:hush@127.0.0.1:" + folder.read("port") + "/" + path));
+            ->setTimestampURL(VXString("http://me:hush@127.0.0.1:" + std::to_string(m_server.port()) + "/" + path));
     }
 
     VXUINT32 stamp()
@@ -63,10 +62,30 @@ protected:
         EXPECT_TRUE(isIntact(archive));
     }
 
-    const VXCertificatePtr signer = issue("signer", kCurve);
+    const VXCertificatePtr signer = issue("signer", {.key = kCurve});
 
 private:
-    std::unique_ptr<FILE, int (*)(FILE*)> m_server;
+    /// Leaves the token in "token.der".
+    LoopbackHttpServer::Reply answer(const std::string& head, const std::string& query) const
+    {
+        const std::size_t start = head.find('/') + 1;
+        const std::string path = head.substr(start, head.find(' ', start) - start);
+        if (path == "broken")
+            return {"", 500};
+        if (path == "replay")
+            return {folder.read("reply.der")};
+
+        const std::string name = path == "forged" ? "tsa" : path;
+        folder.write("query.der", query);
+        folder.run("(openssl ts -reply -config tsa.cnf -queryfile query.der -signer " + name + ".pem -inkey " + name +
+                   ".key -out reply.der && openssl ts -reply -in reply.der -token_out -out token.der) 2>&1");
+        std::string reply = folder.read("reply.der");
+        if (path == "forged")
+            reply.back() ^= 1;
+        return {reply};
+    }
+
+    const LoopbackHttpServer m_server{[this](const auto& head, const auto& query) { return answer(head, query); }};
 };
 
 } // namespace
@@ -75,7 +94,7 @@ TEST_F(Signatures, EveryKindOfKeySignsTheDirectoryAndTheFiles)
 {
     folder.run("openssl dsaparam -out dsa.param 1024 2>&1");
     for (const std::string& key : {std::string("rsa:2048"), kCurve, std::string("dsa:dsa.param")}) {
-        const VXCertificatePtr signer = issue("signer", key);
+        const VXCertificatePtr signer = issue("signer-" + key.substr(0, 2), {.key = key});
         for (const auto compression : {VX_COMPRESS_METHOD_STORE, VX_COMPRESS_METHOD_DEFLATE}) {
             SCOPED_TRACE(key);
             vx_qi<VXArchiveOptionsCD>(archiveOptions)->setCompressMethodID(compression, 0, 0);
@@ -118,7 +137,7 @@ TEST_F(Signatures, AFileCountsAsVerifiedOnlyWhenItsDataHaveMatched)
 {
     // The five bytes are the CRC polynomial, so that only the signature can notice them.
     files = {{"a", randomBytes(100)}};
-    signWith(issue("signer", kCurve));
+    signWith(issue("signer", {.key = kCurve}));
     const std::string archive = write();
     std::string changed = archive;
     const std::string polynomial = fromHex("410671db01");
@@ -140,7 +159,7 @@ TEST_F(Signatures, AFileCountsAsVerifiedOnlyWhenItsDataHaveMatched)
 
 TEST_F(Signatures, AnUnsignedUpdateDropsTheDirectorysSignerAndKeepsTheFiles)
 {
-    signWith(issue("signer", kCurve));
+    signWith(issue("signer", {.key = kCurve}));
     write();
     const auto editable = vxOpenDelayFile(session, context, folder.widePath("a.zip"), VX_ARCHIVE_TYPE_ZIP, nullptr);
     editable->setComment(L"changed");
@@ -155,7 +174,7 @@ TEST_F(Signatures, AnUnsignedUpdateDropsTheDirectorysSignerAndKeepsTheFiles)
 
 TEST_F(Signatures, ASignerWithoutAKeyIsReportedAndLeavesNoHalfSignedDirectory)
 {
-    const VXCertificatePtr signer = issue("signer", kCurve);
+    const VXCertificatePtr signer = issue("signer", {.key = kCurve});
     signer->clearPrivateKey();
     signWith(signer);
     EXPECT_RAISES(VX_E_ZIP_MISSING_SIGNATURES, write());
@@ -237,7 +256,7 @@ TEST_F(Timestamps, AnArchiveOfAnotherToolIsSignedToBeStamped)
 TEST_F(Timestamps, ABadAnswerLeavesTheArchiveAsItWas)
 {
     const std::string stamped = write();
-    for (const char* path : {"tsa/forged", "tsa/replay", "nobody"}) {
+    for (const char* path : {"forged", "replay", "broken"}) {
         // The forged answer is the one that is replayed, undamaged: right in all but its nonce.
         useAuthority(path);
         EXPECT_EQ(stamp(), VX_E_ZIP_TIMESTAMP) << path;
@@ -274,7 +293,7 @@ TEST_F(Timestamps, EvidenceThatIsMovedDamagedOrExpiredIsReported)
     damaged[first.rfind("PK\5\6") - 1] ^= 1;
     EXPECT_EQ(evidenceResults(damaged), std::vector{VX_E_ZIP_TIMESTAMP});
 
-    issue("expired", kCurve, "-extfile tsa.ext -days -1");
+    issue("expired", {.extensions = kTimeStamping, .end = "20210101000000Z"});
     useAuthority("expired");
     EXPECT_EQ(evidenceResults(write()), std::vector{VX_E_ZIP_EVIDENCE_TIME});
 }

@@ -10,6 +10,8 @@
 #include <Arcavel/VXHashStream.h>
 #include <Arcavel/VXSession.h>
 
+#include <algorithm>
+
 namespace {
 
 /// Why a digest cannot be used.
@@ -125,14 +127,14 @@ void ZipDS::readSignature(VXStream& stream, VXHash* hash)
     m_segment = segment;
     m_signatureRecord = record;
 
-    const auto method = CAVMethod::load(*data);
-    VX_RAISE_IF(!method || method->algID != getAlgID() || method->certID != m_method.certID ||
-                    method->version != m_method.version || method->status != m_method.status,
-                VX_E_ZIP_SIGNATURE_CORRUPT);
+    // Apart from the signature, the record must repeat byte for byte what the signed directory says.
+    CAVMethod method = m_method;
+    method.signature = CAVMethod::load(*data).value_or(CAVMethod()).signature;
+    VX_RAISE_IF(!std::ranges::equal(method.save(), *data), VX_E_ZIP_SIGNATURE_CORRUPT);
     if (!hash)
         return;
     hash->getHashValue(m_directoryDigest);
-    if (m_signer && method->verify(m_session, *m_signer, *hash))
+    if (m_signer && method.verify(m_session, *m_signer, *hash))
         m_status |= STATUS_VERIFIED;
 }
 

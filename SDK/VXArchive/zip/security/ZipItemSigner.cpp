@@ -71,19 +71,3 @@ VXUINT32 ZipItemSigner::signHash(VXArchiveContext* context, VXArchiveRootFolder&
     ZipDS::reportSigners(context, archive, &item, std::exchange(m_signers, {}));
     return made;
 }
-
-void ZipItemSigner::reportCopy(VXArchiveContext* context, VXArchiveRootFolder& archive, const ZipArchiveItem& source,
-                               ZipArchiveItem& copy)
-{
-    if (!context || !(context->getFlags() & VX_CONTEXT_ITEM_DETAILS))
-        return;
-    std::vector<VXSignerInformation> signers(source.getSignatureCount());
-    for (VXUINT32 index = 0; index < signers.size(); ++index) {
-        try {
-            signers[index].certificate = source.getSignature(index, &signers[index].hashAlg, nullptr);
-        } catch (const VXException& failure) {
-            signers[index].state = failure.getStatus();
-        }
-    }
-    ZipDS::reportSigners(context, archive, &copy, std::move(signers));
-}

@@ -21,10 +21,6 @@ public:
     /// entry with that algorithm does not sign again.
     void saveHash(VXArchiveContext* context, VXArchiveRootFolder& archive, ZipDS& signatures, ZipArchiveItem& item);
 
-    /// Tells the listeners of the signatures that a copied entry brought with it.
-    static void reportCopy(VXArchiveContext* context, VXArchiveRootFolder& archive, const ZipArchiveItem& source,
-                           ZipArchiveItem& copy);
-
 private:
     VXUINT32 signHash(VXArchiveContext* context, VXArchiveRootFolder& archive, ZipDS& signatures, ZipArchiveItem& item);
 

@@ -121,12 +121,12 @@ try {
     VX_RAISE_IF(!session || !reader || !stampOptions || options->getSignatureCount() == 0 || flags != 0,
                 VX_E_INVALID_PARAMETER);
     VX_RAISE_IF(vxView(stampOptions->getTimestampURL()).empty(), VX_E_ZIP_TIMESTAMP);
-    VX_RAISE_IF(vxView(reader->getSourceFileName()).empty() || reader->getSegmentCount() > 1,
-                VX_E_ARCHIVE_CANNOT_MODIFY);
 
-    VXString fileName;
     VXStat stat;
-    g_pFileSystem->getFullPath(fileName, reader->getSourceFileName());
+    reader->getStat(&stat);
+    VX_RAISE_IF(stat.getName().isEmpty() || reader->getSegmentCount() > 1, VX_E_ARCHIVE_CANNOT_MODIFY);
+    VXString fileName;
+    g_pFileSystem->getFullPath(fileName, stat.getName());
     VX_RAISE_IF(!g_pFileSystem->getFileStat(stat, fileName), VX_E_ARCHIVE_SOURCE_NOT_FOUND);
     stat.setUsageMask(VX_STAT_ATTRIBUTES | VX_STAT_USER_ID | VX_STAT_GROUP_ID);
 
