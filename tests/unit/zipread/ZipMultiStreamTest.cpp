@@ -1,7 +1,7 @@
+#include "zip/read/ZipMultiStream.h"
 #include "fs/FileSystem.h"
 #include "support/StringStream.h"
 #include "support/ZipTesting.h"
-#include "zip/read/ZipMultiStream.h"
 #include "zip/records/ZipCentralDirEnd.h"
 
 namespace {
@@ -14,7 +14,8 @@ public:
     VX_DRIVE_TYPE getDriveType(VXCSTR) override { return VX_DRIVE_REMOVABLE; }
     void getVolumeLabel(VXString& label, VXCSTR root) override { label = labels[root]; }
     void setVolumeLabel(VXCSTR root, VXCSTR label) override { labels[root] = label; }
-    VXBOOL getFreeSpace(VXCSTR root, VXUINT64& bytes) override {
+    VXBOOL getFreeSpace(VXCSTR root, VXUINT64& bytes) override
+    {
         bytes = vxView(root).ends_with(L"full/") ? 1 : 1 << 20;
         return true;
     }

@@ -154,11 +154,12 @@ TEST_F(ZipReader, ReadsMoreEntriesThanTheClassicRecordCanCount)
 TEST_F(ZipReader, ReadsAnEntryAbove4GiBAndOneBehindItInLittleMemory)
 {
     constexpr VXUINT64 kSize = 4100ULL << 20;
-    folder.run("python3 -c \"import zipfile, io\nclass Sparse(io.FileIO):\n"
-               " def write(self, data): return self.seek(len(data), 1) if len(data) == 1 << 20 else super().write(data)\n"
-               "with zipfile.ZipFile(Sparse('a.zip', 'w'), 'w') as z:\n"
-               " with z.open('huge', 'w', force_zip64=True) as huge:\n  for _ in range(4100): huge.write(bytes(1 << 20))\n"
-               " z.writestr('small', 'behind')\"");
+    folder.run(
+        "python3 -c \"import zipfile, io\nclass Sparse(io.FileIO):\n"
+        " def write(self, data): return self.seek(len(data), 1) if len(data) == 1 << 20 else super().write(data)\n"
+        "with zipfile.ZipFile(Sparse('a.zip', 'w'), 'w') as z:\n"
+        " with z.open('huge', 'w', force_zip64=True) as huge:\n  for _ in range(4100): huge.write(bytes(1 << 20))\n"
+        " z.writestr('small', 'behind')\"");
     const auto peakKiB = [] {
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
@@ -168,7 +169,9 @@ TEST_F(ZipReader, ReadsAnEntryAbove4GiBAndOneBehindItInLittleMemory)
 
     const auto archive = open("a.zip");
     for (const auto& [name, size] : {std::pair(L"huge", kSize), std::pair(L"small", VXUINT64{6})})
-        EXPECT_EQ(archive->extractToStream(context, archive->findItem(name, VX_ITEM_FLAG_NON_FOLDER), nullptr, VX_EXTRACT_STREAM_CHECKED), size);
+        EXPECT_EQ(archive->extractToStream(context, archive->findItem(name, VX_ITEM_FLAG_NON_FOLDER), nullptr,
+                                           VX_EXTRACT_STREAM_CHECKED),
+                  size);
     EXPECT_EQ(listener->results(VX_PROGRESS_CHECKSUM), (std::vector{VX_S_OK, VX_S_OK}));
     EXPECT_LT(peakKiB() - before, 32 * 1024);
 }

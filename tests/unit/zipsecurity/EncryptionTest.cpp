@@ -70,9 +70,9 @@ TEST_F(Encryption, EveryCipherOpensWithItsKeysAndNoOthers)
 {
     const VXCertificatePtr alice = issue("alice");
     const std::pair<VX_ENCRYPT_METHOD, VXUINT32> ciphers[] = {
-        {VX_ENCRYPT_METHOD_DES, 56},  {VX_ENCRYPT_METHOD_3DES_112, 112}, {VX_ENCRYPT_METHOD_3DES, 168},
-        {VX_ENCRYPT_METHOD_RC2, 64},  {VX_ENCRYPT_METHOD_RC4, 128},      {VX_ENCRYPT_METHOD_CAST5, 128},
-        {VX_ENCRYPT_METHOD_IDEA, 128}, {VX_ENCRYPT_METHOD_AES128, 128},  {VX_ENCRYPT_METHOD_AE2, 192}};
+        {VX_ENCRYPT_METHOD_DES, 56},   {VX_ENCRYPT_METHOD_3DES_112, 112}, {VX_ENCRYPT_METHOD_3DES, 168},
+        {VX_ENCRYPT_METHOD_RC2, 64},   {VX_ENCRYPT_METHOD_RC4, 128},      {VX_ENCRYPT_METHOD_CAST5, 128},
+        {VX_ENCRYPT_METHOD_IDEA, 128}, {VX_ENCRYPT_METHOD_AES128, 128},   {VX_ENCRYPT_METHOD_AE2, 192}};
     for (const auto& [method, keyLength] : ciphers) {
         SCOPED_TRACE(method);
         EXPECT_EQ(test(writeWith(method, keyLength, VX_ENCRYPT_FLAG_PASSWORD, "pw"), {"wrong"}), VX_S_NEED_PASSWORD);
@@ -99,17 +99,20 @@ TEST_F(Encryption, OnlyARecipientsKeyOpensAnArchive)
         const auto reader = openBytes(archive);
         const auto* entry = vx_qi<VXZipArchiveItem>(reader->findItem(L"secret-text", VX_ITEM_FLAG_NON_FOLDER));
         EXPECT_EQ(entry->getRecipientHashData(nullptr, nullptr, hashes), 2U);
-        EXPECT_EQ(toHex(hashes), toHex(alice->blob(VX_CERT_PUBLIC_KEY_HASH)) + toHex(bob->blob(VX_CERT_PUBLIC_KEY_HASH)));
+        EXPECT_EQ(toHex(hashes),
+                  toHex(alice->blob(VX_CERT_PUBLIC_KEY_HASH)) + toHex(bob->blob(VX_CERT_PUBLIC_KEY_HASH)));
     }
-    EXPECT_EQ(test(writeWith(VX_ENCRYPT_METHOD_AES256, 256, VX_ENCRYPT_FLAG_KEY_KINDS, "pw", {alice}), {"wrong"}, {mallory}),
-              VX_S_NEED_RECIPIENTS_OR_PASSWORD);
+    EXPECT_EQ(
+        test(writeWith(VX_ENCRYPT_METHOD_AES256, 256, VX_ENCRYPT_FLAG_KEY_KINDS, "pw", {alice}), {"wrong"}, {mallory}),
+        VX_S_NEED_RECIPIENTS_OR_PASSWORD);
 }
 
 TEST_F(Encryption, ARecipientWhoseKeyCannotEncryptIsReported)
 {
     const VXCertificatePtr alice = issue("alice");
     const VXCertificatePtr curve = issue("curve", {.key = kCurve});
-    const std::string archive = writeWith(VX_ENCRYPT_METHOD_AES256, 256, VX_ENCRYPT_FLAG_CERTIFICATE, nullptr, {curve, alice});
+    const std::string archive =
+        writeWith(VX_ENCRYPT_METHOD_AES256, 256, VX_ENCRYPT_FLAG_CERTIFICATE, nullptr, {curve, alice});
     EXPECT_EQ(listener->results(VX_PROGRESS_ENCRYPT_SETUP), std::vector{VX_E_FAIL});
     EXPECT_EQ(test(archive, {}, {alice}), VX_S_OK);
 }
@@ -168,7 +171,8 @@ TEST_F(Encryption, NewEntriesTakeTheKeyProviderOfTheOldOnes)
         archive->save(context, nullptr, nullptr, archiveOptions, nullptr, VX_ITEM_SORT_NONE);
     };
     resave([&](VXDelayArchive& archive) {
-        vx_qi<VXZipArchiveItem>(archive.findItem(L"a", VX_ITEM_FLAG_NON_FOLDER))->addExtraField(0x0022, bytesOf(record));
+        vx_qi<VXZipArchiveItem>(archive.findItem(L"a", VX_ITEM_FLAG_NON_FOLDER))
+            ->addExtraField(0x0022, bytesOf(record));
     });
     newContext();
     listener->passwords = {"pw"};

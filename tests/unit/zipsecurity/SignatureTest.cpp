@@ -121,8 +121,8 @@ TEST_F(Signatures, NoChangeToTheDirectoryOrItsSignatureLeavesASigner)
         std::string changed = archive;
         changed[at] ^= 1;
         statusOf([&] {
-            EXPECT_FALSE(verifiedSigner(vxOpenArchiveStream(session, nullptr, vxMake<StringStream>(changed),
-                                                            VX_ARCHIVE_TYPE_ZIP, nullptr)))
+            EXPECT_FALSE(verifiedSigner(
+                vxOpenArchiveStream(session, nullptr, vxMake<StringStream>(changed), VX_ARCHIVE_TYPE_ZIP, nullptr)))
                 << at;
         });
     }

@@ -59,7 +59,8 @@ private:
         ZipCentralDirEnd end;
         VX_RAISE_IF(!end.read(source, true) || end.getRecordOffset() != m_reader.getEndRecords().getRecordOffset(),
                     VX_E_ARCHIVE_SOURCE_CHANGED);
-        end.setDirectorySize(end.getDirectorySize() - (end.getRecordOffset() - signatures.getOffset()) + records.size());
+        end.setDirectorySize(end.getDirectorySize() - (end.getRecordOffset() - signatures.getOffset()) +
+                             records.size());
 
         VXUINT64 copied = 0;
         source->seek(0, VX_SEEK_DIR_BEGIN);
