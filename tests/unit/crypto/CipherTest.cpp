@@ -70,7 +70,7 @@ TEST_F(CipherTest, AgreesWithOpenSSLInPiecesOfAnySize)
     }
 }
 
-TEST_F(CipherTest, GivesThePublishedVectorsOfTheOtherCiphers)
+TEST_F(CipherTest, GivesTheKnownAnswersOfTheOtherCiphers)
 {
     const std::string zeros(8, '\0');
     const auto firstBlock = [&](const VXCryptoKey* key, std::string_view plain, std::string_view iv = {}) {
@@ -86,8 +86,7 @@ TEST_F(CipherTest, GivesThePublishedVectorsOfTheOtherCiphers)
     EXPECT_RAISES(VX_E_INVALID_PARAMETER,
                   rc2->switchAlgorithm(m_provider.createAlgorithm(VX_ENCRYPT_METHOD_RC2_OLD, 64)));
 
-    EXPECT_NE(firstBlock(key(VX_ENCRYPT_METHOD_RC2_OLD, "0102030405060708", 64), zeros),
-              firstBlock(key(VX_ENCRYPT_METHOD_RC2, "0102030405060708", 64), zeros));
+    EXPECT_EQ(firstBlock(key(VX_ENCRYPT_METHOD_RC2_OLD, "0102030405060708", 64), zeros), "4ccae79b80d74a8c");
 
     const std::string block = fromHex("0000000100020003");
     constexpr std::string_view ideaKey = "00010002000300040005000600070008";
