@@ -1,0 +1,49 @@
+#include "BREVIKC/Signals.h"
+
+#include "BREVIKC/RunState.h"
+#include "BREVIKC/console/Print.h"
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+void onTermination(int)
+{
+    g_abort = true;
+}
+
+void onWindowChange(int)
+{
+    const int interrupted = errno;
+    printResetMore(false);
+    errno = interrupted;
+}
+
+void install(int signal, void (*handler)(int), int flags)
+{
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigfillset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+bool isIgnored(int signal)
+{
+    struct sigaction action = {};
+    return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+} // namespace
+
+void installSignalHandlers()
+{
+    for (const int signal : {SIGHUP, SIGQUIT}) {
+        if (!isIgnored(signal))
+            install(signal, onTermination, 0);
+    }
+    for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGTSTP, SIGPIPE})
+        install(signal, onTermination, 0);
+    install(SIGWINCH, onWindowChange, SA_RESTART);
+}

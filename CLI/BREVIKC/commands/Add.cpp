@@ -1,0 +1,120 @@
+#include "BREVIKC/commands/Add.h"
+
+#include "BREVIKC/commands/Deliver.h"
+#include "BREVIKC/commands/Edit.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/Protection.h"
+#include "BREVIKC/commands/RemoveFiles.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/Report.h"
+#include "engine/ItemRange.h"
+
+#include <Arcavel/VXFileStream.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+constexpr VXUINT32 kMostLegacyItems = 16383;
+
+bool addStandardInput(ZipFile& zip, VXUINT32 flags)
+{
+    VXStat stat(kStandardStream, VX_STAT_NAME | VX_STAT_DATES);
+    stat.setAttributes(vxAttributesOfMode(S_IFREG | DEFFILEMODE) | VX_ATTR_NORMAL);
+    zip.options().performRename(stat.getName());
+    const VXStreamPtr data = vxCreateFileStreamFromHandle(stdin, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL);
+    return zip.archive().addLink(zip.context(), stat, vxCreateDataLinkStream(data), nullptr, zip.itemOptions(), flags);
+}
+
+/// Returns the number of items added.
+VXUINT32 addSource(ZipFile& zip, const VXString& name)
+{
+    const ZipOptions& options = zip.options();
+    const VXUINT32 flags = options.getOptInt32(VX_OPT_ADD_FILE_FLAGS);
+    if (name == kStandardStream)
+        return addStandardInput(zip, flags);
+    if (options.getOptInt32(VX_OPT_RECURSE) || hasWildCard(name.view()))
+        return zip.archive().addFilePattern(zip.context(), name, nullptr, zip.itemOptions(), options.filter, flags);
+    return zip.archive().addFile(zip.context(), name, nullptr, nullptr, zip.itemOptions(), options.filter, flags) ? 1
+                                                                                                                  : 0;
+}
+
+VXUINT32 addSources(ZipFile& zip)
+{
+    excludeLogFiles(zip);
+    const std::vector<VXString>& names = zip.options().fileSpecs;
+    VXUINT32 count = names.empty() ? addSource(zip, L"*") : 0;
+    for (const VXString& name : names)
+        count += addSource(zip, name);
+    stopIfAborted();
+    return count;
+}
+
+void listAdditions(ZipFile& zip)
+{
+    ZipOptions& options = zip.options();
+    // No archive need be named, so the first name may be that of files.
+    const bool isPattern = !zip.isFresh() && hasWildCard(options.archiveName.view());
+    if (isPattern)
+        options.fileSpecs.push_back(options.archiveName);
+
+    if (!isPattern && !zip.isFresh() && entryExists(zip.name()))
+        zip.openArchive();
+    else if (options.getOptInt32(VX_OPT_ADD_MODE) == VX_ADD_MODE_FRESHEN)
+        failCommand(ERR_CANNOT_OPEN, isPattern ? nullptr : zip.name().str());
+    else
+        zip.openEmptyArchive();
+
+    addSources(zip);
+    zip.nameList().open();
+    for (const VXArchiveItem* item : ItemRange(&zip.archive(), VX_ITEM_FILES_AND_FOLDERS, true, options.getSort(), 0)) {
+        if (item->hasFlag(VX_ITEM_FLAG_NEW | VX_ITEM_FLAG_MODIFIED))
+            zip.nameList().write(item->getPath());
+    }
+}
+
+void checkLegacyItemCount(ZipFile& zip)
+{
+    if (!zip.options().isOptOn(VX_OPT_LEGACY_COMPATIBLE))
+        return;
+    if (const VXUINT32 count = zip.archive().itemCount(VX_ITEM_FILES_AND_FOLDERS, true); count > kMostLegacyItems)
+        reportError(ERR_LEGACY_TOO_MANY_FILES, count);
+}
+
+} // namespace
+
+bool addToArchive(ZipFile& zip)
+{
+    const ZipOptions& options = zip.options();
+    checkPolicy(zip);
+    zip.addArchiveOptionFlags(VX_ARCHIVE_OPTION_REFUSE_EMPTY);
+    if (options.isOptionSpecified(OPT_LISTFILE)) {
+        listAdditions(zip);
+        return false;
+    }
+
+    zip.openArchive();
+    checkPassword(zip);
+    if (addSources(zip) == 0)
+        failCommand(ERR_NOTHING_TO_DO);
+    checkLegacyItemCount(zip);
+    setHeader(zip);
+    const bool complete = zip.save();
+    if (options.preview)
+        return false;
+
+    if (options.archiveEach && options.move && !zip.isStream())
+        syncFiles(zip.getSegmentList());
+    deliverNewArchive(zip);
+    return complete;
+}
+
+void excludeLogFiles(ZipFile& zip)
+{
+    const ZipOptions& options = zip.options();
+    for (const VXString& log : {options.logStdoutFile, options.logStderrFile}) {
+        if (!log.isEmpty())
+            options.filter->addExcludePattern(escapeWildCards(log.view()));
+    }
+}

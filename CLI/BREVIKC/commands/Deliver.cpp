@@ -1,0 +1,43 @@
+#include "BREVIKC/commands/Deliver.h"
+
+#include "BREVIKC/commands/Encode.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/RemoveFiles.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/delivery/Delivery.h"
+
+void deliverNewArchive(ZipFile& zip)
+{
+    ZipOptions& options = zip.options();
+    const bool isSent = options.transferGiven || options.mailArchive;
+    if (options.encode)
+        encodeArchive(zip, options.moveArchive && !isSent);
+    if (!isSent)
+        return;
+
+    // ArchiveEach uploads, and then removes, all its archives together.
+    const std::vector<VXString>& files = zip.getSegmentList();
+    const bool uploaded = !options.transferGiven || options.archiveEach || ftpArchive(options, zip.name(), files);
+    const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
+    if (options.moveArchive && !options.archiveEach && uploaded && mailed)
+        removeMovedFiles(zip, files);
+}
+
+void deliverExistingArchive(ZipFile& zip)
+{
+    ZipOptions& options = zip.options();
+    if (!entryExists(zip.name()))
+        failCommand(ERR_FILE_NOT_FOUND, zip.name());
+    zip.printHeader(zip.name());
+
+    const auto send = options.command == CMD_MAILTO ? emailArchive : ftpArchive;
+    if (send(options, zip.name(), zip.getSegmentList()) && options.moveArchive)
+        removeMovedFiles(zip, zip.getSegmentList());
+}
+
+void uploadArchives(ZipFile& zip, std::span<const VXString> files)
+{
+    if (ftpArchive(zip.options(), files.front(), files) && zip.options().moveArchive)
+        removeMovedFiles(zip, files);
+}

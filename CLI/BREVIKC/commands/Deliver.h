@@ -1,0 +1,18 @@
+#pragma once
+
+// What happens to a finished archive. MoveArchive removes it after the last step, and only if every step has worked.
+
+#include <Arcavel/VXString.h>
+
+#include <span>
+
+class ZipFile;
+
+/// Encodes, uploads and mails the archive that Add has just saved, as far as the options ask for it.
+void deliverNewArchive(ZipFile& zip);
+
+/// The commands that upload or mail an archive as it is.
+void deliverExistingArchive(ZipFile& zip);
+
+/// Uploads all the files that ArchiveEach has made in one transfer.
+void uploadArchives(ZipFile& zip, std::span<const VXString> files);

@@ -1,0 +1,146 @@
+#include "BREVIKC/commands/Dispatch.h"
+
+#include "BREVIKC/commands/Add.h"
+#include "BREVIKC/commands/ArchiveEach.h"
+#include "BREVIKC/commands/Deliver.h"
+#include "BREVIKC/commands/EbsRun.h"
+#include "BREVIKC/commands/Edit.h"
+#include "BREVIKC/commands/Encode.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/Fix.h"
+#include "BREVIKC/commands/Information.h"
+#include "BREVIKC/commands/MakeSfx.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/commands/read/ReadCommand.h"
+#include "BREVIKC/console/Help.h"
+#include "BREVIKC/options/Configuration.h"
+#include "BREVIKC/options/GroupOptions.h"
+#include "BREVIKC/options/SettingsReport.h"
+
+namespace {
+
+void storeConfiguration(ZipOptions& options)
+{
+    if (options.command == CMD_CONFIGURATION) {
+        // A stored Move would make every later run delete its sources.
+        options.setOptInt32(VX_OPT_MOVE, 0);
+        options.move = false;
+    }
+    if (options.command == CMD_DEFAULT || options.isOptionSpecified(CMD_DEFAULT))
+        resetConfiguration(options);
+    saveConfiguration(options);
+    printSettingsReport(options);
+}
+
+/// False when the command is not one of those that need no archive.
+bool processPlainCommand(ZipOptions& options)
+{
+    switch (options.command) {
+    case CMD_CONFIGURATION:
+    case CMD_DEFAULT:
+        storeConfiguration(options);
+        return true;
+    case CMD_GROUPADD:
+    case CMD_GROUPDETAIL:
+    case CMD_GROUPLIST:
+    case CMD_GROUPREMOVE:
+        processGroupCommand(options);
+        return true;
+    case CMD_HELP:
+        printHelp(options.helpOption);
+        return true;
+    case CMD_LISTCERTIFICATES:
+        listCertificates(options);
+        return true;
+    case CMD_LISTCRYPTALGORITHMS:
+        listCiphers(options);
+        return true;
+    case CMD_LISTHASHALGORITHMS:
+        listHashes(options);
+        return true;
+    case CMD_LISTSFXTYPES:
+        listSfx(options);
+        return true;
+    case CMD_MACHINEINFO:
+        printCPUInfo();
+        return true;
+    case CMD_OPENSSLCOPYRIGHT:
+        printOpenSSLCopyright();
+        return true;
+    case CMD_VERSION:
+        printVersion(options);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void processArchiveCommand(ZipFile& zip)
+{
+    switch (zip.options().command) {
+    case CMD_ADD:
+        addToArchive(zip);
+        break;
+    case CMD_COMMENT:
+        commentItems(zip);
+        break;
+    case CMD_DELETE:
+        deleteItems(zip);
+        break;
+    case CMD_HEADER:
+        changeHeader(zip);
+        break;
+    case CMD_SIGN:
+        signArchive(zip);
+        break;
+    case CMD_CONSOLE:
+    case CMD_EXTRACT:
+    case CMD_MESSAGEDIGEST:
+    case CMD_PRINT:
+    case CMD_TEST:
+    case CMD_VERIFYENCRYPTION:
+    case CMD_VIEW:
+        ReadCommand(zip).run();
+        break;
+    case CMD_ENCODE:
+        zip.printHeader(zip.name());
+        encodeArchive(zip, zip.options().moveArchive);
+        break;
+    case CMD_FTP:
+    case CMD_SFTP:
+    case CMD_MAILTO:
+        deliverExistingArchive(zip);
+        break;
+    case CMD_FIX:
+        fixArchive(zip);
+        break;
+    case CMD_SFX:
+        makeSFX(zip);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void processCommand(ZipOptions& options)
+{
+    if (processPlainCommand(options))
+        return;
+
+    ZipFile zip(options);
+    if (options.command == CMD_ADD && options.parseMode != ZipOptions::PARSE_ZIP) {
+        createEBS(zip);
+    } else if (options.command == CMD_ADD && options.archiveEach) {
+        createArchiveEach(zip);
+    } else {
+        if (options.archiveName.isEmpty() && options.isFileCommand())
+            failCommand(ERR_NO_ARCHIVE_SPECIFIED);
+        if (options.command == CMD_ADD)
+            options.adjustTargetArchive();
+        zip.initialize(parseName(options, options.archiveName));
+        processArchiveCommand(zip);
+    }
+    zip.nameList().close();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// Questions about the files that the user names.
+
+#include <Arcavel/VXFileSystem.h>
+#include <Arcavel/VXString.h>
+
+#include <optional>
+
+/// The name that stands for standard input or output.
+inline constexpr VXCHAR kStandardStream[] = L"-";
+
+/// Whether the text holds a "*" or "?" that no backslash makes literal.
+bool hasWildCard(std::wstring_view text);
+/// The pattern that matches only this name.
+VXString escapeWildCards(std::wstring_view name);
+
+/// From the last dot of the last component on; empty when that has none. A backslash separates components too.
+std::wstring_view getExtension(std::wstring_view name);
+/// Up to and including the last slash.
+VXString getFolderOf(std::wstring_view path);
+/// An empty folder stays empty.
+VXString withTrailingSlash(VXString folder);
+
+/// Whether the name is taken, even if only by a dangling link.
+bool entryExists(VXCSTR name);
+/// Of the file that the name leads to.
+std::optional<VXFileIdentity> identityOf(VXCSTR name);
+/// Whether both names lead to one file that exists.
+bool isSameFile(VXCSTR a, VXCSTR b);

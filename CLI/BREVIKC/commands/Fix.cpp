@@ -1,0 +1,50 @@
+#include "BREVIKC/commands/Fix.h"
+
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/Input.h"
+
+#include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXZip.h>
+
+namespace {
+
+constexpr VXUINT32 kLongestTypedName = 1023;
+
+constexpr StatusError kFixErrors[] = {
+    {VX_E_ABORT, ERR_USER_ABORT},
+    {VX_E_FAIL, ERR_READING_ZIP},
+    {VX_E_FILE_ACCESS_DENIED, ERR_CANNOT_OPEN_FOR_WRITE},
+};
+
+VXString chooseFixedName(const ZipOptions& options)
+{
+    VXString name = options.fixArchiveName;
+    if (name.isEmpty())
+        name = VXString(getInput().getLine(L"Enter a new .ZIP file name (vxfixed): ", kLongestTypedName));
+    if (name.isEmpty())
+        return L"vxfixed.zip";
+
+    // A bare dot is how to ask for no extension.
+    const VXString extension(getExtension(name.view()));
+    const bool isZip = !extension.isEmpty() && vxDetectArchiveFileExt(extension) == VX_ARCHIVE_TYPE_ZIP;
+    return options.archiveExtension && !isZip && extension != L"." ? name + L".zip" : name;
+}
+
+} // namespace
+
+void fixArchive(ZipFile& zip)
+{
+    VXUINT32 status = VX_S_OK;
+    if (!vxCreateFileStream(zip.name(), VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status))
+        failCommand(ERR_CANNOT_OPEN, zip.name());
+
+    const VXString output = chooseFixedName(zip.options());
+    zip.attachReporter(zip.name(), VX_ARCHIVE_TYPE_ZIP);
+    status = vxCreateZipFix(zip.options().session)->fixArchiveFile(zip.context(), zip.name(), output);
+    stopIfAborted();
+    if (status != VX_S_OK)
+        failCommand(errorOfStatus(status, kFixErrors, ERR_CANNOT_CREATE_ARCHIVE), output);
+}

@@ -1,0 +1,58 @@
+#include "BREVIKC/commands/MakeSfx.h"
+
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/Overwrite.h"
+#include "BREVIKC/commands/archive/StreamArchive.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+
+namespace {
+
+void refuseOwnSource(const ZipFile& zip, const VXString& target)
+{
+    if (target == zip.name() || isSameFile(target, zip.name()))
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, target);
+}
+
+void writeToStream(ZipFile& zip, const VXString& target)
+{
+    zip.openArchive();
+    zip.addArchiveOptionFlags(VX_ARCHIVE_OPTION_SEQUENTIAL);
+    const VXStreamPtr stream = openStreamArchive(zip.options(), target, StreamAccess::write);
+    if (!stream)
+        failCommand(ERR_CANNOT_OPEN_FOR_WRITE, target);
+    zip.archive().saveCopyStream(zip.context(), stream, zip.type(), zip.archiveOptions(), zip.itemOptions(),
+                                 VX_ITEM_SORT_NONE);
+}
+
+void writeToFile(ZipFile& zip, const VXString& wanted)
+{
+    VX_OVERWRITE mode = VX_OVERWRITE_PROMPT;
+    const std::optional<VXString> target = chooseOutputName(mode, wanted);
+    if (!target)
+        return;
+    refuseOwnSource(zip, *target);
+    zip.options().sfxName = *target;
+
+    zip.openArchive();
+    zip.protectExistingFile(*target);
+    zip.archive().saveCopy(zip.context(), *target, nullptr, VX_ARCHIVE_TYPE_ZIP, zip.archiveOptions(),
+                           zip.itemOptions(), VX_ITEM_SORT_NONE);
+}
+
+} // namespace
+
+void makeSFX(ZipFile& zip)
+{
+    ZipOptions& options = zip.options();
+    if (!options.sfx)
+        return;
+    if (options.sfxName.isEmpty())
+        options.setSfxNameFromZIP(zip.name());
+    const VXString target = options.sfxName;
+    refuseOwnSource(zip, target);
+    if (isStreamArchive(target))
+        writeToStream(zip, target);
+    else
+        writeToFile(zip, target);
+}

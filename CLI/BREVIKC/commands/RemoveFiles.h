@@ -1,0 +1,13 @@
+#pragma once
+
+#include <Arcavel/VXString.h>
+
+#include <span>
+
+class ZipFile;
+
+/// Waits until the files, and the entries by which they are found, are on the disk; raises when they cannot be.
+void syncFiles(std::span<const VXString> files);
+
+/// The second half of a move: wipes the files as the settings say, with a warning for each that stays.
+void removeMovedFiles(ZipFile& zip, std::span<const VXString> files);

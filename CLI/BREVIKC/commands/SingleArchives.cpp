@@ -1,0 +1,57 @@
+#include "BREVIKC/commands/SingleArchives.h"
+
+#include "BREVIKC/commands/Add.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/archive/StreamArchive.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/Report.h"
+#include "fs/FileSystem.h"
+
+SingleArchives::SingleArchives(ZipFile& zip, VX_OVERWRITE mode) : m_zip(zip), m_mode(mode)
+{
+    zip.initialize({{}, zip.options().archiveType});
+    zip.printHeader(nullptr);
+    // The sources have been searched by the time that they are added.
+    zip.options().setOptInt32(VX_OPT_RECURSE, 0);
+}
+
+bool SingleArchives::create(const VXString& source, const VXString& name, const NextName& next)
+{
+    stopIfAborted();
+    const std::optional<VXString> output = chooseName(source, name, next);
+    if (!output) {
+        reportWarning(WARN_NO_UNIQUE_ARCHIVE, source);
+        return false;
+    }
+
+    ZipOptions& options = m_zip.options();
+    options.fileSpecs = {escapeWildCards(source.view())};
+    options.archiveName = *output;
+    m_zip.initialize({*output, options.archiveType}, ZipFile::Existing::replace);
+    const bool stored = addToArchive(m_zip);
+    if (options.preview || options.isOptionSpecified(OPT_LISTFILE) || m_zip.isStream())
+        return stored;
+
+    for (const VXString& file : m_zip.getSegmentList()) {
+        if (const std::optional<VXFileIdentity> identity = identityOf(file))
+            m_outputs.insert(*identity);
+    }
+    return stored;
+}
+
+bool SingleArchives::isOutput(VXCSTR name) const
+{
+    const std::optional<VXFileIdentity> identity = FileSystem::getFileIdentity(name, FileSystem::Links::keep);
+    return identity && m_outputs.contains(*identity);
+}
+
+std::optional<VXString> SingleArchives::chooseName(const VXString& source, const VXString& name, const NextName& next)
+{
+    if (name == kStandardStream)
+        return name;
+    std::optional<VXString> chosen = chooseOutputName(m_mode, name, next);
+    if (chosen && (isOutput(*chosen) || isSameFile(*chosen, source)))
+        return std::nullopt;
+    return chosen;
+}

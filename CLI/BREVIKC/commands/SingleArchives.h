@@ -1,0 +1,31 @@
+#pragma once
+
+#include "BREVIKC/commands/Overwrite.h"
+
+#include <Arcavel/VXFileSystem.h>
+
+#include <set>
+
+class ZipFile;
+
+/// Gives each of many files a new archive of its own, and sees to it that no archive takes the place of another one
+/// of the same run or of the file that it is made from.
+class SingleArchives {
+public:
+    /// Prints the header of the run. `mode` is what to do about other files that are in the way.
+    SingleArchives(ZipFile& zip, VX_OVERWRITE mode);
+
+    /// Archives `source` under `name` or, as `chooseOutputName` decides, another. Warns when there is none.
+    /// Returns whether the file is now in an archive that has been saved.
+    bool create(const VXString& source, const VXString& name, const NextName& next = {});
+
+    /// Whether the entry is a file of one of the archives.
+    bool isOutput(VXCSTR name) const;
+
+private:
+    std::optional<VXString> chooseName(const VXString& source, const VXString& name, const NextName& next);
+
+    ZipFile& m_zip;
+    VX_OVERWRITE m_mode;
+    std::set<VXFileIdentity> m_outputs;
+};

@@ -1,0 +1,84 @@
+#include "BREVIKC/commands/archive/ArchiveName.h"
+
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/options/ZipOptions.h"
+
+#include <Arcavel/VXArchiveFactory.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr VX_ARCHIVE_TYPE kWritableTypes[] = {
+    VX_ARCHIVE_TYPE_ZIP, VX_ARCHIVE_TYPE_BZIP2,   VX_ARCHIVE_TYPE_GZIP, VX_ARCHIVE_TYPE_TAR, VX_ARCHIVE_TYPE_UUE,
+    VX_ARCHIVE_TYPE_XXE, VX_ARCHIVE_TYPE_OPENPGP, VX_ARCHIVE_TYPE_TBZ,  VX_ARCHIVE_TYPE_TGZ,
+};
+
+constexpr VXCHAR kSfxExtension[] = L".exe";
+
+bool isWritable(VX_ARCHIVE_TYPE type)
+{
+    return std::ranges::count(kWritableTypes, type) != 0;
+}
+
+bool isSfxExtension(const VXString& extension)
+{
+    return extension.compareToIgnoreCase(kSfxExtension) == 0;
+}
+
+/// The format that the extension names, if the command can use it and the user has not chosen another.
+VX_ARCHIVE_TYPE acceptExtension(const ZipOptions& options, const VXString& extension)
+{
+    const auto isUsable = [&](VX_ARCHIVE_TYPE type) {
+        return type != VX_ARCHIVE_TYPE_UNKNOWN && (!options.isModifyCommand() || isWritable(type));
+    };
+    const VX_ARCHIVE_TYPE named = vxDetectArchiveFileExt(extension);
+    const bool isChosen = options.isOptionSpecified(OPT_ARCHIVETYPE) && isUsable(options.archiveType);
+    if (isUsable(named) && (!isChosen || named == options.archiveType))
+        return named;
+    return isSfxExtension(extension) ? VX_ARCHIVE_TYPE_ZIP : VX_ARCHIVE_TYPE_UNKNOWN;
+}
+
+/// With its dot; empty when the name is complete.
+VXString getMissingExtension(const ZipOptions& options, const VXString& extension, VX_ARCHIVE_TYPE named)
+{
+    if (options.sfx && options.command == CMD_SFX)
+        return extension.isEmpty() ? L".zip" : L"";
+    if (options.sfx)
+        return isSfxExtension(extension) ? L"" : kSfxExtension;
+    const VXCSTR own = named == VX_ARCHIVE_TYPE_UNKNOWN ? getWrittenExtension(options, options.archiveType) : nullptr;
+    return own ? VXString(L".") + own : L"";
+}
+
+} // namespace
+
+ArchiveName parseName(const ZipOptions& options, const VXString& name)
+{
+    ArchiveName result{name, options.archiveType};
+    if (name.isEmpty())
+        return result;
+
+    const VXString extension(getExtension(name.view()));
+    VX_ARCHIVE_TYPE named = VX_ARCHIVE_TYPE_UNKNOWN;
+    if (!options.archiveExtension || options.command == CMD_ENCODE) {
+        if (!extension.isEmpty() && !options.isOptionSpecified(OPT_ARCHIVETYPE))
+            named = vxDetectArchiveFileExt(extension);
+    } else {
+        if (!extension.isEmpty())
+            named = acceptExtension(options, extension);
+        VXString missing = getMissingExtension(options, extension, named);
+        result.path += missing;
+        if (extension.isEmpty() && !entryExists(result.path) && entryExists(name + missing.toUpper()))
+            result.path = name + missing;
+    }
+    if (named != VX_ARCHIVE_TYPE_UNKNOWN)
+        result.type = named;
+    return result;
+}
+
+VXCSTR getWrittenExtension(const ZipOptions& options, VX_ARCHIVE_TYPE type)
+{
+    if (type == VX_ARCHIVE_TYPE_OPENPGP && options.isOptOn(VX_OPT_PGP_ARMOR))
+        return L"asc";
+    return isWritable(type) ? getArchiveTypeName(type, true) : nullptr;
+}

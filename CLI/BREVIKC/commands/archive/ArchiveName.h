@@ -1,0 +1,18 @@
+#pragma once
+
+#include <Arcavel/VXArchiveType.h>
+#include <Arcavel/VXString.h>
+
+class ZipOptions;
+
+/// The file that a command works on, and the format that it is expected to have or is to be given.
+struct ArchiveName {
+    VXString path;
+    VX_ARCHIVE_TYPE type = VX_ARCHIVE_TYPE_ZIP;
+};
+
+/// Takes the format from the extension of a name that the user has given, or appends the extension of the format.
+ArchiveName parseName(const ZipOptions& options, const VXString& name);
+
+/// The extension, without its dot, of a format that can be written; null for any other.
+VXCSTR getWrittenExtension(const ZipOptions& options, VX_ARCHIVE_TYPE type);

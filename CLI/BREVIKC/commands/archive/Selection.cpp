@@ -1,0 +1,60 @@
+#include "BREVIKC/commands/archive/Selection.h"
+
+#include "BREVIKC/RunState.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "engine/ItemRange.h"
+
+namespace {
+
+using Offer = std::function<void(VXArchiveItem&)>;
+
+VXUINT32 offerAndSkip(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE, VXStreamPtr&, VXUINT32, void* offer)
+{
+    return answerEngine([&] {
+        (*static_cast<Offer*>(offer))(*item);
+        return VX_S_SKIP;
+    });
+}
+
+} // namespace
+
+VXItemFilter* getSelection(ZipOptions& options)
+{
+    for (const VXString& name : options.fileSpecs)
+        options.filter->addIncludePattern(name);
+    return options.filter;
+}
+
+bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item)
+{
+    if (!filter)
+        return true;
+    VXStat stat;
+    stat.setUsageMask(0, VX_STAT_COMMENT);
+    item.getStat(stat, filter->getUsageMask() & VX_FILTER_USAGE_PATTERNS ? VX_ITEM_STAT_FULL_NAME : 0, nullptr);
+    return filter->isMatch(stat);
+}
+
+unsigned forEachSelectedItem(ZipFile& zip, const std::function<void(VXArchiveItem&)>& visit)
+{
+    const VXItemFilter* const filter = getSelection(zip.options());
+    unsigned count = 0;
+    Offer offer = [&](VXArchiveItem& item) {
+        stopIfAborted();
+        if (isSelected(filter, item)) {
+            visit(item);
+            ++count;
+        }
+    };
+
+    VXDelayArchive& archive = zip.archive();
+    if (zip.isStream() || (archive.getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+        archive.extractArchive(zip.context(), offerAndSkip, &offer, VX_EXTRACT_STREAM_CHECKED);
+    } else {
+        constexpr VXUINT32 kEverything = VX_ITEM_FILES_AND_FOLDERS | VX_ITEM_FLAG_HAS_ALT_STREAMS;
+        for (VXArchiveItem* item : ItemRange(&archive, kEverything, true, zip.options().getSort(), 0))
+            offer(*item);
+    }
+    return count;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+// The items of the open archive that the command line selects.
+
+#include <functional>
+
+class VXArchiveItem;
+class VXItemFilter;
+class ZipFile;
+class ZipOptions;
+
+/// The filter of the settings, with the file names of the command line as its patterns.
+VXItemFilter* getSelection(ZipOptions& options);
+
+/// A null filter selects everything.
+bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item);
+
+/// Visits the selected items and alternate streams in the order of the settings, or, if the archive is a stream, while
+/// it goes by. `visit` must not change the archive. Returns the number of items.
+unsigned forEachSelectedItem(ZipFile& zip, const std::function<void(VXArchiveItem&)>& visit);

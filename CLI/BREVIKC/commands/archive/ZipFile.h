@@ -1,0 +1,115 @@
+#pragma once
+
+#include "BREVIKC/commands/archive/ArchiveName.h"
+#include "BREVIKC/commands/archive/NameList.h"
+#include "BREVIKC/options/ZipOptions.h"
+
+#include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXDelayArchive.h>
+
+/// The archive that a command works on, with the context and the options that the engine needs for it. It opens and
+/// saves; what happens in between is the business of the commands. One object serves all the archives of a run, one
+/// after the other.
+///
+/// Failures are reported. Only the commands that just read survive an error, so only they need look at the results.
+class ZipFile {
+public:
+    /// What Add does about a file that has the archive's name.
+    enum class Existing {
+        update,
+        replace, ///< By a new archive, once that is complete.
+    };
+
+    /// Where an archive comes from.
+    enum class Origin {
+        user,
+        embedded, ///< Out of an archive whose signer has been checked.
+    };
+
+    /// The settings must outlive this object.
+    explicit ZipFile(ZipOptions& options);
+
+    /// Turns to another archive, with fresh archive and item options.
+    void initialize(ArchiveName name, Existing existing = Existing::update);
+
+    /// Opens the archive or, for Add, starts it; prints the header and the comment; checks that the command may use it.
+    bool openArchive() { return openArchive(name()); }
+    /// The same for one of several archives that a command reads.
+    bool openArchive(const VXString& path, Origin origin = Origin::user);
+    /// Starts an archive that is never to be saved.
+    void openEmptyArchive();
+    void closeArchive() { m_archive.release(); }
+
+    /// Writes the archive or, under Preview, tells its size. Returns false when a file had to be left out.
+    bool save();
+    /// Makes the next save leave a file called `path` as it is until the new one is complete.
+    void protectExistingFile(VXCSTR path);
+
+    /// Prints which settings are in force, once a run, and what the command does to the archive `path`, if given.
+    void printHeader(VXCSTR path, bool exists = false, VXUINT32 detectFlags = 0) const;
+    /// Shows the engine's progress as that on the archive `path`.
+    void attachReporter(VXCSTR path, VX_ARCHIVE_TYPE type);
+
+    ZipOptions& options() const { return m_options; }
+    VXArchiveContext* context() const { return m_context; }
+    VXArchiveOptions* archiveOptions() const { return m_archiveOptions; }
+    VXItemOptions* itemOptions() const { return m_itemOptions; }
+    void addArchiveOptionFlags(VXUINT32 flags) { m_archiveOptions->setFlags(m_archiveOptions->getFlags() | flags); }
+    NameList& nameList() { return m_nameList; }
+
+    const VXString& name() const { return m_name.path; }
+    bool isFresh() const { return m_existing == Existing::replace; }
+    /// The format that opening has found; before that, the expected one.
+    VX_ARCHIVE_TYPE type() const { return m_type; }
+    VX_ARCHIVE_TYPE expectedType() const { return m_name.type; }
+    /// Whether the archive that was opened last is no regular file.
+    bool isStream() const { return m_isStream; }
+    /// Raises VX_E_NULL_POINTER when none is open.
+    VXDelayArchive& archive() const { return *m_archive; }
+    bool hasTimestamp() const;
+
+    /// The files of the saved archive, in order. Once asked for, they are known after it is closed.
+    const std::vector<VXString>& getSegmentList();
+
+private:
+    /// What is known about an archive before the engine opens it.
+    struct Source {
+        VXString path;
+        bool exists = false;
+        VXUINT32 detectFlags = 0;
+    };
+
+    bool examineStream(Source& source);
+    bool examineFile(Source& source);
+    void detectFormat(Source& source, VXStream* file);
+    bool checkFormat(const Source& source);
+    void checkWritable(const Source& source);
+    bool load(const Source& source);
+    VXDelayArchivePtr openEditable(const Source& source);
+    void chooseArchiveFlags();
+    void checkModifiable(const VXString& path) const;
+    bool checkSigner() const;
+
+    void write();
+    void measure();
+    void printArchiveDate() const;
+    bool isSplitWanted() const;
+
+    ZipOptions& m_options;
+    const VXPtr<VXArchiveContext> m_context;
+    VXPtr<VXProgressListener> m_reporter;
+    NameList m_nameList;
+
+    ArchiveName m_name;
+    Existing m_existing = Existing::update;
+    VXPtr<VXArchiveOptions> m_archiveOptions;
+    VXPtr<VXItemOptions> m_itemOptions;
+    bool m_alwaysSequential = false;
+
+    VX_ARCHIVE_TYPE m_type = VX_ARCHIVE_TYPE_ZIP;
+    bool m_isStream = false;
+    VXStreamPtr m_stream;
+    VXDelayArchivePtr m_archive;
+    std::vector<VXString> m_segmentList;
+};

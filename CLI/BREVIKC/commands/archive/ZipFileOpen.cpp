@@ -1,0 +1,231 @@
+// Opening the archive of a command.
+
+#include "BREVIKC/RunState.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/archive/StreamArchive.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/OperationHeader.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/options/Validation.h"
+
+#include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXZip.h>
+
+namespace {
+
+constexpr VXUINT32 kVersionNumberMask = 0xFF;
+
+constexpr StatusError kFileErrors[] = {
+    {VX_E_FILE_NOT_FOUND, VX_E_FILE_PATH_NOT_FOUND, ERR_FILE_NOT_FOUND},
+    {VX_E_FILE_SHARE_VIOLATION, ERR_SHARE_VIOLATION},
+};
+
+constexpr StatusError kLoadErrors[] = {
+    {VX_E_CANCEL, VX_E_ABORT, ERR_USER_ABORT},
+    {VX_S_NEED_PASSWORD, VX_S_SKIP_ENCRYPTED, ERR_CANNOT_DECRYPT_ARCHIVE},
+    {VX_E_OUT_OF_MEMORY, ERR_OUT_OF_MEMORY},
+    {VX_E_FILE_SHARE_VIOLATION, ERR_SHARE_VIOLATION},
+    {VX_E_FILE_TIMEOUT, ERR_TIMEOUT},
+    {VX_E_CRYPTO_NO_ALGORITHM, ERR_CANNOT_DECRYPT_ARCHIVE},
+    {VX_E_CRYPTO_NOT_FIPS, ERR_FIPS_ARCHIVE},
+    {VX_E_ZIP_CENTRAL_HEADER, VX_E_ZIP_CENTRAL_END, ERR_READING_ZIP},
+    {VX_E_GZIP_UNSUPPORTED_METHOD, ERR_METHOD_NOT_SUPPORTED},
+};
+
+bool refuse(MessageId error, VXCSTR insert = nullptr)
+{
+    reportError(error, insert);
+    return false;
+}
+
+} // namespace
+
+bool ZipFile::openArchive(const VXString& path, Origin origin)
+{
+    closeArchive();
+    m_type = m_name.type;
+    m_isStream = isStreamArchive(path);
+    Source source{path};
+    if (!(m_isStream ? examineStream(source) : examineFile(source)) || !load(source))
+        return false;
+
+    chooseArchiveFlags();
+    if (const VXCSTR comment = m_archive->getComment()) {
+        printComment(comment);
+        printNewLine();
+    }
+    printNewLine();
+
+    if (m_options.isModifyCommand())
+        checkModifiable(path);
+    else if (origin == Origin::user && !checkSigner())
+        return refuse(ERR_WRONG_SIGNER);
+    return true;
+}
+
+void ZipFile::openEmptyArchive()
+{
+    m_isStream = false;
+    attachReporter(nullptr, m_type);
+    load({});
+}
+
+bool ZipFile::examineStream(Source& source)
+{
+    const bool modifies = m_options.isModifyCommand();
+    source.exists = m_options.isReadCommand();
+    // What comes from standard input cannot be written back there.
+    if (source.path == kStandardStream && source.exists && modifies)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, source.path);
+
+    m_stream = openStreamArchive(m_options, source.path, modifies ? StreamAccess::write : StreamAccess::read);
+    printHeader(source.path, source.exists);
+    attachReporter(source.path, m_type);
+    return m_stream || refuse(modifies ? ERR_CANNOT_OPEN_FOR_WRITE : ERR_CANNOT_OPEN, source.path);
+}
+
+bool ZipFile::examineFile(Source& source)
+{
+    VXUINT32 status = VX_E_FILE_NOT_FOUND;
+    const VXStreamPtr file =
+        isFresh() ? nullptr
+                  : vxCreateFileStream(source.path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
+    source.exists = file.isValid();
+    if (source.exists) {
+        detectFormat(source, file);
+    } else {
+        // Only an archive that is not there is started anew, never one that merely cannot be read.
+        const MessageId error = errorOfStatus(status, kFileErrors, ERR_CANNOT_OPEN);
+        if (error != ERR_FILE_NOT_FOUND || m_options.isReadCommand())
+            return refuse(error, source.path);
+    }
+    printHeader(source.path, source.exists, source.detectFlags);
+    attachReporter(source.path, m_type);
+    return !source.exists || checkFormat(source);
+}
+
+void ZipFile::detectFormat(Source& source, VXStream* file)
+{
+    VX_ENCRYPT_METHOD method = VX_ENCRYPT_METHOD_NONE;
+    VXUINT32 keyLength = 0;
+    VXUINT32 encryptFlags = 0;
+    const VX_ARCHIVE_TYPE detected = vxDetectArchiveFileEx2(m_options.session, source.path, file, &source.detectFlags,
+                                                            &method, &keyLength, &encryptFlags);
+    if (detected != VX_ARCHIVE_TYPE_UNKNOWN || m_type != VX_ARCHIVE_TYPE_OPENPGP)
+        m_type = detected;
+    if (m_type == VX_ARCHIVE_TYPE_ZIP && (source.detectFlags & VX_DETECT_DIRECTORY_ENCRYPTED))
+        m_itemOptions->setEncryptMethod(method, keyLength, encryptFlags);
+}
+
+bool ZipFile::checkFormat(const Source& source)
+{
+    if (m_type == VX_ARCHIVE_TYPE_UNKNOWN)
+        return refuse(ERR_INVALID_FORMAT, source.path);
+    if (source.detectFlags & VX_DETECT_VERSION_TOO_NEW) {
+        m_context->notifyProgressResult(nullptr, nullptr, VX_PROGRESS_VERSION_CHECK, source.path,
+                                        source.detectFlags & kVersionNumberMask);
+        if (reportDeferredError())
+            return false;
+    }
+    if (m_options.isModifyCommand())
+        checkWritable(source);
+    if (m_type == VX_ARCHIVE_TYPE_ZIP_LOCAL) {
+        if (!m_options.autoFix)
+            return refuse(ERR_READING_ZIP);
+        reportWarning(WARN_READING_ZIP, source.path);
+    }
+    return true;
+}
+
+void ZipFile::checkWritable(const Source& source)
+{
+    VXUINT32 status = VX_S_OK;
+    if (!vxCreateFileStream(source.path, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status))
+        failCommand(status == VX_E_FILE_SHARE_VIOLATION ? ERR_SHARE_VIOLATION : ERR_CANNOT_OPEN_FOR_WRITE, source.path);
+    if (!(source.detectFlags & VX_DETECT_DIRECTORY_ENCRYPTED))
+        checkFIPS140(m_options, true);
+    if (source.detectFlags & VX_DETECT_MULTI_SEGMENT)
+        failCommand(ERR_CANNOT_MODIFY_SPLIT);
+}
+
+bool ZipFile::load(const Source& source)
+{
+    MessageId error = ERR_INVALID_FORMAT;
+    try {
+        m_archive = openEditable(source);
+        if (m_archive)
+            return true;
+    } catch (const VXException& failure) {
+        error = errorOfStatus(failure.getStatus(), kLoadErrors, error);
+    }
+    stopIfAborted();
+    if (reportDeferredError())
+        return false;
+    if (error != ERR_READING_ZIP || m_type != VX_ARCHIVE_TYPE_ZIP || !m_options.autoFix)
+        return refuse(error, source.path);
+
+    // The central directory is damaged, but the local headers may still be sound.
+    reportWarning(WARN_READING_ZIP, source.path);
+    m_type = VX_ARCHIVE_TYPE_ZIP_LOCAL;
+    return load(source);
+}
+
+VXDelayArchivePtr ZipFile::openEditable(const Source& source)
+{
+    const bool isMessage = m_type == VX_ARCHIVE_TYPE_OPENPGP;
+    if (isMessage && m_options.verifySignerStore)
+        vxCreateCertificateStore(m_options.session, VX_STORE_ALL_ADDRESSBOOK)->append(m_options.verifySignerStore);
+
+    // A message is decrypted as it goes by, unless a listing needs to know all its items first.
+    const bool readsOnce = isMessage && !m_options.isModifyCommand() && m_options.command != CMD_VIEW;
+    const VXUINT32 flags = m_archiveOptions->getFlags() & ~VX_ARCHIVE_OPTION_SEQUENTIAL;
+    m_archiveOptions->setFlags(m_isStream || readsOnce || m_alwaysSequential ? flags | VX_ARCHIVE_OPTION_SEQUENTIAL
+                                                                             : flags);
+
+    if (m_isStream)
+        return vxOpenDelayStream(m_options.session, m_context, source.exists ? m_stream.get() : nullptr, m_type,
+                                 m_archiveOptions);
+    return vxOpenDelayFile(m_options.session, m_context, source.exists ? source.path.str() : nullptr, m_type,
+                           m_archiveOptions);
+}
+
+void ZipFile::chooseArchiveFlags()
+{
+    VXUINT32 flags = m_archive->getArchiveFlags();
+    if (m_options.command == CMD_ADD && m_type == VX_ARCHIVE_TYPE_ZIP && m_options.multiThread)
+        flags |= VX_ARCHIVE_FLAG_MULTITHREADED;
+
+    // The saved archive is read back only to learn the names of its segments.
+    const bool usesFiles =
+        m_options.encode || m_options.transferGiven || m_options.mailArchive || m_options.archiveEach;
+    if (m_options.preview || !usesFiles || !isSplitWanted())
+        flags |= VX_ARCHIVE_FLAG_NO_REOPEN;
+    m_archive->setArchiveFlags(flags);
+}
+
+void ZipFile::checkModifiable(const VXString& path) const
+{
+    if (m_archive->getSegmentCount() > 1)
+        failCommand(ERR_CANNOT_MODIFY_SPLIT);
+    if (hasTimestamp() && m_options.command != CMD_SIGN)
+        failCommand(ERR_CANNOT_MODIFY_TIMESTAMPED, path);
+}
+
+bool ZipFile::checkSigner() const
+{
+    const VXCertificateStore* const signers = m_options.verifySignerStore;
+    if (!signers && !m_options.isOptOn(VX_OPT_AUTHENTICATE))
+        return true;
+    // The signature of a message comes with its data, and is judged by the progress reporter.
+    if (m_options.isPGP() && m_type == VX_ARCHIVE_TYPE_OPENPGP)
+        return true;
+
+    const auto* zip = vx_qi<VXZipExtractArchive>(m_archive);
+    VXCertificate* signer = nullptr;
+    if (!zip || !(zip->getAuthMethod() & VX_AUTH_SIGN_DIRECTORY) || !zip->getVXDSInfo(&signer) || !signer)
+        return false;
+    return !signers || signers->findByPublicKeyHash(signer->blob(VX_CERT_PUBLIC_KEY_HASH), VX_HASH_ALG_SHA1);
+}

@@ -1,0 +1,114 @@
+// Saving the archive of a command.
+
+#include "BREVIKC/RunState.h"
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/archive/PreviewStream.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/commands/listeners/SaveWatcher.h"
+#include "BREVIKC/console/Print.h"
+#include "fs/FileSystem.h"
+
+#include <Arcavel/VXFileException.h>
+
+namespace {
+
+constexpr StatusError kSaveErrors[] = {
+    {VX_E_ABORT, ERR_USER_ABORT},
+    {VX_E_OUT_OF_MEMORY, ERR_OUT_OF_MEMORY},
+    {VX_E_STREAM_FULL, ERR_DISK_FULL},
+    {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
+    {VX_E_FILE_QUOTA, ERR_DISK_FULL},
+    {VX_E_FILE_TOO_BIG, ERR_DISK_FULL},
+    {VX_E_FILE_TIMEOUT, ERR_TIMEOUT},
+    {VX_E_FILE_SHARE_VIOLATION, ERR_SHARE_VIOLATION},
+    {VX_E_CRYPTO_NOT_FIPS, ERR_FIPS_ENCRYPTION},
+    {VX_E_ARCHIVE_EMPTY, ERR_NOTHING_TO_DO},
+};
+
+[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName)
+{
+    stopIfAborted();
+    if (reportDeferredError() || hasErrorStatus())
+        endRun();
+    const auto* file = dynamic_cast<const VXFileException*>(&failure);
+    if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP)
+        failCommand(ERR_CANNOT_RENAME_TEMP, file->getFileName());
+    failCommand(errorOfStatus(failure.getStatus(), kSaveErrors, ERR_CANNOT_CREATE_ARCHIVE), archiveName);
+}
+
+} // namespace
+
+bool ZipFile::save()
+{
+    if ((m_archive->getArchiveFlags() & VX_ARCHIVE_FLAG_FLAT) &&
+        m_archive->itemCount(VX_ITEM_FILES_AND_FOLDERS, true) > 1)
+        failCommand(ERR_ONE_FILE_ONLY);
+    stopIfAborted();
+
+    const ScopedListener<SaveWatcher> watcher(m_context);
+    try {
+        if (m_options.preview)
+            measure();
+        else
+            write();
+    } catch (const VXException& failure) {
+        failSave(failure, name());
+    }
+    stopIfAborted();
+    return watcher->isComplete();
+}
+
+void ZipFile::protectExistingFile(VXCSTR path)
+{
+    // A temporary file cannot stand for several segments.
+    if (entryExists(path) && !isSplitWanted())
+        m_archive->setArchiveFlags(m_archive->getArchiveFlags() | VX_ARCHIVE_FLAG_TEMP_FILE);
+}
+
+void ZipFile::write()
+{
+    if (m_isStream) {
+        m_archive->saveCopyStream(m_context, m_stream, m_type, m_archiveOptions, m_itemOptions, m_options.getSort());
+        return;
+    }
+    if (isFresh())
+        protectExistingFile(name());
+    VXStat old;
+    const bool updates = !isFresh() && g_pFileSystem->getFileStat(old, name());
+    m_archive->save(m_context, name(), updates ? &old : nullptr, m_archiveOptions, m_itemOptions, m_options.getSort());
+    printArchiveDate();
+}
+
+void ZipFile::measure()
+{
+    const auto preview = vxMake<PreviewStream>();
+    m_archive->saveCopyStream(m_context, preview, m_type, m_archiveOptions, m_itemOptions, m_options.getSort());
+    if (!isDisplayed(DISPLAY_DETAIL))
+        return;
+    if (m_options.multiThread)
+        printNewLine();
+    printFormat(L"The compressed file size would be: %1!llu! bytes\n", preview->tell());
+}
+
+void ZipFile::printArchiveDate() const
+{
+    // In the order of VX_ARCHIVE_DATE.
+    constexpr VXCSTR kLines[] = {
+        nullptr,
+        L"\n* Archive date set to newest file's date: %1!s!\n",
+        L"\n* Archive date set to oldest file's date: %1!s!\n",
+        L"\n* Archive date retained: %1!s!\n",
+    };
+    const VX_ARCHIVE_DATE rule = m_archiveOptions->getArchiveDate();
+    VXStat saved;
+    if (rule < std::size(kLines) && kLines[rule] && isDisplayed(DISPLAY_DETAIL) &&
+        g_pFileSystem->getFileStat(saved, name()))
+        printFormat(kLines[rule], m_options.formatDate(saved.getModifyDate(), false));
+}
+
+bool ZipFile::isSplitWanted() const
+{
+    const VXUINT64 size = m_archiveOptions->getSegmentSize();
+    return size != VX_SEGMENT_SIZE_NONE && size != VX_SEGMENT_SIZE_AUTO;
+}

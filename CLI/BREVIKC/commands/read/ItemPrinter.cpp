@@ -1,0 +1,170 @@
+#include "BREVIKC/commands/read/ItemPrinter.h"
+
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/archive/Selection.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/commands/listeners/SilentListener.h"
+#include "BREVIKC/commands/read/ConsoleStream.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "core/ScopeExit.h"
+
+#include <Arcavel/VXFileStream.h>
+
+#include <bit>
+
+namespace {
+
+struct Digest {
+    DigestKind kind;
+    VX_HASH_ALG algorithm;
+    VXCSTR label;
+};
+
+constexpr Digest kDigests[] = {
+    {DIGEST_CRC32, VX_HASH_ALG_CRC32, L"CRC32"},    {DIGEST_MD5, VX_HASH_ALG_MD5, L"MD5"},
+    {DIGEST_SHA1, VX_HASH_ALG_SHA1, L"SHA1"},       {DIGEST_SHA256, VX_HASH_ALG_SHA256, L"SHA256"},
+    {DIGEST_SHA384, VX_HASH_ALG_SHA384, L"SHA384"}, {DIGEST_SHA512, VX_HASH_ALG_SHA512, L"SHA512"},
+};
+
+constexpr StatusError kItemProblems[] = {
+    {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
+    {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
+    {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
+    {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
+    {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
+    {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
+    {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
+    {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
+};
+
+/// A wrong checksum is no failure of the walk: only the progress listeners hear of it.
+class ChecksumWatcher final : public SilentListener {
+public:
+    /// Whether there has been one since the last call.
+    bool takeFailure() { return std::exchange(m_failed, false); }
+
+private:
+    void onFailure(VX_PROGRESS kind) override { m_failed |= kind == VX_PROGRESS_CHECKSUM; }
+
+    bool m_failed = false;
+};
+
+void reportProblem(const VXArchiveItem& item, VXUINT32 status)
+{
+    if (status == VX_E_STREAM_SEGMENT_NOT_FOUND)
+        failCommand(ERR_EXTRACT_ABORTED);
+    reportWarning(errorOfStatus(status, kItemProblems, WARN_CANNOT_CREATE), item.getPath());
+}
+
+} // namespace
+
+struct ItemPrinter::Walk {
+    ItemPrinter& printer;
+    const VXItemFilter* filter;
+    ScopedListener<ChecksumWatcher> checksums;
+};
+
+ItemPrinter::ItemPrinter(ZipFile& zip) : m_zip(zip), m_options(zip.options()) {}
+
+VXUINT32 ItemPrinter::printSelection()
+{
+    if (!m_output && m_options.command != CMD_MESSAGEDIGEST)
+        m_output = openOutput();
+    Walk walk{*this, getSelection(m_options), ScopedListener<ChecksumWatcher>(m_zip.context())};
+    return m_zip.archive().extractArchive(m_zip.context(), onItem, &walk,
+                                          VX_EXTRACT_STREAM_CHECKED | vxExtractFlagsOfEOL(m_options.eol));
+}
+
+void ItemPrinter::close()
+{
+    if (m_output)
+        m_output->close();
+}
+
+VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& target,
+                             VXUINT32 result, void* user)
+{
+    Walk& walk = *static_cast<Walk*>(user);
+    return answerEngine([&] {
+        stopIfAborted();
+        if (phase == VX_EXTRACT_PHASE_SELECT)
+            return !item->hasFlag(VX_ITEM_FLAG_FOLDER) && isSelected(walk.filter, *item) ? VX_S_OK : VX_S_SKIP;
+        if (phase == VX_EXTRACT_PHASE_OPEN) {
+            target = walk.printer.begin(*item);
+            return VX_S_OK;
+        }
+        const bool isDamaged = walk.checksums->takeFailure();
+        if (result == VX_S_OK)
+            walk.printer.finish(*item);
+        if (result != VX_S_OK || isDamaged)
+            reportProblem(*item, result == VX_S_OK ? VX_E_ARCHIVE_CHECKSUM : result);
+        return VX_S_OK;
+    });
+}
+
+VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)
+{
+    if (m_options.command != CMD_MESSAGEDIGEST) {
+        printFileHeader(item);
+        printFlush();
+        return vxMake<ConsoleStream>(m_output);
+    }
+    m_digests = vxCreateHashStream(m_options.session, nullptr, VX_HASH_ALG_NONE);
+    for (const Digest& digest : kDigests) {
+        if (m_options.digestAlgorithm & digest.kind)
+            m_digests->createHash(digest.algorithm);
+    }
+    return m_digests;
+}
+
+void ItemPrinter::finish(const VXArchiveItem& item)
+{
+    if (m_options.command == CMD_MESSAGEDIGEST)
+        return printDigests(item);
+    m_output->flush();
+    if (m_options.displayMask & DISPLAY_FILE_HEADER)
+        printNewLine();
+}
+
+VXStreamPtr ItemPrinter::openOutput() const
+{
+    if (m_options.command != CMD_PRINT)
+        return vxCreateFileStreamFromHandle(stdout, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL);
+    const VXString& device = m_options.printDevice;
+    VXUINT32 status = VX_S_OK;
+    VXStreamPtr stream = device.isEmpty()
+                             ? nullptr
+                             : vxCreateFileStream(device, VX_OPEN_FOR_WRITE, VX_SHARE_NONE, VX_OPEN_ALWAYS, &status);
+    if (!stream)
+        failCommand(ERR_CANNOT_OPEN_FOR_WRITE, device);
+    return stream;
+}
+
+void ItemPrinter::printFileHeader(const VXArchiveItem& item) const
+{
+    if (!(m_options.displayMask & DISPLAY_FILE_HEADER))
+        return;
+    const VXUINT32 mask = std::exchange(m_options.displayMask, DISPLAY_ALL);
+    const ScopeExit restoreMask([&] { m_options.displayMask = mask; });
+    printFormat(L"%1!s!\n%2!s!\n%1!s!\n", L"==============================", item.getPath());
+}
+
+void ItemPrinter::printDigests(const VXArchiveItem& item) const
+{
+    const bool labelled = std::popcount(m_options.digestAlgorithm & DIGEST_ALL) > 1;
+    printEnableWrap(false);
+    for (const Digest& digest : kDigests) {
+        const VXHashPtr hash = m_digests->getHash(digest.algorithm);
+        if (!hash)
+            continue;
+        VXBuffer value;
+        hash->getHashValue(value);
+        VXString line = labelled ? vxTextFormatted(nullptr, L"%1!6s! ", digest.label) : VXString();
+        for (const VXBYTE byte : value)
+            line += vxTextFormatted(m_options.getFormatter(), L"%1!b!", byte);
+        printLine(line + L" *" + item.getPath());
+    }
+    printEnableWrap(true);
+    printNewLine();
+}

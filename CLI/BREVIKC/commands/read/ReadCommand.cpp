@@ -1,0 +1,142 @@
+#include "BREVIKC/commands/read/ReadCommand.h"
+
+#include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/archive/Selection.h"
+#include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/commands/read/EmbeddedArchive.h"
+#include "BREVIKC/commands/read/Extract.h"
+#include "BREVIKC/commands/read/VerifyEncryption.h"
+#include "BREVIKC/commands/read/VirusScan.h"
+#include "BREVIKC/console/OperationHeader.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/console/ZipView.h"
+#include "fs/FileSystem.h"
+
+#include <Arcavel/VXFileSearch.h>
+
+#include <algorithm>
+
+namespace {
+
+/// An archive can be made to contain itself.
+constexpr unsigned kDeepestEmbedding = 8;
+
+/// Lets the certificates that are named as recipients decrypt too.
+void offerRecipientKeys(ZipFile& zip)
+{
+    const ZipOptions& options = zip.options();
+    if (!options.recipientStore)
+        return;
+    const VXCertificateStorePtr own = vxCreateCertificateStore(options.session, VX_STORE_ALL_MY);
+    own->append(options.recipientStore);
+    zip.context()->setObject(VX_OBJECT_MY_STORE, own);
+}
+
+} // namespace
+
+ReadCommand::ReadCommand(ZipFile& zip) : m_zip(zip), m_options(zip.options()), m_printer(zip) {}
+
+void ReadCommand::run()
+{
+    offerRecipientKeys(m_zip);
+    bool isFirst = true;
+    for (const VXString& path : findArchives()) {
+        stopIfAborted();
+        if (!std::exchange(isFirst, false) && !m_options.isOptionSpecified(OPT_LISTFILE)) {
+            printFinishLine();
+            printNewLine();
+        }
+        // What comes on standard input is the archive, and no answer to a question.
+        if (path == kStandardStream)
+            m_options.setDisplayMask(0, DISPLAY_INPUT);
+        processArchive(path);
+    }
+    m_printer.close();
+}
+
+std::vector<VXString> ReadCommand::findArchives()
+{
+    if (m_options.parseMode == ZipOptions::PARSE_EBS && m_options.command != CMD_VERIFYENCRYPTION)
+        return std::exchange(m_options.fileSpecs, {});
+
+    VXString path = m_zip.name();
+    if (!hasWildCard(path.view())) {
+        if (path != kStandardStream)
+            FileSystem::getFullPathNoResolveLinks(path, m_zip.name());
+        return {path};
+    }
+
+    const VXFileSearchPtr search = vxCreateFileSearch(nullptr);
+    std::vector<VXString> archives(search->find(path, VX_SEARCH_CASE_SENSITIVE, nullptr, nullptr));
+    for (VXUINT32 index = 0; index < archives.size(); ++index)
+        search->getFileName(index, archives[index]);
+    if (archives.empty())
+        reportError(ERR_FILE_NOT_FOUND, path);
+    std::ranges::sort(archives);
+    return archives;
+}
+
+void ReadCommand::processArchive(const VXString& path)
+{
+    if (m_options.command == CMD_VERIFYENCRYPTION)
+        processVerifyEncryption(m_zip, path);
+    else if (m_options.isOptionSpecified(OPT_LISTFILE))
+        listNames(path);
+    else
+        processExtractView(path, 0);
+}
+
+void ReadCommand::listNames(const VXString& path)
+{
+    if (!m_zip.openArchive(path))
+        return;
+    m_zip.nameList().open();
+    forEachSelectedItem(m_zip, [&](const VXArchiveItem& item) { m_zip.nameList().write(item.getPath()); });
+}
+
+void ReadCommand::processExtractView(const VXString& path, unsigned depth)
+{
+    if (!m_zip.openArchive(path, depth == 0 ? ZipFile::Origin::user : ZipFile::Origin::embedded))
+        return;
+    if (depth < kDeepestEmbedding && wantsEmbeddedArchive(m_zip)) {
+        processEmbeddedArchive(m_zip, [&](const VXString& inner) { processExtractView(inner, depth + 1); });
+        return;
+    }
+
+    const VXString destination = getExtractDestination(m_options, path);
+    const VXUINT32 count = processItems(destination);
+    stopIfAborted();
+    // The comment of a stream comes after its items.
+    if (const VXCSTR comment = m_zip.isStream() ? m_zip.archive().getComment() : nullptr) {
+        printComment(comment);
+        printNewLine();
+    }
+    if (count == 0)
+        reportError(ERR_NO_FILES_PROCESSED);
+    else if (m_options.command == CMD_EXTRACT)
+        virusScan(m_options, destination);
+}
+
+VXUINT32 ReadCommand::processItems(const VXString& destination)
+{
+    if (m_options.command == CMD_VIEW)
+        return viewItems();
+    dotHiddenItems(m_zip);
+    if (m_options.isCommand({CMD_EXTRACT, CMD_TEST}))
+        return extractSelection(m_zip, destination);
+    return m_printer.printSelection();
+}
+
+VXUINT32 ReadCommand::viewItems()
+{
+    ZipView view;
+    view.reset(&m_zip.archive());
+    const VXUINT32 count = forEachSelectedItem(m_zip, [&](VXArchiveItem& item) {
+        if (isDisplayed(DISPLAY_DETAIL))
+            view.displayItem(&item);
+    });
+    view.displaySummary();
+    return count;
+}
