@@ -115,8 +115,12 @@ VXUINT32 ArchiveFolderItem::getUsageMask() const
 
 bool ArchiveFolderItem::getFullName(VXString& out, VXArchiveFolder* relativeTo, bool clear) const
 {
-    if (relativeTo != this && relativeTo != m_contents.get())
-        return vxGetItemPath(*this, out, relativeTo, clear);
+    if (relativeTo != this && relativeTo != m_contents.get()) {
+        // The flags would look at the contents, to which another thread of a writer may be adding.
+        const bool fromRoot = vxGetBareItemPath(*this, out, relativeTo, clear);
+        out += L'/';
+        return fromRoot;
+    }
     if (clear)
         out.truncate(0);
     return false;

@@ -7,7 +7,7 @@ VXArchiveRootFolder* vxGetArchiveOf(VXArchiveFolder* parent)
     return vx_qi<VXArchiveRootFolder>(parent);
 }
 
-bool vxGetItemPath(const VXArchiveItem& item, VXString& out, VXArchiveFolder* relativeTo, bool clear)
+bool vxGetBareItemPath(const VXArchiveItem& item, VXString& out, VXArchiveFolder* relativeTo, bool clear)
 {
     if (clear) {
         // Most paths are then built in one block, and even an empty one is a text.
@@ -18,6 +18,12 @@ bool vxGetItemPath(const VXArchiveItem& item, VXString& out, VXArchiveFolder* re
     const VXArchiveFolderItem* parent = vx_qi<VXArchiveFolderItem>(item.getParentFolder());
     const bool fromRoot = !parent || parent->getFullName(out, relativeTo, false);
     out += item.getName();
+    return fromRoot;
+}
+
+bool vxGetItemPath(const VXArchiveItem& item, VXString& out, VXArchiveFolder* relativeTo, bool clear)
+{
+    const bool fromRoot = vxGetBareItemPath(item, out, relativeTo, clear);
     if (item.hasFlag(VX_ITEM_FLAG_FOLDER))
         out += L'/';
     return fromRoot;
