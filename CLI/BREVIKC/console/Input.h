@@ -43,7 +43,7 @@ public:
     /// With `flushFirst`, what was typed ahead is dropped.
     char getKey(bool flushFirst);
     /// Waits for one of `accepted`, whose letters are capitals and match either case, and returns it.
-    /// The end of the input counts as Esc, which is always accepted.
+    /// Esc is always accepted. The end of the input counts as Esc, unless the line feed is accepted.
     char getChoice(std::string_view accepted);
     bool isAtEnd() const { return m_atEnd; }
 
@@ -79,7 +79,9 @@ private:
     void enterRawMode();
     void flushTypeAhead() const;
     std::optional<char> readByte() const;
-    VXUINT32 editLine(VXCSTR prompt, std::span<char> buffer, bool hidden);
+    char ask(VXCSTR prompt, std::string_view accepted);
+    void prepareToRead();
+    VXSimpleSecureBuffer editLine(VXCSTR prompt, VXUINT32 maxLength, bool hidden);
     bool promptDisk(VXCSTR prompt);
     OverwriteAnswer promptOverwrite(VXUINT32 warning, VXCSTR name, VXCSTR prompt, std::string_view accepted);
 

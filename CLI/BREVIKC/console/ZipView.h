@@ -6,6 +6,10 @@
 #include <Arcavel/VXDelayArchive.h>
 #include <Arcavel/VXOptionIds.h>
 
+#include <memory>
+
+class RecipientView;
+
 /// Prints the listing of the View command. Items appear in the order in which they are given.
 class ZipView {
 public:
@@ -19,6 +23,7 @@ public:
 private:
     void displayList(const VXArchiveItem& item) const;
     void displayDetail(const VXArchiveItem& item) const;
+    void displayStoredData(const VXArchiveItem& item) const;
     void displayCompression(VXUINT64 size, VXUINT64 compressedSize) const;
     VXString getCmpMethodStr(const VXArchiveItem& item) const;
     VXString getAttributeStr(const VXArchiveItem& item) const;
@@ -26,6 +31,7 @@ private:
     VXString ratioText(VXUINT64 size, VXUINT64 compressedSize) const;
 
     VXPtr<VXDelayArchive> m_archive;
+    std::shared_ptr<RecipientView> m_recipients;
     VX_VIEW_MODE m_viewMode = VX_VIEW_NORMAL;
     VXStringFormat m_formatter;
     VXUINT64 m_totalSize = 0;

@@ -1,0 +1,177 @@
+// Keys and lines. The fixed questions are in InputPrompts.cpp.
+
+#include "BREVIKC/console/Input.h"
+
+#include "BREVIKC/RunState.h"
+#include "BREVIKC/console/LineEditor.h"
+#include "BREVIKC/console/LocalText.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/options/ZipOptions.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kDeleteKey = 0x7F;
+constexpr int kPollMilliseconds = 1000;
+
+std::unique_ptr<Input> g_pInput;
+
+char toCapital(char key)
+{
+    return key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
+}
+
+} // namespace
+
+Input& getInput()
+{
+    if (!g_pInput)
+        g_pInput = std::make_unique<Input>();
+    return *g_pInput;
+}
+
+void releaseInput()
+{
+    g_pInput.reset();
+}
+
+Input::Input() : m_isTerminal(isatty(STDIN_FILENO))
+{
+    if (isDisplayed(DISPLAY_INPUT))
+        enterRawMode();
+}
+
+Input::~Input()
+{
+    if (m_savedMode)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &*m_savedMode);
+}
+
+void Input::enterRawMode()
+{
+    termios mode{};
+    if (m_savedMode || !m_isTerminal || tcgetattr(STDIN_FILENO, &mode) != 0)
+        return;
+    m_savedMode = mode;
+    mode.c_lflag &= ~(ICANON | ECHO);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
+}
+
+void Input::prepareToRead()
+{
+    if (!isDisplayed(DISPLAY_INPUT))
+        reportError(ERR_INPUT_NOT_ALLOWED);
+    enterRawMode();
+}
+
+void Input::flushTypeAhead() const
+{
+    if (m_isTerminal)
+        tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+std::optional<char> Input::readByte() const
+{
+    // Whoever hands over a pipe that does not block expects no endless wait.
+    const bool timesOut = !m_isTerminal && (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK);
+    for (VXUINT32 silentSeconds = 0; !timesOut || silentSeconds < g_pOptions->timeOutLoops;) {
+        if (g_abort)
+            reportError(ERR_USER_ABORT);
+
+        // Unlike a read, a poll comes back even when another thread has taken the signal.
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&input, 1, kPollMilliseconds);
+        silentSeconds += ready == 0;
+        if (ready <= 0)
+            continue;
+
+        // One byte, unbuffered: what follows may be the data for an archive.
+        char byte = 0;
+        const ssize_t count = read(STDIN_FILENO, &byte, 1);
+        if (count == 1)
+            return byte;
+        if (count == 0 || (errno != EINTR && errno != EAGAIN))
+            break;
+    }
+    return std::nullopt;
+}
+
+char Input::getKey(bool flushFirst)
+{
+    prepareToRead();
+    if (flushFirst)
+        flushTypeAhead();
+    printFlush();
+
+    const std::optional<char> key = m_atEnd ? std::nullopt : readByte();
+    m_atEnd = !key || (m_savedMode && static_cast<cc_t>(*key) == m_savedMode->c_cc[VEOF]);
+    if (m_atEnd)
+        return '\n';
+    return m_isTerminal && *key == kDeleteKey ? kBackSpace : *key;
+}
+
+char Input::getChoice(std::string_view accepted)
+{
+    return ask(nullptr, accepted);
+}
+
+char Input::ask(VXCSTR prompt, std::string_view accepted)
+{
+    prepareToRead();
+    // Before the prompt, so that no answer to it is lost, however quick.
+    flushTypeAhead();
+    print(prompt);
+    for (;;) {
+        const char key = toCapital(getKey(false));
+        if (key == kEscapeKey || accepted.find(key) != accepted.npos)
+            return key;
+        if (m_atEnd)
+            return kEscapeKey;
+    }
+}
+
+VXSimpleSecureBuffer Input::editLine(VXCSTR prompt, VXUINT32 maxLength, bool hidden)
+{
+    prepareToRead();
+    flushTypeAhead();
+    print(prompt);
+    LineEditor editor(maxLength, hidden, m_savedMode ? &*m_savedMode : nullptr);
+    while (editor.press(getKey(false))) {
+    }
+    return editor.line();
+}
+
+std::string Input::getLine(VXCSTR prompt, VXUINT32 maxLength)
+{
+    const VXBuffer line = editLine(prompt, maxLength, false);
+    return {line.begin(), line.end()};
+}
+
+VXSimpleSecureBuffer Input::getPassword(bool confirm)
+{
+    const auto readEntry = [this] { return editLine(L"Passphrase? ", VX_MAX_PASSPHRASE_LENGTH, true); };
+    for (;;) {
+        VXSimpleSecureBuffer first = readEntry();
+        if (!confirm)
+            print(L"\n");
+        if (!confirm || first.isEmpty())
+            return first;
+
+        print(L"\nRe-enter passphrase for verification\n");
+        VXSimpleSecureBuffer second = readEntry();
+        if (second.isEmpty())
+            return second;
+        print(L"\n");
+        if (first == second)
+            return first;
+        print(L"Passphrases don't match!  Please try again\n");
+    }
+}

@@ -1,0 +1,53 @@
+#include "BREVIKC/console/OutputFile.h"
+
+#include "BREVIKC/console/LocalText.h"
+#include "fs/FileSystem.h"
+
+#include <algorithm>
+
+#include <unistd.h>
+
+OutputFile::OutputFile(std::FILE* stream, bool isLog)
+    : m_stream(stream), m_isLog(isLog), m_isTerminal(isatty(fileno(stream)))
+{}
+
+std::shared_ptr<OutputFile> OutputFile::createLog(VXCSTR path)
+{
+    std::FILE* stream = nullptr;
+    if (FileSystem::openFile(&stream, path, VX_OPEN_FOR_WRITE, VX_SHARE_READ, VX_CREATE_ALWAYS, 0, nullptr) != VX_S_OK)
+        return nullptr;
+    return std::make_shared<OutputFile>(stream, true);
+}
+
+OutputFile::~OutputFile()
+{
+    flush();
+    if (m_isLog)
+        FileSystem::closeFile(m_stream);
+}
+
+void OutputFile::moveBack(std::size_t bytes, std::size_t characters)
+{
+    if (m_isLog) {
+        flush();
+        const off_t position = ftello(m_stream);
+        if (position >= 0 && fseeko(m_stream, -std::min<off_t>(position, bytes), SEEK_CUR) == 0)
+            return;
+    }
+    m_pending.append(characters, kBackSpace);
+}
+
+void OutputFile::flushIfDue()
+{
+    if (m_isTerminal || m_pending.find('\n') != std::string::npos)
+        flush();
+}
+
+void OutputFile::flush()
+{
+    if (m_pending.empty())
+        return;
+    std::fwrite(m_pending.data(), 1, m_pending.size(), m_stream);
+    std::fflush(m_stream);
+    m_pending.clear();
+}

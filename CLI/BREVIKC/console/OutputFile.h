@@ -1,0 +1,36 @@
+#pragma once
+
+#include <Arcavel/VXTypes.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+/// Standard output, standard error or a log file. Text is held back, so that a line costs one system call.
+/// Failures to write are ignored: they must not stop the work.
+class OutputFile {
+public:
+    /// One of the standard streams, which stays open.
+    explicit OutputFile(std::FILE* stream, bool isLog = false);
+    /// Creates or empties a log file; null when that fails.
+    static std::shared_ptr<OutputFile> createLog(VXCSTR path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    bool isLog() const { return m_isLog; }
+
+    void append(std::string_view text) { m_pending += text; }
+    /// Lets later text overwrite the last `bytes` bytes, which make up `characters` characters.
+    void moveBack(std::size_t bytes, std::size_t characters);
+    /// Flushes at once for a terminal, and otherwise when a line is complete.
+    void flushIfDue();
+    void flush();
+
+private:
+    std::FILE* m_stream;
+    bool m_isLog;
+    bool m_isTerminal;
+    std::string m_pending;
+};

@@ -1,0 +1,147 @@
+#include "BREVIKC/console/Report.h"
+
+#include "BREVIKC/RunState.h"
+#include "BREVIKC/console/Input.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/options/ZipOptions.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kExitStatusWarning = 1;
+
+constexpr MessageId kAlwaysFatal[] = {
+    ERR_AMBIGUOUS_OPTION, ERR_AMBIGUOUS_SUB_OPTION, ERR_UNKNOWN_OPTION, ERR_UNKNOWN_SUB_OPTION,
+    ERR_NO_ARCHIVE_SPECIFIED, ERR_DISK_FULL, ERR_CANNOT_OPEN_FOR_WRITE, ERR_CANNOT_LOAD_LIST, ERR_EXTRACT_ABORTED,
+    ERR_SUB_OPTION_TOO_LONG, ERR_MISSING_SUB_OPTION, ERR_CANNOT_OPEN_CERTIFICATE, ERR_INPUT_NOT_ALLOWED,
+    ERR_WARNING_IS_ERROR, ERR_SORT_CONFLICT, ERR_CANNOT_OPEN_ALT_CONFIG, ERR_CERTIFICATE_NOT_FOUND,
+    ERR_MULTIPLE_CERTIFICATES, ERR_TIMEOUT, ERR_OUT_OF_MEMORY, ERR_FIPS_INITIALIZATION, ERR_USER_ABORT,
+};
+
+/// After one of these the archive may be less protected than the user meant it to be.
+constexpr MessageId kEncryptionWarnings[] = {
+    WARN_EMPTY_PASSPHRASE, WARN_NO_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND, WARN_MULTIPLE_CERTIFICATES,
+    WARN_DIRECTORY_NEEDS_STRONG_ENCRYPTION, WARN_NO_ENCRYPTION_KEY,
+};
+
+bool isAmong(std::span<const MessageId> messages, VXUINT32 number)
+{
+    return std::ranges::find(messages, number) != messages.end();
+}
+
+VXString fillMessage(VXUINT32 number, const VXTextArgument& insert)
+{
+    VXCSTR pattern = getErrorText(number);
+    return pattern ? vxTextFormatted(nullptr, pattern, insert) : VXString();
+}
+
+void recordError(VXUINT32 number, const VXTextArgument& insert)
+{
+    if (hasRunEnded())
+        return;
+    if (number == ERR_USER_ABORT)
+        printSetMore(false, 0);
+    g_exitCode = static_cast<int>(number);
+    printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, fillMessage(number, insert)), false,
+               number);
+}
+
+void endRunIfFatal(VXUINT32 number)
+{
+    if (hasRunEnded() || isFatalError(number))
+        endRun();
+}
+
+/// Once memory has run out, that is the cause of whatever fails.
+VXUINT32 causeOf(VXUINT32 number)
+{
+    return g_memAbort ? ERR_OUT_OF_MEMORY : number;
+}
+
+void pauseOnWarning(ZipOptions& options)
+{
+    constexpr char kCancelKey = 'C';
+    if (!isDisplayed(DISPLAY_INPUT))
+        reportError(ERR_INPUT_NOT_ALLOWED);
+    Input& input = getInput();
+    printError(L"\nPause - Press Space to continue, <C> to cancel pause or Esc to abort");
+    const char key = input.getChoice(std::string{' ', kCancelKey});
+    printErrorNewLine();
+    if (key == kEscapeKey)
+        reportError(ERR_USER_ABORT);
+    if (key == kCancelKey)
+        options.warningGiven = false;
+}
+
+void applyWarningPolicy(ZipOptions& options, VXUINT32 number)
+{
+    const VXUINT32 shown = number - kWarningBase;
+    const auto* lists = vx_qi<VXCLIWarnData>(options.optionData);
+    const bool promptFollows = number == WARN_FILE_EXISTS || number == WARN_FOLDER_EXISTS;
+
+    if (!promptFollows && (options.warningGiven || lists->getWarning(VX_WARN_PROMPT, shown)))
+        pauseOnWarning(options);
+    if (!options.ignoreWarningsGiven && !lists->getWarning(VX_WARN_IGNORE, shown))
+        g_exitCode = kExitStatusWarning;
+    if (options.errorGiven || lists->getWarning(VX_WARN_ERROR, shown))
+        reportError(ERR_WARNING_IS_ERROR);
+    if (isAmong(kEncryptionWarnings, number))
+        options.lastWarning = shown;
+}
+
+} // namespace
+
+bool isFatalError(VXUINT32 number)
+{
+    if (!g_pOptions || g_pOptions->parseMode != ZipOptions::PARSE_ZIP || isAmong(kAlwaysFatal, number))
+        return true;
+    return !g_pOptions->isCommand(
+        {CMD_CONSOLE, CMD_EXTRACT, CMD_MESSAGEDIGEST, CMD_PRINT, CMD_TEST, CMD_VERIFYENCRYPTION, CMD_VIEW});
+}
+
+void reportError(VXUINT32 number, VXCSTR insert)
+{
+    reportErrorAndGoOn(number, insert);
+    endRunIfFatal(causeOf(number));
+}
+
+void reportError(VXUINT32 number, const char* insert)
+{
+    reportError(number, VXString(insert));
+}
+
+void reportError(VXUINT32 number, VXUINT32 insert)
+{
+    recordError(number, insert);
+    endRunIfFatal(number);
+}
+
+void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert)
+{
+    recordError(causeOf(number), vxView(insert).empty() ? L"<null>" : insert);
+}
+
+void reportWarning(VXUINT32 number, VXCSTR insert, bool lineEnd)
+{
+    reportWarningMessage(number, fillMessage(number, insert ? insert : L""), lineEnd);
+}
+
+void reportWarning(VXUINT32 number, const char* insert)
+{
+    reportWarning(number, VXString(insert));
+}
+
+void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd)
+{
+    if (hasRunEnded())
+        return;
+    const VXUINT32 shown = number - kWarningBase;
+    printError(vxTextFormatted(nullptr, L"\nBREVIK: (W%1!lu!) Warning! %2!s!%3!s!", shown, text ? text : L"",
+                               lineEnd ? L"\n" : L""),
+               true, shown);
+    if (g_pOptions)
+        applyWarningPolicy(*g_pOptions, number);
+    else
+        g_exitCode = kExitStatusWarning;
+}

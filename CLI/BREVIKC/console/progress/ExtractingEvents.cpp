@@ -1,0 +1,149 @@
+// ZipProgress: extracting and testing items.
+
+#include "BREVIKC/console/CodeTable.h"
+#include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
+#include "BREVIKC/console/progress/FileLines.h"
+#include "BREVIKC/console/progress/ZipProgress.h"
+#include "BREVIKC/options/ZipOptions.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr CodeText kSkipLines[] = {
+    {VX_S_SKIP, L"Skipped file: %1!s!"},
+    {VX_S_SKIP_NOT_FOUND, L"Skipped file that does not exist: %1!s!"},
+    {VX_S_SKIP_EXISTS, L"Skipping existing file: %1!s!"},
+    {VX_S_SKIP_NEWER, L"Skipped existing file with newer date: %1!s!"},
+    {VX_S_SKIP_SAME_DATE, L"Skipped existing file with newer date: %1!s!"},
+};
+
+/// A warning lets the extraction go on with the next item; an error stops it.
+struct Failure {
+    VXUINT32 result;
+    MessageId message;
+};
+
+constexpr Failure kFailures[] = {
+    {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
+    {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
+    {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
+    {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
+    {VX_E_FILE_EXISTS, WARN_CANNOT_OPEN},
+    {VX_E_FILE_PATH_NOT_FOUND, WARN_CANNOT_OPEN},
+    {VX_E_FILE_ACCESS_DENIED, WARN_CANNOT_CREATE},
+    {VX_E_FILE_SHARE_VIOLATION, WARN_CANNOT_CREATE},
+    {VX_E_FILE_CANNOT_CREATE_DEVICE, WARN_CANNOT_CREATE},
+    {VX_E_FILE_CANNOT_CREATE_LINK, WARN_CANNOT_CREATE},
+    {VX_E_FILE_CANNOT_CREATE_PIPE, WARN_CANNOT_CREATE},
+    {VX_E_FILE_LINK_LOOP, WARN_CANNOT_CREATE},
+    {VX_E_FILE_CANNOT_CREATE_SOCKET, WARN_CANNOT_CREATE},
+    {VX_E_FILE_IS_DIRECTORY, WARN_CANNOT_CREATE},
+    {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
+    {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
+    {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
+    {VX_E_ZIP_UNSUPPORTED_METHOD, WARN_UNKNOWN_METHOD},
+    {VX_E_LZH_UNSUPPORTED_METHOD, WARN_UNKNOWN_METHOD},
+    {VX_E_FILE_WRITE_PROTECT, ERR_CANNOT_OPEN_FOR_WRITE},
+    {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
+    {VX_E_FILE_QUOTA, ERR_DISK_FULL},
+    {VX_E_FILE_TOO_BIG, ERR_DISK_FULL},
+    {VX_E_FILE_TIMEOUT, ERR_TIMEOUT},
+    {VX_E_STREAM_SEGMENT_NOT_FOUND, ERR_EXTRACT_ABORTED},
+};
+
+VXString makeTargetItemName(const VXString& path)
+{
+    VXString name = g_pOptions->extractDestination;
+    if (!name.isEmpty() && !name.endsWith(L'/'))
+        name += L'/';
+    return name + path;
+}
+
+} // namespace
+
+void ZipProgress::onExtractFileBegin()
+{
+    m_namePending = true;
+    onCheckSum(false);
+}
+
+void ZipProgress::onExtractBegin(const Event& event)
+{
+    m_signerRule.reset();
+    printPendingName(event);
+    m_field.begin(RunningField::Mode::percent);
+}
+
+void ZipProgress::onCheckSum(bool failed)
+{
+    m_checkSumFailed = failed;
+    m_verdictShown = false;
+}
+
+void ZipProgress::onExtractFileEnd(const Event& event, VXUINT32 result)
+{
+    if (result == VX_S_OK) {
+        printPendingName(event);
+        giveVerdict(event);
+        m_security.report(event.item, false);
+    } else {
+        printFinishLine();
+        reportExtractFailure(event.text, result);
+    }
+    m_namePending = false;
+    m_versionWarned = false;
+}
+
+void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
+{
+    if (VXCSTR line = getCodeText(kSkipLines, result)) {
+        printErrorFormat(line, name);
+        printErrorNewLine();
+        return;
+    }
+
+    const auto* failure = std::ranges::find(kFailures, result, &Failure::result);
+    if (failure == std::end(kFailures)) {
+        // An item that needs a later version is bound to fail in some unforeseen way.
+        if (result != VX_S_SKIP_FILTERED && !m_versionWarned)
+            stopRun(ERR_EXTRACT_ABORTED);
+    } else if (failure->message >= kWarningBase) {
+        reportWarning(failure->message, name);
+    } else {
+        stopRun(failure->message, name);
+    }
+}
+
+void ZipProgress::onVersionCheckResult(const Event& event, VXUINT32 version)
+{
+    printPendingName(event);
+    const VXString text = vxTextFormatted(nullptr, L"%1!lu!.%2!lu!", version / 10, version % 10);
+    if (!event.item)
+        return stopRun(ERR_VERSION_NEEDED, text);
+    reportWarning(WARN_VERSION_NEEDED, text);
+    m_versionWarned = true;
+}
+
+void ZipProgress::printPendingName(const Event& event)
+{
+    if (!m_namePending || !event.item || !isDisplayed(DISPLAY_DETAIL))
+        return;
+    printFinishLine();
+    if (std::exchange(m_signerShown, false))
+        printNewLine();
+    printExtractingFile(event.text ? VXString(event.text) : makeTargetItemName(event.path()),
+                        event.item->getCompressMethodID(), event.has(VX_ITEM_FLAG_FOLDER));
+    m_namePending = false;
+}
+
+void ZipProgress::giveVerdict(const Event& event)
+{
+    if (std::exchange(m_verdictShown, true))
+        return;
+    if (m_checkSumFailed)
+        reportWarning(WARN_BAD_CRC, event.path());
+    else if (showsRemarks())
+        print(L" OK");
+}
