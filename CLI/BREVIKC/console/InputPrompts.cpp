@@ -144,8 +144,8 @@ bool Input::promptYesNo(VXCSTR question, bool force)
 
 TextModeAnswer Input::promptAsciiBinary(VXCSTR name)
 {
-    const char key = ask(
-        vxTextFormatted(nullptr, L"\nSelect Mode: %1!s! (<A>SCII/<B>inary/<D>etect/Detect A<l>l): ", name), "ABDL");
+    const char key =
+        ask(vxTextFormatted(nullptr, L"\nSelect Mode: %1!s! (<A>SCII/<B>inary/<D>etect/Detect A<l>l): ", name), "ABDL");
     echoChoice(key, true);
     if (key == kEscapeKey && !m_atEnd) {
         g_abort = true;

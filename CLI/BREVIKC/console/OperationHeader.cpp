@@ -70,7 +70,7 @@ void printHeaderInfo(OptionId command, VXCSTR name, VX_ARCHIVE_TYPE type, VXArch
         return;
 
     const VXString operation =
-        command == CMD_ADD ? getAddOperation(archiveExists, archiveFlags) : getCodeText(kOperations, command);
+        command == CMD_ADD ? getAddOperation(archiveExists, archiveFlags) : VXString(getCodeText(kOperations, command));
     if (!operation.isEmpty()) {
         printFormat(L"%1!s! .%2!s!: %3!s!", operation, getHeaderTypeText(name, type),
                     command == CMD_SFX ? options.sfxName.c_str() : name);

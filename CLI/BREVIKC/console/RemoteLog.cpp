@@ -48,7 +48,8 @@ std::string toOneLine(std::string text)
     constexpr char kEndOfTransmission = 0x04;
     if (text.starts_with(kEndOfTransmission))
         text.front() = '-';
-    std::ranges::replace_if(text, [](char byte) { return byte == '\t' || byte == '\n' || byte == '\r'; }, ' ');
+    std::ranges::replace_if(
+        text, [](char byte) { return byte == '\t' || byte == '\n' || byte == '\r'; }, ' ');
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Numbered errors and warnings, and what they do to the exit status and to the run. A report that ends the run does so
-// with `endRun` (RunState.h); after that, an error only ends it again, and a warning does nothing. For one thread at a time.
+// with `endRun` (RunState.h); after that, an error only ends it again, and a warning does nothing. For one thread at a
+// time.
 
 #include "BREVIKC/console/MessageIds.h"
 

@@ -98,8 +98,8 @@ void SettingsHeader::describeSelection(const VXItemFilter& filter)
     if (usage & vxFilterUsageNewerDate(VX_DATE_MODIFY))
         describeAge(L"newer", filter.getNewerDate(VX_DATE_MODIFY), flags & VX_FILTER_FLAG_NEWER_FROM_DAY_START);
 
-    lineIf(usage & VX_FILTER_USAGE_MAX_SIZE && filter.getMaxSize() != VXUINT64_MAX,
-           L"Files smaller than %1!llu! bytes", filter.getMaxSize());
+    lineIf(usage & VX_FILTER_USAGE_MAX_SIZE && filter.getMaxSize() != VXUINT64_MAX, L"Files smaller than %1!llu! bytes",
+           filter.getMaxSize());
     lineIf(usage & VX_FILTER_USAGE_MIN_SIZE && filter.getMinSize() != 0, L"Files larger than %1!llu! bytes",
            filter.getMinSize());
 
@@ -181,9 +181,9 @@ void SettingsHeader::describeRun()
     VXCSTR authority = m_options.getOptString(VX_OPT_TIMESTAMP_URL);
     const bool timestamps = isZip() && (m_command == CMD_ADD || m_command == CMD_SIGN) && authority &&
                             m_options.isOptOn(VX_OPT_SIGN_METHODS) &&
-                            (m_options.getOptInt32(VX_OPT_SIGN_METHODS) & VX_AUTH_TIMESTAMP) &&
+                            (m_options.getOptInt32(VX_OPT_SIGN_METHODS) & VX_AUTH_SIGN_ALL) &&
                             m_options.getOptObject<VXCertificate>(VX_OPT_SIGN_CERTIFICATE);
-    lineIf(timestamps, L"Timestamp with %1!s!", maskUrlPassword(vxView(authority)));
+    lineIf(timestamps, L"Timestamp with %1!s!", maskUrlPassword(authority));
     lineIf(m_options.preview, L"Using Preview Option");
     lineIf(m_options.fipsFlag, L"FIPS 140 mode enabled");
     for (const CodeText& kind : kVerifyEncryptionLines) {

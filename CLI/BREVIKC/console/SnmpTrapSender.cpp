@@ -141,8 +141,8 @@ void SnmpTrapSender::send(const SnmpTrap& trap) const
         return;
     TrapPdu pdu(trap.severity);
     pdu.addText(kProductName, "BREVIKC");
-    pdu.addText(kProductVersion, vxNarrow(vxTextFormatted(nullptr, L"%1!u!.%2!02u!.%3!02u!", kMajorVersion,
-                                                          kMinorVersion, kBuildStep)));
+    pdu.addText(kProductVersion,
+                vxNarrow(vxTextFormatted(nullptr, L"%1!u!.%2!02u!.%3!02u!", kMajorVersion, kMinorVersion, kBuildStep)));
     pdu.addNumber(kProcessId, ASN_INTEGER, getpid());
     pdu.addText(kJobId, trap.jobId);
     pdu.addNumber(kMessageNumber, ASN_INTEGER, trap.messageNumber);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr VXCSTR kUnknown = L"?";
+const VXString kUnknown = L"?";
 constexpr VXUINT32 kMethodColumnWidth = 7;
 constexpr VXUINT32 kDateColumnWidth = 10;
 constexpr VXUINT32 kBothSizes = VX_STAT_SIZE | VX_ITEM_USAGE_COMPRESS_SIZE;
@@ -69,7 +69,8 @@ VXString dateColumns(const VXArchiveItem& item)
     const VXString date = modified.isEmpty() ? kUnknown : g_pOptions->formatDate(modified, false);
     const VXString time = modified.isEmpty() ? kUnknown : g_pOptions->formatTime(modified, false);
     // A long date takes its room from the time, so that the names stay in line.
-    return vxTextFormatted(nullptr, date.length() > kDateColumnWidth ? L"%1!10s! %2!5s!" : L"%1!10s! %2!6s!", date, time);
+    return vxTextFormatted(nullptr, date.length() > kDateColumnWidth ? L"%1!10s! %2!5s!" : L"%1!10s! %2!6s!", date,
+                           time);
 }
 
 VXString fileTypeText(const VXArchiveItem& item)

@@ -97,7 +97,8 @@ void ZipProgress::begin(const Event& event, VXUINT64 total)
     case VX_PROGRESS_CLEAR_ARCHIVE_BIT:
         return announce(L"\nClearing archive attributes from %1!llu! files...", total);
     case VX_PROGRESS_WIPE:
-        return beginStep(isDisplayed(DISPLAY_PROGRESS) ? L"Shredding File: %1!s! " : L"Shredding File: %1!s!", event.text);
+        return beginStep(isDisplayed(DISPLAY_PROGRESS) ? L"Shredding File: %1!s! " : L"Shredding File: %1!s!",
+                         event.text);
     case VX_PROGRESS_FORMAT_DISK:
         return beginStep(L"\nFormatting %1!s! ", event.text);
 

@@ -111,8 +111,8 @@ private:
     SignerRule m_signerRule;
 
     // The item that is being saved.
-    VXUINT32 m_itemFlags = 0;         ///< As they were when its adding began.
-    VXUINT32 m_linkResult = VX_S_OK;  ///< A failure to read it that has been reported already.
+    VXUINT32 m_itemFlags = 0;        ///< As they were when its adding began.
+    VXUINT32 m_linkResult = VX_S_OK; ///< A failure to read it that has been reported already.
     bool m_encryptShown = false;
     bool m_signFailed = false;
 

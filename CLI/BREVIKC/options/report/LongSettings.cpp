@@ -1,9 +1,9 @@
 // The second section of the settings report: the values that get a line each.
 
 #include "BREVIKC/console/Print.h"
-#include "BREVIKC/console/UrlMask.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "BREVIKC/options/report/ReportWords.h"
+#include "net/MaskedUrl.h"
 #include "strings/NumberText.h"
 
 #include <Arcavel/VXCertConfigData.h>

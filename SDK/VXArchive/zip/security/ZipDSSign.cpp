@@ -1,6 +1,7 @@
 // ZipDS: signing and time-stamping the directory.
 
 #include "engine/ArchiveProgress.h"
+#include "net/MaskedUrl.h"
 #include "zip/security/ZipDS.h"
 #include "zip/security/ZipEvidenceRecord.h"
 
@@ -9,20 +10,7 @@
 #include <Arcavel/VXHashStream.h>
 #include <Arcavel/VXSession.h>
 
-namespace {
-
-/// The address without the password that it may hold.
-VXString maskedUrl(std::wstring_view url)
-{
-    const std::size_t scheme = url.find(L"://");
-    const std::size_t colon = url.find(L':', scheme == url.npos ? 0 : scheme + 1);
-    const std::size_t at = url.rfind(L'@');
-    if (at == url.npos || colon > at)
-        return VXString(url);
-    return VXString(url.substr(0, colon)) + L":****" + VXString(url.substr(at));
-}
-
-} // namespace
+namespace {} // namespace
 
 void ZipDS::signInit(const VXArchiveOptions& options)
 {
@@ -115,7 +103,7 @@ VXBuffer ZipDS::renewTimestamp(VXArchiveContext* context, VXArchiveRootFolder& a
 VXPtr<ZipEvidenceRecord> ZipDS::stamped(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const
 {
     const ArchiveProgress progress(context, &archive);
-    const VXString authority = maskedUrl(vxView(url));
+    const VXString authority = maskUrlPassword(url);
     vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_TIMESTAMP_REQUEST, authority, 0));
     VXPtr<ZipEvidenceRecord> evidence;
     try {
