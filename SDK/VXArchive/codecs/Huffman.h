@@ -7,7 +7,7 @@
 namespace codecs {
 
 inline constexpr unsigned kMaxHuffmanLength = 16;
-inline constexpr std::size_t kMaxHuffmanSymbols = 288;
+inline constexpr std::size_t kMaxHuffmanSymbols = 510;
 
 /// Gives each symbol the length of its Huffman code, at most `maxLength`, or 0 when its frequency is 0. A lone symbol
 /// (symbol 0 if none occurs) gets length 1. The way ties are broken is part of the compressors' output.

@@ -10,14 +10,3 @@ void BZip2ArchiveItem::describeFromFile(VXStream* stream)
     setAttributes(file.getAttributes());
     file.getDate(m_date, VX_DATE_MODIFY);
 }
-
-VXUINT32 BZip2ArchiveItem::getUsageMask() const
-{
-    return BaseArchiveItem::getUsageMask() & ~VXUINT32{m_sizeKnown ? VX_STAT_NONE : VX_STAT_SIZE};
-}
-
-void BZip2ArchiveItem::setSize(VXUINT64 size)
-{
-    m_size = size;
-    m_sizeKnown = true;
-}

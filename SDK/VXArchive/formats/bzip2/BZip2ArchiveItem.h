@@ -1,11 +1,11 @@
 #pragma once
 
-#include "model/BaseArchiveItem.h"
+#include "formats/single/UnsizedItem.h"
 
 class VXStream;
 
-/// The one item of a bzip2 file, which stores nothing about it. Its size is known only once it has been set.
-class BZip2ArchiveItem final : public BaseArchiveItem {
+/// The one item of a bzip2 file, which stores nothing about it.
+class BZip2ArchiveItem final : public UnsizedItem {
 public:
     BZip2ArchiveItem() { m_flags |= VX_ITEM_FLAG_COMPRESS; }
 
@@ -13,9 +13,4 @@ public:
     void describeFromFile(VXStream* stream);
 
     VX_COMPRESS_METHOD getCompressMethodID() const override { return VX_COMPRESS_METHOD_BZIP2; }
-    VXUINT32 getUsageMask() const override;
-    void setSize(VXUINT64 size) override;
-
-private:
-    bool m_sizeKnown = false;
 };

@@ -1,6 +1,7 @@
 #include "formats/text/UUDecodeArchive.h"
 
 #include "formats/single/SingleFileItem.h"
+#include "formats/single/UnsizedItem.h"
 #include "streams/LineStream.h"
 #include "streams/ProgressStream.h"
 
@@ -16,23 +17,12 @@ struct BeginLine {
     std::string name;
 };
 
-/// An item whose size is not known until it has been decoded.
-class UUArchiveItem final : public BaseArchiveItem {
+class UUArchiveItem final : public UnsizedItem {
 public:
     VXUINT32 getUsageMask() const override
     {
-        const VXUINT32 unknown = (m_sizeKnown ? 0 : VX_STAT_SIZE) | (m_compressSize ? 0 : VX_ITEM_USAGE_COMPRESS_SIZE);
-        return BaseArchiveItem::getUsageMask() & ~unknown;
+        return UnsizedItem::getUsageMask() & ~(m_compressSize ? 0 : VX_ITEM_USAGE_COMPRESS_SIZE);
     }
-
-    void setSize(VXUINT64 size) override
-    {
-        m_size = size;
-        m_sizeKnown = true;
-    }
-
-private:
-    bool m_sizeKnown = false;
 };
 
 /// What follows the word "begin". Nothing when that is no mode and name.

@@ -1,0 +1,74 @@
+#include "formats/arj/ArjExtractArchive.h"
+
+#include "engine/ArchiveProgress.h"
+#include "formats/arj/ArjArchiveItem.h"
+#include "formats/arj/ArjExtractStream.h"
+#include "formats/arj/ArjHeader.h"
+#include "formats/arj/ArjMultiStream.h"
+
+ExtractArchivePtr vxCreateArjReader(VXSession*, VX_ARCHIVE_TYPE)
+{
+    return vxMake<ArjExtractArchive>();
+}
+
+VXStreamPtr vxOpenArjVolumes(VXArchiveContext* context, VXCSTR fileName, VXUINT64)
+{
+    return vxMake<ArjMultiStream>(context, fileName);
+}
+
+bool ArjExtractArchive::readDirectory(VXArchiveContext* context)
+{
+    const VXStreamPtr archive = getSourceStream();
+    const std::optional<VXUINT64> start = ArjHeader::find(archive);
+    if (!start)
+        return false;
+    archive->seek(static_cast<VXINT64>(*start), VX_SEEK_DIR_BEGIN);
+    std::optional<ArjHeader> volume = ArjHeader::read(archive);
+    if (!volume)
+        return false;
+
+    for (;; volume = ArjHeader::readNextVolume(archive)) {
+        while (readEntry(context, archive, *volume)) {
+        }
+        if (!volume->has(ArjHeader::kContinuesLater))
+            return true;
+    }
+}
+
+bool ArjExtractArchive::readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume)
+{
+    const VXUINT64 offset = archive->tell();
+    std::optional<ArjHeader> part = ArjHeader::read(archive);
+    if (!part)
+        return false;
+
+    const auto item = vxMake<ArjArchiveItem>(*part);
+    item->setStreamPosition(offset, archive->getSegment(), VX_ITEM_POSITION_DATA);
+    while (part->has(ArjHeader::kContinuesLater)) {
+        volume = ArjHeader::readNextVolume(archive);
+        part = part->readContinuation(archive);
+        item->addPart(*part);
+    }
+    archive->seek(part->compressSize, VX_SEEK_DIR_CURRENT);
+    fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
+    return true;
+}
+
+VXStreamPtr ArjExtractArchive::openData(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)
+{
+    const VXStreamPtr archive = getArchiveStream(context);
+    vxSeekToItem(archive, *item);
+    if (flags & VX_EXTRACT_STREAM_RAW)
+        return archive;
+    VX_RAISE_IF(item->hasFlag(VX_ITEM_FLAG_ENCRYPT), VX_S_SKIP_ENCRYPTED, "pItem->getFlags() & VX_ITEM_FLAG_ENCRYPT");
+    return ArjExtractStream::create(archive, item);
+}
+
+VXUINT64 ArjExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
+                                          VXStream* target)
+{
+    const VXUINT64 written = ExtractArchive::extractVerify(context, item, source, target);
+    const auto* data = dynamic_cast<ArjExtractStream*>(vx_qi<CompressStream>(source));
+    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, data ? data->getReturnCode() : VX_S_OK);
+    return written;
+}

@@ -1,0 +1,113 @@
+#include "formats/arj/ArjHeader.h"
+
+#include "codecs/Crc32.h"
+#include "formats/readonly/VolumeStream.h"
+#include "streams/ByteSpans.h"
+
+#include <Arcavel/ByteReader.h>
+
+#include <array>
+#include <vector>
+
+// A header is its id, the size of its body, the body, the body's CRC, and a chain of extended headers.
+
+namespace {
+
+constexpr VXUINT16 kHeaderId = 0xEA60;
+constexpr VXUINT32 kPrefixSize = 4;
+constexpr VXUINT32 kMaxBodySize = 2600;
+constexpr VXUINT32 kCrcSize = 4;
+constexpr VXUINT32 kMaxStubSize = 500'000;
+constexpr std::size_t kMaxNameSize = 511;
+constexpr VXBYTE kHostUnix = 2;
+
+VXUINT16 readWord(VXStream* archive)
+{
+    VXBYTE word[sizeof(VXUINT16)];
+    vxReadExactly(archive, word, sizeof word, VX_E_ARJ_HEADER);
+    return ByteReader(word).u16le();
+}
+
+/// Whether `bytes` begin with a body of `size` bytes and its CRC.
+bool isSoundBody(VXBytes bytes, VXUINT32 size)
+{
+    return size != 0 && size <= kMaxBodySize && size + kCrcSize <= bytes.size() &&
+           ByteReader(bytes.subspan(size)).u32le() == ~vxcrc32(bytes.data(), size, VX_CRC32_INITIAL);
+}
+
+ArjHeader parseBody(ByteReader body)
+{
+    constexpr unsigned kVersionsSize = 2;
+    constexpr unsigned kReservedSize = 1;
+    constexpr unsigned kFileNamePositionSize = 2;
+
+    ByteReader fields = body.sub(ByteReader(body).u8());
+    ArjHeader header;
+    fields.skip(sizeof(VXBYTE) + kVersionsSize);
+    header.madeOnUnix = fields.u8() == kHostUnix;
+    header.flags = fields.u8();
+    header.method = fields.u8();
+    header.fileType = fields.u8();
+    fields.skip(kReservedSize);
+    header.timeStamp = fields.u32le();
+    header.compressSize = fields.u32le();
+    header.size = fields.u32le();
+    header.crc = fields.u32le();
+    fields.skip(kFileNamePositionSize);
+    header.mode = fields.u16le();
+
+    const VXBytes name = body.bytes(std::min(body.remaining(), kMaxNameSize));
+    header.name.assign(name.begin(), std::ranges::find(name, 0));
+    return header;
+}
+
+} // namespace
+
+std::optional<VXUINT64> ArjHeader::find(VXStream* archive)
+{
+    std::vector<VXBYTE> start(kMaxStubSize + kPrefixSize + kMaxBodySize + kCrcSize);
+    archive->seek(0, VX_SEEK_DIR_BEGIN);
+    start.resize(vxReadFully(archive, start.data(), size32(start)));
+
+    for (std::size_t offset = 0; offset < kMaxStubSize && offset + kPrefixSize <= start.size(); ++offset) {
+        ByteReader candidate(VXBytes(start).subspan(offset));
+        if (candidate.u16le() != kHeaderId)
+            continue;
+        const VXUINT16 size = candidate.u16le();
+        if (isSoundBody(candidate.rest(), size))
+            return offset;
+    }
+    return std::nullopt;
+}
+
+std::optional<ArjHeader> ArjHeader::read(VXStream* archive)
+{
+    VX_RAISE_IF(readWord(archive) != kHeaderId, VX_E_ARJ_HEADER);
+    const VXUINT16 size = readWord(archive);
+    if (size == 0)
+        return std::nullopt;
+
+    std::array<VXBYTE, kMaxBodySize + kCrcSize> body;
+    VX_RAISE_IF(size > kMaxBodySize, VX_E_ARJ_HEADER);
+    vxReadExactly(archive, body.data(), size + kCrcSize, VX_E_ARJ_HEADER);
+    VX_RAISE_IF(!isSoundBody(body, size), VX_E_ARJ_HEADER);
+
+    while (const VXUINT16 extendedSize = readWord(archive))
+        archive->seek(extendedSize + kCrcSize, VX_SEEK_DIR_CURRENT);
+    return parseBody(ByteReader({body.data(), size}, VX_E_ARJ_HEADER));
+}
+
+ArjHeader ArjHeader::readNextVolume(VXStream* archive)
+{
+    vxSeekToNextVolume(archive);
+    const std::optional<ArjHeader> volume = read(archive);
+    VX_RAISE_IF(!volume, VX_E_ARJ_HEADER);
+    return *volume;
+}
+
+ArjHeader ArjHeader::readContinuation(VXStream* archive) const
+{
+    const std::optional<ArjHeader> part = read(archive);
+    VX_RAISE_IF(!part || part->name != name, VX_E_ARJ_HEADER);
+    return *part;
+}

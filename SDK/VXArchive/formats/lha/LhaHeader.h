@@ -1,0 +1,35 @@
+#pragma once
+
+#include <Arcavel/VXDate.h>
+#include <Arcavel/VXStream.h>
+
+#include <string>
+
+/// What the header of an LHA entry says, at level 0, 1 or 2, with its extended headers.
+struct LhaHeader {
+    enum class Outcome {
+        entry,
+        end, ///< The end mark, or no further byte.
+        cut, ///< The stream ends inside the header.
+    };
+
+    /// Fills a new record and leaves the stream at the entry's data. Raises `VX_E_LZH_HEADER` for damage.
+    Outcome read(VXStream* archive);
+
+    bool isFolder() const { return method == "-lhd-"; }
+    bool isStored() const { return method == "-lh0-" || method == "-lz4-"; }
+
+    std::string method;
+    std::string name;
+    VXUINT64 compressSize = 0;
+    VXUINT64 size = 0;
+    VXUINT16 crc = 0;
+    bool madeOnUnix = false;
+    VXUINT16 dosAttributes = 0;
+    VXUINT16 mode = 0;
+    VXUINT16 userId = 0;
+    VXUINT16 groupId = 0;
+    VXDate modifyDate;
+    VXDate createDate;
+    VXDate accessDate;
+};

@@ -1,0 +1,76 @@
+#include "formats/rar/RarContent.h"
+
+#include "codecs/Crc32.h"
+#include "formats/rar/RarDirectory.h"
+#include "streams/ByteSpans.h"
+
+namespace {
+
+/// Only such entries take part in a solid run.
+bool isCompressed(const RarEntry& entry)
+{
+    return entry.method != RarEntry::kStored && entry.size != 0 && !entry.isFolder && !entry.isDatalessLink;
+}
+
+} // namespace
+
+void RarContent::checkReadable(std::size_t index) const
+{
+    const RarEntry& entry = m_entries[index];
+    if (entry.isEncrypted)
+        vxRefuseEncryptedRar();
+    VX_RAISE_IF(entry.obstacle, VX_E_RAR_ERROR, entry.obstacle);
+}
+
+bool RarContent::extract(std::size_t index, VXStream* target)
+{
+    const RarEntry& entry = m_entries[index];
+    if (entry.size == 0 || entry.isDatalessLink)
+        return true;
+
+    VXUINT32 crc = VX_CRC32_INITIAL;
+    const PackedData::Sink sink = [&](VXBytes data) {
+        crc = vxcrc32(data.data(), size32(data), crc);
+        if (target)
+            target->write(data.data(), size32(data));
+    };
+    // Stored data with a hash go through the library too, which checks that.
+    const bool complete = isCompressed(entry) || !entry.hash.isEmpty() ? expand(index, sink) : copyStored(entry, sink);
+    return complete && entry.crc.value_or(~crc) == ~crc;
+}
+
+bool RarContent::copyStored(const RarEntry& entry, const PackedData::Sink& sink)
+{
+    const auto copy = [&](const RarExtent& extent) {
+        m_volumes->seek(static_cast<VXINT64>(extent.offset), VX_SEEK_DIR_BEGIN, extent.volume);
+        return PackedData(m_volumes, extent.size, sink).copy(extent.size);
+    };
+    return entry.packedSize() == entry.size && std::ranges::all_of(entry.extents, copy);
+}
+
+bool RarContent::expand(std::size_t index, const PackedData::Sink& sink)
+{
+    const RarEntry& entry = m_entries[index];
+    if (!isCompressed(entry))
+        return RarDecoder(m_format, m_volumes, {&entry}).expand(entry, sink);
+    if (!m_decoder || !m_decoder->canReach(entry)) {
+        m_decoder.reset();
+        m_decoder = std::make_unique<RarDecoder>(m_format, m_volumes, runOf(index));
+    }
+    return m_decoder->expand(entry, sink);
+}
+
+std::vector<const RarEntry*> RarContent::runOf(std::size_t index) const
+{
+    const auto startsRun = [&](std::size_t i) { return isCompressed(m_entries[i]) && !m_entries[i].isSolid; };
+    std::size_t first = index;
+    while (first > 0 && !startsRun(first))
+        --first;
+
+    std::vector<const RarEntry*> run;
+    for (std::size_t i = first; i < m_entries.size() && (i == first || !startsRun(i)); ++i) {
+        if (isCompressed(m_entries[i]))
+            run.push_back(&m_entries[i]);
+    }
+    return run;
+}

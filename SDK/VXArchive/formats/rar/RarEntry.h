@@ -1,0 +1,46 @@
+#pragma once
+
+#include <Arcavel/VXDate.h>
+#include <Arcavel/VXString.h>
+
+#include <optional>
+#include <vector>
+
+/// A stretch of packed data in one volume.
+struct RarExtent {
+    VXUINT32 volume;
+    VXUINT64 offset;
+    VXUINT64 size;
+};
+
+/// What the headers of a file or folder say, in either generation of the format.
+struct RarEntry {
+    static constexpr unsigned kStored = 0;
+
+    VXUINT64 packedSize() const
+    {
+        VXUINT64 sum = 0;
+        for (const RarExtent& extent : extents)
+            sum += extent.size;
+        return sum;
+    }
+
+    VXString name;
+    bool isFolder = false;
+    VXUINT32 attributes = 0; ///< MS-DOS bits in the low half, or a UNIX mode in the high half.
+    VXDate modifyDate;
+    VXUINT64 size = 0;
+    std::optional<VXUINT32> crc;
+    VXBuffer hash; ///< The content of RAR 5's hash record, which may stand in for the CRC.
+    std::vector<RarExtent> extents;
+
+    unsigned method = kStored; ///< From 1, the fastest, to 5.
+    VXUINT64 dictionary = 0;   ///< As RAR 5 codes its size.
+    bool isSolid = false;      ///< Its data go on from those of the entry before.
+    bool isEncrypted = false;
+    bool isDatalessLink = false; ///< A symbolic link whose target is in the header.
+    bool isContinuation = false;
+    bool continuesLater = false;
+    /// Why its data cannot be had here; null when they can.
+    const char* obstacle = nullptr;
+};

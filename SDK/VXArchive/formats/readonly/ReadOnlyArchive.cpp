@@ -1,0 +1,48 @@
+#include "formats/readonly/ReadOnlyArchive.h"
+
+#include "engine/ArchiveProgress.h"
+#include "streams/ExtractArchiveItemStream.h"
+
+VXBOOL ReadOnlyArchive::loadDirectory(VXArchiveContext* context)
+{
+    const ArchiveProgress progress(context, this);
+    try {
+        vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, 0));
+        m_loaded = readDirectory(context);
+    } catch (...) {
+        progress.end(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, vxCurrentExceptionStatus());
+        throw;
+    }
+    progress.end(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, m_loaded ? VX_S_OK : VX_E_ARCHIVE_INVALID_FORMAT);
+    return m_loaded;
+}
+
+VXStreamPtr ReadOnlyArchive::extractStream(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)
+{
+    if (!item) {
+        VX_RAISE_IF(flags != VX_EXTRACT_STREAM_RAW, VX_E_INVALID_PARAMETER);
+        return getArchiveStream(context);
+    }
+    if (item->hasFlag(VX_ITEM_FLAG_FOLDER))
+        return {};
+    return ExtractArchiveItemStream::create(openData(context, item, flags), item, flags, nullptr, nullptr, nullptr);
+}
+
+VXUINT32 ReadOnlyArchive::extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)
+{
+    VX_RAISE_IF(!callback, VX_E_INVALID_PARAMETER, "!pfnExtract");
+    VX_RAISE_IF(!m_loaded && !loadDirectory(context), VX_E_ARCHIVE_INVALID_FORMAT);
+    return extractAll(context, callback, user, flags);
+}
+
+VXUINT32 ReadOnlyArchive::extractAll(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)
+{
+    return ExtractArchive::extractArchive(context, callback, user, flags);
+}
+
+VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
+{
+    VXArchiveItem* const filed = m_pRootFolder->addItem(item, insertFlags);
+    vxCheckAbort(ArchiveProgress(context, this).step(filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
+    return filed;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/ExtractArchive.h"
+
+/// The base of the readers of 7z, RAR, ARJ and LHA archives: formats that are never written, and whose source must be
+/// able to seek.
+class ReadOnlyArchive : public ExtractArchive {
+public:
+    VXBOOL loadDirectory(VXArchiveContext* context) final;
+    VXStreamPtr extractStream(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags) final;
+    /// An archive that was opened as sequential loads its directory now.
+    VXUINT32 extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags) final;
+
+protected:
+    /// Passes every entry to `fileItem`. False when the source is no archive of this format.
+    virtual bool readDirectory(VXArchiveContext* context) = 0;
+    /// The data of `item`, which is no folder, as `flags` ask for them.
+    virtual VXStreamPtr openData(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags) = 0;
+    /// `extractArchive` once the directory is there.
+    virtual VXUINT32 extractAll(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags);
+
+    /// Files and reports `item`, and returns what `ArchiveFolder::addItem` does.
+    VXArchiveItem* fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags);
+    VXUINT32 entryCount() const { return m_entryCount; }
+
+private:
+    bool m_loaded = false;
+    VXUINT32 m_entryCount = 0;
+};

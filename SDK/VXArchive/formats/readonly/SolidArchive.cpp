@@ -1,0 +1,21 @@
+#include "formats/readonly/SolidArchive.h"
+
+#include <Arcavel/VXFileStream.h>
+
+void SolidArchive::fileEntry(VXArchiveContext* context, VXUINT32 index, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
+{
+    item->setStreamPosition(index, 0, VX_ITEM_POSITION_DATA);
+    m_items.resize(index);
+    m_items.emplace_back(fileItem(context, item, insertFlags));
+}
+
+VXStreamPtr SolidArchive::openData(VXArchiveContext* context, VXArchiveItem* item, VXUINT32)
+{
+    const VXUINT64 index = item->getStreamOffset(VX_ITEM_POSITION_DATA);
+    VX_RAISE_IF(getItemByIndex(index) != item, VX_E_INVALID_PARAMETER, "pMyItem == __null");
+
+    const VXStreamPtr data = vxCreateTempFileStream(m_pOptions->getTempPath());
+    extractEntry(context, static_cast<VXUINT32>(index), data);
+    data->seek(0, VX_SEEK_DIR_BEGIN);
+    return data;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <Arcavel/VXDate.h>
+#include <Arcavel/VXString.h>
+
+#include <optional>
+
+/// What the 7-Zip library knows of one entry.
+struct SevenZipEntry {
+    VXString path;
+    bool isFolder = false;
+    bool isEncrypted = false;
+    VXUINT32 attributes = 0; ///< With the UNIX mode in the high half, if there is one.
+    VXUINT64 size = 0;
+    VXUINT64 packedSize = 0; ///< Of a solid block, given for its first entry.
+    VXDate modifyDate;
+    std::optional<VXUINT32> checkSum;
+    VXString methods; ///< Separated by blanks.
+};

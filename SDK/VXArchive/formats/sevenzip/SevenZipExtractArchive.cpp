@@ -1,0 +1,153 @@
+#include "formats/sevenzip/SevenZipExtractArchive.h"
+
+#include "engine/ArchiveProgress.h"
+#include "formats/sevenzip/SevenZipArchiveItem.h"
+#include "formats/sevenzip/SevenZipPasswords.h"
+#include "streams/ByteSpans.h"
+
+namespace {
+
+/// A wrong password shows only as data that make no sense.
+VXUINT32 resultFor(const VXArchiveItem& item, VXUINT32 result)
+{
+    return result == VX_E_7Z_DATA && item.hasFlag(VX_ITEM_FLAG_ENCRYPT) ? VX_S_NEED_PASSWORD : result;
+}
+
+class SevenZipExtractSingleCallback final : public SevenZipPasswords {
+public:
+    SevenZipExtractSingleCallback(VXArchiveContext* context, VXArchiveRootFolder* archive, VXUINT32 index,
+                                  VXStream* target)
+        : SevenZipPasswords(context, archive, Purpose::oneEntry), m_index(index), m_target(target)
+    {}
+
+    bool beginEntry(VXUINT32 index) override { return index == m_index; }
+    void write(VXBytes data) override { vxWriteFully(m_target, data); }
+    void endEntry(VXUINT32 result) override { m_result = result; }
+
+    VXUINT32 result() const { return m_result; }
+
+private:
+    VXUINT32 m_index;
+    VXStream* m_target;
+    VXUINT32 m_result = VX_E_7Z_ERROR;
+};
+
+} // namespace
+
+/// Takes the entries through the three phases of a `VXExtractCB` as the library comes to them.
+class SevenZipExtractArchive::ExtractCallback final : public SevenZipPasswords {
+public:
+    ExtractCallback(VXArchiveContext* context, SevenZipExtractArchive& archive, VXExtractCB callback, void* user)
+        : SevenZipPasswords(context, &archive, Purpose::allEntries), m_reader(archive), m_callback(callback),
+          m_user(user)
+    {}
+
+    VXUINT32 run()
+    {
+        try {
+            m_reader.m_handler->extract(std::nullopt, *this);
+        } catch (const Cancelled&) {
+            // Nothing further is wanted.
+        } catch (const VXException& failure) {
+            if (m_itemOpen)
+                call(VX_EXTRACT_PHASE_DONE, failure.getStatus());
+            throw;
+        }
+        return m_finished;
+    }
+
+private:
+    struct Cancelled {};
+
+    bool beginEntry(VXUINT32 index) override
+    {
+        m_target.release();
+        m_item = m_reader.getItemByIndex(index);
+        VX_RAISE_IF(!m_item, VX_E_ABORT, "hr == E_ABORT");
+
+        const VXUINT32 wish = call(VX_EXTRACT_PHASE_SELECT, VX_S_OK);
+        if (wish == VX_E_CANCEL)
+            throw Cancelled();
+        if (wish != VX_S_OK)
+            return false;
+        if (const VXUINT32 refusal = call(VX_EXTRACT_PHASE_OPEN, VX_S_OK); refusal != VX_S_OK) {
+            call(VX_EXTRACT_PHASE_DONE, refusal);
+            return false;
+        }
+        return m_itemOpen = true;
+    }
+
+    void write(VXBytes data) override
+    {
+        if (m_target)
+            m_target->write(data.data(), size32(data));
+    }
+
+    void endEntry(VXUINT32 result) override
+    {
+        m_itemOpen = false;
+        call(VX_EXTRACT_PHASE_DONE, resultFor(*m_item, result));
+        ++m_finished;
+    }
+
+    VXUINT32 call(VX_EXTRACT_PHASE phase, VXUINT32 result)
+    {
+        return vxCheckAbort(m_callback(m_context, m_item, phase, m_target, result, m_user));
+    }
+
+    SevenZipExtractArchive& m_reader;
+    VXExtractCB m_callback;
+    void* m_user;
+    VXArchiveItem* m_item = nullptr;
+    VXStreamPtr m_target;
+    bool m_itemOpen = false;
+    VXUINT32 m_finished = 0;
+};
+
+ExtractArchivePtr vxCreateSevenZipReader(VXSession* session, VX_ARCHIVE_TYPE type)
+{
+    return vxMake<SevenZipExtractArchive>(session, type);
+}
+
+SevenZipExtractArchive::SevenZipExtractArchive(VXSession* session, VX_ARCHIVE_TYPE type)
+    : m_type(type), m_library(session->getPath(VX_SESSION_PATH_7Z_LIBRARY))
+{}
+
+bool SevenZipExtractArchive::readDirectory(VXArchiveContext* context)
+{
+    if (!open(context))
+        return false;
+    m_volumeCount = getSourceStream()->getSegmentCount();
+    if (m_volumeCount > 1)
+        m_flags |= VX_ARCHIVE_FLAG_MULTI_SEGMENT;
+
+    const VXUINT32 count = m_handler->entryCount();
+    for (VXUINT32 index = 0; index < count; ++index) {
+        const std::optional<SevenZipEntry> entry = m_handler->getEntry(index);
+        const bool isBootImage = entry && index == count - 1 && entry->path.startsWith(L"[BOOT]\\");
+        if (entry && !isBootImage)
+            fileEntry(context, index, vxMake<SevenZipArchiveItem>(*entry), VX_INSERT_MAKE_UNIQUE);
+    }
+    return true;
+}
+
+bool SevenZipExtractArchive::open(VXArchiveContext* context)
+{
+    SevenZipPasswords passwords(context, this, SevenZipPasswords::Purpose::directory);
+    const sevenzip::Status status = m_handler.emplace(m_library, getSourceStream()).open(m_type, passwords);
+    VX_RAISE_IF(status == sevenzip::Status::no, passwords.wasAsked() ? VX_S_NEED_PASSWORD : VX_E_ARCHIVE_INVALID_TYPE,
+                "res != VX_S_OK");
+    return status == sevenzip::Status::ok;
+}
+
+void SevenZipExtractArchive::extractEntry(VXArchiveContext* context, VXUINT32 index, VXStream* target)
+{
+    SevenZipExtractSingleCallback callback(context, this, index, target);
+    m_handler->extract(index, callback);
+    VX_RAISE_IF(callback.result() != VX_S_OK, resultFor(*getItemByIndex(index), callback.result()));
+}
+
+VXUINT32 SevenZipExtractArchive::extractAll(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32)
+{
+    return ExtractCallback(context, *this, callback, user).run();
+}

@@ -1,0 +1,132 @@
+#include "formats/sevenzip/SevenZipHandler.h"
+
+#include "core/ScopeExit.h"
+#include "formats/readonly/Utf16.h"
+
+#include <Arcavel/VXStat.h>
+
+using namespace sevenzip;
+
+namespace {
+
+constexpr std::size_t kMaxTextLength = 1023;
+/// Among the attributes: their high half is a UNIX mode.
+constexpr VXUINT32 kHasUnixMode = 0x8000;
+
+const Guid& classOf(VX_ARCHIVE_TYPE type)
+{
+    switch (type) {
+    case VX_ARCHIVE_TYPE_HIGH_SIERRA:
+        return CLSID_CFormatHFS;
+    case VX_ARCHIVE_TYPE_ISO:
+        return CLSID_CFormatISO;
+    case VX_ARCHIVE_TYPE_UDF:
+        return CLSID_CFormatUDF;
+    default:
+        return CLSID_CFormat7z;
+    }
+}
+
+/// The properties of one entry. One that is missing, or has another type than expected, gives nothing.
+struct Properties {
+    template <class Convert>
+    auto get(Property property, PropVariant::Type type, Convert convert) const
+    {
+        PropVariant value;
+        const ScopeExit clear([&] { library.variantClear(&value); });
+        archive.GetProperty(index, property, &value);
+        return value.type == type ? std::optional(convert(value)) : std::nullopt;
+    }
+
+    bool flag(Property property) const
+    {
+        return get(property, PropVariant::kBoolean, [](auto& value) { return value.boolean != 0; }).value_or(false);
+    }
+
+    std::optional<VXUINT32> word(Property property) const
+    {
+        return get(property, PropVariant::kUInt32, [](auto& value) { return value.uint32; });
+    }
+
+    VXUINT64 size(Property property) const
+    {
+        return get(property, PropVariant::kUInt64, [](auto& value) { return value.uint64; }).value_or(0);
+    }
+
+    VXDate date(Property property) const
+    {
+        const auto convert = [](auto& value) { return VXDate(_FILETIME{value.lowAndHigh[0], value.lowAndHigh[1]}); };
+        return get(property, PropVariant::kFileTime, convert).value_or(VXDate());
+    }
+
+    std::optional<VXString> text(Property property) const
+    {
+        return get(property, PropVariant::kText,
+                   [](auto& value) { return vxFromUtf16(vxView(value.text).substr(0, kMaxTextLength)); });
+    }
+
+    VXUINT32 attributes() const
+    {
+        const VXUINT32 stored = word(Property::attributes).value_or(0);
+        if (stored & kHasUnixMode)
+            return stored & ~kHasUnixMode;
+        return (stored & VX_ATTR_WINDOWS_MASK) | vxAttributesOfMode(word(Property::posixMode).value_or(0));
+    }
+
+    const SevenZipLibrary& library;
+    IInArchive& archive;
+    VXUINT32 index;
+};
+
+} // namespace
+
+SevenZipHandler::~SevenZipHandler()
+{
+    if (m_archive)
+        m_archive->Release();
+}
+
+Status SevenZipHandler::open(VX_ARCHIVE_TYPE type, SevenZipCallbacks& callbacks)
+{
+    void* created = nullptr;
+    if (m_library.createObject(&classOf(type), &IInArchive::kId, &created) != Status::ok || !created)
+        return Status::fail;
+    m_archive = static_cast<IInArchive*>(created);
+    return m_adapter.run(callbacks, [&] { return m_archive->Open(&m_adapter, nullptr, &m_adapter); });
+}
+
+VXUINT32 SevenZipHandler::entryCount() const
+{
+    VXUINT32 count = 0;
+    VX_RAISE_IF(m_archive->GetNumberOfItems(&count) != Status::ok, VX_E_7Z_ERROR);
+    return count;
+}
+
+std::optional<SevenZipEntry> SevenZipHandler::getEntry(VXUINT32 index) const
+{
+    const Properties properties{m_library, *m_archive, index};
+    std::optional<VXString> path = properties.text(Property::path);
+    if (!path)
+        return std::nullopt;
+
+    const std::optional<VXUINT32> crc = properties.word(Property::crc);
+    return SevenZipEntry{
+        .path = std::move(*path),
+        .isFolder = properties.flag(Property::isFolder),
+        .isEncrypted = properties.flag(Property::encrypted),
+        .attributes = properties.attributes(),
+        .size = properties.size(Property::size),
+        .packedSize = properties.size(Property::packedSize),
+        .modifyDate = properties.date(Property::modifyTime),
+        .checkSum = crc ? crc : properties.word(Property::checksum),
+        .methods = properties.text(Property::method).value_or(VXString()),
+    };
+}
+
+void SevenZipHandler::extract(std::optional<VXUINT32> index, SevenZipCallbacks& callbacks)
+{
+    const Status status = m_adapter.run(callbacks, [&] {
+        return m_archive->Extract(index ? &*index : nullptr, index ? 1 : IInArchive::kAllItems, false, &m_adapter);
+    });
+    VX_RAISE_IF(status != Status::ok, VX_E_7Z_ERROR);
+}
