@@ -7,6 +7,7 @@
 #include "model/ArchiveFolderItem.h"
 #include "streams/EOLTranslationStream.h"
 #include "streams/MultiStream.h"
+#include "streams/TempBufferStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileStream.h>
@@ -148,9 +149,10 @@ VXUINT32 CreateArchive::addRegularFile(VXArchiveContext* context, VXStat& stat, 
     if (m_ownFiles.contains(file.identity()))
         return VX_S_SKIP;
 
-    const bool mayBeLinked = file.linkCount > 1 && options && (options->getOptionFlags() & VX_ITEM_OPTION_HARD_LINKS);
+    const bool mayBeLinked = file.linkCount > 1 && storesHardLinks(options);
     if (const VXString firstName = mayBeLinked ? findHardLink(file.identity()) : VXString(); !firstName.isEmpty()) {
         stat.setLinkName(firstName);
+        stat.setLinkCount(std::max<VXUINT16>(stat.getLinkCount(), 2));
         stat.setSize(0);
         *item = addItemEx(context, stat, folder, nullptr, nullptr, options, VX_ITEM_FLAG_NEW);
         return VX_S_OK;
@@ -164,6 +166,14 @@ VXUINT32 CreateArchive::addRegularFile(VXArchiveContext* context, VXStat& stat, 
     if (mayBeLinked && *item)
         recordHardLink(file.identity(), *item);
     return VX_S_OK;
+}
+
+bool CreateArchive::storesHardLinks(const VXItemOptions* options) const
+{
+    // ZIP names a link's target in an extra record. Without that, only an empty file would be left.
+    const bool canNameTarget =
+        getArchiveType() != VX_ARCHIVE_TYPE_ZIP || (m_pOptions->getExtraData() & VX_EXTRA_DATA_ATTRIBUTES);
+    return canNameTarget && options && (options->getOptionFlags() & VX_ITEM_OPTION_HARD_LINKS);
 }
 
 VXString CreateArchive::findHardLink(VXFileIdentity file)
@@ -189,6 +199,11 @@ void CreateArchive::nestInside(CreateArchive* outer)
 {
     m_outer = outer;
     m_ownFiles = outer->m_ownFiles;
+}
+
+VXStreamPtr CreateArchive::createStagingBuffer(VXUINT32 memorySize) const
+{
+    return vxMake<OutputStream>(TempBufferStream::create(m_pOptions->getTempPath(), memorySize), m_output);
 }
 
 VXUINT32 CreateArchive::getOutputError() const

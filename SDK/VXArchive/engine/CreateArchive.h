@@ -75,6 +75,10 @@ protected:
     /// `m_pStream` is empty afterwards. Never raises; `VX_E_FAIL` when something that was written stays behind.
     VXUINT32 deleteArchive();
 
+    /// Holds data on their way to the output, in a temporary file beyond `memorySize` bytes. A failure to write to it
+    /// counts as one of the output.
+    VXStreamPtr createStagingBuffer(VXUINT32 memorySize) const;
+
     /// The line ends that items get; `options` may be null.
     VX_EOL getTranslateMode(VXItemOptions* options) const;
     /// `stream` behind that translation, if any. A translating stream is to be closed after the last byte.
@@ -92,6 +96,7 @@ protected:
 private:
     VXUINT32 addRegularFile(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXCSTR fileName,
                             VXItemOptions* options, VXUINT32 state, VXArchiveItem** item);
+    bool storesHardLinks(const VXItemOptions* options) const;
     VXString findHardLink(VXFileIdentity file);
     void recordHardLink(VXFileIdentity file, VXArchiveItem* item);
     VXStreamPtr finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat);

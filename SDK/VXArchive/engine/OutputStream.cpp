@@ -8,8 +8,9 @@ auto OutputStream::watch(Operation operation)
     } catch (...) {
         // A stream that declines to seek or to resize has lost nothing.
         const VXUINT32 status = vxCurrentExceptionStatus();
-        if (m_writeError == VX_S_OK && status != VX_E_STREAM_CANNOT_SEEK && status != VX_E_STREAM_CANNOT_SET_SIZE)
-            m_writeError = status;
+        VXUINT32 none = VX_S_OK;
+        if (status != VX_E_STREAM_CANNOT_SEEK && status != VX_E_STREAM_CANNOT_SET_SIZE)
+            (m_output ? m_output->m_writeError : m_writeError).compare_exchange_strong(none, status);
         throw;
     }
 }

@@ -9,7 +9,8 @@
 /// first can be passed over: the bytes lost from the output may have belonged to earlier items.
 class OutputStream final : public VXStream {
 public:
-    explicit OutputStream(VXStream* inner) : m_inner(inner) {}
+    /// With `output`, this stream stages data on their way there, and its failures count as that one's.
+    explicit OutputStream(VXStream* inner, OutputStream* output = nullptr) : m_inner(inner), m_output(output) {}
 
     /// `VX_S_OK` while nothing has failed. May be asked from any thread.
     VXUINT32 getWriteError() const { return m_writeError; }
@@ -36,5 +37,6 @@ private:
     auto watch(Operation operation);
 
     const VXStreamPtr m_inner;
+    const VXPtr<OutputStream> m_output;
     std::atomic<VXUINT32> m_writeError = VX_S_OK;
 };

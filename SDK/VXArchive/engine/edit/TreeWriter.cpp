@@ -8,6 +8,7 @@
 #include "model/ItemOptions.h"
 
 #include <Arcavel/VXAltStream.h>
+#include <Arcavel/VXSHLink.h>
 #include <Arcavel/VXZipCreateArchive.h>
 
 namespace {
@@ -31,6 +32,15 @@ bool carriesSourceEntry(VXArchiveItem* item)
     auto* folder = vx_qi<VXArchiveFolder>(item);
     return folder &&
            folder->itemIterator(VX_ITEM_FILES_AND_FOLDERS | kFromSource, true, VX_ITEM_SORT_NONE, kNoEntry)->hasNext();
+}
+
+/// The deleted entry that holds the data of `item`, if that is a hard link.
+VXArchiveItem* deletedTargetOf(VXArchiveItem* item)
+{
+    auto* link = vx_qi<VXSHLink>(item);
+    VXArchiveItem* target = link && link->isLink() == VX_LINK_HARD ? link->getLinkedItem(0) : nullptr;
+    const bool isEntry = target && !target->hasFlag(VX_ITEM_FLAG_FOLDER) && !vx_qi<DelayArchiveItem>(target);
+    return isEntry && target->hasFlag(VX_ITEM_FLAG_DELETED) ? target : nullptr;
 }
 
 } // namespace
@@ -197,7 +207,12 @@ VXUINT32 TreeWriter::saveFile(VXArchiveItem* file, VXUINT16 nameKind, VXArchiveF
         updateDelayItem(outcome);
         return outcome.status;
     }
-    if (nameKind == kOwnName) {
+    // The data must not go with their first name. A tar writer sees to that itself.
+    if (VXArchiveItem* holder = vx_qi<VXZipCreateArchive>(m_setup.writer) ? deletedTargetOf(file) : nullptr) {
+        VXStat stat = statOf(holder, kOwnName);
+        stat.setName(statOf(file, nameKind).getName());
+        saveExisting(holder, &stat, target);
+    } else if (nameKind == kOwnName) {
         saveExisting(file, nullptr, target);
     } else {
         VXStat stat = statOf(file, nameKind);

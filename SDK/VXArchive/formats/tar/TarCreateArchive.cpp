@@ -9,7 +9,6 @@
 #include "streams/ItemIdStream.h"
 #include "streams/ProgressStream.h"
 #include "streams/SubStream.h"
-#include "streams/TempBufferStream.h"
 
 #include <algorithm>
 
@@ -111,7 +110,7 @@ void TarCreateArchive::openEntry(VXArchiveContext* context, TarArchiveItem* item
     guardEntry(context, [&] {
         vxCheckAbort(ArchiveProgress(context, this).begin(filed, VX_PROGRESS_ADD_ITEM, nullptr, item->getSize()));
         if (buffered)
-            m_entry->buffer = TempBufferStream::create(m_pOptions->getTempPath(), kMaxBufferedInMemory);
+            m_entry->buffer = createStagingBuffer(kMaxBufferedInMemory);
         else
             writeHeader();
     });

@@ -161,6 +161,8 @@ void ZipArchiveItem::setStat(const VXStat& stat, VXUINT16 what)
         setExtraUnix(stat);
         if (S_ISLNK(stat.getMode()))
             setSize(0);
+        else if (stat.has(VX_STAT_LINK_NAME) && !stat.getLinkName().isEmpty() && stat.getLinkCount() > 1)
+            setAttributes(getAttributes() | VX_ATTR_HARD_LINK);
     } else if (!dosOnly) {
         setExtraNTFS(stat);
     }

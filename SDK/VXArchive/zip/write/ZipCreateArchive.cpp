@@ -29,8 +29,8 @@ void ZipCreateArchive::initialize(VXSession* session, VXArchiveContext* context,
     writePrologue();
     m_encryptor.emplace(*this, *m_signatures);
     m_encryptor->initialize(context);
-    m_zipOutput.emplace(*m_pStream, *m_pOptions, hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL),
-                        m_encryptor->getCentralMethod() != nullptr);
+    m_zipOutput.emplace(*m_pStream, createStagingBuffer(ZipOutput::kScratchMemory), *m_pOptions,
+                        hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL), m_encryptor->getCentralMethod() != nullptr);
 }
 
 void ZipCreateArchive::writePrologue()

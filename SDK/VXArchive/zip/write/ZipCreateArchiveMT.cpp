@@ -1,6 +1,5 @@
 #include "zip/write/ZipCreateArchiveMT.h"
 
-#include "streams/TempBufferStream.h"
 #include "zip/write/ZipEntryEncoder.h"
 #include "zip/write/ZipStagedSink.h"
 
@@ -27,7 +26,7 @@ void ZipCreateArchiveMT::initialize(VXSession* session, VXArchiveContext* contex
     const VXUINT32 threadCount = limits ? std::max(limits->getThreadLimit(), VXUINT32{1}) : 1;
     const VXUINT32 bufferSize = limits ? limits->getThreadBufferSize() : kDefaultBufferSize;
     for (VXUINT32 i = 0; i < threadCount * kBuffersPerThread; ++i)
-        m_buffers.push(TempBufferStream::create(m_pOptions->getTempPath(), bufferSize));
+        m_buffers.push(createStagingBuffer(bufferSize));
     m_outputThread.emplace([this](ZipCreateItemData& data) { writeQueued(data); });
 }
 

@@ -1,22 +1,13 @@
 #include "zip/write/ZipOutput.h"
 
-#include "streams/TempBufferStream.h"
 #include "zip/write/ZipCreateItemData.h"
 
 #include <Arcavel/VXArchiveFormats.h>
 
-namespace {
-
-/// A mebibyte of data stays in memory, even if it grows a little.
-constexpr VXUINT32 kScratchMemory = 0x100000 + 0x1000;
-
-} // namespace
-
-ZipOutput::ZipOutput(VXStream& stream, const VXArchiveOptions& options, bool sequential, bool masked)
+ZipOutput::ZipOutput(VXStream& stream, VXStream* scratch, const VXArchiveOptions& options, bool sequential, bool masked)
     : m_stream(stream), m_options(options), m_rewritable(!sequential), m_readable(stream.getStat() & VX_STREAM_READ),
       m_headerFlags((masked ? ZIP_HEADER_MASKED : 0) | (vx_qi<VXZipVolumes>(&stream) ? ZIP_HEADER_RESERVE : 0)),
-      m_codePage(options.getFlags() & VX_ARCHIVE_OPTION_UTF8 ? VX_CP_UTF8 : VX_CP_OEM),
-      m_scratch(TempBufferStream::create(options.getTempPath(), kScratchMemory))
+      m_codePage(options.getFlags() & VX_ARCHIVE_OPTION_UTF8 ? VX_CP_UTF8 : VX_CP_OEM), m_scratch(scratch)
 {}
 
 ZipArchiveItem::HeaderInfo ZipOutput::layOutHeader(const ZipCreateItemData& data) const

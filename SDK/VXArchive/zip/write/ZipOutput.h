@@ -10,8 +10,11 @@ struct ZipCreateItemData;
 /// The stream that a ZIP archive is written to, and the rules by which its headers are written. Not thread-safe.
 class ZipOutput {
 public:
+    /// What `scratch` should keep in memory: a mebibyte of data, even if it grows a little.
+    static constexpr VXUINT32 kScratchMemory = 0x100000 + 0x1000;
+
     /// `stream` and `options` must outlive this object. With `masked`, local headers hide what they describe.
-    ZipOutput(VXStream& stream, const VXArchiveOptions& options, bool sequential, bool masked);
+    ZipOutput(VXStream& stream, VXStream* scratch, const VXArchiveOptions& options, bool sequential, bool masked);
 
     VXStream& stream() const { return m_stream; }
     /// Whether the writer may go back over what it has written.

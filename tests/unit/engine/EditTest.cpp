@@ -1,0 +1,200 @@
+#include "support/ArchiveTesting.h"
+
+namespace {
+
+class Editing : public ArchiveFixture, public testing::WithParamInterface<std::string> {
+protected:
+    Editing()
+    {
+        for (const auto& [path, data] : files)
+            folder.write("old/" + path, data);
+        folder.run("cd old && bsdtar -caf ../" + name + " *");
+        archive = edit(name);
+    }
+
+    VXArchiveItem* find(VXCSTR path) { return archive->findItem(path, VX_ITEM_FILES_AND_FOLDERS); }
+
+    /// The archive file holds `files`, and the open archive goes on as that file.
+    void expectSaved()
+    {
+        for (const auto& [path, data] : files)
+            EXPECT_EQ(folder.run("bsdtar -xOf " + name + " " + path), data);
+        EXPECT_EQ(extractAll(openFile(name)), files);
+        EXPECT_EQ(extractAll(archive), files);
+        EXPECT_FALSE(archive->getDelayFlags(true) & VXDelayArchive::MODIFIED);
+    }
+
+    const std::string name = GetParam();
+    FileContents files = {{"one", "first"}, {"dir/two", "second"}, {"dir/sub/three", "third"}};
+    VXDelayArchivePtr archive;
+};
+
+INSTANTIATE_TEST_SUITE_P(, Editing, testing::Values("a.zip", "a.tar", "a.tgz"));
+
+TEST_P(Editing, ChangesShowAtOnceAndReachTheFileWhenSaved)
+{
+    const std::string before = folder.run("chmod 640 " + name + " && cat " + name);
+    folder.write("new/dir/two", "replaced");
+    folder.write("new/four", "added");
+    add(archive, "new/*");
+    archive->modifyItemFlags(context, find(L"one"), VX_ITEM_FLAG_DELETED, 0, false);
+    archive->renameItem(context, find(L"dir/sub"), nullptr, L"moved/here");
+    EXPECT_RAISES(VX_E_ARCHIVE_INVALID_NAME, archive->renameItem(context, find(L"moved"), nullptr, L"moved/here/in"));
+    files = {{"dir/two", "replaced"}, {"four", "added"}, {"moved/here/three", "third"}};
+
+    extractTo(archive, "preview");
+    for (const auto& [path, data] : files)
+        EXPECT_EQ(folder.read("preview/" + path), data);
+    EXPECT_EQ(folder.read(name), before);
+    save(archive);
+    expectSaved();
+    EXPECT_EQ(folder.run("stat -c %a " + name), "640\n");
+}
+
+TEST_P(Editing, ModifyingADeletedItemBringsItBack)
+{
+    archive->modifyItemFlags(context, find(L"one"), VX_ITEM_FLAG_DELETED, 0, false);
+    VXStat stat(nullptr, VX_STAT_NONE);
+    stat.setComment(L"back");
+    archive->modifyItem(context, find(L"one"), &stat, nullptr, nullptr, nullptr);
+    save(archive);
+    expectSaved();
+}
+
+TEST_P(Editing, AnotherNameOfTheSourceIsStillTheSource)
+{
+    folder.run("ln " + name + " hard-" + name + " && ln -s " + name + " soft-" + name);
+    for (const std::string& other : {"hard-" + name, "soft-" + name}) {
+        EXPECT_RAISES(VX_E_ARCHIVE_CANNOT_MODIFY,
+                      archive->saveCopy(context, folder.widePath(other), nullptr, archive->getArchiveType(), nullptr,
+                                        nullptr, VX_ITEM_SORT_NONE));
+        save(edit(name), other);
+        EXPECT_EQ(extractAll(openFile(other)), files);
+    }
+    expectSaved();
+}
+
+TEST_P(Editing, AMoveSparesTheArchiveAndWhatWasNotStored)
+{
+    for (const std::string path : {"one", "fresh", "emptied/stored"})
+        folder.write("new/" + path, "new data");
+    folder.run("ln " + name + " new/the-archive");
+    itemOptions->setSaveActions(VX_SAVE_ACTION_DELETE);
+    add(archive, "new/*");
+    // Neither can be read as a file any more.
+    folder.run("cd new && rm one fresh && ln -s one one && ln -s fresh fresh");
+    save(archive);
+
+    files["emptied/stored"] = "new data";
+    expectSaved();
+    EXPECT_EQ(folder.run("ls new"), "fresh\none\nthe-archive\n");
+    EXPECT_EQ(listener->results(VX_PROGRESS_SAVE_ITEM_LINK).size(), 2U);
+}
+
+TEST_P(Editing, AnAbortOrAnEntryThatCannotBeCarriedOverFailsTheSave)
+{
+    const std::string before = folder.read(name);
+    folder.write("new/file", "data");
+    itemOptions->setSaveActions(VX_SAVE_ACTION_DELETE);
+    add(archive, "new/*");
+    listener->abortAt = VX_PROGRESS_SAVE_ITEM;
+    EXPECT_RAISES(VX_E_ABORT, save(archive));
+    EXPECT_EQ(folder.read(name), before);
+
+    folder.write("old/large", randomBytes(500'000));
+    folder.run("cd old && bsdtar -caf ../" + name + " *");
+    newContext();
+    archive = edit(name);
+    add(archive, "new/*");
+    folder.run("truncate -s 200000 " + name);
+    EXPECT_NE(statusOf([&] { save(archive); }), VX_S_OK);
+    EXPECT_EQ(folder.read(name).size(), 200'000U);
+    EXPECT_TRUE(folder.exists("new/file"));
+}
+
+TEST_P(Editing, TheOldContentIsWipedOnRequest)
+{
+    const std::string before = folder.run("ln " + name + " witness && cat witness");
+    archiveOptions->setFileWipe(VX_FILE_WIPE_NSA);
+    save(archive);
+    expectSaved();
+    EXPECT_EQ(folder.read("witness").substr(0, before.size()), std::string(before.size(), '\xF6'));
+}
+
+using Adding = ArchiveFixture;
+
+TEST_F(Adding, ManyThreadsStoreEveryFileAndLink)
+{
+    for (unsigned i = 0; i < 200; ++i)
+        folder.write("tree/" + std::to_string(i % 7) + "/" + std::to_string(i), randomText(i * i * 5, i));
+    folder.run("cd tree && cp -al 3 twins && ln -s 0/0 link && bsdtar -caf ../a.zip 1 2");
+    const std::string checksums = folder.run("find tree -type f -exec cksum {} + | cut -d' ' -f1 | sort");
+    folder.run("rm -r tree/1");
+
+    const VXDelayArchivePtr archive = edit("a.zip");
+    archive->setArchiveFlags(archive->getArchiveFlags() | VX_ARCHIVE_FLAG_MULTITHREADED);
+    itemOptions->setOptionFlags(VX_ITEM_OPTION_STORE_FOLDERS | VX_ITEM_OPTION_HARD_LINKS);
+    itemOptions->setSaveActions(VX_SAVE_ACTION_DELETE);
+    add(archive, "tree/*");
+    save(archive);
+    EXPECT_EQ(folder.run("ls tree"), "");
+
+    itemOptions->setOptionFlags(0);
+    extractTo(openFile("a.zip"), "out");
+    EXPECT_EQ(folder.run("find out -type f -exec cksum {} + | cut -d' ' -f1 | sort"), checksums);
+    EXPECT_EQ(folder.run("readlink out/link"), "0/0\n");
+}
+
+TEST_F(Adding, AHardLinkInZipNeverLosesItsData)
+{
+    folder.write("tree/first", "data");
+    folder.run("ln tree/first tree/second");
+    const auto roundTrip = [&](VXDelayArchive* archive) {
+        save(archive, "a.zip");
+        itemOptions->setOptionFlags(0);
+        folder.run("rm -rf out");
+        extractTo(openFile("a.zip"), "out");
+        return folder.run("cat out/second && stat -c ' %h' out/second");
+    };
+    const VXUINT16 extraData = archiveOptions->getExtraData();
+    for (const bool withRecords : {false, true}) {
+        archiveOptions->setExtraData(withRecords ? extraData : 0);
+        itemOptions->setOptionFlags(VX_ITEM_OPTION_HARD_LINKS);
+        const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_ZIP);
+        add(archive, "tree/*");
+        EXPECT_EQ(roundTrip(archive), withRecords ? "data 2\n" : "data 1\n");
+    }
+
+    const VXDelayArchivePtr archive = edit("a.zip");
+    archive->modifyItemFlags(context, archive->findItem(L"first", VX_ITEM_FLAG_NON_FOLDER), VX_ITEM_FLAG_DELETED, 0,
+                             false);
+    EXPECT_EQ(roundTrip(archive), "data 1\n");
+}
+
+TEST_F(Adding, FollowedLinksDoNotGoRoundInCirclesNorIntoTheOutput)
+{
+    folder.write("tree/dir/file", "data");
+    folder.run("ln -s .. tree/dir/up");
+    itemOptions->setOptionFlags(VX_ITEM_OPTION_FOLLOW_SYMLINKS);
+    const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_TAR);
+    add(archive, "tree/*");
+    save(archive, "delayed.tar");
+    const auto writer =
+        vxCreateArchiveFile(session, context, folder.widePath("tree/dir/a.tar"), VX_ARCHIVE_TYPE_TAR, nullptr, nullptr);
+    add(writer, "tree/*");
+    writer->save(context);
+    for (const std::string name : {"delayed.tar", "tree/dir/a.tar"})
+        EXPECT_EQ(folder.run("tar -tf " + name + " | grep -v /$"), "dir/file\n");
+}
+
+TEST_F(Adding, AnAbortedWriterLeavesAPipeInPlace)
+{
+    folder.run("mkfifo pipe");
+    const std::unique_ptr<FILE, int (*)(FILE*)> reader(fopen(folder.path("pipe").c_str(), "r+"), fclose);
+    for (const std::string name : {"pipe", "file"})
+        vxCreateArchiveFile(session, context, folder.widePath(name), VX_ARCHIVE_TYPE_TAR, nullptr, nullptr)
+            ->abort(context);
+    EXPECT_EQ(folder.run("ls"), "pipe\n");
+}
+
+} // namespace

@@ -1,0 +1,130 @@
+// An update that moves files into an archive, with each of its writes, renames and syncs failing in turn.
+
+#include "SystemCalls.h"
+
+#include "support/ArchiveTesting.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+namespace {
+
+struct Update {
+    std::string archive;
+    VXUINT32 threads;
+    bool tempOnOtherFileSystem;
+};
+
+void PrintTo(const Update& update, std::ostream* out)
+{
+    *out << update.archive << '-' << update.threads << (update.tempOnOtherFileSystem ? "-copied" : "-renamed");
+}
+
+class FailingSave : public ArchiveFixture, public testing::WithParamInterface<Update> {
+protected:
+    FailingSave()
+    {
+        for (const auto& [path, data] : m_oldFiles)
+            folder.write("old/" + path, data);
+        folder.run("mkdir place temp && cd old && bsdtar -caf ../" + m_archive + " *");
+        m_oldBytes = folder.read(m_archive);
+        m_newFiles.insert(m_oldFiles.begin(), m_oldFiles.end());
+
+        if (GetParam().tempOnOtherFileSystem)
+            m_temp = "/dev/shm/" + std::filesystem::path(folder.path()).filename().string();
+        std::filesystem::create_directory(m_temp);
+        archiveOptions->setTempPath(VXString(m_temp));
+        vx_qi<VXArchiveOptions3>(archiveOptions)->setThreadLimit(GetParam().threads);
+        vx_qi<VXArchiveOptions3>(archiveOptions)->setThreadBufferSize(32 * 1024);
+        itemOptions->setSaveActions(VX_SAVE_ACTION_DELETE);
+    }
+
+    ~FailingSave() override { std::filesystem::remove_all(m_temp); }
+
+    /// Updates the archive while the call with that number fails. False when there were fewer calls.
+    bool updateFailingAt(unsigned failingCall, int error)
+    {
+        newContext();
+        folder.write(m_archive, m_oldBytes);
+        for (const auto& [path, data] : m_sources)
+            folder.write("new/" + path, data);
+        const VXDelayArchivePtr archive = edit(m_archive);
+        if (GetParam().threads > 1)
+            archive->setArchiveFlags(archive->getArchiveFlags() | VX_ARCHIVE_FLAG_MULTITHREADED);
+        EXPECT_EQ(add(archive, "new/*"), m_sources.size());
+
+        VXUINT32 status = VX_S_OK;
+        unsigned calls = 0;
+        std::vector<FileCall> passed;
+        runWithFileCalls([&] { status = statusOf([&] { save(archive); }); },
+                         [&](FileCall call) {
+                             // What is there now is what a kill or a crash would leave.
+                             expectNothingLost(passed);
+                             if (call == FileCall::remove)
+                                 return 0;
+                             if (++calls == failingCall)
+                                 return error;
+                             passed.push_back(call);
+                             return 0;
+                         });
+
+        expectNothingLost(passed);
+        EXPECT_TRUE(std::filesystem::is_empty(m_temp));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("place")), {}), 1);
+        EXPECT_EQ(std::filesystem::is_empty(folder.path("new")), status == VX_S_OK) << status;
+        return calls >= failingCall;
+    }
+
+private:
+    void expectNothingLost(const std::vector<FileCall>& passed)
+    {
+        const std::string bytes = folder.read(m_archive);
+        const bool replaced = bytes != m_oldBytes;
+        const auto sinceRename = std::find(passed.rbegin(), passed.rend(), FileCall::rename);
+        if (replaced) {
+            ASSERT_NE(sinceRename, passed.rend());
+            EXPECT_EQ(sinceRename[1], FileCall::syncFile);
+            EXPECT_EQ(std::count(passed.rbegin(), sinceRename, FileCall::write), 0);
+            if (std::exchange(m_checkedBytes, bytes) != bytes)
+                expectComplete();
+        }
+        const bool onDisk = replaced && std::count(passed.rbegin(), sinceRename, FileCall::syncFolder) > 0;
+        for (const auto& source : m_sources)
+            EXPECT_TRUE(onDisk || folder.exists("new/" + source.first)) << source.first;
+    }
+
+    void expectComplete() const
+    {
+        folder.run("rm -rf check && mkdir check && bsdtar -C check -xf " + m_archive);
+        for (const auto& [path, data] : m_newFiles)
+            EXPECT_TRUE(folder.read("check/" + path) == data) << path;
+    }
+
+    const FileContents m_oldFiles = {{"kept", randomBytes(70'000)}, {"changed", "old text"}};
+    const FileContents m_sources = {
+        {"changed", randomText(90'000)}, {"large", randomBytes(150'000, 2)}, {"small", "a few bytes"}};
+    FileContents m_newFiles = m_sources;
+    const std::string m_archive = "place/" + GetParam().archive;
+    std::string m_oldBytes;
+    std::string m_checkedBytes;
+    std::string m_temp = folder.path("temp");
+};
+
+TEST_P(FailingSave, LeavesTheOldArchiveOrTheCompleteNewOne)
+{
+    for (const int error : {ENOSPC, EIO}) {
+        unsigned call = 1;
+        for (; !HasFailure() && updateFailingAt(call, error); ++call)
+            EXPECT_FALSE(HasFailure()) << "call " << call << " failed with " << strerror(error);
+        EXPECT_GT(call, 5U);
+        RecordProperty("calls", call - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, FailingSave,
+                         testing::Values(Update{"a.zip", 1, false}, Update{"a.zip", 4, false}, Update{"a.zip", 1, true},
+                                         Update{"a.zip", 4, true}, Update{"a.tar", 1, false}, Update{"a.tar", 1, true},
+                                         Update{"a.tgz", 1, false}));
+
+} // namespace
