@@ -25,8 +25,8 @@ def authority(tmp_path_factory):
                 openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -subj "$subject" "$@"; }
         person() { new "$@" -CA ca.pem -CAkey ca.key -addext basicConstraints=CA:false \
                    -addext keyUsage=digitalSignature,keyEncipherment; }
-        new root /CN=Root
-        new ca /CN=Issuer -CA root.pem -CAkey root.key
+        new root /CN=Root -days 22000
+        new ca /CN=Issuer -CA root.pem -CAkey root.key -days 21000
         person ann /O=Example/CN=Ann -set_serial 0x010203 -days 20000
         person bob /CN=Bob -set_serial 0x0A0B0C
         touch index

@@ -42,7 +42,8 @@ std::uint32_t crcOf(std::string_view data)
 
 const std::string& sample()
 {
-    static const std::string data = randomText(150'000) + randomBytes(40'000) + std::string(3000, 0) + randomText(70'000);
+    static const std::string data =
+        randomText(150'000) + randomBytes(40'000) + std::string(3000, 0) + randomText(70'000);
     return data;
 }
 
