@@ -4,6 +4,8 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/ZipOptions.h"
 
+#include <Arcavel/VXFileException.h>
+
 #include <algorithm>
 
 namespace {
@@ -26,6 +28,19 @@ constexpr StatusError kUncaughtErrors[] = {
     {VX_E_BINHEX_FORMAT, ERR_INVALID_FORMAT},
     {VX_E_7Z_ERROR, VX_E_7Z_METHOD, ERR_INVALID_FORMAT},
 };
+
+/// Ends the run, naming the file, when the exception being handled comes from the certificate database.
+void stopIfDatabaseFailed()
+{
+    try {
+        throw;
+    } catch (const VXFileException& failure) {
+        if (failure.getStatus() == VX_E_CERT_OPEN_STORE)
+            failCommand(ERR_CANNOT_OPEN_CERTIFICATE, failure.getFileName());
+    } catch (...) {
+        // The caller deals with everything else.
+    }
+}
 
 } // namespace
 
@@ -73,6 +88,7 @@ void reportUncaughtException()
     // A call that a signal has interrupted fails in its own way, which is of no interest.
     stopIfAborted();
     reportDeferredError();
+    stopIfDatabaseFailed();
 
     const bool modifies = g_pOptions && g_pOptions->isModifyCommand();
     const MessageId general = modifies ? ERR_CANNOT_CREATE_ARCHIVE : ERR_READING_ARCHIVE;

@@ -104,6 +104,9 @@ void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
         return;
     }
 
+    if (result == VX_E_CERT_OPEN_STORE)
+        return stopRun(ERR_CANNOT_OPEN_CERTIFICATE, L"the certificate database");
+
     const auto* failure = std::ranges::find(kFailures, result, &Failure::result);
     if (failure == std::end(kFailures)) {
         // An item that needs a later version is bound to fail in some unforeseen way.

@@ -1,5 +1,7 @@
 #include "certs/database/SQLite.h"
 
+#include <Arcavel/VXFileException.h>
+
 #include <sqlite3.h>
 
 namespace {
@@ -33,11 +35,11 @@ VXBOOL SQLiteConnection::hasTable(const std::string& name)
 
 int SQLiteConnection::check(int result) const
 {
-    if (result != SQLITE_OK && result != SQLITE_ROW && result != SQLITE_DONE)
-        throw VXException(
-            m_failureStatus,
-            vxFormatErrorMessage(m_failureStatus, m_fileName, VXString(sqlite3_errmsg(handle()), VX_NPOS, VX_CP_UTF8)));
-    return result;
+    if (result == SQLITE_OK || result == SQLITE_ROW || result == SQLITE_DONE)
+        return result;
+    const VXString reason(sqlite3_errmsg(handle()), VX_NPOS, VX_CP_UTF8);
+    throw VXFileException(m_failureStatus, vxFormatErrorMessage(m_failureStatus, m_fileName, reason), m_fileName,
+                          sqlite3_system_errno(handle()));
 }
 
 SQLiteStatement::SQLiteStatement(SQLiteConnection& connection, const std::string& sql)

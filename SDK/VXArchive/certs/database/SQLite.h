@@ -9,7 +9,7 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 /// A connection to an SQLite 3 file that exists. It waits while other processes hold the file. Every failure raises
-/// `failureStatus`, with the file's name and SQLite's reason. Not thread-safe.
+/// a VXFileException of `failureStatus`, with SQLite's reason. Not thread-safe.
 class SQLiteConnection {
 public:
     /// Read-only when the file may not be written.
