@@ -1,5 +1,6 @@
 #include "support/StringStream.h"
 #include "support/ZipTesting.h"
+#include "zip/read/ZipLocalExtractArchive.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXArchiveOptions.h>
@@ -278,6 +279,30 @@ TEST_F(ZipReader, WithoutEndRecordsLocalHeadersServeAsFarAsTheyTellSizes)
     EXPECT_TRUE(extractAll(openBytes(piped.substr(0, piped.rfind(kCentralSignature)), VX_ARCHIVE_TYPE_ZIP_LOCAL)) ==
                 (FileContents{{"t/noise", files.at("t/noise")}}));
     EXPECT_EQ(failures, std::vector{VX_E_COMPRESS_PREMATURE_END});
+}
+
+TEST_F(ZipReader, TheLocalHeaderWalkLooksInsideStoredDataUnlessToldNotTo)
+{
+    const std::string nested = make("zip -q inner.zip t/empty t/noise && zip -q -0 a.zip inner.zip");
+    for (const auto& [flags, count] : {std::pair(0U, 3U), std::pair(ZipLocalExtractArchive::FLAG_SKIP_DATA, 1U)}) {
+        const auto reader = ZipLocalExtractArchive::create(flags);
+        reader->initialize(session, nullptr, nullptr, nullptr, nullptr);
+        reader->initializeStream(vxMake<StringStream>(nested));
+        ASSERT_TRUE(reader->loadDirectory(nullptr));
+        EXPECT_EQ(reader->itemCount(VX_ITEM_FLAG_NON_FOLDER, true), count);
+    }
+}
+
+TEST_F(ZipReader, FindsTheRawPartsOfAnArchive)
+{
+    const auto archive = openBytes("stub" + make("zip -q a.zip t/empty t/noise"));
+    VXArchiveItem* item = archive->findItem(L"t/noise", VX_ITEM_FLAG_NON_FOLDER);
+    const auto part = [&](VX_ZIP_PART which, VXUINT32 size) {
+        return readToEnd(vx_qi<VXZipExtractArchive>(archive)->getArchiveStream(context, item, which)).substr(0, size);
+    };
+    EXPECT_TRUE(part(VX_ZIP_PART_LOCAL_HEADER, 30 + 7).ends_with("t/noise"));
+    EXPECT_TRUE(part(VX_ZIP_PART_CENTRAL_HEADER, 46 + 7).ends_with("t/noise"));
+    EXPECT_EQ(part(VX_ZIP_PART_SIGNATURE, 4), "PK\5\6");
 }
 
 TEST_F(ZipReader, RepairRebuildsADestroyedDirectory)

@@ -210,8 +210,15 @@ VXPtr<ZipScanStream> ZipExtractArchive::getCentralDirStream(VXArchiveContext* co
 void ZipExtractArchive::resolveLinksAndTimes(const std::vector<ZipArchiveItemPtr>& entries)
 {
     const VXStreamPtr source = getSourceStream();
-    if (source->getStat() & VX_STREAM_SEEK) {
-        for (const ZipArchiveItemPtr& entry : entries)
+    auto* volumes = vx_qi<ZipMultiStream>(source);
+    std::optional<VXUINT32> missingSegment; // The user is asked for it once, not for each of its entries.
+    for (const ZipArchiveItemPtr& entry : entries) {
+        const VXUINT32 segment = entry->getStreamSegment(VX_ITEM_POSITION_DATA);
+        if (segment == missingSegment || !(entry->hasInfoZIPUnix() || entry->needLinkName()))
+            continue;
+        if (volumes && !volumes->openSegment(segment))
+            missingSegment = segment;
+        else
             entry->resolveInfoZIPUnix(source);
     }
     establishLink(std::ranges::count_if(entries, [](const auto& entry) { return entry->hasFlag(VX_ITEM_FLAG_LINK); }));

@@ -78,7 +78,6 @@ public:
     /// Those of this archive itself, also when it is a wrapper.
     const ZipDS& getSignatures() const { return *m_signatures; }
     const ZipCentralDirEnd& getEndRecords() const { return *m_end; }
-    bool isWrapper() const { return m_inner.isValid(); }
 
 protected:
     /// The entry's data as they are stored. `archive` is the stream to take them from.

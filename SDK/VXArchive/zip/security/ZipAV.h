@@ -6,7 +6,6 @@
 /// never be shown to be valid here; only the entries' own check values can be tested.
 class ZipAV {
 public:
-    void reset() { m_containsVXAV = false; }
     void processItem(const ZipArchiveItem& item)
     {
         m_containsVXAV = m_containsVXAV || item.findExtraField(ZIP_EXTRA_AUTHENTICITY);

@@ -23,7 +23,6 @@ public:
     /// @name Status bits
     /// @{
     static constexpr VXUINT32 STATUS_SIGNED = 0x001; ///< The directory names a signer.
-    static constexpr VXUINT32 STATUS_CERTIFICATES = 0x002;
     static constexpr VXUINT32 STATUS_VERSION_SUPPORTED = 0x004;
     static constexpr VXUINT32 STATUS_HASH_SUPPORTED = 0x008;
     static constexpr VXUINT32 STATUS_VERIFIED = 0x020;
@@ -44,7 +43,6 @@ public:
     static void reportSigners(VXArchiveContext* context, VXArchiveRootFolder& archive, VXArchiveItem* item,
                               std::vector<VXSignerInformation> signers);
 
-    VXUINT32 getStatus() const { return m_status; }
     bool hasStatus(VXUINT32 bits) const { return (m_status & bits) == bits; }
     /// The hash algorithm of the directory's signature; 0 without one.
     VXUINT16 getAlgID() const { return m_method.algID; }
@@ -71,11 +69,11 @@ public:
     /// @}
 
     /// @name Reading
-    /// The parsers return the status, and never fail over a damaged record.
+    /// The parsers never fail over a damaged record.
     /// @{
     /// Takes the directory's records out of an entry, so that no copy of it carries them on.
-    VXUINT32 parseItem(ZipArchiveItem& item);
-    VXUINT32 parseCentral(const ZipCentralExtraData& extraData);
+    void parseItem(ZipArchiveItem& item);
+    void parseCentral(const ZipCentralExtraData& extraData);
     /// Reads the records at which `stream` stands, right behind the directory, and checks them. `hash`, which may be
     /// null, has consumed the directory. Certificates are judged at `date`, or now when that is empty.
     void verifyCentralDS(VXArchiveRootFolder& archive, VXStream& stream, VXHash* hash, VXDate date);

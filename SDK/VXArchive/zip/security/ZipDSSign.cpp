@@ -34,7 +34,7 @@ VXBuffer ZipDS::signCentralInit(VXArchiveContext* context, VXArchiveRootFolder& 
         return {};
     }
     addSignatureCert(*m_signer);
-    m_status |= STATUS_SIGNED | STATUS_CERTIFICATES | STATUS_VERSION_SUPPORTED | STATUS_HASH_SUPPORTED;
+    m_status |= STATUS_SIGNED | STATUS_VERSION_SUPPORTED | STATUS_HASH_SUPPORTED;
     return m_method.save();
 }
 

@@ -35,7 +35,7 @@ std::optional<VXBytes> readRecord(VXStream& stream, VXUINT32 signature, VXBuffer
 
 } // namespace
 
-VXUINT32 ZipDS::parseItem(ZipArchiveItem& item)
+void ZipDS::parseItem(ZipArchiveItem& item)
 {
     if (item.findExtraField(ZIP_EXTRA_TIMESTAMP))
         m_status |= STATUS_WRAPPER;
@@ -45,16 +45,14 @@ VXUINT32 ZipDS::parseItem(ZipArchiveItem& item)
             item.delExtraField(id);
         }
     }
-    return m_status;
 }
 
-VXUINT32 ZipDS::parseCentral(const ZipCentralExtraData& extraData)
+void ZipDS::parseCentral(const ZipCentralExtraData& extraData)
 {
     for (const VXUINT16 id : {ZIP_EXTRA_DIRECTORY_SIGNER, ZIP_EXTRA_CERTIFICATES, ZIP_EXTRA_RECIPIENTS}) {
         if (const auto data = extraData.findExtraField(id))
             parseRecord(id, *data);
     }
-    return m_status;
 }
 
 void ZipDS::parseRecord(VXUINT16 id, VXBytes data)
@@ -66,8 +64,6 @@ void ZipDS::parseRecord(VXUINT16 id, VXBytes data)
         if (record.u16le() != kStoreRecordVersion || getStore(id))
             return;
         ownStore(id).load(record.rest().data(), record.remaining(), 0);
-        if (id == ZIP_EXTRA_CERTIFICATES)
-            m_status |= STATUS_CERTIFICATES;
     } catch (const VXException&) {
         // The signatures that need these certificates will fail for want of a signer.
     }
