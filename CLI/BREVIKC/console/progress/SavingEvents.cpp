@@ -198,8 +198,12 @@ void ZipProgress::chooseContentType(const Event& event) const
 {
     if (!event.has(VX_ITEM_FLAG_NEW | VX_ITEM_FLAG_MODIFIED) || !event.has(VX_ITEM_FLAG_NON_FOLDER))
         return;
-    if (auto* options = vx_qi<VXItemOptions>(event.item))
-        options->setContentType(getContentType(*event.item));
+    auto* options = vx_qi<VXItemOptions>(event.item);
+    if (!options)
+        return;
+    // Items share their options until one is changed.
+    if (const VX_CONTENT_TYPE type = getContentType(*event.item); type != options->getContentType())
+        options->setContentType(type);
 }
 
 void ZipProgress::askForComment(const Event& event) const

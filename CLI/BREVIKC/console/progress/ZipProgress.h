@@ -49,7 +49,6 @@ protected:
     /// The "Adding" or "Updating" line of a new or changed item.
     void printSavingFile(const Event& event) const;
     void chooseContentType(const Event& event) const;
-    void onAddItemBegin(const Event& event);
     /// `copied`: the item's data came from another archive as they were.
     void onAddItemEnd(const Event& event, VXUINT32 result, bool copied);
 
@@ -65,6 +64,7 @@ private:
     void onSaveItemBegin(const Event& event);
     void onSaveItemEnd(const Event& event, VXUINT32 result);
     void onSaveItemLinkResult(const Event& event, VXUINT32 result);
+    void onAddItemBegin(const Event& event);
     void onEncryptBegin(const Event& event, VXUINT64 total);
     void onStoreBegin();
     void askForComment(const Event& event) const;

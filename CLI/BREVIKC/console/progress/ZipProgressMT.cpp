@@ -36,9 +36,8 @@ void ZipProgressMT::begin(const Event& event, VXUINT64 total)
         else if (event.has(VX_ITEM_FLAG_UNCHANGED) && isDisplayed(DISPLAY_COPY))
             printCopyingFile(event.path());
         beginField(event, total);
-    } else if (event.kind == VX_PROGRESS_ADD_ITEM) {
+    } else if (event.kind == VX_PROGRESS_ADD_FILE) {
         chooseContentType(event);
-        onAddItemBegin(event);
     } else if (!isDataFlow(event.kind)) {
         ZipProgress::begin(event, total);
     }

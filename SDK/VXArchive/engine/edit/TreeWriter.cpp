@@ -128,10 +128,13 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
         for (VXArchiveItem* file : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_FLAG_DELETED)) {
             if (failed)
                 break;
-            if (file->hasFlag(VX_ITEM_FLAG_UNCHANGED))
+            if (file->hasFlag(VX_ITEM_FLAG_UNCHANGED)) {
                 saveFile(file, VX_ITEM_STAT_FULL_NAME, nullptr);
-            else
-                queue.push(file);
+                continue;
+            }
+            // The listeners' last chance to change the item's options.
+            vxCheckAbort(m_progress.result(file, VX_PROGRESS_ADD_FILE, nullptr, VX_S_OK));
+            queue.push(file);
         }
     });
     queue.complete();
