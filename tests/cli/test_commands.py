@@ -1,0 +1,467 @@
+"""Every command: its main path, and its status when it fails."""
+
+import gzip
+import hashlib
+import io
+import os
+import random
+import re
+import signal
+import socket
+import subprocess
+import threading
+import time
+import zipfile
+import zlib
+
+import pytest
+
+TEXT = b"some text\n" * 100
+SECRET = "-passphrase=long enough"
+
+
+def contents(archive):
+    with zipfile.ZipFile(io.BytesIO(archive) if isinstance(archive, bytes) else archive) as opened:
+        return {name: opened.read(name) for name in opened.namelist()}
+
+
+def make_zip(path, entries):
+    with zipfile.ZipFile(path, "w") as archive:
+        for name, data in entries.items():
+            archive.writestr(name, data)
+    return path
+
+
+def snapshot(folder):
+    """Everything about a tree that an archive should keep."""
+    found = {}
+    for path in folder.rglob("*"):
+        status = path.lstat()
+        data = path.read_bytes() if path.is_file() else None
+        found[path.relative_to(folder)] = os.readlink(path) if path.is_symlink() else (status.st_mode, int(status.st_mtime), data)
+    return found
+
+
+@pytest.fixture(autouse=True)
+def archive(work):
+    (work / "f").write_bytes(TEXT)
+    (work / "junk.zip").write_bytes(b"no archive at all\n" * 20)
+    return make_zip(work / "a.zip", {"one.txt": b"first\n", "sub/two.txt": b"second\n"})
+
+
+@pytest.fixture
+def damaged(work, archive):
+    """An archive with a wrong byte in the data of one.txt."""
+    (work / "bad.zip").write_bytes(archive.read_bytes().replace(b"first", b"fjrst"))
+    return "bad.zip"
+
+
+@pytest.mark.parametrize("name", ["t.zip", "t.tar"])
+def test_a_tree_comes_back_unchanged(brevikc, work, name):
+    tree = work / "in/tree"
+    for folder in ("empty", ".hidden/deep", "größe/日本語"):
+        (tree / folder).mkdir(parents=True)
+    for index, file in enumerate(("plain", ".dot", ".hidden/deep/x", "größe/日本語/ü.txt", "with blank", "star*")):
+        (tree / file).write_bytes(TEXT[:index * 100])
+        (tree / file).chmod((0o644, 0o600, 0o755, 0o444)[index % 4])
+    for link, target in {"link": "plain", "to folder": "größe", "dangling": "nowhere"}.items():
+        (tree / link).symlink_to(target)
+    (tree / "empty").chmod(0o700)
+    for index, path in enumerate((work / "in").rglob("*")):
+        os.utime(path, (1_500_000_001 + index,) * 2, follow_symlinks=False)
+
+    brevikc("-add", "-directories", "-filetype=all", f"../{name}", "*", cwd=work / "in")
+    brevikc("-extract", "-directories", "-filetype=all", name, "out/")
+    assert snapshot(work / "out") == snapshot(work / "in")
+
+
+@pytest.mark.parametrize(
+    "line, status",
+    [
+        ("-add", 6),
+        ("-add n.zip absent", 8),
+        ("-add junk.zip f", 34),
+        ("-add absent/n.zip f", 14),
+        ("-add n.gz f a.zip", 77),
+        ("-add=freshen absent.zip f", 12),
+        ("-add=freshen -noarchiveextension - f", 14),
+        ("-add=freshen -listfile=list absent.zip f", 13),
+        ("-add -listfile=absent/list n.zip f", 7),
+        ("-add -archiveeach absent", 8),
+        ("-delete a.zip", 10),
+        ("-delete a.zip absent", 8),
+        ("-delete -noarchiveextension - f", 14),
+        ("-comment=all absent.zip", 12),
+        ("-header=text junk.zip", 34),
+        ("-sign=all a.zip", 87),
+        ("-view absent.zip", 12),
+        ("-view absent*.zip", 12),
+        ("-view junk.zip", 34),
+        ("-view a.zip absent", 9),
+        ("-test absent.zip", 12),
+        ("-test -authenticate a.zip", 86),
+        ("-test -authenticate -archivetype=pgp -noarchiveextension a.zip", 86),
+        ("-extract a.zip absent", 9),
+        ("-console junk.zip", 34),
+        ("-messagedigest a.zip absent", 9),
+        ("-print=absent/device a.zip", 16),
+        ("-verifyencryption=passphrase a.zip", 98),
+        ("-verifyencryption=none absent.zip", 12),
+        ("-fix=n absent.zip", 13),
+        ("-fix=n junk.zip", 150),
+        ("-fix=a a.zip", 16),
+        ("-encode absent.zip", 65),
+        ("-sfx absent.zip", 12),
+        ("-sfx -namesfx=a.zip a.zip", 14),
+        ("-ftp=localhost absent.zip", 12),
+        ("-mailto=a@localhost -mailfrom=b@localhost -mailserver=localhost absent.zip", 12),
+        ("-groupadd=team,nobody", 1),
+        ("-groupremove=absent", 1),
+        ("-grouplist=absent", 1),
+        ("-groupdetail=absent", 1),
+        ("-view -pgppublickey=absent a.zip", 5),
+    ],
+)
+def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, status):
+    before = snapshot(work)
+    assert "BREVIK: (" in brevikc(*line.split(), status=status).err
+    assert snapshot(work) == before
+
+
+@pytest.mark.parametrize(
+    "line, status, shown",
+    [
+        ("-version", 14, r"\(brevikc\): 14\.50\.1217\nProduct Version: 14\.50\.0010"),
+        ("-version=minor", 50, ""),
+        ("-version=step", 217, ""),
+        ("-version=product", 10, ""),
+        ("-help=add", 0, "Add"),
+        ("-machineinfo", 0, r"Number of CPUS: [1-9]"),
+        ("-opensslcopyright", 0, "Apache License, Version 2.0"),
+        ("-listcryptalgorithms", 0, r" AES,256 +AES \(256-bit\) \n"),
+        ("-listcryptalgorithms -archivetype=pgp", 0, r"CAST5.*\(OpenPGP\)"),
+        ("-listhashalgorithms", 0, r" SHA256\n"),
+        ("-listcertificates", 0, "No certificate found"),
+        ("-grouplist", 0, "No recipient groups found"),
+        ("-view -elapsed a.zip", 0, r"sub/two.txt\n(.|\n)*Elapsed time 0:00:\d\d\.\d\d\n"),
+        ("-test a", 0, r"Testing: one.txt +.*OK"),
+        ("-verifyencryption=none a.zip", 0, "2 passed, 0 failures"),
+    ],
+)
+def test_a_command_tells(brevikc, line, status, shown):
+    assert re.search(shown, brevikc(*line.split(), status=status).out)
+
+
+@pytest.mark.parametrize(
+    "options, given, written",
+    [
+        ([], "n", "n.zip"),
+        ([], "n.dat", "n.dat.zip"),
+        ([], "n.rar", "n.rar.zip"),
+        ([], "n.EXE", "n.EXE"),
+        ([], "-", "-.zip"),
+        ([], "upper", "upper.ZIP"),
+        (["-archivetype=gzip"], "n.zip", "n.zip.gz"),
+        (["-noarchiveextension"], "n", "n"),
+    ],
+)
+def test_the_name_gets_its_extension(brevikc, work, options, given, written):
+    make_zip(work / "upper.ZIP", {"old": b""})
+    before = snapshot(work)
+    brevikc("-add", *options, given, "f")
+    assert [str(path) for path, state in snapshot(work).items() if before.get(path) != state] == [written]
+
+
+def test_an_archive_is_edited(brevikc, archive):
+    brevikc("-add", "a.zip", "f")
+    brevikc("-delete", "a.zip", "one.*")
+    brevikc("-header", "a.zip", input="typed header\n")
+    brevikc("-comment=all", "a.zip", "f", input="typed comment\n")
+    assert contents(archive) == {"f": TEXT, "sub/two.txt": b"second\n"}
+    with zipfile.ZipFile(archive) as opened:
+        assert (opened.comment, opened.getinfo("f").comment) == (b"typed header", b"typed comment")
+
+
+@pytest.mark.parametrize("mode, status", [(0o000, 13), (0o444, 16)])
+def test_an_archive_that_cannot_be_opened_is_not_replaced(brevikc, archive, mode, status):
+    before = archive.read_bytes()
+    archive.chmod(mode)
+    brevikc("-add", "a.zip", "f", status=status)
+    archive.chmod(0o644)
+    assert archive.read_bytes() == before
+
+
+@pytest.mark.parametrize("options", [[], ["-mt"]])
+def test_an_interrupted_save_leaves_everything_as_it_was(brevikc, work, environment, tmp_path, options):
+    (work / "large").write_bytes(random.Random(1).randbytes(1 << 20) * 64)
+    before = snapshot(work)
+    argv = brevikc.argv("-add", "-move", "-lzma", *options, "a.zip", "f", "large")
+    process = subprocess.Popen(argv, cwd=work, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    while not os.listdir(tmp_path / "tmp") and process.poll() is None:
+        time.sleep(0.002)
+    process.send_signal(signal.SIGINT)
+    assert process.wait(60) == 255
+    assert snapshot(work) == before and not os.listdir(tmp_path / "tmp")
+
+
+def test_preview_and_list_file_write_and_move_nothing(brevikc, work):
+    before = snapshot(work)
+    for each in (["a.zip"], ["-archiveeach"]):
+        assert "size would be" in brevikc("-add", "-preview", "-move", "-encode", "-movearchive", *each, "f").out
+        assert brevikc("-add", "-listfile=-", "-silent", "-move", *each, "f").out == "f\n"
+    assert brevikc("-extract", "-listfile=-", "-silent", "a.zip", "*.txt").out.split() == ["sub/two.txt", "one.txt"]
+    assert snapshot(work) == before
+
+    size = re.search(r"would be: (\d+)", brevikc("-add", "-preview", "n.zip", "f").out)[1]
+    brevikc("-add", "n.zip", "f")
+    assert (work / "n.zip").stat().st_size == int(size)
+
+
+def test_archives_go_through_pipes_and_sockets(brevikc, peer, work):
+    piped = brevikc("-add", "-noarchiveextension", "-rename=/-/data/", "-", "-", input=TEXT).data
+    assert contents(piped) == {"data": TEXT}
+    assert brevikc("-console", "-silent", "-noarchiveextension", "-", input=piped).data == TEXT
+    assert "data" in brevikc("-view", "-noarchiveextension", "-", input=piped).out
+
+    os.mkfifo(work / "pipe.zip")
+    writer = threading.Thread(target=lambda: brevikc("-add", "pipe.zip", "f"))
+    writer.start()
+    brevikc("-extract", "pipe.zip", "out/")
+    writer.join()
+    assert (work / "out/f").read_bytes() == TEXT
+
+    with socket.socket(socket.AF_UNIX) as server:
+        server.bind(f"/proc/self/fd/{os.open(work, os.O_RDONLY)}/socket.zip")
+        brevikc("-add", "socket.zip", "f", status=16)
+        brevikc("-view", "socket.zip", status=13)
+        server.listen()
+        brevikc("-add", "socket.zip", "f")
+        assert contents(server.accept()[0].makefile("rb").read()) == {"f": TEXT}
+    brevikc("-add", "-noarchiveextension", "/dev/full", "f", status=11)
+
+
+def test_data_go_to_the_console_a_device_or_a_digest(brevikc, work):
+    rule = "=" * 30
+    assert f"{rule}\none.txt\n{rule}\nfirst\n" in brevikc("-console", "a.zip").out
+    brevikc("-print=device", "a.zip", "*two.txt")
+    assert (work / "device").read_bytes() == b"second\n"
+    assert brevikc("-print=/dev/full", "a.zip", status=None).status != 0
+
+    everything = brevikc("-messagedigest", "a.zip", "one.txt").out
+    assert " CRC32 %08x *one.txt\n" % zlib.crc32(b"first\n") in everything
+    assert "SHA512 %s *one.txt\n" % hashlib.sha512(b"first\n").hexdigest() in everything
+    assert "\n%s *one.txt\n" % hashlib.sha1(b"first\n").hexdigest() in brevikc("-messagedigest=none,sha1", "a.zip").out
+    assert "*one.txt" not in brevikc("-messagedigest=none", "a.zip").out
+
+
+@pytest.mark.parametrize("command", ["-test", "-extract", "-console", "-messagedigest"])
+def test_damaged_data_are_reported_once(brevikc, damaged, command):
+    assert brevikc(command, damaged, status=1).err.count("fails CRC check: one.txt") == 1
+
+
+def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
+    make_zip(work / "z.zip", {"last": b""})
+    brevikc("-extract", "*.zip", "out/", status=34)
+    assert sorted(os.listdir(work / "out")) == ["last", "one.txt", "two.txt"]
+
+
+@pytest.mark.parametrize(
+    "answers, status, files",
+    [
+        ("yn", 1, {"one.txt": "old", "two.txt": "second\n"}),
+        ("a", 1, {"one.txt": "first\n", "two.txt": "second\n"}),
+        ("c", 1, {"one.txt": "old", "two.txt": "old", "one(1).txt": "first\n", "two(1).txt": "second\n"}),
+        ("rtyped\nv", 1, {"one.txt": "old", "two.txt": "old", "typed": "second\n"}),
+        ("", 255, {"one.txt": "old", "two.txt": "old"}),
+    ],
+)
+def test_the_overwrite_question(brevikc, work, answers, status, files):
+    (work / "out").mkdir()
+    for name in ("one.txt", "two.txt"):
+        (work / "out" / name).write_text("old")
+    brevikc("-extract", "-sort=-name", "a.zip", "out/", input=answers, status=status)
+    assert {path.name: path.read_text() for path in (work / "out").iterdir()} == files
+
+
+def test_hidden_items_become_dot_files(brevikc, work):
+    with zipfile.ZipFile(work / "dos.zip", "w") as made:
+        for name, attributes in {"hidden": 2, "taken": 2, ".taken": 0x20}.items():
+            entry = zipfile.ZipInfo(name)
+            entry.create_system, entry.external_attr = 0, attributes
+            made.writestr(entry, name)
+    brevikc("-extract", "-filetype=all", "dos.zip", "out/")
+    assert sorted(os.listdir(work / "out")) == [".hidden", ".taken", "taken"]
+
+
+def test_a_passphrase_is_asked_for_until_it_is_long_enough_and_then_only_once(brevikc, peer, work):
+    (work / "g").write_bytes(TEXT)
+    added = brevikc("-add", "-passphrase=short", "n.zip", "f", "g", input="long enough\n" * 2)
+    assert "minimum 8-character" in added.err
+    peer("unzip", "-t", "-P", "long enough", "n.zip")
+    assert brevikc("-test", "n.zip", input="long enough\n").out.count("Passphrase?") == 1
+    assert "Incorrect passphrase" in brevikc("-console", "-passphrase=wrong one", "n.zip", status=1).err
+    brevikc("-extract", "-silent=input", "n.zip", "out/", status=72)
+    assert not list(work.glob("out/*"))
+
+    assert "Empty passphrase" in brevikc("-add", "-passphrase=short", "plain.zip", "f", input="\n", status=1).err
+    assert contents(work / "plain.zip") == {"f": TEXT}
+
+
+@pytest.mark.parametrize(
+    "options, passing",
+    [
+        ([], {"none", "nopass", "norecipient"}),
+        ([SECRET], {"talmex", "norecipient"}),
+        ([SECRET, "-cryptalgorithm=aes,256"], {"passphrase", "norecipient"}),
+    ],
+)
+def test_verify_encryption_tells_the_kinds_apart(brevikc, options, passing):
+    brevikc("-add", *options, "n.zip", "f")
+    for kind in ("none", "talmex", "aex", "passphrase", "recipient", "nopass", "norecipient"):
+        brevikc(f"-verifyencryption={kind}", "n.zip", status=0 if kind in passing else 98)
+
+
+def test_an_archive_without_its_directory_is_read_and_fixed(brevikc, work, archive):
+    whole = archive.read_bytes()
+    (work / "cut.zip").write_bytes(whole[: whole.index(b"PK\1\2") + 10])
+    brevikc("-test", "-nofix", "cut.zip", status=150)
+    assert "Problem reading" in brevikc("-test", "cut.zip", status=1).err
+    brevikc("-fix", "cut.zip", input="\n")
+    brevikc("-fix=named.tar", "cut.zip")
+    brevikc("-add", "cut.zip", "f", status=1)
+    assert contents(work / "vxfixed.zip") == contents(work / "named.tar.zip") == contents(archive)
+    assert contents(work / "cut.zip") == {**contents(archive), "f": TEXT}
+
+
+def test_encode_keeps_what_is_in_the_way_and_moves_only_after_success(brevikc, work, archive):
+    original = archive.read_bytes()
+    (work / "a.zip.gz").write_text("in the way")
+    brevikc("-encode=gzip", "-movearchive", "a.zip", input="n", status=65)
+    brevikc("-encode=gzip", "-movearchive", "a.zip", input="ra.zip\ny", status=65)
+    assert archive.read_bytes() == original
+    brevikc("-encode=gzip", "-movearchive", "a.zip", input="i", status=1)
+    assert (work / "a.zip.gz").read_text() == "in the way" and not archive.exists()
+    assert gzip.decompress((work / "a.zip(1).gz").read_bytes()) == original
+
+    (work / "large").write_bytes(random.Random(1).randbytes(150_000))
+    brevikc("-add", "-span=65536", "-encode", "-movearchive", "split.zip", "large")
+    assert sorted(path.name for path in work.glob("split.*")) == ["split.z01.uue", "split.z02.uue", "split.zip.uue"]
+
+
+def test_a_self_extractor_never_takes_the_place_of_its_archive(brevikc, work, archive):
+    before = archive.read_bytes()
+    (work / "link.exe").symlink_to("a.zip")
+    (work / "taken.exe").write_text("in the way")
+    brevikc("-sfx", "-namesfx=link.exe", "a.zip", status=14)
+    brevikc("-sfx", "-namesfx=taken.exe", "a.zip", input="ra.zip\ny", status=14)
+    brevikc("-sfx", "-namesfx=taken.exe", "a.zip", input="i", status=1)
+    assert archive.read_bytes() == before and (work / "taken.exe").read_text() == "in the way"
+    assert contents(work / "taken(1).exe") == contents(archive)
+
+
+class TestEmbedded:
+    @pytest.fixture(autouse=True)
+    def leaves_no_temporary_file(self, work, archive, tmp_path):
+        make_zip(work / "outer.zip", {"inner.zip": archive.read_bytes()})
+        yield
+        assert not os.listdir(tmp_path / "tmp")
+
+    @pytest.mark.parametrize(
+        "options, answer, extracted",
+        [
+            ([], "y", ["one.txt", "two.txt"]),
+            ([], "n", ["inner.zip"]),
+            (["-embedded=zip"], "", ["one.txt", "two.txt"]),
+            (["-embedded=-zip"], "", ["inner.zip"]),
+        ],
+    )
+    def test_the_option_or_the_user_decides(self, brevikc, work, options, answer, extracted):
+        brevikc("-extract", *options, "outer.zip", "out/", input=answer)
+        assert sorted(os.listdir(work / "out")) == extracted
+
+    def test_names_and_errors_are_the_inner_archives(self, brevikc, work):
+        assert brevikc("-console", "-silent", "-embedded=zip", "outer.zip", "one.txt").out == "first\n"
+        brevikc("-extract", "-embedded=zip", "outer.zip", "absent", status=9)
+        (work / "one.txt").touch()
+        brevikc("-extract", "-embedded=zip", "-silent=input", "outer.zip", status=72)
+
+    def test_a_link_is_neither_opened_nor_wiped(self, brevikc, work, archive):
+        before = archive.read_bytes()
+        link = zipfile.ZipInfo("inner.zip")
+        link.external_attr = 0o120777 << 16
+        make_zip(work / "outer.zip", {link: str(archive)})
+        brevikc("-test", "-embedded=zip", "-shred=random", "outer.zip", status=34)
+        assert archive.read_bytes() == before
+
+    def test_the_depth_is_limited(self, brevikc, work):
+        for _ in range(10):
+            make_zip(work / "outer.zip", {"inner.zip": (work / "outer.zip").read_bytes()})
+        brevikc("-extract", "-embedded=zip", "outer.zip", "out/")
+        assert os.listdir(work / "out") == ["inner.zip"]
+
+
+@pytest.mark.parametrize(
+    "ending, arguments, status",
+    [("exit 0", '-r "%e" x%sy', 0), ("exit 3", "%E", 81), ("kill -9 $$", "%e", 80), ("exit 0", "a " * 20, 80)],
+)
+def test_the_virus_scanner_gets_the_folder_as_one_argument(brevikc, work, ending, arguments, status):
+    scanner = work / "scanner"
+    scanner.write_text(f'#!/bin/sh\nprintf "%s\\n" "$@" >arguments\n{ending}\n')
+    scanner.chmod(0o755)
+    brevikc("-extract", "-lowercase=full", f"-avscan={scanner}", f"-avargs={arguments}", "a.zip", "OUT %e/", status=status)
+    folder = work / "out %e"
+    assert (folder / "one.txt").exists()
+    if status == 0:
+        assert (work / "arguments").read_text().splitlines() == ["-r", str(folder), f"x{folder}y"]
+
+
+class TestArchiveEach:
+    @pytest.fixture
+    def sources(self, work):
+        for name in ("src/a/same", "src/b/same", "src/odd\\name*"):
+            (work / name).parent.mkdir(parents=True, exist_ok=True)
+            (work / name).write_text(name)
+        return work / "src"
+
+    def test_namesakes_get_numbers_and_the_destination_is_not_searched(self, brevikc, sources):
+        (sources / "out").mkdir()
+        (sources / "out/earlier").touch()
+        brevikc("-add", "-archiveeach=src/out", "-recurse", "-move", "src")
+        assert sorted(os.listdir(sources / "out")) == ["earlier", "odd\\name*.zip", "same.1.zip", "same.zip"]
+        assert {contents(path)["same"] for path in sources.glob("out/same*")} == {b"src/a/same", b"src/b/same"}
+        assert not list(sources.glob("*/same"))
+
+    def test_no_archive_of_the_run_is_overwritten_and_then_nothing_is_moved(self, brevikc, work, sources):
+        result = brevikc("-add", "-archiveeach=out", "-overwrite=all", "-move", "src/a/same", "src/b/same", status=1)
+        assert "(W77)" in result.err and len(list(sources.glob("*/same"))) == 2
+        assert contents(work / "out/same.zip") == {"same": b"src/a/same"}
+
+    def test_an_old_archive_gives_way_only_to_a_complete_new_one(self, brevikc, work):
+        old = make_zip(work / "f.zip", {"old": b""})
+        (work / "f").chmod(0)
+        assert brevikc("-add", "-archiveeach", "-overwrite=all", "-move", "f", status=None).status != 0
+        assert contents(old) == {"old": b""}
+        (work / "f").chmod(0o644)
+        brevikc("-add", "-archiveeach", "-overwrite=all", "f")
+        assert contents(old) == {"f": TEXT}
+
+    @pytest.mark.parametrize("kind", ["tar", "gzip", "tgz"])
+    def test_a_file_that_was_not_stored_is_not_moved(self, brevikc, work, kind):
+        (work / "f").chmod(0)
+        assert brevikc("-add", "-archiveeach", f"-archivetype={kind}", "-move", "f", status=None).status != 0
+        assert (work / "f").exists()
+
+    def test_an_archive_written_over_a_source_is_not_moved(self, brevikc, work):
+        (work / "f.zip").write_text("a source")
+        brevikc("-add", "-archiveeach", "-overwrite=all", "-move", "f.zip", "f")
+        assert contents(work / "f.zip") == {"f": TEXT} and contents(work / "f.zip.zip") == {"f.zip": b"a source"}
+
+    def test_a_file_that_cannot_be_moved_is_reported(self, brevikc, sources):
+        (sources / "a").chmod(0o555)
+        assert "Could not delete" in brevikc("-add", "-archiveeach=out", "-move", "src/a/same", status=1).err
+
+    def test_hidden_names_are_numbered(self, brevikc, work, sources):
+        (work / "out").mkdir()
+        (work / "out/2.zip").touch()
+        brevikc("-add", "-archiveeach=out", "-recurse", "-cd=encrypt", "-cryptalgorithm=aes,256", SECRET, "src")
+        assert sorted(os.listdir(work / "out")) == ["1.zip", "2.zip", "3.zip", "4.zip"]
