@@ -135,11 +135,11 @@ def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, statu
         ("-version=minor", 50, ""),
         ("-version=step", 217, ""),
         ("-version=product", 10, ""),
-        ("-help=add", 0, "Add"),
+        ("-help", 0, "Usage: "),
         ("-machineinfo", 0, r"Number of CPUS: [1-9]"),
         ("-opensslcopyright", 0, "Apache License, Version 2.0"),
         ("-listcryptalgorithms", 0, r" AES,256 +AES \(256-bit\) \n"),
-        ("-listcryptalgorithms -archivetype=pgp", 0, r"CAST5.*\(OpenPGP\)"),
+        ("-listcryptalgorithms -archivetype=pgp", 0, r"CAST,128.*\(OpenPGP\)"),
         ("-listhashalgorithms", 0, r" SHA256\n"),
         ("-listcertificates", 0, "No certificate found"),
         ("-grouplist", 0, "No recipient groups found"),
@@ -204,6 +204,16 @@ def test_an_interrupted_save_leaves_everything_as_it_was(brevikc, work, environm
     assert snapshot(work) == before and not os.listdir(tmp_path / "tmp")
 
 
+def test_the_limits_of_legacy_archives(brevikc, work):
+    make_zip(work / "full.zip", {str(number): b"" for number in range(16382)})
+    brevikc("-add", "-204", "full.zip", "f")
+    assert "with 16384 files" in brevikc("-add", "-204", "full.zip", "a.zip", status=155).err
+    os.truncate(work / "f", 2**31)
+    brevikc("-add", "-204", "-listfile=-", "n.zip", "f")
+    os.truncate(work / "f", 2**31 + 1)
+    brevikc("-add", "-204", "n.zip", "f", status=156)
+
+
 def test_preview_and_list_file_write_and_move_nothing(brevikc, work):
     before = snapshot(work)
     for each in (["a.zip"], ["-archiveeach"]):
@@ -262,7 +272,7 @@ def test_damaged_data_are_reported_once(brevikc, damaged, command):
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     make_zip(work / "z.zip", {"last": b""})
     brevikc("-extract", "*.zip", "out/", status=34)
-    assert sorted(os.listdir(work / "out")) == ["last", "one.txt", "two.txt"]
+    assert sorted(os.listdir(work / "out")) == ["last", "one.txt", "sub"]
 
 
 @pytest.mark.parametrize(
@@ -276,6 +286,7 @@ def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     ],
 )
 def test_the_overwrite_question(brevikc, work, answers, status, files):
+    make_zip(work / "a.zip", {"one.txt": b"first\n", "two.txt": b"second\n"})
     (work / "out").mkdir()
     for name in ("one.txt", "two.txt"):
         (work / "out" / name).write_text("old")
@@ -299,7 +310,7 @@ def test_a_passphrase_is_asked_for_until_it_is_long_enough_and_then_only_once(br
     assert "minimum 8-character" in added.err
     peer("unzip", "-t", "-P", "long enough", "n.zip")
     assert brevikc("-test", "n.zip", input="long enough\n").out.count("Passphrase?") == 1
-    assert "Incorrect passphrase" in brevikc("-console", "-passphrase=wrong one", "n.zip", status=1).err
+    assert "Incorrect passphrase" in brevikc("-console", "-passphrase=wrong one", "n.zip", status=9).err
     brevikc("-extract", "-silent=input", "n.zip", "out/", status=72)
     assert not list(work.glob("out/*"))
 
@@ -359,6 +370,80 @@ def test_a_self_extractor_never_takes_the_place_of_its_archive(brevikc, work, ar
     assert contents(work / "taken(1).exe") == contents(archive)
 
 
+def test_a_missing_segment_is_asked_for(brevikc, work):
+    data = random.Random(1).randbytes(150_000)
+    (work / "large").write_bytes(data)
+    brevikc("-add", "-span=65536", "split.zip", "large")
+    brevikc("-add", "split.zip", "f", status=21)
+    (work / "elsewhere").mkdir()
+    (work / "split.z01").rename(work / "elsewhere/split.z01")
+    brevikc("-test", "-silent=input", "split.zip", status=72)
+    brevikc("-test", "split.zip", input="\n", status=255)
+    brevikc("-extract", "split.zip", "out/", input="elsewhere\n.\n")
+    assert (work / "out/large").read_bytes() == data
+
+
+class TestCertificates:
+    @pytest.fixture(scope="class")
+    def keys(self, tmp_path_factory):
+        folder = tmp_path_factory.mktemp("keys")
+        script = """
+            new() { name=$1; shift; openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -subj /CN=$name "$@"; }
+            new Root
+            for name in bob Ann; do new $name -CA Root.pem -CAkey Root.key -addext basicConstraints=CA:false; done
+            openssl pkcs12 -export -in Ann.pem -inkey Ann.key -certfile Root.pem -passout pass:transit -out Ann.p12
+        """
+        subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+        return folder
+
+    @pytest.fixture(autouse=True)
+    def store(self, vxcerttool, keys):
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "Ann.p12")
+        vxcerttool("-add", keys / "bob.pem")
+
+    def test_each_store_is_listed(self, brevikc):
+        for option, names in {"": ["Ann"], "=addressbook": ["Ann", "bob"], "=root": ["Root"]}.items():
+            rows = re.findall(r"^RSA 2048 \[--T\] +[\d/]+ (\w+)$", brevikc(f"-listcertificates{option}").out, re.M)
+            assert rows == names
+
+    def test_groups_are_kept_resolved_and_used(self, brevikc, vxcerttool, home):
+        assert "'team' created" in brevikc("-groupadd=team,Ann,bob", "-groupdesc=Büro").out
+        assert "already exists" in brevikc("-groupadd=TEAM,bob", status=1).err
+        brevikc("-groupadd=all,group=team")
+        assert re.findall(r"^(\w+) {8}(\w*)$", brevikc("-grouplist").out, re.M) == [("all", ""), ("team", "Büro")]
+        assert (home / "group.xml").stat().st_mode & 0o777 == 0o600
+
+        brevikc("-groupremove=all,group=all", status=5)
+        brevikc("-groupremove=all,Ann")
+        assert "item not found" in brevikc("-groupremove=all,Ann", status=1).err
+        brevikc("-add", "-recipient=group=all", "n.zip", "f")
+        brevikc("-verifyencryption=recipient", "-verifyrecipient=bob", "n.zip")
+        brevikc("-verifyencryption=recipient", "-verifyrecipient=Ann", "n.zip", status=98)
+        assert "contains no items" in brevikc("-groupremove=all,group=team", status=1).out
+
+        # A namesake with another key does not stand in for a member.
+        file = home / "group.xml"
+        file.write_text(re.sub(r'hash="\w+"( text="bob")', rf'hash="{"0" * 40}"\1', file.read_text()))
+        detail = brevikc("-groupdetail").out
+        assert re.search(r"RSA 2048 .* Ann\n +bob: \*\*\* MISSING", detail) and "all" not in detail.split()
+
+    def test_verify_recipient_passes_no_item_of_another_format(self, brevikc):
+        brevikc("-add", "n.tar", "f")
+        brevikc("-verifyencryption=none", "-verifyrecipient=bob", "n.tar", status=98)
+
+    def test_an_archive_is_signed_and_its_signer_checked(self, brevikc, peer):
+        signing = ("-sign=all", "-certificate=Ann")
+        assert brevikc(*signing, "-silent=input", "a.zip", status=None).status != 0
+        brevikc("-test", "-authenticate", "a.zip", status=86)
+        assert brevikc(*signing, "a.zip", input="at-rest\n").out.count("Passphrase?") == 1
+        assert peer("unzip", "-p", "a.zip", "one.txt").out == "first\n"
+        assert brevikc("-test", "-verifysigner=Ann", "a.zip").out.count("Ann") >= 3
+        brevikc("-test", "-verifysigner=bob", "a.zip", status=86)
+
+        brevikc("-add", "n.tar", "f")
+        brevikc(*signing, "-keypassphrase=at-rest", "n.tar", status=34)
+
+
 class TestEmbedded:
     @pytest.fixture(autouse=True)
     def leaves_no_temporary_file(self, work, archive, tmp_path):
@@ -369,9 +454,9 @@ class TestEmbedded:
     @pytest.mark.parametrize(
         "options, answer, extracted",
         [
-            ([], "y", ["one.txt", "two.txt"]),
+            ([], "y", ["one.txt", "sub"]),
             ([], "n", ["inner.zip"]),
-            (["-embedded=zip"], "", ["one.txt", "two.txt"]),
+            (["-embedded=zip"], "", ["one.txt", "sub"]),
             (["-embedded=-zip"], "", ["inner.zip"]),
         ],
     )

@@ -80,6 +80,8 @@ void checkLegacyItemCount(ZipFile& zip)
         return;
     if (const VXUINT32 count = zip.archive().itemCount(VX_ITEM_FILES_AND_FOLDERS, true); count > kMostLegacyItems)
         reportError(ERR_LEGACY_TOO_MANY_FILES, count);
+    // The engine counts the archive itself against its limit.
+    zip.archiveOptions()->setItemLimit(kMostLegacyItems + 1);
 }
 
 } // namespace
