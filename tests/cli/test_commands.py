@@ -436,7 +436,7 @@ class TestCertificates:
         assert brevikc(*signing, "-silent=input", "a.zip", status=None).status != 0
         brevikc("-test", "-authenticate", "a.zip", status=86)
         assert brevikc(*signing, "a.zip", input="at-rest\n").out.count("Passphrase?") == 1
-        assert peer("unzip", "-p", "a.zip", "one.txt").out == "first\n"
+        assert peer("bsdtar", "xOf", "a.zip", "one.txt").out == "first\n"
         assert brevikc("-test", "-verifysigner=Ann", "a.zip").out.count("Ann") >= 3
         brevikc("-test", "-verifysigner=bob", "a.zip", status=86)
 
@@ -520,6 +520,11 @@ class TestArchiveEach:
         result = brevikc("-add", "-archiveeach=out", "-overwrite=all", "-move", "src/a/same", "src/b/same", status=1)
         assert "(W77)" in result.err and len(list(sources.glob("*/same"))) == 2
         assert contents(work / "out/same.zip") == {"same": b"src/a/same"}
+
+    def test_a_name_stays_taken_when_its_archive_has_been_encoded_and_moved(self, brevikc, work, sources):
+        options = ("-encode=gzip", "-movearchive", "-overwrite=all", "-move")
+        brevikc("-add", "-archiveeach=out", *options, "src/a/same", "src/b/same", status=1)
+        assert contents(gzip.decompress((work / "out/same.zip.gz").read_bytes())) == {"same": b"src/a/same"}
 
     def test_an_old_archive_gives_way_only_to_a_complete_new_one(self, brevikc, work):
         old = make_zip(work / "f.zip", {"old": b""})

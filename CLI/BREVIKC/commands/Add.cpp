@@ -97,6 +97,8 @@ bool addToArchive(ZipFile& zip)
     }
 
     zip.openArchive();
+    // An existing archive may not be of the format that its name suggests.
+    checkPolicy(zip);
     checkPassword(zip);
     if (addSources(zip) == 0)
         failCommand(ERR_NOTHING_TO_DO);

@@ -41,7 +41,7 @@ void checkPolicy(ZipFile& zip)
         failCommand(ERR_POLICY_NEEDS_ENCRYPTION);
     if (mustSign && !options.getOptObject<VXCertificate>(ids.signCertificate))
         failCommand(ERR_POLICY_NEEDS_SIGNATURE);
-    if ((mustEncrypt || mustSign) && zip.type() != VX_ARCHIVE_TYPE_ZIP && zip.type() != VX_ARCHIVE_TYPE_OPENPGP)
+    if ((mustEncrypt || mustSign) && !zip.isZip() && zip.type() != VX_ARCHIVE_TYPE_OPENPGP)
         failCommand(ERR_POLICY_NEEDS_ZIP_OR_PGP);
 }
 
@@ -49,7 +49,7 @@ void checkPassword(ZipFile& zip)
 {
     ZipOptions& options = zip.options();
     const VXUINT32 minimum = options.getOptInt32(VX_OPT_PASSPHRASE_MIN_LENGTH);
-    if ((zip.type() != VX_ARCHIVE_TYPE_ZIP && !options.isPGP()) || !wantsPassphrase(options))
+    if ((!zip.isZip() && !options.isPGP()) || !wantsPassphrase(options))
         return;
     if (!std::exchange(options.passwordGiven, false) && options.password.size() >= minimum)
         return;

@@ -46,12 +46,16 @@ bool SingleArchives::isOutput(VXCSTR name) const
     return identity && m_outputs.contains(*identity);
 }
 
-std::optional<VXString> SingleArchives::chooseName(const VXString& source, const VXString& name, const NextName& next)
+std::optional<VXString> SingleArchives::chooseName(const VXString& source, VXString name, const NextName& next)
 {
     if (name == kStandardStream)
         return name;
+    while (m_mode == VX_OVERWRITE_INCREMENT && next && m_names.contains(name)) {
+        if (!next(name))
+            return std::nullopt;
+    }
     std::optional<VXString> chosen = chooseOutputName(m_mode, name, next);
-    if (chosen && (isOutput(*chosen) || isSameFile(*chosen, source)))
+    if (!chosen || isOutput(*chosen) || isSameFile(*chosen, source) || !m_names.insert(*chosen).second)
         return std::nullopt;
     return chosen;
 }

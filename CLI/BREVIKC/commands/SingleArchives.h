@@ -23,9 +23,10 @@ public:
     bool isOutput(VXCSTR name) const;
 
 private:
-    std::optional<VXString> chooseName(const VXString& source, const VXString& name, const NextName& next);
+    std::optional<VXString> chooseName(const VXString& source, VXString name, const NextName& next);
 
     ZipFile& m_zip;
     VX_OVERWRITE m_mode;
     std::set<VXFileIdentity> m_outputs;
+    std::set<VXString> m_names; ///< They stay taken when an archive is encoded and moved.
 };

@@ -62,6 +62,8 @@ public:
     bool isFresh() const { return m_existing == Existing::replace; }
     /// The format that opening has found; before that, the expected one.
     VX_ARCHIVE_TYPE type() const { return m_type; }
+    /// With or without its central directory.
+    bool isZip() const { return m_type == VX_ARCHIVE_TYPE_ZIP || m_type == VX_ARCHIVE_TYPE_ZIP_LOCAL; }
     VX_ARCHIVE_TYPE expectedType() const { return m_name.type; }
     /// Whether the archive that was opened last is no regular file.
     bool isStream() const { return m_isStream; }

@@ -44,13 +44,12 @@ bool EncryptionCheck::isAllowed(const Subject& subject) const
     const bool isTraditional = method == VX_ENCRYPT_METHOD_TRADITIONAL;
     const bool hasPassphrase = keyKinds & VX_ENCRYPT_FLAG_PASSWORD;
     const bool hasRecipients = keyKinds & VX_ENCRYPT_FLAG_CERTIFICATE;
-    const bool isZip = m_zip.type() == VX_ARCHIVE_TYPE_ZIP || m_zip.type() == VX_ARCHIVE_TYPE_ZIP_LOCAL;
 
     const std::pair<VerifyEncryptionKind, bool> facts[] = {
         {VERIFY_ENCRYPTION_NONE, method == VX_ENCRYPT_METHOD_NONE},
         {VERIFY_ENCRYPTION_TRADITIONAL, isTraditional},
         {VERIFY_ENCRYPTION_AEX, method == VX_ENCRYPT_METHOD_AE1 || method == VX_ENCRYPT_METHOD_AE2},
-        {VERIFY_ENCRYPTION_PASSPHRASE, hasPassphrase && !(isZip && isTraditional)},
+        {VERIFY_ENCRYPTION_PASSPHRASE, hasPassphrase && !(m_zip.isZip() && isTraditional)},
         {VERIFY_ENCRYPTION_RECIPIENT, hasRecipients},
         {VERIFY_ENCRYPTION_NO_PASSPHRASE, !hasPassphrase},
         {VERIFY_ENCRYPTION_NO_RECIPIENT, !hasRecipients},
