@@ -5,7 +5,6 @@
 
 #include <array>
 #include <climits>
-#include <filesystem>
 #include <optional>
 #include <pwd.h>
 #include <unistd.h>
@@ -20,17 +19,11 @@ bool isReadable(const std::string& path)
     return access(path.c_str(), R_OK) == 0;
 }
 
-/// The name under which the program was started can be anything, so the kernel is asked which file is running.
-std::string getRealProgramFolder(const ZipOptions& options)
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? vxNarrow(options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER)) : program.parent_path().string();
-}
-
+/// The program's folder is that of the file that is running, whatever name or link it was started by.
 std::optional<std::string> findPolicyFolder(const ZipOptions& options)
 {
-    if (const std::string folder = getRealProgramFolder(options) + "/../Policy/"; isReadable(folder + kSignersFile))
+    const std::string programFolder = vxNarrow(options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER));
+    if (const std::string folder = programFolder + "/../Policy/"; isReadable(folder + kSignersFile))
         return folder;
     const bool isBareName = options.programName.find('/', 1) == std::string::npos;
     if (const std::string folder = "/Policy/"; isBareName && isReadable(folder + kSignersFile))
