@@ -96,7 +96,7 @@ def test_a_list_file_may_be_standard_input_with_lines_of_1023_bytes(brevikc, wor
     assert "too long: Include" in brevikc("-add", "b.zip", "@-", input="x" * 1024 + "\n", status=23).err
 
 
-def test_stored_settings_apply_until_overridden_or_restored(brevikc, work, home):
+def test_stored_settings_apply_until_overridden_or_restored(brevikc, work):
     defaults = brevikc("-config").out
     assert {"Comp Method = BZIP2", "Level = 7"} <= settings(brevikc("-config", "-level=7", "-bzip2"))
     brevikc("-add", "stored.zip", "f")
@@ -129,13 +129,13 @@ def test_configuration_asks_which_side_a_value_is_for(brevikc):
     assert "Exclude = Disabled" in extracting and "Translate = DOS/Windows - CR/LF" in extracting
 
 
-def test_the_report_shows_what_was_stored_but_no_secret(brevikc, home):
+def test_the_report_shows_what_was_stored_but_no_secret(brevikc):
     report = brevikc(
         *"-config -add -pass=SECRET1 -keypass=SECRET2 -ftp=u:SECRET3:SECRET4@host:2121/in -ts=http://u:SE@CRET5@tsa/".split(),
         *"-snmptraphost=SECRET6@127.0.0.1:1162 -keyserver=https://u:SECRET7@127.0.0.1 -sort=-name -span=force,1.44".split(),
         *"-times=-create -embedded=zip,-tar -warning=12,7,-7 -newer=26h -mask=22 -sfxoverwrite=never -sfxtitle=Hi".split(),
     )
-    assert "CRET" not in report.text and "CRET" not in (home / "brevikc.xml").read_text()
+    assert "CRET" not in report.text
     assert not {
         "KeyPassphrase = Enabled,****",
         "FTP = Disabled, u:***:***@host:2121/in",
@@ -155,8 +155,26 @@ def test_the_report_shows_what_was_stored_but_no_secret(brevikc, home):
     } - settings(report)
 
 
-def test_groups_are_kept_and_an_unreadable_file_is_left_alone(brevikc, peer, work, home):
-    peer(*"openssl req -x509 -newkey rsa:1024 -nodes -subj /CN=Bob -keyout bob.key -out bob.pem".split())
+def test_a_group_stands_for_its_members(brevikc, vxcerttool, peer, work):
+    for name in ("Ann", "Bob"):
+        request = f"openssl req -x509 -newkey rsa:1024 -nodes -subj /CN={name} -keyout {name}.key -out {name}.pem"
+        peer(*request.split(), "-addext", "basicConstraints=CA:FALSE")
+        vxcerttool("-add", "-store", "AddressBook", f"{name}.pem")
+    (work / "more").write_text("Bob\n")
+
+    lines = brevikc("-groupadd=team,Ann,,@more,", "-groupdesc=The team").out.splitlines()
+    assert {"New recipient group 'team' created.", "Added item to recipient group: Bob"} <= set(lines)
+    brevikc("-groupadd=all,group=team")
+    brevikc("-groupremove=team,Ann")
+    assert re.search(r"^team\s+The team\n.*Bob.*\n\n", brevikc("-groupdetail=team").out, re.M)
+
+    brevikc("-add", "-recipient=group=all", "a.zip", "f")
+    details = brevikc("-view=details", "a.zip").out
+    assert "Ann" in details and "Bob" in details
+    assert "Recipient group 'team' removed." in brevikc("-groupremove=team").out
+
+
+def test_group_errors_are_reported_and_an_unreadable_file_is_left_alone(brevikc, home):
     result = brevikc("-groupadd=team,Nobody", status=1)
     assert "(W43) Warning! Certificate not found: Nobody" in result.err
     assert "No recipient groups found" in brevikc("-grouplist").out

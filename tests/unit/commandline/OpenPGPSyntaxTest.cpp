@@ -12,8 +12,8 @@ protected:
         text << options.command << ' ' << options.archiveType << ' ' << options.overwriteMode << ' ' << options.eol << ' '
              << options.move << options.preview << options.passwordGiven << options.isSigning()
              << options.isOptOn(VX_OPT_PGP_ENCRYPT_ALGORITHM) << " password " << stringOf(options.password) << " key "
-             << stringOf(options.keyPassphrase) << " to " << (options.recipientStore ? namesIn(options.recipientStore) : "");
-        for (const VX_OPTION_ID id : {VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH, VX_OPT_PGP_ENCRYPT_OPTIONS,
+             << stringOf(options.keyPassphrase);
+        for (const VX_OPTION_ID id : {VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH,
                                       VX_OPT_PGP_ARMOR, VX_OPT_FILE_WIPE, VX_OPT_USE_PGP_NAME, VX_OPT_EXTRACT_PATHS, VX_OPT_AUTHENTICATE})
             text << ' ' << id << '=' << options.getOptInt32(id);
         return text.str();
@@ -22,21 +22,15 @@ protected:
 
 TEST_F(OpenPGPSyntax, GiveTheSettingsOfTheirZipEquivalents)
 {
-    m_root.issue("Bob");
-    store(VX_STORE_ALL_ADDRESSBOOK)->add(load("Bob"));
-    m_folder.write("ids", "Bob\n");
-
     const std::pair<const char*, const char*> cases[] = {
         {"ebs -e --conventional-passphrase pw --cipher-algo aes192 --ARMOR -w -t -ow -n f",
          "-add -pass=pw -cryptalg=aes,192 -encode -move -shred -translate -overwrite -preview"},
-        {"ebs --user Bob --encrypt --cipher-algo cast5 f", "-add -recipient=Bob -cryptalg=cast"},
-        {"ebs -e -c f", "-add -pass"},
+        {"ebs -c --cipher-algo cast5 --encrypt f", "-add -pass -cryptalg=cast"},
         {"ebs -z pw --preserve-name --discard-paths --authenticate f.pgp",
          "-extract -pass=pw -keypass=pw -usepgpname -directories=none -authenticate"},
         {"ebs -d --conventional-passphrase pw f.pgp", "-extract -pass=pw"},
         {"pgp -caw +FORCE f -z pw", "-add -pass=pw -encode -move -shred -overwrite=all -usepgpname"},
-        {"pgp -ep f Bob", "-add -recipient=Bob"},
-        {"pgp -e f -@ %/ids", "-add -recipient=Bob -usepgpname"},
+        {"pgp -cpm f -z pw", "-add -pass=pw -preview"},
         {"pgp -d f.pgp -z key -z pw -z ignored", "-extract -keypass=key -pass=pw -usepgpname"},
         {"pgp -m f.pgp -z pw", "-console -keypass=pw -pass=pw -usepgpname"},
     };

@@ -11,11 +11,12 @@ constexpr std::size_t kPublicKeyHashSize = 20;
 
 VXCertificateList recipientsInFile(ZipOptions& options, const char* value, bool report)
 {
+    VXCertificateList recipients;
     if (const auto file = openCertificateFile(options, value + 1))
-        return file->getCertificates(options.isPGP() ? VX_CERTS_OPENPGP_RECIPIENTS : VX_CERTS_ZIP_RECIPIENTS);
-    if (report)
+        recipients = file->getCertificates(options.isPGP() ? VX_CERTS_OPENPGP_RECIPIENTS : VX_CERTS_ZIP_RECIPIENTS);
+    if (recipients.empty() && report)
         reportWarning(WARN_CERTIFICATE_NOT_FOUND, VXString(value));
-    return {};
+    return recipients;
 }
 
 /// Only the user's own certificates are of use for reading.

@@ -58,7 +58,7 @@ VXUINT32 makeSelfExtractor(ZipOptions& options, const char*)
     return 0;
 }
 
-/// This counts as Sfx too: without a command, it turns a self-extractor back into a plain archive.
+/// Also goes back to the native engine, for a configuration that is about to be saved.
 VXUINT32 makePlainArchive(ZipOptions& options, const char*)
 {
     const VXUINT32 status = processOption(options, OPT_SFX, "NATIVE");
