@@ -206,3 +206,18 @@ def test_the_programs_name_chooses_the_syntax(work, environment, line, status, t
     name, *arguments = line.split()
     (work / name).symlink_to(BIN / "brevikc")
     assert text in Program([*AS_UNKNOWN_USER, work / name], work, environment)(*arguments, status=status).text
+
+
+def test_self_extractor_options_need_the_library_and_reach_the_archive(brevikc, peer, work, tmp_path, environment):
+    assert re.search(r"Sfx = LNX2X", brevikc("-config").out)
+    brevikc("-add", "-sfx=lnx", "-sfxdestination=out", "-sfxoverwrite=always", "a", "f")
+    (work / "out").mkdir()
+    (work / "out/f").write_text("old")
+    peer("./a.exe")
+    assert (work / "out/f").read_text() == (work / "f").read_text()
+    brevikc("-add", "-sfx", "-span=64k", "b", "f")
+    assert [path.name for path in work.glob("b*")] == ["b.exe"]
+
+    alone = Program([*AS_UNKNOWN_USER, shutil.copy(BIN / "brevikc", tmp_path)], work, environment)
+    alone("-add", "-sfx=native", "c", "f", status=5)
+    alone("-add", "-sfx=native", "c", "f", env={"VXSFXSDATA": str(BIN / "vxsfxs.dat")})

@@ -79,8 +79,8 @@ void writeLibrary(VXCSTR fileName, const std::string& password, const std::strin
 
     const auto library = vxCreateArchiveFile(session, context, fileName, VX_ARCHIVE_TYPE_ZIP, nullptr, nullptr);
     for (VXStat stat :
-         {describeEngine(stubName, stub.size(), VX_SFX_ENGINE_ID_NATIVE, kFeatures),
-          describeEngine(stubName + "_DEFAULT", stub.size(), kDefaultEngineID, kFeatures | VX_SFX_ENGINE_HIDDEN)})
+         {describeEngine(stubName, stub.size(), kDefaultEngineID, kFeatures),
+          describeEngine(stubName + "_NATIVE", stub.size(), VX_SFX_ENGINE_ID_NATIVE, kFeatures | VX_SFX_ENGINE_HIDDEN)})
         library->addItem(context, stat, nullptr, MemoryStream::createForReading(stub), options);
     library->save(context);
 }

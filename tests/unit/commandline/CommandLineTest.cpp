@@ -55,7 +55,9 @@ ZipOptions& CommandLineTest::run(const std::string& line, const std::function<vo
     for (const std::string& word : words)
         argv.push_back(word.c_str());
 
-    const auto mode = words[0] == "ebs" ? ZipOptions::PARSE_EBS : words[0] == "pgp" ? ZipOptions::PARSE_PGP : ZipOptions::PARSE_ZIP;
+    const auto mode = words[0] == "ebs"   ? ZipOptions::PARSE_EBS
+                      : words[0] == "pgp" ? ZipOptions::PARSE_PGP
+                                          : ZipOptions::PARSE_ZIP;
     g_pSession = m_session;
     g_pSession->setPath(m_folder.widePath("bin"), VX_SESSION_PATH_PROGRAM_FOLDER);
     g_pOptions = vxMake<ZipOptions>(m_session, mode);

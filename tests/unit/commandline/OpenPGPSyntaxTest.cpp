@@ -9,12 +9,12 @@ protected:
     {
         const ZipOptions& options = run(line);
         std::ostringstream text;
-        text << options.command << ' ' << options.archiveType << ' ' << options.overwriteMode << ' ' << options.eol << ' '
-             << options.move << options.preview << options.passwordGiven << options.isSigning()
+        text << options.command << ' ' << options.archiveType << ' ' << options.overwriteMode << ' ' << options.eol
+             << ' ' << options.move << options.preview << options.passwordGiven << options.isSigning()
              << options.isOptOn(VX_OPT_PGP_ENCRYPT_ALGORITHM) << " password " << stringOf(options.password) << " key "
              << stringOf(options.keyPassphrase);
-        for (const VX_OPTION_ID id : {VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH,
-                                      VX_OPT_PGP_ARMOR, VX_OPT_FILE_WIPE, VX_OPT_USE_PGP_NAME, VX_OPT_EXTRACT_PATHS, VX_OPT_AUTHENTICATE})
+        for (const VX_OPTION_ID id : {VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH, VX_OPT_PGP_ARMOR,
+                                      VX_OPT_FILE_WIPE, VX_OPT_USE_PGP_NAME, VX_OPT_EXTRACT_PATHS, VX_OPT_AUTHENTICATE})
             text << ' ' << id << '=' << options.getOptInt32(id);
         return text.str();
     }

@@ -21,7 +21,8 @@ protected:
 
     ZipOptions& parseLocked(VXUINT32 locks, const std::string& arguments)
     {
-        return run("brevikc -add a.zip " + arguments, [locks](ZipOptions& options) { options.policyLockFlags = locks; });
+        return run("brevikc -add a.zip " + arguments,
+                   [locks](ZipOptions& options) { options.policyLockFlags = locks; });
     }
 };
 
@@ -75,7 +76,8 @@ TEST_F(SecurityOptions, StrictChecksDropWhatFails)
     EXPECT_EQ(namesIn(parse("-add a.zip -strict -recipient=Old -recipient=Bob").recipientStore), "Bob;");
     EXPECT_EQ(m_warnings, "W76");
     EXPECT_EQ(namesIn(parse("-add a.zip -strict=-timevalid -recipient=Old").recipientStore), "Old;");
-    EXPECT_FALSE(parse("-add a.zip -strict -cert=#%/Old.pem -keyfile=%/Old.key").getOptObject<VXCertificate>(VX_OPT_SIGN_CERTIFICATE));
+    EXPECT_FALSE(parse("-add a.zip -strict -cert=#%/Old.pem -keyfile=%/Old.key")
+                     .getOptObject<VXCertificate>(VX_OPT_SIGN_CERTIFICATE));
     EXPECT_EQ(m_warnings, "W76");
 }
 

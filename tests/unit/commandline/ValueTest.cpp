@@ -10,8 +10,12 @@
 TEST(OptionLookup, TakesExactNamesAndUniqueBeginnings)
 {
     const std::pair<std::string, OptionId> found[] = {
-        {"pas", OPT_PASSWORD}, {"PassW=a=b", OPT_PASSWORD}, {"del", CMD_DELETE},
-        {"2", OPT_204},        {"sfx", OPT_SFX},            {"-recurse", negated(OPT_RECURSE)},
+        {"pas", OPT_PASSWORD},
+        {"PassW=a=b", OPT_PASSWORD},
+        {"del", CMD_DELETE},
+        {"2", OPT_204},
+        {"sfx", OPT_SFX},
+        {"-recurse", negated(OPT_RECURSE)},
         {"temp=" + std::string(265, 'x'), OPT_TEMP},
     };
     for (const auto& [text, expected] : found) {
@@ -21,8 +25,12 @@ TEST(OptionLookup, TakesExactNamesAndUniqueBeginnings)
     }
 
     const std::pair<std::string, VXUINT32> refused[] = {
-        {"pa", ERR_AMBIGUOUS_OPTION}, {"-rec", ERR_AMBIGUOUS_OPTION}, {"-help", ERR_UNKNOWN_OPTION},
-        {"=add", ERR_UNKNOWN_OPTION}, {"-", ERR_UNKNOWN_OPTION},      {"adds", ERR_UNKNOWN_OPTION},
+        {"pa", ERR_AMBIGUOUS_OPTION},
+        {"-rec", ERR_AMBIGUOUS_OPTION},
+        {"-help", ERR_UNKNOWN_OPTION},
+        {"=add", ERR_UNKNOWN_OPTION},
+        {"-", ERR_UNKNOWN_OPTION},
+        {"adds", ERR_UNKNOWN_OPTION},
         {"temp=" + std::string(266, 'x'), ERR_SUB_OPTION_TOO_LONG},
     };
     for (const auto& [text, error] : refused) {
@@ -141,6 +149,7 @@ TEST(NameTemplates, FillEveryToken)
     text.init(VXDate(2007, 3, 4, 0, 5, 3));
     EXPECT_EQ(filled(L"{yyyy} {yy} {mm} {m} {dd} {d} {HH} {H} {hh} {h} {MM} {M} {SS} {S} {ampm}", nullptr, nullptr),
               "2007 07 03 3 04 4 00 0 12 12 05 5 03 3 am");
-    EXPECT_EQ(filled(L"{id}|{archivepath}|{archivename}|{archiveext}", L"x{yy}", L"/in.d/sales.tar.gz"), "x07|/in.d/|sales.tar|gz");
+    EXPECT_EQ(filled(L"{id}|{archivepath}|{archivename}|{archiveext}", L"x{yy}", L"/in.d/sales.tar.gz"),
+              "x07|/in.d/|sales.tar|gz");
     EXPECT_EQ(filled(L"{archivepath}|{archivename}|{archiveext}", nullptr, L"plain"), "|plain|");
 }

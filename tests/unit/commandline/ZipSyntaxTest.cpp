@@ -7,9 +7,15 @@ using ZipSyntax = CommandLineTest;
 TEST_F(ZipSyntax, FindsOrDerivesTheCommand)
 {
     const std::pair<const char*, OptionId> cases[] = {
-        {"a.zip", CMD_VIEW},           {"-add a.zip -extract", CMD_EXTRACT}, {"-header=x -comment a.zip", CMD_COMMENT},
-        {"-sign -encode a", CMD_ENCODE}, {"-config -add", CMD_CONFIGURATION},  {"-listfile=l a.zip", CMD_EXTRACT},
-        {"-listfile=l *.zip", CMD_ADD}, {"-listfile=l notes.txt", CMD_ADD},   {"--add a.zip", CMD_VIEW},
+        {"a.zip", CMD_VIEW},
+        {"-add a.zip -extract", CMD_EXTRACT},
+        {"-header=x -comment a.zip", CMD_COMMENT},
+        {"-sign -encode a", CMD_ENCODE},
+        {"-config -add", CMD_CONFIGURATION},
+        {"-listfile=l a.zip", CMD_EXTRACT},
+        {"-listfile=l *.zip", CMD_ADD},
+        {"-listfile=l notes.txt", CMD_ADD},
+        {"--add a.zip", CMD_VIEW},
     };
     for (const auto& [line, command] : cases)
         EXPECT_EQ(parse(line).command, command) << line;
@@ -108,7 +114,8 @@ TEST_F(ZipSyntax, CombinesMethodAndLevelInEitherOrder)
 
 TEST_F(ZipSyntax, DeletesSourcesOnlyWhenTheyAreSafe)
 {
-    const std::pair<const char*, VXUINT16> cases[] = {{"", VX_SAVE_ACTION_DELETE}, {"-preview", 0}, {"-archiveeach", 0}};
+    const std::pair<const char*, VXUINT16> cases[] = {
+        {"", VX_SAVE_ACTION_DELETE}, {"-preview", 0}, {"-archiveeach", 0}};
     for (const auto& [line, actions] : cases) {
         parse(std::string("-add -move a.zip f ") + line);
         EXPECT_EQ(itemOptions()->getSaveActions(), actions) << line;
@@ -138,8 +145,9 @@ TEST_F(ZipSyntax, LogsNoSecret)
 {
     parse("\u00e4_b.zip -pass=one_two -keypass=k -sftp=u:p@ss@h/d -ftp=u:p:acct@h -mailserver=u:p@h:25 "
           "-ts=http://u:p@h/ -snmptraphost=comm@h:1 --pass=x -pass -mailfrom=a:b@c");
-    EXPECT_EQ(m_logged, "brevikc \"\u00e4 b.zip\" -pass=*** -keypass=*** -sftp=u:***@h/d -ftp=u:***:***@h "
-                        "-mailserver=u:***@h:25 -ts=http:***@h/ -snmptraphost=***@h:1 --pass=*** -pass -mailfrom=a:b@c");
+    EXPECT_EQ(m_logged,
+              "brevikc \"\u00e4 b.zip\" -pass=*** -keypass=*** -sftp=u:***@h/d -ftp=u:***:***@h "
+              "-mailserver=u:***@h:25 -ts=http:***@h/ -snmptraphost=***@h:1 --pass=*** -pass -mailfrom=a:b@c");
 }
 
 TEST_F(ZipSyntax, ConfiguredLimitsYieldToTheCommandLine)
