@@ -36,6 +36,7 @@ constexpr StatusError kItemProblems[] = {
     {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
     {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
     {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
+    {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
 };
 
 /// A wrong checksum is no failure of the walk: only the progress listeners hear of it.

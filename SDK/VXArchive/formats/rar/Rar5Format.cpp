@@ -58,6 +58,7 @@ enum RecordType {
     kLinkRecord = 5,
 };
 
+constexpr VXUINT64 kHashBlake2sp = 0;
 constexpr VXUINT64 kTimeIsUnix = 0x1;
 constexpr VXUINT64 kTimeHasModified = 0x2;
 
@@ -94,7 +95,8 @@ void parseRecord(RarEntry& entry, ByteReader record)
         entry.isEncrypted = true;
         break;
     case kHashRecord:
-        entry.hash = VXBuffer(record.rest());
+        if (readNumber(record) == kHashBlake2sp)
+            entry.hash = VXBuffer(record.rest());
         break;
     case kTimeRecord:
         if (const VXUINT64 flags = readNumber(record); flags & kTimeHasModified)
@@ -206,19 +208,9 @@ VXBuffer writeEntry(const RarEntry& entry, bool solid)
 {
     constexpr VXBYTE kName[] = {'-'};
     constexpr VXUINT64 kNoFileFlags = 0;
-    VXBuffer records;
-    if (!entry.hash.isEmpty()) {
-        appendNumbers(records, {entry.hash.size() + 1U, kHashRecord});
-        ByteWriter(records).bytes(entry.hash);
-    }
-
     const VXUINT64 compression =
         entry.dictionary << kDictionaryShift | entry.method << kMethodShift | (solid ? kSolid : 0);
-    VXBuffer rest;
-    ByteWriter(rest).bytes(kName).bytes(records);
-    return writeBlock({kFileBlock, kHasRecords | kHasData, records.size(), entry.packedSize(), kNoFileFlags, entry.size,
-                       S_IFREG, compression, kHostUnix, sizeof kName},
-                      rest);
+    return writeBlock({kFileBlock, kHasData, entry.packedSize(), kNoFileFlags, entry.size, S_IFREG, compression, kHostUnix, sizeof kName}, kName);
 }
 
 VXBuffer writeEnd()

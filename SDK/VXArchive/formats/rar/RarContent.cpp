@@ -1,6 +1,7 @@
 #include "formats/rar/RarContent.h"
 
 #include "codecs/Crc32.h"
+#include "formats/rar/Blake2sp.h"
 #include "formats/rar/RarDirectory.h"
 #include "streams/ByteSpans.h"
 
@@ -29,14 +30,17 @@ bool RarContent::extract(std::size_t index, VXStream* target)
         return true;
 
     VXUINT32 crc = VX_CRC32_INITIAL;
+    Blake2sp hash;
     const PackedData::Sink sink = [&](VXBytes data) {
         crc = vxcrc32(data.data(), size32(data), crc);
+        if (!entry.hash.isEmpty())
+            hash.add(data);
         if (target)
             target->write(data.data(), size32(data));
     };
-    // Stored data with a hash go through the library too, which checks that.
-    const bool complete = isCompressed(entry) || !entry.hash.isEmpty() ? expand(index, sink) : copyStored(entry, sink);
-    return complete && entry.crc.value_or(~crc) == ~crc;
+    const bool complete = isCompressed(entry) ? expand(index, sink) : copyStored(entry, sink);
+    return complete && entry.crc.value_or(~crc) == ~crc &&
+           (entry.hash.isEmpty() || std::ranges::equal(hash.finish(), entry.hash));
 }
 
 bool RarContent::copyStored(const RarEntry& entry, const PackedData::Sink& sink)
@@ -51,8 +55,6 @@ bool RarContent::copyStored(const RarEntry& entry, const PackedData::Sink& sink)
 bool RarContent::expand(std::size_t index, const PackedData::Sink& sink)
 {
     const RarEntry& entry = m_entries[index];
-    if (!isCompressed(entry))
-        return RarDecoder(m_format, m_volumes, {&entry}).expand(entry, sink);
     if (!m_decoder || !m_decoder->canReach(entry)) {
         m_decoder.reset();
         m_decoder = std::make_unique<RarDecoder>(m_format, m_volumes, runOf(index));

@@ -31,7 +31,7 @@ struct RarEntry {
     VXDate modifyDate;
     VXUINT64 size = 0;
     std::optional<VXUINT32> crc;
-    VXBuffer hash; ///< The content of RAR 5's hash record, which may stand in for the CRC.
+    VXBuffer hash; ///< BLAKE2sp, which may stand in for the CRC.
     std::vector<RarExtent> extents;
 
     unsigned method = kStored; ///< From 1, the fastest, to 5.

@@ -1,0 +1,305 @@
+"""7z, disc images, RAR, ARJ, LHA, compress and BinHex: what other tools wrote comes out whole, and damage shows."""
+
+import hashlib
+import os
+import random
+import struct
+
+import pytest
+from conftest import BIN, FAILURE
+from handmade import (TIME, arj, arj_header, binhex, lha_entry, rar4, rar4_compress, rar4_entry, rar5, rar5_block,
+                      rar5_compress, rar5_entry)
+
+NOISE = random.Random(1).randbytes(40_000)
+WORDS = " ".join(f"word{n * n % 7919}" for n in range(90_000)).encode()
+FILES = {
+    "t/noise.bin": NOISE,
+    "t/sub/words.txt": WORDS,
+    "t/sub/deep/runs": b"".join(bytes(range(period)) * 300 for period in range(1, 12)) + bytes(70_000),
+    "t/one": b"1",
+    "t/nothing": b"",
+}
+SECRET = "pass \U0001f600 phrase"
+AS_NAMED = "-noarchiveextension"
+SEVEN_ZIP_OPTIONS = {"solid": [], "stored": ["-mx0"], "threads": ["-m0=lzma2:c=64k:d=64k", "-mmt4"]}
+
+
+@pytest.fixture
+def tree(work):
+    for name, data in FILES.items():
+        (work / name).parent.mkdir(parents=True, exist_ok=True)
+        (work / name).write_bytes(data)
+    (work / "t/empty").mkdir(mode=0o750)
+    (work / "t/one").chmod(0o755)
+    (work / "t/noise.bin").chmod(0o600)
+    for path in work.rglob("*"):
+        os.utime(path, (TIME, TIME))
+    return work / "t"
+
+
+@pytest.fixture
+def extract(brevikc, work):
+    """Extracts into out/, and returns the files that are there afterwards."""
+    def run(archive, *options, content=None, status=0):
+        if content is not None:
+            (work / archive).write_bytes(content)
+        run.result = brevikc("-extract", "-directories", AS_NAMED, *options, archive, "out/", status=status)
+        out = work / "out"
+        return {str(path.relative_to(out)): path.read_bytes() for path in out.rglob("*") if path.is_file()}
+    return run
+
+
+def statuses(folder):
+    return {path.relative_to(folder): (path.stat().st_mode, path.is_file() and path.stat().st_mtime)
+            for path in folder.rglob("*")}
+
+
+def flip(path, offset):
+    data = bytearray(path.read_bytes())
+    data[offset] ^= 0x10
+    path.write_bytes(data)
+
+
+MAKERS = {
+    **{f"{name}.7z": ["7z", "a", *options, "{}", "t"] for name, options in SEVEN_ZIP_OPTIONS.items()},
+    **{f"m{method}.arj": ["arj", "a", "-r", "-a1", f"-m{method}", "{}", "t"] for method in range(5)},
+    **{f"h{level}.lzh": ["jlha", f"a{level}o{level + 5}", "{}", "t"] for level in range(3)},
+}
+
+
+@pytest.mark.parametrize("name", MAKERS)
+def test_a_tree_comes_out_whole_and_a_flipped_byte_shows(brevikc, peer, extract, work, tree, name):
+    peer(*(word.format(name) for word in MAKERS[name]))
+    assert extract(name) == FILES
+    if name.endswith(".lzh"):  # This writer stores no modes.
+        assert (work / "out/t/empty").stat().st_mode == 0o40755
+        assert (work / "out/t/one").stat().st_mtime == TIME
+    else:
+        assert statuses(work / "out/t") == statuses(tree)
+    assert WORDS in brevikc("-console", name, "t/sub/words.txt").data
+
+    brevikc("-test", name)
+    flip(work / name, (work / name).stat().st_size // 2)
+    brevikc("-test", name, status=FAILURE)
+    extract(name, "-overwrite=all", status=FAILURE)
+
+
+@pytest.mark.parametrize("maker, first", [
+    (["7z", "a", "-v20k", "v.7z", "t"], "v.7z.001"),
+    (["arj", "a", "-r", "-v20k", "-y", "v.arj", "t"], "v.arj"),
+])
+def test_every_volume_is_needed(brevikc, peer, extract, work, tree, maker, first):
+    peer(*maker)
+    assert extract(first) == FILES
+    later = sorted(set(work.glob("v.*")) - {work / first})
+    assert len(later) > 1
+    for volume in later[0], later[-1]:
+        volume.rename(work / "away")
+        brevikc("-test", AS_NAMED, first, status=FAILURE)
+        (work / "away").rename(volume)
+    brevikc("-test", AS_NAMED, later[-1].name, status=FAILURE)
+
+
+@pytest.mark.parametrize("options", [[], ["-mhe"], ["-mx0"]])
+def test_encrypted_7z(peer, extract, tree, options):
+    peer("7z", "a", f"-p{SECRET}", *options, "e.7z", "t")
+    assert not any(extract("e.7z", "-passphrase=not the one", status=FAILURE).values())
+    assert not any(extract("e.7z", "-overwrite=all", status=FAILURE).values())
+    assert extract("e.7z", "-overwrite=all", f"-passphrase={SECRET}") == FILES
+
+
+def test_7z_names_links_and_the_library(peer, extract, work):
+    assert (BIN / "7z.so").is_symlink() and (BIN / "7z.so").exists()
+    (work / "größe \U0001f600").write_bytes(b"x")
+    (work / "link").symlink_to("/etc/passwd")
+    peer("7z", "a", "-snl", "n.7z", "größe \U0001f600", "link")
+    assert extract("n.7z", status=FAILURE) == {"größe \U0001f600": b"x"}
+
+
+@pytest.mark.parametrize("option", ["-R", "-udf"])
+def test_disc_images(peer, extract, work, tree, option):
+    peer("genisoimage", option, "-graft-points", "-o", "d.iso", "t=t")
+    assert extract("d.iso") == FILES
+    os.truncate(work / "d.iso", (work / "d.iso").stat().st_size // 2)
+    extract("d.iso", "-overwrite=all", status=FAILURE)
+
+
+def test_arj_from_dos(extract, work):
+    content = arj(arj_header(b"dir", file_type=3), arj_header(b"dir\\f", b"data", mode=0x20),
+                  arj_header(b"back\\slash", b"unix", host=2, mode=0x1000 | 0o600))
+    assert extract("s.arj", content=content) == {"dir/f": b"data", "back\\slash": b"unix"}
+    assert list(statuses(work / "out/dir").values()) == [(0o100644, TIME)]
+
+
+def test_encrypted_arj_is_skipped(peer, extract, tree):
+    peer("arj", "a", "-gsecret", "g.arj", "t/noise.bin")
+    assert extract("g.arj", status=FAILURE) == {}
+
+
+def test_lha_headers_from_unix(extract, work):
+    area = b"U\0" + struct.pack("<IHHH", TIME + 1, 0o100600, 7, 8)
+    mode, time = b"\x50" + struct.pack("<H", 0o100600), b"\x54" + struct.pack("<I", TIME + 1)
+    content = b"".join([
+        lha_entry(0, b"d/back\\slash", b"zero", area=area),
+        lha_entry(1, b"d/area", b"one", area=area),
+        lha_entry(1, b"plain", b"two", extensions=(mode, b"\x02d\xff", time, b"\x7funknown")),
+        lha_entry(2, b"padded", b"three", extensions=(b"\x02d\xff", mode, time), padding=1),
+        lha_entry(2, b"large", b"four", extensions=(b"\x02d\xff", mode, time, b"\x42" + struct.pack("<QQ", 4, 4)),
+                  packed_size=99),
+        lha_entry(2, b"", b"nameless"),
+    ])
+    assert extract("u.lzh", content=content) == {
+        "d/back\\slash": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four"}
+    assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
+
+
+def test_lha_data_run_on_into_further_volumes(extract, work):
+    content = lha_entry(1, b"f", NOISE) + b"\0"
+    (work / "v.l01").write_bytes(content[100:200])
+    (work / "v.l02").write_bytes(content[200:])
+    assert extract("v.LZH", content=content[:100]) == {"f": NOISE}
+    (work / "v.l02").unlink()
+    extract("v.LZH", "-overwrite=all", status=FAILURE)
+
+
+GOOD_LHA = lha_entry(1, b"good", b"data")
+GOOD_ARJ = arj_header(b"good", b"data")
+DAMAGED = {
+    "cut header.lzh": GOOD_LHA + GOOD_LHA[:25],
+    "short zeros.lzh": lha_entry(1, b"zeros", bytes(100), packed_size=99),
+    "junk.lzh": GOOD_LHA + b"not a header, but long enough for one",
+    "short level 0.lzh": GOOD_LHA + b"\x14" + lha_entry(0, b"name")[1:],
+    "underflow.lzh": GOOD_LHA + lha_entry(1, b"f", extensions=(b"\x7f....",), packed_size=1),
+    "backwards.lzh": GOOD_LHA + lha_entry(2, b"f", extensions=(b"\x42" + struct.pack("<qQ", -49, 0),)),
+    "endless.lzh": lha_entry(2, b"f", bytes(9), b"-lh5-", extensions=(b"\x42" + struct.pack("<QQ", 9, 1 << 62),)),
+    "old method.lzh": lha_entry(1, b"f", b"data", b"-lh1-"),
+    "no end.arj": arj(GOOD_ARJ)[:-4],
+    "header crc.arj": arj(GOOD_ARJ, arj_header(b"other").replace(b"other", b"0ther")),
+    "name offset.arj": arj(GOOD_ARJ, arj_header(b"f", name_offset=200)),
+    "header crc 4.rar": rar4(rar4_entry(b"good"), rar4_entry(b"other").replace(b"other", b"0ther")),
+    "header crc 5.rar": rar5(rar5_entry(b"good"), rar5_entry(b"other").replace(b"other", b"0ther")),
+    "cut data 4.rar": rar4(rar4_entry(b"f", NOISE))[:-100],
+    "no end 5.rar": rar5(rar5_entry(b"f", b"data"))[:-8],
+    "short data.rar": rar5(rar5_entry(b"f", b"data", packed=b"dat", crc=False)),
+    "file copy.rar": rar5(rar5_entry(b"f", record=b"\x05\x05\0\x01g")),
+    "header crc.hqx": binhex(b"name", b"data").replace(b":\"'j", b":\"'k"),
+    "data crc.hqx": binhex(b"name", b"data", coded=b"dbta"),
+    "cut.hqx": binhex(b"name", bytes(100))[:-30],
+    "wide codes.Z": b"\x1f\x9d\x91data",
+}
+
+
+@pytest.mark.parametrize("name", DAMAGED)
+def test_damage_is_never_a_success(brevikc, work, name):
+    (work / name).write_bytes(DAMAGED[name])
+    brevikc("-test", name, status=FAILURE, timeout=60)
+
+
+@pytest.mark.parametrize("name, content", [
+    ("x.lzh", lha_entry(1, b"evil", b"x", extensions=(b"\x02..\xff",))),
+    ("x.arj", arj(arj_header(b"..\\evil", b"x"))),
+    ("x.rar", rar4(rar4_entry(b"a\\..\\..\\evil", b"x"))),
+    ("x.hqx", binhex(b"../evil", b"x")),
+], ids=["lha", "arj", "rar", "binhex"])
+def test_names_stay_inside_the_destination(extract, work, name, content):
+    extract(name, content=content, status=None)
+    assert not (work / "evil").exists()
+
+
+GENERATIONS = {"rar4": (rar4, rar4_entry, rar4_compress), "rar5": (rar5, rar5_entry, rar5_compress)}
+
+
+@pytest.mark.parametrize("compress", [False, True])
+@pytest.mark.parametrize("generation", GENERATIONS)
+def test_rar_data(brevikc, peer, extract, work, generation, compress):
+    archive, entry, _ = GENERATIONS[generation]
+    files = {"a": NOISE * 3, "empty": b"", "b": b"second"}
+    content = archive(*(entry(name.encode(), data, compress=compress) for name, data in files.items()))
+    assert extract("r.rar", content=content) == files
+    assert set(statuses(work / "out").values()) == {(0o100640, TIME)}
+    if not compress:
+        peer("7z", "t", "r.rar")
+
+    flip(work / "r.rar", len(content) // 2)
+    assert "a" not in extract("r.rar", "-overwrite=all", status=FAILURE)
+
+
+@pytest.mark.parametrize("generation, flags, names", [
+    ("rar4", 0x01, ["v1.rar", "v1.r00", "v1.r01"]),
+    ("rar4", 0x11, ["department.part08.rar", "department.part09.rar", "department.part10.rar"]),
+    ("rar5", 0x01, ["v.part1.rar", "v.part2.rar", "v.part3.rar"]),
+])
+def test_rar_volumes(brevikc, extract, work, generation, flags, names):
+    archive, entry, compress = GENERATIONS[generation]
+    packed = compress(NOISE)
+    volumes = [
+        archive(entry(b"split", NOISE, packed[:999], flags=2, compress=True), flags=flags, more=True),
+        archive(entry(b"split", NOISE, packed[999:], flags=1, compress=True), flags=flags, more=True),
+        archive(entry(b"last", b"data"), flags=flags),
+    ]
+    for name, content in zip(names, volumes):
+        (work / name).write_bytes(content)
+    assert extract(names[0]) == {"split": NOISE, "last": b"data"}
+    brevikc("-test", names[1], status=FAILURE)
+    for name in reversed(names[1:]):
+        (work / name).unlink()
+        brevikc("-test", names[0], status=FAILURE)
+
+
+def test_solid_rar5(brevikc, extract):
+    content = rar5(rar5_entry(b"a", b"first!", compress=True), rar5_entry(b"stored", b"between"),
+                   rar5_entry(b"b", b"!!!!then?", rar5_compress(b"then?", repeat=4), compress=True, solid=True),
+                   rar5_entry(b"c", b"??last", rar5_compress(b"last", repeat=2), compress=True, solid=True), flags=4)
+    assert extract("s.rar", content=content) == {"a": b"first!", "stored": b"between", "b": b"!!!!then?", "c": b"??last"}
+    assert b"??last" in brevikc("-console", "s.rar", "c").data
+
+
+@pytest.mark.parametrize("size", [4, 512, 1100])
+def test_rar5_hash_stands_in_for_the_crc(brevikc, work, size):
+    shape = {"digest_size": 32, "fanout": 8, "depth": 2, "inner_size": 32}
+    blocks = [NOISE[:size][start:start + 64] for start in range(0, size, 64)]
+    leaves = (hashlib.blake2s(b"".join(blocks[n::8]), node_offset=n, last_node=n == 7, **shape) for n in range(8))
+    digest = hashlib.blake2s(b"".join(leaf.digest() for leaf in leaves), node_depth=1, last_node=True, **shape).digest()
+    for data, status in (NOISE[:size], 0), (bytes(size), FAILURE):
+        (work / "h.rar").write_bytes(rar5(rar5_entry(b"f", data, record=b"\x02\0" + digest, crc=False)))
+        brevikc("-test", "h.rar", status=status)
+
+
+def test_rar4_names_folders_and_links(extract, work):
+    coded = b"ab?c?" + b"\0\x04" + b"\xd2\0\x36c\x2c\x67"  # A run, a letter of page 4, a plain one, a whole unit.
+    content = rar4(rar4_entry(b"dir", flags=0xE0, host=2, attributes=0x10),
+                   rar4_entry(b"dir\\f", b"1", host=2, attributes=0x20), rar4_entry(coded, b"2", flags=0x200),
+                   rar4_entry("\U0001f600".encode(), b"3", flags=0x200),
+                   rar4_entry(b"link", b"/etc/passwd", attributes=0o120777))
+    assert extract("n.rar", content=content, status=FAILURE) == {"dir/f": b"1", "abжc本": b"2", "\U0001f600": b"3"}
+    assert (work / "out/dir").stat().st_mode == 0o40755
+
+
+@pytest.mark.parametrize("content, message", [
+    (rar4(rar4_entry(b"f", b"data", flags=0x04)), "Skipping encrypted file"),
+    (rar5(rar5_entry(b"f", b"data", record=b"\x01\0\0")), "Skipping encrypted file"),
+    (rar4(flags=0x80), "(E75)"),
+    (b"Rar!\x1a\x07\x01\0" + rar5_block(4, 0, 0, 0) + NOISE, "(E75)"),
+    (rar4(rar4_entry(b"f", b"data", flags=0x10, compress=True), flags=0x08), "Unknown compression method"),
+], ids=["rar4", "rar5", "rar4 headers", "rar5 headers", "solid rar4"])
+def test_rar_that_cannot_be_read_says_so_and_replaces_nothing(extract, work, content, message):
+    (work / "out").mkdir()
+    (work / "out/f").write_bytes(b"kept")
+    assert extract("x.rar", "-overwrite=all", "-passphrase=password", content=content, status=FAILURE) == {"f": b"kept"}
+    assert message in extract.result.err
+
+
+@pytest.mark.parametrize("bits", [12, 16])
+def test_compress(peer, extract, bits):
+    packed = peer("compress", "-c", f"-b{bits}", input=WORDS + NOISE).data
+    assert extract("words.txt.Z", content=packed) == {"words.txt": WORDS + NOISE}
+    assert extract("words.bin", content=packed)["words.bin.out"] == WORDS + NOISE
+
+
+def test_binhex(peer, extract, tree):
+    text = peer("binhex", "-d", "runs", cwd=tree / "sub/deep").data
+    marked = b"(This file must be converted with BinHex 4.0)\n" + text.split(b"\n", 1)[1]
+    assert extract("b.hqx", content=marked) == {"runs": FILES["t/sub/deep/runs"]}
+
+    runs = binhex(b"runs", b"AAAAA\x90\x90\x90B" + b"C" * 0x90, coded=b"A\x90\x05\x90\0\x90\x03B\x90\x01C\x90\x90")
+    assert extract("b.hqx", "-overwrite=all", content=runs) == {"runs": b"AAAAA\x90\x90\x90B" + b"C" * 0x90}

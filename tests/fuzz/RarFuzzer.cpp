@@ -1,0 +1,63 @@
+#include "ReaderFuzzing.h"
+
+#include "codecs/Crc32.h"
+#include "formats/rar/RarContent.h"
+#include "formats/rar/RarDirectory.h"
+
+namespace {
+
+/// Gives the header that these bytes begin with the right CRC, so that changes to its fields reach the parser.
+void repairHeader(const RarFormat& format, VXMutableBytes header)
+{
+    constexpr std::size_t kPrefixSize = 7;
+    if (header.size() < kPrefixSize)
+        return;
+    const bool isOld = &format == &g_rar4;
+    const std::size_t crcSize = isOld ? sizeof(VXUINT16) : sizeof(VXUINT32);
+    // Sizes of RAR 5 that take more than a byte are left to chance.
+    const std::size_t size = isOld ? vxLoad<VXUINT16>(&header[5], VX_LITTLE_ENDIAN) : crcSize + 1 + header[crcSize];
+    if (size < kPrefixSize || size > header.size())
+        return;
+    VXBYTE crc[sizeof(VXUINT32)];
+    vxSave(crc, ~vxcrc32(&header[crcSize], static_cast<VXUINT32>(size - crcSize), VX_CRC32_INITIAL), VX_LITTLE_ENDIAN);
+    std::copy_n(crc, crcSize, header.begin());
+}
+
+void repairHeaders(std::vector<VXBYTE>& archive)
+try {
+    const VXStreamPtr stream = MemoryStream::createForReading(archive);
+    const RarFormat& format = RarDirectory(stream).format();
+    for (VXUINT64 offset = stream->tell(); offset < archive.size();) {
+        repairHeader(format, VXMutableBytes(archive).subspan(offset));
+        stream->seek(static_cast<VXINT64>(offset), VX_SEEK_DIR_BEGIN);
+        const VXUINT64 dataSize = std::min<VXUINT64>(format.readBlock(stream).dataSize, archive.size());
+        offset = stream->tell() + dataSize;
+    }
+} catch (const VXException&) {
+    // The rest stays as it is.
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
+try {
+    vxInitLocale();
+    std::vector<VXBYTE> archive(data, data + size);
+    repairHeaders(archive);
+
+    const VXStreamPtr stream = MemoryStream::createForReading(archive);
+    RarDirectory directory(stream);
+    std::vector<RarEntry> entries;
+    while (std::optional<RarEntry> entry = directory.next()) {
+        if (entry->size <= kLargestFuzzedEntry)
+            entries.push_back(std::move(*entry));
+    }
+    RarContent content(directory.format(), stream, std::move(entries));
+    for (std::size_t index = 0; index < content.entryCount(); ++index) {
+        content.checkReadable(index);
+        content.extract(index, nullptr);
+    }
+    return 0;
+} catch (const VXException&) {
+    return 0;
+}
