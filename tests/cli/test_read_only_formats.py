@@ -104,8 +104,8 @@ def test_every_volume_is_needed(brevikc, peer, extract, work, tree, maker, first
 def test_encrypted_7z(peer, extract, tree, options):
     peer("7z", "a", f"-p{SECRET}", *options, "e.7z", "t")
     assert not any(extract("e.7z", "-passphrase=not the one", status=FAILURE).values())
-    assert not any(extract("e.7z", "-overwrite=all", status=FAILURE).values())
     assert extract("e.7z", "-overwrite=all", f"-passphrase={SECRET}") == FILES
+    assert extract("e.7z", "-overwrite=all", status=FAILURE) == FILES
 
 
 def test_7z_names_links_and_the_library(peer, extract, work):

@@ -15,7 +15,8 @@ inline int fuzzReader(VX_ARCHIVE_TYPE type, VXBytes input)
 {
     static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
     try {
-        const auto archive = vxOpenArchiveStream(session, nullptr, MemoryStream::createForReading(input), type, nullptr);
+        const auto archive =
+            vxOpenArchiveStream(session, nullptr, MemoryStream::createForReading(input), type, nullptr);
         for (VXArchiveItem* item : ItemRange::tree(archive)) {
             if (item->getSize() <= kLargestFuzzedEntry)
                 archive->extractToStream(nullptr, item, nullptr, VX_EXTRACT_STREAM_CHECKED);

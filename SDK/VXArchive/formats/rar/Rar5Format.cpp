@@ -210,7 +210,9 @@ VXBuffer writeEntry(const RarEntry& entry, bool solid)
     constexpr VXUINT64 kNoFileFlags = 0;
     const VXUINT64 compression =
         entry.dictionary << kDictionaryShift | entry.method << kMethodShift | (solid ? kSolid : 0);
-    return writeBlock({kFileBlock, kHasData, entry.packedSize(), kNoFileFlags, entry.size, S_IFREG, compression, kHostUnix, sizeof kName}, kName);
+    return writeBlock({kFileBlock, kHasData, entry.packedSize(), kNoFileFlags, entry.size, S_IFREG, compression,
+                       kHostUnix, sizeof kName},
+                      kName);
 }
 
 VXBuffer writeEnd()

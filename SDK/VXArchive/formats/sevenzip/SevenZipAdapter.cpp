@@ -116,11 +116,11 @@ Status SevenZipAdapter::CryptoGetTextPassword(wchar_t** password) noexcept
     return status == Status::ok && !*password ? Status::no : status;
 }
 
-Status SevenZipAdapter::GetStream(VXUINT32 index, ISequentialOutStream** stream, VXINT32) noexcept
+Status SevenZipAdapter::GetStream(VXUINT32 index, ISequentialOutStream** stream, AskMode mode) noexcept
 {
     *stream = nullptr;
     return guarded([&] {
-        m_inEntry = m_callbacks->beginEntry(index);
+        m_inEntry = m_callbacks->beginEntry(index, mode == AskMode::test);
         if (m_inEntry)
             *stream = this;
     });

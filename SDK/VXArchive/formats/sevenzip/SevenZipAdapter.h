@@ -31,7 +31,7 @@ public:
     Status Seek(VXINT64 offset, VXUINT32 origin, VXUINT64* position) noexcept override;
     Status Write(const void* data, VXUINT32 size, VXUINT32* count) noexcept override;
     Status CryptoGetTextPassword(wchar_t** password) noexcept override;
-    Status GetStream(VXUINT32 index, ISequentialOutStream** stream, VXINT32) noexcept override;
+    Status GetStream(VXUINT32 index, ISequentialOutStream** stream, sevenzip::AskMode mode) noexcept override;
     Status SetOperationResult(sevenzip::Verdict verdict) noexcept override;
 
     // Progress is taken from the data as they are written.
@@ -39,7 +39,7 @@ public:
     Status SetCompleted(const VXUINT64*, const VXUINT64*) noexcept override { return Status::ok; }
     Status SetTotal(VXUINT64) noexcept override { return Status::ok; }
     Status SetCompleted(const VXUINT64*) noexcept override { return Status::ok; }
-    Status PrepareOperation(VXINT32) noexcept override { return Status::ok; }
+    Status PrepareOperation(sevenzip::AskMode) noexcept override { return Status::ok; }
 
 private:
     template <class Work>

@@ -9,8 +9,8 @@ public:
     /// False refuses.
     virtual bool getPassword(VXSimpleSecureString& password) = 0;
 
-    /// False passes over the entry.
-    virtual bool beginEntry(VXUINT32 /*index*/) { return false; }
+    /// False passes over the entry. One that `isLost` is known to fail, and brings no data.
+    virtual bool beginEntry(VXUINT32 /*index*/, bool /*isLost*/) { return false; }
     /// The next data of the entry that was begun.
     virtual void write(VXBytes) {}
     /// Only for an entry that was begun. `result` is `VX_S_OK` or what the library found wrong with it.

@@ -20,7 +20,7 @@ public:
         : SevenZipPasswords(context, archive, Purpose::oneEntry), m_index(index), m_target(target)
     {}
 
-    bool beginEntry(VXUINT32 index) override { return index == m_index; }
+    bool beginEntry(VXUINT32 index, bool) override { return index == m_index; }
     void write(VXBytes data) override { vxWriteFully(m_target, data); }
     void endEntry(VXUINT32 result) override { m_result = result; }
 
@@ -59,7 +59,7 @@ public:
 private:
     struct Cancelled {};
 
-    bool beginEntry(VXUINT32 index) override
+    bool beginEntry(VXUINT32 index, bool isLost) override
     {
         m_target.release();
         m_item = m_reader.getItemByIndex(index);
@@ -70,7 +70,9 @@ private:
             throw Cancelled();
         if (wish != VX_S_OK)
             return false;
-        if (const VXUINT32 refusal = call(VX_EXTRACT_PHASE_OPEN, VX_S_OK); refusal != VX_S_OK) {
+        // Making a target may replace a file, which a mistyped password must not do.
+        m_isLost = isLost;
+        if (const VXUINT32 refusal = isLost ? VX_S_OK : call(VX_EXTRACT_PHASE_OPEN, VX_S_OK); refusal != VX_S_OK) {
             call(VX_EXTRACT_PHASE_DONE, refusal);
             return false;
         }
@@ -86,7 +88,7 @@ private:
     void endEntry(VXUINT32 result) override
     {
         m_itemOpen = false;
-        call(VX_EXTRACT_PHASE_DONE, resultFor(*m_item, result));
+        call(VX_EXTRACT_PHASE_DONE, resultFor(*m_item, m_isLost && result == VX_S_OK ? VX_E_7Z_ERROR : result));
         ++m_finished;
     }
 
@@ -101,6 +103,7 @@ private:
     VXArchiveItem* m_item = nullptr;
     VXStreamPtr m_target;
     bool m_itemOpen = false;
+    bool m_isLost = false;
     VXUINT32 m_finished = 0;
 };
 

@@ -78,6 +78,12 @@ enum class Property : VXUINT32 {
     posixMode = 53,
 };
 
+enum class AskMode : VXINT32 {
+    extract = 0,
+    test = 1, ///< While extracting: the item lies in a block that could not be decoded.
+    skip = 2,
+};
+
 /// How the extraction of an item ended. There are further values.
 enum class Verdict : VXINT32 {
     ok = 0,
@@ -131,8 +137,8 @@ struct IArchiveExtractCallback : IUnknown {
     virtual Status SetTotal(VXUINT64 total) noexcept = 0;
     virtual Status SetCompleted(const VXUINT64* done) noexcept = 0;
     /// Without a stream the item's data are passed over.
-    virtual Status GetStream(VXUINT32 index, ISequentialOutStream** stream, VXINT32 askMode) noexcept = 0;
-    virtual Status PrepareOperation(VXINT32 askMode) noexcept = 0;
+    virtual Status GetStream(VXUINT32 index, ISequentialOutStream** stream, AskMode mode) noexcept = 0;
+    virtual Status PrepareOperation(AskMode mode) noexcept = 0;
     virtual Status SetOperationResult(Verdict verdict) noexcept = 0;
 };
 
