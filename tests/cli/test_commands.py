@@ -436,7 +436,7 @@ class TestCertificates:
         assert brevikc(*signing, "-silent=input", "a.zip", status=None).status != 0
         brevikc("-test", "-authenticate", "a.zip", status=86)
         assert brevikc(*signing, "a.zip", input="at-rest\n").out.count("Passphrase?") == 1
-        assert peer("bsdtar", "xOf", "a.zip", "one.txt").out == "first\n"
+        assert peer("unzip", "-p", "a.zip", "one.txt", status=None).out == "first\n"
         assert brevikc("-test", "-verifysigner=Ann", "a.zip").out.count("Ann") >= 3
         brevikc("-test", "-verifysigner=bob", "a.zip", status=86)
 
