@@ -15,6 +15,7 @@ import zipfile
 import zlib
 
 import pytest
+from conftest import AS_UNKNOWN_USER, BIN, Program
 
 TEXT = b"some text\n" * 100
 SECRET = "-passphrase=long enough"
@@ -555,3 +556,12 @@ class TestArchiveEach:
         (work / "out/2.zip").touch()
         brevikc("-add", "-archiveeach=out", "-recurse", "-cd=encrypt", "-cryptalgorithm=aes,256", SECRET, "src")
         assert sorted(os.listdir(work / "out")) == ["1.zip", "2.zip", "3.zip", "4.zip"]
+
+
+def test_a_message_is_never_written_over_its_own_source(work, environment):
+    (work / "ebs").symlink_to(BIN / "brevikc")
+    os.link(work / "f", work / "alias")
+    ebs = Program([*AS_UNKNOWN_USER, work / "ebs"], work, environment)
+    options = ("--encrypt", "--conventional", "--conventional-passphrase", "long enough", "--overwrite")
+    assert "(W77)" in ebs(*options, "--output", "alias", "f", status=1).err
+    assert (work / "alias").read_bytes() == TEXT
