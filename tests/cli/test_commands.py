@@ -390,7 +390,7 @@ class TestCertificates:
         folder = tmp_path_factory.mktemp("keys")
         script = """
             new() { name=$1; shift; openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -subj /CN=$name "$@"; }
-            new Root
+            new Root -days 3650
             for name in bob Ann; do new $name -CA Root.pem -CAkey Root.key -addext basicConstraints=CA:false; done
             openssl pkcs12 -export -in Ann.pem -inkey Ann.key -certfile Root.pem -passout pass:transit -out Ann.p12
         """
