@@ -34,10 +34,9 @@ constexpr VXUINT16 kSignatureHash = VX_HASH_ALG_SHA256;
 
 struct PolicyData::Layout {
     template <VXUINT32 (PolicyData::*Words)[2], VXUINT32 Group>
-    static constexpr Accessors kWord{[](const PolicyData& policy) -> VXUINT64 { return (policy.*Words)[Group]; },
-                                     [](PolicyData& policy, VXUINT64 value) {
-                                         (policy.*Words)[Group] = static_cast<VXUINT32>(value);
-                                     }};
+    static constexpr Accessors kWord{
+        [](const PolicyData& policy) -> VXUINT64 { return (policy.*Words)[Group]; },
+        [](PolicyData& policy, VXUINT64 value) { (policy.*Words)[Group] = static_cast<VXUINT32>(value); }};
 
     static constexpr FieldTable kFields{
         FixedField{"version", "2.0"},
@@ -152,9 +151,8 @@ VXUINT32 PolicyData::load(VXCSTR path, VXUINT32 flags, VXCSTR signerFile)
 
 VXUINT32 PolicyData::loadFile(VXCSTR path, VXUINT32 flags, VXCSTR signerFile)
 {
-    const auto archive = unlessDamaged([&] {
-        return vxOpenArchiveFile(m_session, nullptr, path, VX_ARCHIVE_TYPE_ZIP, nullptr);
-    });
+    const auto archive =
+        unlessDamaged([&] { return vxOpenArchiveFile(m_session, nullptr, path, VX_ARCHIVE_TYPE_ZIP, nullptr); });
     if (!archive || !*archive)
         return VX_POLICY_NOT_AN_ARCHIVE;
     vxCreateFileSystem()->getFileStat(m_stat, path);

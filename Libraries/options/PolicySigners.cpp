@@ -204,7 +204,8 @@ VXUINT32 PolicySigners::verifyPolicy(VXExtractArchive* archive, Contents& conten
 
     if (VXArchiveItem* keys = archive->findItem(kContingencyKeys, VX_ITEM_FLAG_NON_FOLDER)) {
         VXBuffer bytes;
-        const auto extracted = unlessDamaged([&] { return isWithinLimit(*keys) && extractWhole(*archive, *keys, bytes, 0); });
+        const auto extracted =
+            unlessDamaged([&] { return isWithinLimit(*keys) && extractWhole(*archive, *keys, bytes, 0); });
         if (!extracted || !*extracted)
             return VX_POLICY_BAD_CONTINGENCY_KEYS;
         // Only keys whose signatures have verified are taken apart.

@@ -22,10 +22,10 @@ public:
 
     /// What `verifyPolicy` hands back besides its result.
     struct Contents {
-        VXBuffer text;                   ///< "policy.xml", followed by a NUL.
-        VXString comment;                ///< That item's comment.
-        VXCertificateStorePtr keys;      ///< The contingency keys; empty when the policy has none.
-        VXCertificatePtr signer;         ///< The trusted copy of the directory's signer.
+        VXBuffer text;              ///< "policy.xml", followed by a NUL.
+        VXString comment;           ///< That item's comment.
+        VXCertificateStorePtr keys; ///< The contingency keys; empty when the policy has none.
+        VXCertificatePtr signer;    ///< The trusted copy of the directory's signer.
     };
 
     explicit PolicySigners(VXSession* session);

@@ -128,7 +128,13 @@ def replace_by_text(folder, env):
 
 @pytest.mark.parametrize(
     "damage, code",
-    [(alter, "10,002"), (unsign, "10,002"), (update_unsigned, "10,002"), (replace_by_text, "10,001"), (forge, "10,010")],
+    [
+        (alter, "10,002"),
+        (unsign, "10,002"),
+        (update_unsigned, "10,002"),
+        (replace_by_text, "10,001"),
+        (forge, "10,010"),
+    ],
     ids=lambda value: getattr(value, "__name__", value),
 )
 def test_a_policy_that_cannot_be_verified_stops_an_add(installed, admin, tmp_path, work, damage, code):
