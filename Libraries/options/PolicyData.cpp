@@ -212,9 +212,10 @@ VXUINT32 PolicyData::save(VXCSTR path, VXCertificate* signer, VXUINT32 flags)
     itemOptions->setAuthMethod(VX_AUTH_SIGN_ITEM);
     itemOptions->addSignature(signer, kSignatureHash, nullptr, 0);
 
-    const VXCreateArchiveFilePtr archive =
-        vxCreateArchiveFile(m_session, nullptr, path, VX_ARCHIVE_TYPE_ZIP, nullptr, archiveOptions);
-    if (!archive)
+    // An archive that cannot be created is a failure of its own; what goes wrong later raises.
+    const auto archive = unlessDamaged(
+        [&] { return vxCreateArchiveFile(m_session, nullptr, path, VX_ARCHIVE_TYPE_ZIP, nullptr, archiveOptions); });
+    if (!archive || !*archive)
         return VX_E_FAIL;
 
     const auto addBlob = [&](VXCSTR name, VXBuffer& blob, VXCSTR comment) {
@@ -224,7 +225,7 @@ VXUINT32 PolicyData::save(VXCSTR path, VXCertificate* signer, VXUINT32 flags)
         stat.setSize(blob.size());
         if (comment && *comment)
             stat.setComment(comment);
-        archive->addItem(nullptr, stat, nullptr, source, itemOptions);
+        (*archive)->addItem(nullptr, stat, nullptr, source, itemOptions);
     };
 
     saveXML(m_document, flags);
@@ -241,7 +242,7 @@ VXUINT32 PolicyData::save(VXCSTR path, VXCertificate* signer, VXUINT32 flags)
             addBlob(kContingencyKeys, keys, nullptr);
         }
     }
-    archive->save(nullptr);
+    (*archive)->save(nullptr);
     vxCreateFileSystem()->getFileStat(m_stat, path);
     return VX_S_OK;
 }

@@ -61,8 +61,8 @@ private:
     VXCertificateStorePtr m_trusted;
 };
 
-/// What `step` returns, or nothing when the engine raised about the bytes that it was given. A lack of memory is no
-/// fault of the policy and still raises.
+/// What `step` returns, or nothing when the engine raised about the bytes or the file that it was given. A lack of
+/// memory is no fault of the policy and still raises.
 template <class Step>
 auto unlessDamaged(Step step) -> std::optional<decltype(step())>
 {

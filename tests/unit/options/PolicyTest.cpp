@@ -2,6 +2,7 @@
 #include "options/PolicyData.h"
 #include "options/PolicySigners.h"
 #include "support/TempFolder.h"
+#include "support/TestAuthority.h"
 
 #include <Arcavel/VXCryptoAlg.h>
 
@@ -173,6 +174,51 @@ TEST_F(Policy, WhatCannotBeReadIsAResultNeverAnException)
     folder.write("policy_cert.dat", "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TALMEX\\BREVIK80\\Policy]\n\"Flags\"=dword:0\n"
                                     "\"Certificates\"=hex:30,03,02,01,00\n");
     EXPECT_EQ(policy().load(folder.widePath("plain.zip"), 0, signers), VX_POLICY_BAD_SIGNER_FILE);
+}
+
+} // namespace
+
+namespace {
+
+/// The signer file that lists the certificate NAME of the folder.
+void trust(const TempFolder& folder, const std::string& name)
+{
+    folder.run("{ printf '[HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\TALMEX\\\\BREVIK80\\\\Policy]\\n\"Flags\"=dword:0\\n"
+               "\"Certificates\"=hex:'; openssl crl2pkcs7 -nocrl -certfile " +
+               name + ".pem -outform DER | od -An -v -tx1 | tr -s ' \\n' ',' | sed 's/^,//; s/,$//'; } >signers.dat");
+}
+
+TEST_F(Policy, ASavedPolicyLoadsBackFromItsSignerOnly)
+{
+    const TempFolder folder;
+    const TestAuthority authority(folder, "ca");
+    for (const char* name : {"admin", "other", "recovery"})
+        authority.issue(name, {.extensions = "basicConstraints=CA:FALSE\nkeyUsage=digitalSignature,keyEncipherment",
+                               .key = "rsa:2048"});
+    const auto certificate = [&](const std::string& name) {
+        return vxCreateCertificateFromFile(m_session, folder.widePath(name + ".pem"), folder.widePath(name + ".key"))
+            ->getCertificates()
+            .front();
+    };
+
+    policy().setLockFlags(VX_LOCK_ENCRYPT);
+    policy().setContingencyKeyFlags(0);
+    policy().addContingencyKey(certificate("recovery"));
+    policy().setComment(L"rules");
+    ASSERT_EQ(policy().save(folder.widePath("policy.vlp"), certificate("admin"), 0), VX_S_OK);
+    EXPECT_EQ(policy().save(folder.widePath("missing/policy.vlp"), certificate("admin"), 0), VX_E_FAIL);
+
+    trust(folder, "admin");
+    const auto loaded = vxMake<PolicyData>(m_session, VX_OPTION_TYPE_CLI);
+    ASSERT_EQ(loaded->load(folder.widePath("policy.vlp"), 0, folder.widePath("signers.dat")), VX_S_OK);
+    EXPECT_EQ(loaded->getLockFlags(), VX_LOCK_ENCRYPT);
+    EXPECT_STREQ(loaded->getComment(), L"rules");
+    EXPECT_EQ(loaded->getContingencyKeyStore()->getCertificates().size(), 1u);
+    EXPECT_TRUE(loaded->getSignature(0)->isEqual(certificate("admin")));
+
+    trust(folder, "other");
+    EXPECT_EQ(loaded->load(folder.widePath("policy.vlp"), 0, folder.widePath("signers.dat")),
+              VX_POLICY_SIGNER_NOT_TRUSTED);
 }
 
 } // namespace
