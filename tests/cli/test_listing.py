@@ -48,9 +48,10 @@ def test_each_layout_has_its_columns(brevikc, fixed):
     def start(info):
         return f"{size(info.file_size)} {method(info):<7} {size(info.compress_size)}"
 
-    normal = [
-        f"{start(i)} {ratio(i.file_size, i.compress_size)} {DATE} {TIME:>6} {i.CRC:8x} 0644  {i.filename}" for i in items
-    ]
+    def sized(info):
+        return f"{start(info)} {ratio(info.file_size, info.compress_size)} {DATE} {TIME:>6}"
+
+    normal = [f"{sized(i)} {i.CRC:8x} 0644  {i.filename}" for i in items]
     assert listing(brevikc, "normal") == [
         "  Length Method     Size  Ratio    Date     Time   CRC-32  Mode   Name",
         "  ------ ------     ----  -----    ----     ----   ------  ----   ----",
@@ -58,7 +59,7 @@ def test_each_layout_has_its_columns(brevikc, fixed):
         "  ------            ----  -----                                   ----",
         f"{size(whole):>6}         {size(packed):>6} {ratio(whole, packed)}{' ' * 33}{len(items):6}",
     ]
-    brief = [f"{start(i)} {ratio(i.file_size, i.compress_size)} {DATE} {TIME:>6} {i.filename}" for i in items]
+    brief = [f"{sized(i)} {i.filename}" for i in items]
     assert listing(brevikc, "brief") == [
         "  Length Method     Size  Ratio    Date     Time  Name",
         "  ------ ------     ----  -----    ----     ----  ----",

@@ -145,3 +145,35 @@ def test_a_policy_that_cannot_be_verified_stops_an_add(installed, admin, tmp_pat
     assert f"(E84) Fatal policy error - {code}, contact your system administrator" in result.err
     assert not (work / "a.zip").exists()
     assert "(W78)" in installed("-view", "missing.zip", status=None).err
+
+
+@pytest.mark.parametrize(
+    "locks, sections, option, check",
+    [
+        (0x4000000, "", "-move", lambda work, peer: (work / "f").exists()),
+        (
+            0x1,
+            '<compress_profile_list default="{1520-normal}"><compress_profile name="{1520-normal}" alg="deflate" '
+            'level="9"/></compress_profile_list>',
+            "-store",
+            lambda work, peer: methods(peer, "a.zip") == ["pkAES-256-Cert Deflate:Maximum"],
+        ),
+    ],
+    ids=["move", "compression"],
+)
+def test_a_changed_policy_holds_its_new_locks(installed, admin, peer, tmp_path, work, locks, sections, option, check):
+    folder, env = admin
+    (folder / "policy.xml").write_text(
+        f'<policy lock_flags="{locks | 0x1002:#x}" contingency_flags="0x0"><common>{sections}<encrypt_profile_list '
+        'default="{1540-default}"><encrypt_profile name="{1540-default}" alg="AES" length="256"/>'
+        "</encrypt_profile_list></common></policy>"
+    )
+    run(
+        'rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase="$KEY_PASSPHRASE" '
+        '-noarchiveextension policy.vlp policy.xml contingency_keys.p7b && install -m 644 policy.vlp "$PREFIX/Policy/"',
+        folder,
+        env,
+    )
+    result = installed("-add", "-pass=long enough", option, "a.zip", "f", status=1)
+    assert f"(W81) Warning! Option '{option[1:].capitalize()}' conflicts with current policy." in result.err
+    assert check(work, peer)
