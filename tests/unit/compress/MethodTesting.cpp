@@ -8,15 +8,22 @@
 
 #include <random>
 
-std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options, const std::string& data)
+VXPtr<VXCompressStream> compressInto(VXStream* output, VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options,
+                                     const std::string& data)
 {
-    const auto output = vxMake<StringStream>();
     const auto compressor = vxCreateCompressStreamEx(vxCreateSession(), output, true, method, level, options);
     if (auto* puller = vx_qi<VXCompressStreamCopyFrom>(compressor))
         puller->copyFrom(vxMake<StringStream>(data, 1000), data.size(), nullptr, nullptr);
     else
         writeInSteps(compressor, data, 777);
     compressor->close();
+    return compressor;
+}
+
+std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options, const std::string& data)
+{
+    const auto output = vxMake<StringStream>();
+    const auto compressor = compressInto(output, method, level, options, data);
     EXPECT_EQ(compressor->getNormalBytes(), data.size());
     EXPECT_EQ(compressor->getCompressBytes(), output->data.size());
     return output->data;

@@ -6,7 +6,10 @@
 
 #include <Arcavel/VXCompressStream.h>
 
-/// Compresses through the factory, by whichever way the method takes its input.
+/// Compresses through the factory to `output`, by whichever way the method takes its input, and closes the stream.
+VXPtr<VXCompressStream> compressInto(VXStream* output, VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options,
+                                     const std::string& data);
+/// The same, into a string.
 std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options, const std::string& data);
 /// Expands by `copyTo`, from a source that delivers its bytes in small pieces.
 std::string expandEntry(const VXCompressedEntry& entry, const std::string& compressed, VXUINT16 options = 0);

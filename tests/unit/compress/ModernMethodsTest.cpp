@@ -80,6 +80,32 @@ TEST(ModernMethods, ReportDamage)
         EXPECT_RAISES(c.status, expandEntry({c.method, 0, data.size()}, c.compressed)) << &c - cases;
 }
 
+// A target that takes fewer bytes than it is given must fail the item, whether the output leaves on the way or at
+// the end.
+TEST(Compressors, ReportATargetThatTakesTooLittle)
+{
+    const struct {
+        VX_COMPRESS_METHOD method;
+        VXUINT16 level, options;
+    } cases[] = {
+        {VX_COMPRESS_METHOD_PPMD, 6, 1},
+        {VX_COMPRESS_METHOD_LZMA, 1, 0},
+        {VX_COMPRESS_METHOD_BZIP2, 1, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, VX_COMPRESS_OPTION_STREAMING},
+        {VX_COMPRESS_METHOD_DEFLATE64, 5, 0},
+    };
+    for (const std::size_t size : {100, 300'000}) {
+        const std::string data = mixedData(size);
+        for (const auto& c : cases) {
+            const auto target = vxMake<StringStream>();
+            target->capacity = 3;
+            EXPECT_RAISES(VX_E_STREAM_FULL, compressInto(target, c.method, c.level, c.options, data))
+                << size << " bytes, case " << &c - cases;
+        }
+    }
+}
+
 TEST(Bzip2, GoesOnToAFollowingStreamUnlessToldToStop)
 {
     const std::string first = compressWith(VX_COMPRESS_METHOD_BZIP2, 1, 0, "first");
