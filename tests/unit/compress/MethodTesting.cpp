@@ -31,10 +31,14 @@ std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 opt
 
 std::string expandEntry(const VXCompressedEntry& entry, const std::string& compressed, VXUINT16 options)
 {
+    return expandFrom(vxMake<StringStream>(compressed, 3), entry, options);
+}
+
+std::string expandFrom(VXStream* source, const VXCompressedEntry& entry, VXUINT16 options)
+{
     const auto output = vxMake<StringStream>();
     VXUINT64 written = 0;
-    vxCreateEntryExtractStream(vxMake<StringStream>(compressed, 3), entry, options)
-        ->copyTo(output, VX_COPY_ALL, nullptr, &written);
+    vxCreateEntryExtractStream(source, entry, options)->copyTo(output, VX_COPY_ALL, nullptr, &written);
     EXPECT_EQ(written, output->data.size());
     return output->data;
 }
