@@ -3,6 +3,7 @@
 #include "codecs/ppmd/Ppmd.h"
 
 #include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXSession.h>
 
 namespace {
 
@@ -122,6 +123,27 @@ TEST(Compressors, ReportATargetThatTakesTooLittle)
             EXPECT_RAISES(VX_E_STREAM_FULL, compressInto(target, c.method, c.level, c.options, data))
                 << size << " bytes, case " << &c - cases;
         }
+    }
+}
+
+TEST(Compressors, AFlushBeforeAnyDataAddsNothing)
+{
+    const struct {
+        VX_COMPRESS_METHOD method;
+        VXUINT16 level, options;
+    } cases[] = {
+        {VX_COMPRESS_METHOD_BZIP2, 1, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 2048, VX_COMPRESS_OPTION_STREAMING},
+        {VX_COMPRESS_METHOD_DEFLATE, 5, VX_COMPRESS_OPTION_STREAMING},
+    };
+    for (const auto& c : cases) {
+        const auto target = vxMake<StringStream>();
+        const auto compressor = vxCreateCompressStreamEx(vxCreateSession(), target, true, c.method, c.level, c.options);
+        compressor->flush();
+        compressor->flush();
+        compressor->close();
+        EXPECT_EQ(toHex(target->data), toHex(compressWith(c.method, c.level, c.options, ""))) << &c - cases;
     }
 }
 
