@@ -5,8 +5,6 @@
 #include "formats/rar/RarContent.h"
 #include "formats/rar/RarDirectory.h"
 
-#include <Arcavel/ByteOrder.h>
-
 namespace {
 
 /// Gives the header that these bytes begin with the right CRC, so that changes to its fields reach the parser.
