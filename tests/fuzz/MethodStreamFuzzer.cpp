@@ -20,16 +20,19 @@ namespace {
 constexpr std::size_t kOutputLimit = 1 << 20;
 
 constexpr VX_COMPRESS_METHOD kMethods[] = {
-    VX_COMPRESS_METHOD_SHRINK, VX_COMPRESS_METHOD_IMPLODE, VX_COMPRESS_METHOD_DEFLATE, VX_COMPRESS_METHOD_DEFLATE64,
-    VX_COMPRESS_METHOD_BXL_IMPLODE, VX_COMPRESS_METHOD_BZIP2, VX_COMPRESS_METHOD_LZMA, VX_COMPRESS_METHOD_CMPSC,
-    VX_COMPRESS_METHOD_WAVPACK, VX_COMPRESS_METHOD_PPMD,
+    VX_COMPRESS_METHOD_SHRINK,    VX_COMPRESS_METHOD_IMPLODE,     VX_COMPRESS_METHOD_DEFLATE,
+    VX_COMPRESS_METHOD_DEFLATE64, VX_COMPRESS_METHOD_BXL_IMPLODE, VX_COMPRESS_METHOD_BZIP2,
+    VX_COMPRESS_METHOD_LZMA,      VX_COMPRESS_METHOD_CMPSC,       VX_COMPRESS_METHOD_WAVPACK,
+    VX_COMPRESS_METHOD_PPMD,
 };
 
 // The option bits of the first byte, above the method.
 constexpr unsigned kStreaming = 1;
 constexpr unsigned kSingleStream = 2;
 constexpr unsigned kImplodeFlagsShift = 2; ///< Two bits, which become the entry's flags 2 and 4.
-constexpr unsigned kSmallSize = 16;
+constexpr unsigned kImplodeFlagsMask = 3;
+constexpr unsigned kSmallSize = 16; ///< Then the second byte, times kSizeStep, is the size that the entry claims.
+constexpr VXUINT64 kSizeStep = 97;
 
 /// What an extraction delivered; nothing when it failed or reached the limit, where no two ways need agree.
 using Outcome = std::optional<std::vector<std::uint8_t>>;
@@ -95,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const unsigned choice = data[0] / std::size(kMethods);
     const VXCompressedEntry entry{kMethods[data[0] % std::size(kMethods)],
-                                  static_cast<VXUINT16>((choice >> kImplodeFlagsShift & 3) << 1),
-                                  choice & kSmallSize ? VXUINT64{data[1]} * 97 : kOutputLimit};
+                                  static_cast<VXUINT16>((choice >> kImplodeFlagsShift & kImplodeFlagsMask) << 1),
+                                  choice & kSmallSize ? data[1] * kSizeStep : kOutputLimit};
     const VXUINT16 options = (choice & kStreaming ? VX_COMPRESS_OPTION_STREAMING : 0) |
                              (choice & kSingleStream ? VX_COMPRESS_OPTION_SINGLE_STREAM : 0);
     const VXBytes input(data + 2, size - 2);
