@@ -133,3 +133,154 @@ def test_an_update_keeps_the_entries_of_another_tool(brevikc, peer, work, make):
     if "link" in make:
         peer("unzip", "-q", "-P", PASSPHRASE, "-d", "byunzip", "a.zip")
         assert os.readlink(work / "byunzip/link") == os.readlink(work / "ours/link") == "t/noise"
+
+
+def stored_entries(path):
+    """Each entry's name, CRC, method and stored bytes."""
+    raw = path.read_bytes()
+    found = {}
+    for entry in zipfile.ZipFile(path).infolist():
+        name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
+        start = entry.header_offset + 30 + name_size + extra_size
+        found[entry.filename] = (entry.CRC, entry.compress_type, raw[start : start + entry.compress_size])
+    return found
+
+
+def test_several_threads_store_what_one_does_and_report_a_file_that_fails(brevikc, peer, work):
+    (work / "m").mkdir()
+    for number in range(300):
+        size = random.Random(number).choice((0, 10, 5_000, 70_000, 400_000))
+        (work / "m" / f"{number:03}").write_bytes(random.Random(number).randbytes(size // 2) + bytes(size // 2))
+    brevikc("-add", "one.zip", "m/*")
+    brevikc("-add", "-mt", "many.zip", "m/*")
+    assert stored_entries(work / "many.zip") == stored_entries(work / "one.zip")
+
+    (work / "m/150").chmod(0)
+    result = brevikc("-add", "-mt", "failed.zip", "m/*", status=None)
+    assert result.status != 0 and "150" in result.text
+    stored = stored_entries(work / "one.zip")
+    del stored["150"]
+    assert stored_entries(work / "failed.zip") == stored
+    peer("unzip", "-tq", "failed.zip")
+
+
+class TestKeys:
+    """Recipients, signatures and time-stamps, with certificates of a private authority."""
+
+    @pytest.fixture(scope="class")
+    def keys(self, tmp_path_factory):
+        folder = tmp_path_factory.mktemp("keys")
+        script = """
+            new() { name=$1; shift; openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -subj /CN=$name "$@"; }
+            new Root -days 3650
+            for name in bob Ann; do new $name -CA Root.pem -CAkey Root.key -addext basicConstraints=CA:false; done
+            new tsa -CA Root.pem -CAkey Root.key -addext extendedKeyUsage=critical,timeStamping
+            for name in bob Ann; do
+                openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Root.pem -passout pass:transit -out $name.p12
+            done
+            echo 01 > serial
+            printf '[tsa]\\ndefault_tsa = only\\n[only]\\nserial = serial\\nsigner_digest = sha256\\n' > tsa.cnf
+            printf 'default_policy = 1.2.3.4\\ndigests = sha1, sha256, sha512\\n' >> tsa.cnf
+        """
+        subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+        return folder
+
+    @pytest.fixture(autouse=True)
+    def store(self, vxcerttool, keys):
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "Ann.p12")
+
+    @pytest.fixture
+    def authority(self, keys):
+        """The address of a time-stamp authority on the loopback interface, and the tokens that it gave."""
+        tokens = []
+
+        class Answer(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                (keys / "query.der").write_bytes(self.rfile.read(int(self.headers["Content-Length"])))
+                reply = "openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key"
+                subprocess.run(f"{reply} -out reply.der", shell=True, cwd=keys, check=True, capture_output=True)
+                subprocess.run("openssl ts -reply -in reply.der -token_out -out token.der", shell=True, cwd=keys,
+                               check=True, capture_output=True)
+                subprocess.run("openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem "
+                               "-untrusted tsa.pem", shell=True, cwd=keys, check=True, capture_output=True)
+                tokens.append((keys / "token.der").read_bytes())
+                answer = (keys / "reply.der").read_bytes()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+            def log_message(self, *_):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Answer)
+        thread = threading.Thread(target=server.serve_forever)
+        thread.start()
+        yield f"http://127.0.0.1:{server.server_port}/", tokens
+        server.shutdown()
+        thread.join()
+
+    def test_only_a_recipients_key_opens_an_archive(self, brevikc, vxcerttool, work, keys, tmp_path):
+        brevikc("-add", "-directories", "-recipient=Ann", "r.zip", "t/*")
+        brevikc("-extract", "-directories", "-keypassphrase=at-rest", "r.zip", "out/")
+        assert all((work / "out" / name).read_bytes() == data for name, data in FILES.items())
+
+        other = {"HOME": str(tmp_path / "other")}
+        (tmp_path / "other").mkdir()
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "bob.p12", env=other)
+        # The empty file is stored in the clear.
+        tested = brevikc("-test", "-keypassphrase=at-rest", "-silent=input", "r.zip", env=other, status=1)
+        assert tested.err.count("Recipient not found") == 2
+        brevikc("-extract", "-keypassphrase=at-rest", "-silent=input", "r.zip", "not/", env=other, status=1)
+        assert sorted(path.name for path in (work / "not").rglob("*") if path.is_file()) == ["empty"]
+
+    def test_a_changed_signed_archive_never_passes(self, brevikc, work):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        brevikc("-test", "-verifysigner=Ann", "s.zip")
+        signed = (work / "s.zip").read_bytes()
+        directory, signature, end = signed.find(b"PK\1\2"), signed.rfind(b"PK\5\5"), signed.rfind(b"PK\5\6")
+        # A central header's CRC, name and extra field; the signature's size and bytes; the end record's offset.
+        for at in (directory + 16, directory + 46, directory + 60, signature + 4, signature + 100, end + 16):
+            changed = bytearray(signed)
+            changed[at] ^= 1
+            (work / "x.zip").write_bytes(changed)
+            assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
+
+    def test_an_archive_is_stamped_verified_and_renewed(self, brevikc, work, authority):
+        address, tokens = authority
+        signing = ("-certificate=Ann", "-keypassphrase=at-rest", f"-ts={address}")
+        brevikc("-add", "-directories", "-sign=all", *signing, "s.zip", "t/*")
+        assert len(tokens) == 1 and tokens[0] in (work / "s.zip").read_bytes()
+        assert brevikc("-test", "-verifysigner=Ann", "s.zip").out.count("Timestamped:") == 1
+
+        brevikc("-sign", *signing, "s.zip")
+        assert len(tokens) == 2 and all(token in (work / "s.zip").read_bytes() for token in tokens)
+        assert brevikc("-test", "-verifysigner=Ann", "s.zip").out.count("Timestamped:") == 2
+        stamped = (work / "s.zip").read_bytes()
+        changed = bytearray(stamped)
+        changed[stamped.find(tokens[1]) + 200] ^= 1
+        (work / "x.zip").write_bytes(changed)
+        assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0
+
+
+@pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])
+def test_a_wrong_passphrase_or_changed_data_never_pass_a_test(brevikc, work, cipher):
+    (work / "big").write_bytes(FILES["t/noise"] + FILES["t/sub/text"])
+    brevikc("-add", *CIPHERS[cipher], "a.zip", "big")
+    brevikc("-test", *CIPHERS[cipher], "a.zip")
+    assert brevikc("-test", "-passphrase=wrong one", "-silent=input", "a.zip", status=None).status != 0
+    archive = (work / "a.zip").read_bytes()
+    for at in (100, len(archive) // 2, archive.find(b"PK\1\2") - 30):
+        changed = bytearray(archive)
+        changed[at] ^= 1
+        (work / "x.zip").write_bytes(changed)
+        assert brevikc("-test", *CIPHERS[cipher], "x.zip", status=None).status != 0, at
+
+
+def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):
+    brevikc("-add", "-directories", "-cd=encrypt", *CIPHERS["aes-256"], "a.zip", "t/*")
+    assert not any(name.encode() in (work / "a.zip").read_bytes() for name in ("empty", "noise", "text", "sub"))
+    brevikc("-extract", "-directories", *CIPHERS["aes-256"], "a.zip", "out/")
+    assert all((work / "out" / name).read_bytes() == data for name, data in FILES.items())
+    brevikc("-test", "-passphrase=wrong one", "-silent=input", "a.zip", status=75)
