@@ -50,6 +50,7 @@ CIPHERS = {
     "traditional": [f"-passphrase={PASSPHRASE}"],
     "ae-2": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=ae2"],
     "aes-128": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,128"],
+    "aes-192": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,192"],
     "aes-256": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,256"],
 }
 
@@ -246,6 +247,16 @@ class TestKeys:
             changed[at] ^= 1
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
+
+    def test_others_read_what_is_signed_as_far_as_they_know_the_records(self, brevikc, peer, work):
+        brevikc("-add", "-directories", "-sign=-cd", "-certificate=Ann", "-keypassphrase=at-rest", "f.zip", "t/*")
+        peer("7z", "t", "f.zip")
+        peer("unzip", "-tq", "f.zip")
+        peer("bsdtar", "-xf", "f.zip", "-C", ".")
+        assert read_all(work / "f.zip") == FILES
+
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        assert peer("unzip", "-p", "s.zip", "t/sub/text", status=1).data == FILES["t/sub/text"]
 
     def test_an_archive_is_stamped_verified_and_renewed(self, brevikc, work, authority):
         address, tokens = authority
