@@ -56,8 +56,9 @@ TEST_F(TokenTest, KeyOnATokenSignsAndDecrypts)
     const VXHashPtr hash = ann->createHash(VX_HASH_ALG_SHA256);
     VXBuffer signature;
     EXPECT_TRUE(ann->getKeyPair().signHash(m_session, hash, signature, VXKeyPair::IMPORT_EXPORT_PGP));
-    EXPECT_LE(signature.size(), 2U + 256U);
-    EXPECT_EQ(ByteReader(signature).u16be(), vxCalcMPI(signature.bytes().subspan(2)));
+    constexpr VXUINT32 kModulusSize = 256;
+    EXPECT_LE(signature.size(), VX_MPI_HEADER_SIZE + kModulusSize);
+    EXPECT_EQ(ByteReader(signature).u16be(), vxCalcMPI(signature.bytes().subspan(VX_MPI_HEADER_SIZE)));
     EXPECT_TRUE(load("ann")->getKeyPair().verifyHash(m_session, hash, signature, VXKeyPair::IMPORT_EXPORT_PGP));
 }
 
