@@ -18,8 +18,9 @@ constexpr VXUINT32 kPGP = VXKeyPair::IMPORT_EXPORT_PGP;
 struct Fixture {
     const VXPtr<VXSession> session = vxCreateSession();
     const VXCryptoProvider& provider = vxGetCryptoProvider(session);
-    const VXPtr<PublicPrivateKeyOpenSSL> rsa = PublicPrivateKeyOpenSSL::create(EVP_PKEY_Auto(EVP_RSA_gen(1024)));
+    // Made through the provider first, so that OpenSSL is started as the programs start it.
     const VXHashPtr hash = provider.createHash(VX_HASH_ALG_SHA256);
+    const VXPtr<PublicPrivateKeyOpenSSL> rsa = PublicPrivateKeyOpenSSL::create(EVP_PKEY_Auto(EVP_RSA_gen(1024)));
 };
 
 template <class Work>
