@@ -121,6 +121,16 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
         ("-grouplist=absent", 1),
         ("-groupdetail=absent", 1),
         ("-view -pgppublickey=absent a.zip", 5),
+        ("-configuration -altconfig=absent/c.xml", 16),
+        ("-default -altconfig=absent.xml", 76),
+        ("-help=absent", 4),
+        ("-version=absent", 5),
+        ("-listcertificates=absent", 5),
+        ("-listcryptalgorithms -fipsmode", 203),
+        ("-listhashalgorithms -fipsmode", 203),
+        ("-listsfxtypes -sfx=absent", 5),
+        ("-machineinfo -absent", 4),
+        ("-opensslcopyright -absent", 4),
     ],
 )
 def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, status):
