@@ -121,6 +121,7 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
         ("-grouplist=absent", 1),
         ("-groupdetail=absent", 1),
         ("-view -pgppublickey=absent a.zip", 5),
+        ("-listfile=- absent.zip", 12),
         ("-configuration -altconfig=absent/c.xml", 16),
         ("-default -altconfig=absent.xml", 76),
         ("-help=absent", 4),
@@ -157,6 +158,7 @@ def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, statu
         ("-view -elapsed a.zip", 0, r"sub/two.txt\n(.|\n)*Elapsed time 0:00:\d\d\.\d\d\n"),
         ("-test a", 0, r"Testing: one.txt +.*OK"),
         ("-verifyencryption=none a.zip", 0, "2 passed, 0 failures"),
+        ("-listfile=- a.zip", 0, r"\nsub/two.txt\none.txt\n"),
     ],
 )
 def test_a_command_tells(brevikc, line, status, shown):

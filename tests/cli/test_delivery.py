@@ -86,6 +86,15 @@ def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
     assert not list((tmp_path / "tmp").iterdir())
 
 
+def test_an_archive_that_is_there_is_mailed_and_then_moved(mail_room, work):
+    room = mail_room()
+    room.brevikc("-add", "earlier.zip", "data")
+    earlier = (work / "earlier.zip").read_bytes()
+    room.brevikc(*MAIL, "-mailto=to@example.org", "-movearchive", "earlier.zip")
+    [(_, message)] = room.received()
+    assert parts_of(message)["earlier.zip"] == earlier and not (work / "earlier.zip").exists()
+
+
 def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, work):
     room = mail_room()
     room.brevikc("-add", "-span=65536", *MAIL, "-mailto=a@example.org", "-mailto=b@example.org", "-mailoptions=each",
@@ -199,6 +208,11 @@ def test_upload_arrives_whole_under_its_own_name(request, network, work, remote,
 
     brevikc("-add", f"-{protocol}={login}", "-movearchive", "moved.zip", "data")
     assert (remote / "moved.zip").exists() and not (work / "moved.zip").exists()
+
+    brevikc("-add", "earlier.zip", "data")
+    earlier = (work / "earlier.zip").read_bytes()
+    brevikc(f"-{protocol}={login}/old", "-movearchive", "earlier.zip")
+    assert (remote / "old/earlier.zip").read_bytes() == earlier and not (work / "earlier.zip").exists()
 
 
 @pytest.mark.parametrize(
