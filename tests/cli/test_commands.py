@@ -217,6 +217,24 @@ def test_an_interrupted_save_leaves_everything_as_it_was(brevikc, work, environm
     assert snapshot(work) == before and not os.listdir(tmp_path / "tmp")
 
 
+def test_an_interrupt_ends_the_reading_of_a_device_that_never_runs_dry(brevikc, work, environment):
+    argv = brevikc.argv("-view", "-noarchiveextension", "/dev/zero")
+    process = subprocess.Popen(argv, cwd=work, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        # Well beyond what starting the program reads, so that the signal comes while it looks for a record.
+        while process.poll() is None and bytes_read(process) < 1 << 26:
+            time.sleep(0.002)
+        process.send_signal(signal.SIGINT)
+        assert process.wait(60) == 255
+    finally:
+        process.kill()
+
+
+def bytes_read(process):
+    with open(f"/proc/{process.pid}/io") as counts:
+        return int(re.search(r"rchar: (\d+)", counts.read())[1])
+
+
 def test_the_limits_of_legacy_archives(brevikc, work):
     make_zip(work / "full.zip", {str(number): b"" for number in range(16382)})
     brevikc("-add", "-204", "full.zip", "f")
