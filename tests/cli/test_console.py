@@ -130,3 +130,9 @@ def test_paging_waits_for_a_key_and_escape_ends_it(terminal, work):
 
 def rows(screen):
     return re.findall(r" 0644  (\d\d)\r\n", screen)
+
+
+def test_a_warning_pause_takes_the_end_of_input_for_escape(brevikc, work):
+    (work / "f").write_text("some text\n")
+    result = brevikc("-add", "-warning=all", "-passphrase", "a.zip", "f", input="", status=255)
+    assert result.text.count("Pause - Press Space to continue") == 1
