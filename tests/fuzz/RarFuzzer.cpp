@@ -1,5 +1,6 @@
 #include "ReaderFuzzing.h"
 
+#include "Arcavel/ByteOrder.h"
 #include "codecs/Crc32.h"
 #include "formats/rar/RarContent.h"
 #include "formats/rar/RarDirectory.h"

@@ -118,14 +118,19 @@ VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const V
     return vxCreateZipVolumes(context, fileName, stat, segmentSize, mode, nullptr, options);
 }
 
-VXStreamPtr createOutput(VXArchiveContext* context, VX_ARCHIVE_TYPE type, VXCSTR fileName, const VXStat* stat,
-                         VXArchiveOptions* options)
+/// Empty unless the archive is a ZIP archive in volumes.
+VXStreamPtr createZipVolumesFor(VXArchiveContext* context, VX_ARCHIVE_TYPE type, VXCSTR fileName, const VXStat* stat,
+                                VXArchiveOptions* options)
 {
-    if (type == VX_ARCHIVE_TYPE_ZIP) {
-        if (VXStreamPtr volumes = createZipVolumes(context, fileName, stat, options))
-            return volumes;
-    }
-    return FileStream::create(fileName, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS);
+    return type == VX_ARCHIVE_TYPE_ZIP ? createZipVolumes(context, fileName, stat, options) : VXStreamPtr();
+}
+
+/// A plain file is written under a name of its own beside the archive and renamed when complete, so that a kill
+/// leaves the old file or none, never a part. Empty when no such file can be made there.
+VXStreamPtr createSiblingOutput(VXCSTR fileName)
+{
+    VXUINT32 status = VX_S_OK;
+    return FileStream::createSibling(fileName, &status);
 }
 
 VXStreamPtr createTempOutput(VXArchiveOptions* options)
@@ -179,8 +184,15 @@ VXCreateArchiveFilePtr vxCreateArchiveFileEx(VXSession* session, VXArchiveContex
     if (flags & VX_ARCHIVE_FLAG_TEMP_FILE)
         setup.targetArchive = fileName;
 
-    const VXStreamPtr stream =
-        setup.targetArchive ? createTempOutput(options) : createOutput(context, type, fileName, stat, options);
+    VXStreamPtr stream;
+    if (setup.targetArchive) {
+        stream = createTempOutput(options);
+    } else if (toSpecialFile || !(stream = createZipVolumesFor(context, type, fileName, stat, options))) {
+        if (!toSpecialFile && (stream = createSiblingOutput(fileName)))
+            setup.targetArchive = fileName;
+        else
+            stream = FileStream::create(fileName, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS);
+    }
     setup.stream = stream;
     // A writer that fails removes its output, but one may not even come into being.
     ScopeExit removeTemp([&] {

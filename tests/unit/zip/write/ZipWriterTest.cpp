@@ -160,8 +160,12 @@ TEST_F(ZipWriterTest, AnAbortOrAnEmptyArchiveRemovesTheFile)
     write("a.zip", {});
     EXPECT_EQ(toHex(folder.read("a.zip")), toHex("PK\5\6" + std::string(18, '\0')));
     options->setFlags(VX_ARCHIVE_OPTION_REFUSE_EMPTY);
+    EXPECT_RAISES(VX_E_ARCHIVE_EMPTY, write("b.zip", {}));
+    EXPECT_FALSE(folder.exists("b.zip"));
+    // A file that was there before is only replaced by a complete archive.
     EXPECT_RAISES(VX_E_ARCHIVE_EMPTY, write("a.zip", {}));
-    EXPECT_FALSE(folder.exists("a.zip"));
+    EXPECT_EQ(toHex(folder.read("a.zip")), toHex("PK\5\6" + std::string(18, '\0')));
+    EXPECT_EQ(folder.run("ls -A"), "a.zip\n");
 }
 
 TEST_F(ZipWriterTest, AnOutputThatTakesTooLittleFailsTheSave)
