@@ -4,7 +4,6 @@
 #include "codecs/Crc32.h"
 #include "formats/rar/RarContent.h"
 #include "formats/rar/RarDirectory.h"
-#include <Arcavel/ByteOrder.h>
 
 namespace {
 
