@@ -80,3 +80,18 @@ def test_the_self_extractor_asks_for_the_passphrase(brevikc, work, tree, run_in_
     assert files_of(folder / "tree") == files_of(tree)
     folder = run_in_empty_folder(work / "x.exe", input="wrong words\n" * 8, status=FAILURE)
     assert not [path for path in folder.rglob("*") if path.is_file()]
+
+
+def test_the_self_extractor_writes_nowhere_but_below_its_folder(brevikc, work, tmp_path, run_in_empty_folder):
+    link = zipfile.ZipInfo("link")
+    link.create_system, link.external_attr = 3, 0o120777 << 16
+    with zipfile.ZipFile(work / "crafted.zip", "w") as crafted:
+        for name in ("../escaped", f"{tmp_path}/absolute", "fine"):
+            crafted.writestr(name, name)
+        crafted.writestr(link, str(tmp_path))
+        crafted.writestr("link/through", "through")
+    brevikc("-sfx", "crafted.zip")
+    before = sorted(tmp_path.iterdir())
+    folder = run_in_empty_folder(work / "crafted.exe", status=None)
+    assert sorted(path for path in tmp_path.iterdir() if path != folder) == before
+    assert not (tmp_path / "through").exists() and (folder / "fine").read_text() == "fine"
