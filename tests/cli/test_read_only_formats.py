@@ -173,6 +173,8 @@ DAMAGED = {
     "backwards.lzh": GOOD_LHA + lha_entry(2, b"f", extensions=(b"\x42" + struct.pack("<qQ", -49, 0),)),
     "endless.lzh": lha_entry(2, b"f", bytes(9), b"-lh5-", extensions=(b"\x42" + struct.pack("<QQ", 9, 1 << 62),)),
     "old method.lzh": lha_entry(1, b"f", b"data", b"-lh1-"),
+    "header sum.lzh": GOOD_LHA + lha_entry(0, b"name").replace(b"name", b"nome"),
+    "header crc.lzh": GOOD_LHA + lha_entry(2, b"f", b"data", extensions=(b"\0\x12\x34",)),
     "no end.arj": arj(GOOD_ARJ)[:-4],
     "header crc.arj": arj(GOOD_ARJ, arj_header(b"other").replace(b"other", b"0ther")),
     "name offset.arj": arj(GOOD_ARJ, arj_header(b"f", name_offset=200)),
