@@ -226,6 +226,14 @@ def test_rar_data(brevikc, peer, extract, work, generation, compress):
     assert "a" not in extract("r.rar", "-overwrite=all", status=FAILURE)
 
 
+@pytest.mark.parametrize("generation", GENERATIONS)
+def test_a_rar_item_that_the_target_refuses_is_not_counted(extract, work, generation):
+    archive, entry, _ = GENERATIONS[generation]
+    (work / "out").mkdir()
+    (work / "out/f").write_bytes(b"kept")
+    assert extract("r.rar", "-overwrite=never", content=archive(entry(b"f", b"new")), status=9) == {"f": b"kept"}
+
+
 @pytest.mark.parametrize("generation, flags, names", [
     ("rar4", 0x01, ["v1.rar", "v1.r00", "v1.r01"]),
     ("rar4", 0x11, ["department.part08.rar", "department.part09.rar", "department.part10.rar"]),
