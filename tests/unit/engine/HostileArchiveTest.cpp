@@ -98,20 +98,19 @@ TEST_P(HostileEntries, ChangeNothingOutsideAndSpareTheOthers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, HostileEntries,
-                         testing::Values("../out/file ../new a/../../out/file a/b/../../../out/new ../out/ ../made/",
-                                         "@/box/out/file @/box/new @/box/out/ //@/box/out/file",
-                                         ".. ../ a/.. a/../../ ..>out ..\\\\out\\\\file",
-                                         "link>../out link/file link/new link/made/ link/",
-                                         "link>@/box/out link/file link/deep/new link/",
-                                         "link>../out/file link dangling>../out/new dangling",
-                                         "dir/ dir>../out dir/file",
-                                         "a/up>.. a/out>up/../out a/out/file b>a/up/.. b/new",
-                                         "hard=../out/file hard other=@/box/out/file other",
-                                         "link>../out hard=link/file hard", "link>../out/file hard=link hard",
-                                         "a/link>../first twin=a/link twin deep/er/up>../.. up=deep/er/up up/new",
-                                         "file file>../out/file hard=file hard", "a>b b>a a/file self>self self/file",
-                                         "a=b b=a self=self", "dir/file dir/again=dir dir/loop>. dir/up>../dir"));
+INSTANTIATE_TEST_SUITE_P(
+    , HostileEntries,
+    testing::Values(
+        "../out/file ../new a/../../out/file a/b/../../../out/new ../out/ ../made/",
+        "@/box/out/file @/box/new @/box/out/ //@/box/out/file", ".. ../ a/.. a/../../ ..>out ..\\\\out\\\\file",
+        "link>../out link/file link/new link/made/ link/", "link>@/box/out link/file link/deep/new link/",
+        "link>../out/file link dangling>../out/new dangling", "dir/ dir>../out dir/file",
+        "a/up>.. a/out>up/../out a/out/file b>a/up/.. b/new", "hard=../out/file hard other=@/box/out/file other",
+        "link>../out hard=link/file hard", "link>../out/file hard=link hard",
+        "a/link>../first twin=a/link twin deep/er/up>../.. up=deep/er/up up/new",
+        "file file>../out/file hard=file hard", "a>b b>a a/file self>self self/file", "a=b b=a self=self",
+        "dir/file dir/again=dir dir/loop>. dir/up>../dir", "b>../out a>b a/file a/new c>a/../b c/file",
+        "link>../out link/new=first link/file=first link/made/=first", "slash/>../out slash/file slash/new"));
 
 TEST_F(HostileArchive, ALinkFromAnEarlierArchiveIsNoWayOut)
 {
