@@ -155,11 +155,13 @@ TEST_F(TrustTest, UnderstandsTheResponderOfOpenSSL)
     for (const char* name : {"good", "revoked"})
         m_root.issue(name, {"authorityInfoAccess=OCSP;URI:http://127.0.0.1:" + std::to_string(port)});
     m_root.revoke("revoked");
+    // The authority leaves the answers to a responder of its own.
+    m_root.issue("responder", {"extendedKeyUsage=OCSPSigning"});
 
     // It reads the index once, at its start. A connection that only probes the port would stall it.
     const std::string command = "cd " + m_folder.path() +
-                                " && exec openssl ocsp -ignore_err -index Root.index -CA Root.pem -rsigner Root.pem "
-                                "-rkey Root.key -port " +
+                                " && exec openssl ocsp -ignore_err -index Root.index -CA Root.pem -rsigner "
+                                "responder.pem -rkey responder.key -port " +
                                 std::to_string(port) + " 2>responder.log";
     const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t responder = 0;
