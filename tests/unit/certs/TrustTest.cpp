@@ -1,6 +1,7 @@
 #include "support/CertificateTest.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <Arcavel/VXCertificateLdap.h>
 #include <Arcavel/VXDate.h>
 
 #include <atomic>
@@ -191,9 +192,14 @@ TEST_F(TrustTest, CertificatesAndStoresOutliveTheirSession)
 {
     const VXCertificateStorePtr roots = store(VX_STORE_ROOT);
     const VXCertificatePtr root = load("Root");
+    const VXCertificateLdapPtr directory = vxCreateCertificateLdap(m_session);
     m_session.release();
     EXPECT_EQ(namesIn(roots), "Root;");
     EXPECT_EQ(root->check(), VX_CERT_STATUS_UNTRUSTED);
+    VXDirectoryAddress nobody;
+    nobody.server = L"127.0.0.1";
+    nobody.port = LoopbackListener().port();
+    EXPECT_EQ(directory->connect(nobody), VX_LDAP_SERVER_DOWN);
 }
 
 } // namespace
