@@ -36,6 +36,8 @@ TEST_F(TrustTest, JudgesChainsAndDates)
 {
     m_root.issue("good");
     m_root.issue("expired", {.end = "20210101000000Z"});
+    // Dates before 1970 are empty in a VXDate, which must not stand for "no expiry" here.
+    m_root.issue("ancient", {.start = "19500101000000Z", .end = "19600101000000Z"});
     m_root.issue("early", {.start = "20890101000000Z"});
     m_root.issue("outliving", {.end = "20910101000000Z"});
     const TestAuthority stranger(m_folder, "Stranger");
@@ -49,6 +51,7 @@ TEST_F(TrustTest, JudgesChainsAndDates)
         {"Root", 0},
         {"good", 0},
         {"expired", VX_CERT_STATUS_EXPIRED},
+        {"ancient", VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_TIME_NESTED},
         {"early", VX_CERT_STATUS_EXPIRED},
         {"outliving", VX_CERT_STATUS_NOT_TIME_NESTED},
         {"Stranger", VX_CERT_STATUS_UNTRUSTED},
