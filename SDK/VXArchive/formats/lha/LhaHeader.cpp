@@ -3,10 +3,10 @@
 #include "core/Crc16Hash.h"
 #include "formats/readonly/ReadOnlyItem.h"
 
-#include <Arcavel/ByteOrder.h>
 #include <Arcavel/ByteReader.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -163,13 +163,14 @@ void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
     if (crcOffset == 0)
         return;
 
-    const VXUINT16 stored = vxLoad<VXUINT16>(&bytes[crcOffset], VX_LITTLE_ENDIAN);
-    std::fill_n(&bytes[crcOffset], sizeof stored, 0);
+    // Stored with its low byte first; the hash gives the high byte first.
+    const std::array<VXBYTE, sizeof(VXUINT16)> stored = {bytes[crcOffset + 1], bytes[crcOffset]};
+    std::fill_n(&bytes[crcOffset], stored.size(), 0);
     Crc16Hash crc;
     crc.calculate(bytes.data(), static_cast<VXUINT32>(bytes.size()));
     VXBuffer computed;
     crc.getHashValue(computed);
-    VX_RAISE_IF(vxLoad<VXUINT16>(computed.data(), VX_BIG_ENDIAN) != stored, VX_E_LZH_HEADER, "header CRC");
+    VX_RAISE_IF(!std::ranges::equal(computed, stored), VX_E_LZH_HEADER, "header CRC");
 }
 
 } // namespace
