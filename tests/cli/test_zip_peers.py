@@ -25,16 +25,27 @@ def read_all(path, password=None):
         return {entry.filename: archive.read(entry, pwd=password) for entry in archive.infolist() if not entry.is_dir()}
 
 
-def untouched(path):
-    """Of each entry: name, date, CRC, method, Unix mode, and a digest of its local extra field and stored data."""
+def local_parts(path):
+    """Each entry, with its local extra field and its stored data."""
     raw = path.read_bytes()
-    found = {}
     for entry in zipfile.ZipFile(path).infolist():
         name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
         start = entry.header_offset + 30 + name_size
-        stored = hashlib.sha1(raw[start : start + extra_size + entry.compress_size]).hexdigest()
-        found[entry.filename] = (entry.date_time, entry.CRC, entry.compress_type, entry.external_attr >> 16, stored)
-    return found
+        yield entry, raw[start : start + extra_size], raw[start + extra_size : start + extra_size + entry.compress_size]
+
+
+def untouched(path):
+    """Of each entry: name, date, CRC, method, Unix mode, and a digest of its local extra field and stored data."""
+    return {
+        entry.filename: (entry.date_time, entry.CRC, entry.compress_type, entry.external_attr >> 16,
+                         hashlib.sha1(extra + data).hexdigest())
+        for entry, extra, data in local_parts(path)
+    }
+
+
+def stored_entries(path):
+    """Each entry's name, CRC, method and stored bytes."""
+    return {entry.filename: (entry.CRC, entry.compress_type, data) for entry, _, data in local_parts(path)}
 
 
 @pytest.fixture(autouse=True)
@@ -136,16 +147,6 @@ def test_an_update_keeps_the_entries_of_another_tool(brevikc, peer, work, make):
         assert os.readlink(work / "byunzip/link") == os.readlink(work / "ours/link") == "t/noise"
 
 
-def stored_entries(path):
-    """Each entry's name, CRC, method and stored bytes."""
-    raw = path.read_bytes()
-    found = {}
-    for entry in zipfile.ZipFile(path).infolist():
-        name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
-        start = entry.header_offset + 30 + name_size + extra_size
-        found[entry.filename] = (entry.CRC, entry.compress_type, raw[start : start + entry.compress_size])
-    return found
-
 
 def test_several_threads_store_what_one_does_and_report_a_file_that_fails(brevikc, peer, work):
     (work / "m").mkdir()
@@ -198,12 +199,13 @@ class TestKeys:
         class Answer(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
                 (keys / "query.der").write_bytes(self.rfile.read(int(self.headers["Content-Length"])))
-                reply = "openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key"
-                subprocess.run(f"{reply} -out reply.der", shell=True, cwd=keys, check=True, capture_output=True)
-                subprocess.run("openssl ts -reply -in reply.der -token_out -out token.der", shell=True, cwd=keys,
-                               check=True, capture_output=True)
-                subprocess.run("openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem "
-                               "-untrusted tsa.pem", shell=True, cwd=keys, check=True, capture_output=True)
+                # The authority checks its own token against the query, as any client of it may.
+                script = """
+                    openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key -out reply.der
+                    openssl ts -reply -in reply.der -token_out -out token.der
+                    openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem -untrusted tsa.pem
+                """
+                subprocess.run(["sh", "-ec", script], cwd=keys, check=True, capture_output=True)
                 tokens.append((keys / "token.der").read_bytes())
                 answer = (keys / "reply.der").read_bytes()
                 self.send_response(200)
