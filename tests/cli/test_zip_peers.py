@@ -90,13 +90,18 @@ def test_what_is_written_is_read_by_every_peer_that_knows_its_cipher(brevikc, pe
         assert (work / "by7z" / name).read_bytes() == (work / "ours" / name).read_bytes() == data
 
 
-def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib(brevikc, peer, work):
+@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
+def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib(brevikc, peer, work, piped):
     (work / "many").mkdir()
     for number in range(65_536):
         (work / "many" / str(number)).write_bytes(b"%d" % number)
     with open(work / "huge", "wb") as huge:
         huge.truncate(0x1_0000_0000 + 123_456)  # Sparse: zeros without the disk space.
-    brevikc("-add", "-directories", "a.zip", "many/*", "huge")
+    if piped:
+        written = brevikc("-add", "-directories", "-noarchiveextension", "-", "many/*", "huge").data
+        (work / "a.zip").write_bytes(written)
+    else:
+        brevikc("-add", "-directories", "a.zip", "many/*", "huge")
 
     with zipfile.ZipFile(work / "a.zip") as archive:
         entries = archive.infolist()
