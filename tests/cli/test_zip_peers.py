@@ -43,6 +43,25 @@ def untouched(path):
     }
 
 
+def test_an_update_keeps_names_and_comments_that_are_no_valid_text(brevikc, work):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        entry = zipfile.ZipInfo("cafX")
+        entry.comment = b"caf\xe9 \xff"
+        archive.writestr(entry, b"data")
+        archive.comment = b"archive caf\xe9"
+    # Without flag 0x800 the name is read in the locale's encoding, UTF-8, in which it is no valid text.
+    (work / "a.zip").write_bytes((work / "a.zip").read_bytes().replace(b"cafX", b"caf\xe9"))
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "a.zip", "new")
+    brevikc("-delete", "a.zip", "new")
+    with zipfile.ZipFile(work / "a.zip") as archive:
+        assert archive.comment == b"archive caf\xe9"
+        assert [(entry.filename.encode("cp437"), entry.comment) for entry in archive.infolist()] == [
+            (b"caf\xe9", b"caf\xe9 \xff")
+        ]
+        assert archive.read(archive.infolist()[0]) == b"data"
+
+
 def stored_entries(path):
     """Each entry's name, CRC, method and stored bytes."""
     return {entry.filename: (entry.CRC, entry.compress_type, data) for entry, _, data in local_parts(path)}
