@@ -43,25 +43,6 @@ def untouched(path):
     }
 
 
-def test_an_update_keeps_names_and_comments_that_are_no_valid_text(brevikc, work):
-    with zipfile.ZipFile(work / "a.zip", "w") as archive:
-        entry = zipfile.ZipInfo("cafX")
-        entry.comment = b"caf\xe9 \xff"
-        archive.writestr(entry, b"data")
-        archive.comment = b"archive caf\xe9"
-    # Without flag 0x800 the name is read in the locale's encoding, UTF-8, in which it is no valid text.
-    (work / "a.zip").write_bytes((work / "a.zip").read_bytes().replace(b"cafX", b"caf\xe9"))
-    (work / "new").write_bytes(b"new")
-    brevikc("-add", "a.zip", "new")
-    brevikc("-delete", "a.zip", "new")
-    with zipfile.ZipFile(work / "a.zip") as archive:
-        assert archive.comment == b"archive caf\xe9"
-        assert [(entry.filename.encode("cp437"), entry.comment) for entry in archive.infolist()] == [
-            (b"caf\xe9", b"caf\xe9 \xff")
-        ]
-        assert archive.read(archive.infolist()[0]) == b"data"
-
-
 def stored_entries(path):
     """Each entry's name, CRC, method and stored bytes."""
     return {entry.filename: (entry.CRC, entry.compress_type, data) for entry, _, data in local_parts(path)}
@@ -145,31 +126,63 @@ def test_a_split_set_is_read_by_others(brevikc, peer, work):
     assert (work / "out/text").read_bytes() == FILES["t/sub/text"]
 
 
+def central_records(path):
+    """Each entry's DOS date and central extra field."""
+    return {entry.filename: (entry.date_time, entry.extra) for entry in zipfile.ZipFile(path).infolist()}
+
+
 @pytest.mark.parametrize(
     "make",
     ["zip -qry a.zip t link", "zip -qr -P '{}' a.zip t", "7z a -tzip -p'{}' -mem=AES256 a.zip t", "bsdtar -acf a.zip t"],
 )
 def test_an_update_keeps_the_entries_of_another_tool(brevikc, peer, work, make):
     (work / "link").symlink_to("t/noise")
+    for path in (work / "t").rglob("*"):
+        os.utime(path, (TIME + 0.6, TIME + 0.6))  # 7z rounds the DOS time up, and keeps the fraction elsewhere.
     peer("sh", "-c", make.format(PASSPHRASE))
-    before = untouched(work / "a.zip")
+    before, central_before = untouched(work / "a.zip"), central_records(work / "a.zip")
+    peer("cp", "a.zip", "b.zip")
     (work / "new").write_bytes(b"new")
     brevikc("-add", f"-passphrase={PASSPHRASE}", "a.zip", "new")
+    brevikc("-add", "-mt", f"-passphrase={PASSPHRASE}", "b.zip", "new")
 
     after = untouched(work / "a.zip")
     assert after.pop("new") and after == before
+    central_after = central_records(work / "a.zip")
+    assert central_records(work / "b.zip") == central_after
+    if make.startswith("7z"):  # Of other tools, only the Info-ZIP records are turned into a Unix record.
+        del central_after["new"]
+        assert central_after == central_before
     peer("7z", "t", f"-p{PASSPHRASE}", "a.zip")
     (work / "out").mkdir()
     peer("7z", "x", "-snl", f"-p{PASSPHRASE}", "-oout", "a.zip")
-    brevikc("-extract", "-directories", "-filetype=all", f"-passphrase={PASSPHRASE}", "a.zip", "ours/")
+    brevikc("-extract", "-directories", "-filetype=all", f"-passphrase={PASSPHRASE}", "b.zip", "ours/")
     for name in FILES:
         for tree in ("out", "ours"):
             assert (work / tree / name).read_bytes() == FILES[name]
-            assert (work / tree / name).stat().st_mtime == TIME
+            assert int((work / tree / name).stat().st_mtime) == TIME
     if "link" in make:
         peer("unzip", "-q", "-P", PASSPHRASE, "-d", "byunzip", "a.zip")
         assert os.readlink(work / "byunzip/link") == os.readlink(work / "ours/link") == "t/noise"
 
+
+def test_an_update_keeps_names_and_comments_that_are_no_valid_text(brevikc, work):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        entry = zipfile.ZipInfo("cafX")
+        entry.comment = b"caf\xe9 \xff"
+        archive.writestr(entry, b"data")
+        archive.comment = b"archive caf\xe9"
+    # Without flag 0x800 the name is read in the locale's encoding, UTF-8, in which it is no valid text.
+    (work / "a.zip").write_bytes((work / "a.zip").read_bytes().replace(b"cafX", b"caf\xe9"))
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "a.zip", "new")
+    brevikc("-delete", "a.zip", "new")
+    with zipfile.ZipFile(work / "a.zip") as archive:
+        assert archive.comment == b"archive caf\xe9"
+        assert [(entry.filename.encode("cp437"), entry.comment) for entry in archive.infolist()] == [
+            (b"caf\xe9", b"caf\xe9 \xff")
+        ]
+        assert archive.read(archive.infolist()[0]) == b"data"
 
 
 def test_several_threads_store_what_one_does_and_report_a_file_that_fails(brevikc, peer, work):
