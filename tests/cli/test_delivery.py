@@ -46,6 +46,7 @@ class MailRoom:
 
     def __init__(self, start_server, brevikc, log, modes):
         server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "smtp_server.py", log, *modes)
+        self.server = server
         enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
         self.brevikc = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
         self.log = log
@@ -124,6 +125,18 @@ def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, mod
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
     room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
     assert (work / "a.zip").exists() and not room.received()
+
+
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGWINCH, 0), (signal.SIGINT, ABORTED)])
+def test_only_an_interrupt_breaks_off_the_wait_for_the_server(mail_room, work, signal_number, status):
+    room = mail_room("pause")
+    command = room.brevikc.argv("-add", *MAIL, "-mailto=to@example.org", "-movearchive", "a.zip", "data")
+    with subprocess.Popen(command, cwd=work, env=room.brevikc.env, stdin=subprocess.DEVNULL) as archiver:
+        assert room.server.stdout.readline() == b"paused\n"
+        archiver.send_signal(signal_number)
+        room.log.with_name(room.log.name + ".go").touch()
+        assert archiver.wait(timeout=60) == status
+    assert (work / "a.zip").exists() == (status != 0)
 
 
 def test_no_name_or_subject_adds_a_header(mail_room):
