@@ -388,6 +388,10 @@ def test_encode_keeps_what_is_in_the_way_and_moves_only_after_success(brevikc, w
     (work / "large").write_bytes(random.Random(1).randbytes(150_000))
     brevikc("-add", "-span=65536", "-encode", "-movearchive", "split.zip", "large")
     assert sorted(path.name for path in work.glob("split.*")) == ["split.z01.uue", "split.z02.uue", "split.zip.uue"]
+    # One that was split before is encoded whole too.
+    brevikc("-add", "-span=65536", "again.zip", "large")
+    brevikc("-encode", "-movearchive", "again.zip")
+    assert sorted(path.name for path in work.glob("again.*")) == ["again.z01.uue", "again.z02.uue", "again.zip.uue"]
 
 
 def test_a_self_extractor_never_takes_the_place_of_its_archive(brevikc, work, archive):

@@ -87,13 +87,14 @@ def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
     assert not list((tmp_path / "tmp").iterdir())
 
 
-def test_an_archive_that_is_there_is_mailed_and_then_moved(mail_room, work):
+@pytest.mark.parametrize("options", [[], ["-span=65536"]])
+def test_an_archive_that_is_there_is_mailed_and_then_moved(mail_room, work, options):
     room = mail_room()
-    room.brevikc("-add", "earlier.zip", "data")
-    earlier = (work / "earlier.zip").read_bytes()
+    room.brevikc("-add", *options, "earlier.zip", "data")
+    earlier = {path.name: path.read_bytes() for path in work.glob("earlier.*")}
     room.brevikc(*MAIL, "-mailto=to@example.org", "-movearchive", "earlier.zip")
-    [(_, message)] = room.received()
-    assert parts_of(message)["earlier.zip"] == earlier and not (work / "earlier.zip").exists()
+    sent = {name: data for _, message in room.received() for name, data in parts_of(message).items() if name}
+    assert sent == earlier and len(earlier) == (3 if options else 1) and not list(work.glob("earlier.*"))
 
 
 def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, work):
