@@ -117,8 +117,6 @@ def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, 
         (["small"], ["-mailto=to@example.org"]),
         (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"]),
         ([], ["-mailto=to@example.org", "-mailserver=127.0.0.2"]),
-        ([], ["-mailto=to@example.org\r\nRCPT TO: spy@example.org"]),
-        ([], ["-mailto=to@example.org", "-mailfrom=me@example.org\r\nRCPT TO: spy@example.org"]),
     ],
 )
 def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, modes, options):
@@ -126,6 +124,23 @@ def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, mod
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
     room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
     assert (work / "a.zip").exists() and not room.received()
+
+
+@pytest.mark.parametrize(
+    "options",
+    [
+        ["-mailto=to@example.org\r\nRCPT TO: spy@example.org"],
+        ["-mailto=to@example.org", "-mailfrom=me@example.org\r\nRCPT TO: spy@example.org"],
+        ["-mailto=@long"],
+    ],
+)
+def test_an_address_that_could_name_another_is_refused_before_connecting(mail_room, work, options):
+    # Too long for a line of the protocol; cut, it would name somebody else.
+    (work / "long").write_text("x" * 980 + "@example.org\n")
+    room = mail_room()
+    defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
+    result = room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert (work / "a.zip").exists() and "mail.example.org" not in result.out and not room.received()
 
 
 @pytest.mark.parametrize("signal_number, status", [(signal.SIGWINCH, 0), (signal.SIGINT, ABORTED)])
