@@ -244,6 +244,13 @@ def test_upload_arrives_whole_under_its_own_name(request, network, work, remote,
     assert (remote / "old/earlier.zip").read_bytes() == earlier and not (work / "earlier.zip").exists()
 
 
+def test_an_account_is_given_but_never_shown(ftp, network, work, remote):
+    result = network.brevikc("-add", f"-ftp=keeper:{PASSWORD}:an account@{ftp.address}", "-silent=none", "a.zip", "data")
+    assert (remote / "a.zip").read_bytes() == (work / "a.zip").read_bytes()
+    assert ">ACCT ***\n" in result.out and "an account" not in result.text and PASSWORD not in result.text
+    network.brevikc("-add", f"-ftp=keeper:{PASSWORD}:another@{ftp.address}", "b.zip", "data", status=CANNOT_UPLOAD)
+
+
 @pytest.mark.parametrize(
     "protocol, password, name, host_key",
     [
