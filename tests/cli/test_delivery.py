@@ -278,6 +278,13 @@ def test_failed_upload_is_an_error_and_keeps_the_archive(request, network, peer,
     assert (work / name).exists() and not list(remote.iterdir())
 
 
+def test_a_dropped_secure_connection_is_an_error_and_keeps_the_archive(start_server, network, work):
+    _, port = start_server(*network.enter, sys.executable, SERVERS / "dropping_server.py")
+    result = network.brevikc("-add", f"-sftp=ann:{PASSWORD}@127.0.0.1:{port}", "-movearchive", "a.zip", "data",
+                             status=CANNOT_UPLOAD)
+    assert "FTP Error: " in result.err and (work / "a.zip").exists()
+
+
 def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):
     brevikc = network.brevikc
     command = brevikc.argv("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", "stall.zip", "data")
