@@ -93,6 +93,8 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
         ("-delete a.zip absent", 8),
         ("-delete -noarchiveextension - f", 14),
         ("-comment=all absent.zip", 12),
+        ("-comment=all -noarchiveextension -", 14),
+        ("-header -noarchiveextension -", 14),
         ("-header=text junk.zip", 34),
         ("-sign=all a.zip", 87),
         ("-view absent.zip", 12),
