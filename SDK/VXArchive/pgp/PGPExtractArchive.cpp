@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr std::string_view kBeginLine = "-----BEGIN PGP MESSAGE-----";
@@ -25,7 +27,12 @@ constexpr unsigned kMaxDepth = 8;
 constexpr VXBYTE kPassphraseVersion = 4;
 constexpr VXBYTE kProtectedVersion = 1;
 
-enum PGPCompression : VXBYTE { PGP_UNCOMPRESSED = 0, PGP_ZIP = 1, PGP_ZLIB = 2, PGP_BZIP2 = 3 };
+enum PGPCompression : VXBYTE {
+    PGP_UNCOMPRESSED = 0,
+    PGP_ZIP = 1,
+    PGP_ZLIB = 2,
+    PGP_BZIP2 = 3
+};
 
 std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 {
@@ -61,7 +68,11 @@ public:
         return read;
     }
     VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+        return tell();
+    }
     VXUINT64 tell() override { return m_position; }
     VXUINT32 getStat(VXStat* stat = nullptr) override
     {
@@ -92,7 +103,11 @@ public:
         return inner().read(buffer, size);
     }
     VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+        return tell();
+    }
     VXUINT64 tell() override { return inner().tell() - (m_replayed ? 0 : 1); }
     VXUINT32 getStat(VXStat* stat = nullptr) override
     {
@@ -171,6 +186,8 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     item->setName(stored.isEmpty() ? vxDeriveItemName(file.getName(), {L".pgp", L".gpg", L".asc"}, {})
                                    : vxTrimStoredName(stored));
     item->setStreamPosition(start, 0, VX_ITEM_POSITION_DATA);
+    // A message keeps no mode; the file's own stands in, as for gzip.
+    item->setAttributes(file.has(VX_STAT_ATTRIBUTES) ? file.getAttributes() : vxAttributesOfMode(DEFFILEMODE));
     item->setFlags((literal.isText ? VX_ITEM_FLAG_TEXT : 0) | (literal.encrypted ? VX_ITEM_FLAG_ENCRYPT : 0), 0);
     if (literal.time != 0)
         item->setDate(VXDate(static_cast<VXUINT64>(literal.time)), VX_DATE_MODIFY);
@@ -334,8 +351,8 @@ std::optional<PGPExtractArchive::SessionKey> PGPExtractArchive::keyFrom(const Pa
     if (sealed.sealedKey.size() == 0)
         return key;
     // The passphrase's key encrypts the session key, after the number of its cipher.
-    const VXSimpleSecureBuffer opened = vxPGPOpenSessionKey(m_pSession, sealed.cipher, key.key.bytes(),
-                                                            sealed.sealedKey.bytes());
+    const VXSimpleSecureBuffer opened =
+        vxPGPOpenSessionKey(m_pSession, sealed.cipher, key.key.bytes(), sealed.sealedKey.bytes());
     SessionKey session{opened.data()[0], {}};
     session.key.appendData(opened.bytes().subspan(1));
     if (!vxIsPGPCipher(session.cipher) || session.key.size() != vxPGPKeySize(session.cipher))

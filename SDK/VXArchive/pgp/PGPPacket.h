@@ -43,7 +43,11 @@ public:
 
     VXUINT32 read(void* buffer, VXUINT32 size) override;
     VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+        return tell();
+    }
     VXUINT64 tell() override { return m_position; }
     VXUINT32 getStat(VXStat* stat = nullptr) override;
 
@@ -68,11 +72,20 @@ public:
 
     VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_READ); }
     VXUINT32 write(const void* data, VXUINT32 size) override;
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+        return tell();
+    }
     VXUINT64 tell() override { return m_written; }
     /// Nothing goes down before the body is complete.
     void flush() override {}
     void close() override;
+    /// Written once, front to back.
+    VXUINT32 getStat(VXStat* stat = nullptr) override
+    {
+        return FilteredStream::getStat(stat) & ~(VX_STREAM_READ | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_RESIZE);
+    }
 
 private:
     std::vector<VXBYTE> m_piece;

@@ -32,8 +32,9 @@ protected:
                           kPassphrase + "' " + arguments + " 2>/dev/null");
     }
 
-    /// Writes "file" into `name` with the engine.
-    void write(const std::string& name, VX_ENCRYPT_METHOD method, bool armour)
+    /// Writes "file", or what `fill` adds, into `name` with the engine.
+    void write(const std::string& name, VX_ENCRYPT_METHOD method, bool armour,
+               const std::function<void(VXDelayArchive*)>& fill = {})
     {
         auto* encryption = vx_qi<VXArchiveOptionsCD>(archiveOptions.get());
         ASSERT_TRUE(encryption);
@@ -41,7 +42,10 @@ protected:
         archiveOptions->setFlags(armour ? VX_ARCHIVE_OPTION_ARMOR : 0);
         listener->passwords = {kPassphrase};
         const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_OPENPGP);
-        archive->addFile(context, folder.widePath("file"), nullptr, nullptr, nullptr, nullptr, 0);
+        if (fill)
+            fill(archive);
+        else
+            archive->addFile(context, folder.widePath("file"), nullptr, nullptr, nullptr, nullptr, 0);
         save(archive, name);
     }
 
@@ -111,6 +115,28 @@ TEST_F(Message, AWrongPassphraseChangedDataOrACutNeverPass)
     text[checksum] = text[checksum] == 'A' ? 'B' : 'A';
     folder.write("armoured.asc", text);
     EXPECT_EQ(read("armoured.asc"), VX_E_ARCHIVE_CHECKSUM);
+}
+
+TEST_F(Message, ATreeTravelsAsATarThatGpgAndTarOpen)
+{
+    folder.write("tree/sub/second", "2");
+    folder.write("tree/first", "1");
+    write("tree.pgp", VX_ENCRYPT_METHOD_AES256, true, [&](VXDelayArchive* archive) {
+        itemOptions->setOptionFlags(VX_ITEM_OPTION_STORE_FOLDERS);
+        add(archive, "tree/*");
+    });
+    gpg("-d tree.pgp | (mkdir out && tar -xf - -C out)");
+    EXPECT_EQ(folder.read("out/first") + folder.read("out/sub/second"), "12");
+
+    // A file that is gone by the time the message is written fails the whole message, not just its entry.
+    EXPECT_NE(statusOf([&] {
+                  write("failed.pgp", VX_ENCRYPT_METHOD_AES256, false, [&](VXDelayArchive* archive) {
+                      add(archive, "tree/*");
+                      folder.run("rm tree/first");
+                  });
+              }),
+              VX_S_OK);
+    EXPECT_FALSE(folder.exists("failed.pgp"));
 }
 
 } // namespace
