@@ -93,14 +93,20 @@ VXSimpleSecureBuffer PGPStringToKey::deriveKey(VXSession* session, VXBytes passp
     const VXUINT64 total =
         type == kIterated ? std::max<VXUINT64>(iterationCount(codedCount), salted.size()) : salted.size();
 
+    // The repetitions go to the hash in large pieces.
+    constexpr VXUINT32 kMinPiece = 65536;
+    VXSimpleSecureBuffer repeated;
+    while (repeated.size() < kMinPiece && repeated.size() < total)
+        repeated.appendData(salted.bytes());
+
     VXSimpleSecureBuffer key;
     for (VXUINT32 round = 0; key.size() < size; ++round) {
         const VXHashPtr hash = createHash(session, this->hash);
         const std::vector<VXBYTE> preload = zeros(round);
         hash->calculate(preload.data(), round);
         for (VXUINT64 left = total; left > 0;) {
-            const auto piece = static_cast<VXUINT32>(std::min<VXUINT64>(left, salted.size()));
-            hash->calculate(salted.data(), piece);
+            const auto piece = static_cast<VXUINT32>(std::min<VXUINT64>(left, repeated.size()));
+            hash->calculate(repeated.data(), piece);
             left -= piece;
         }
         VXSimpleSecureBuffer digest;

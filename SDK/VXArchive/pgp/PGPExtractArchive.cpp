@@ -26,6 +26,8 @@ constexpr VXUINT32 kLineBufferSize = 4096;
 constexpr unsigned kMaxDepth = 8;
 constexpr VXBYTE kPassphraseVersion = 4;
 constexpr VXBYTE kProtectedVersion = 1;
+/// Each costs a key derivation, which the message chooses the cost of.
+constexpr size_t kMaxPassphrasePackets = 16;
 
 enum PGPCompression : VXBYTE {
     PGP_UNCOMPRESSED = 0,
@@ -243,7 +245,8 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             PGPStringToKey::read(in);
             key.specifier = VXBuffer(VXBytes(body).subspan(specifierStart, in.position() - specifierStart));
             key.sealedKey = VXBuffer(in.bytes(in.remaining()));
-            m_passphraseKeys.push_back(std::move(key));
+            if (m_passphraseKeys.size() < kMaxPassphrasePackets)
+                m_passphraseKeys.push_back(std::move(key));
             break;
         }
         case PGP_TAG_PUBLIC_KEY_SESSION:

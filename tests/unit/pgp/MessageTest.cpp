@@ -117,6 +117,16 @@ TEST_F(Message, AWrongPassphraseChangedDataOrACutNeverPass)
     EXPECT_EQ(read("armoured.asc"), VX_E_ARCHIVE_CHECKSUM);
 }
 
+TEST_F(Message, ReadsTheOlderPacketAndEveryCompression)
+{
+    for (const std::string options : {"--rfc2440 --cipher-algo CAST5", "--compress-algo zlib", "--compress-algo bzip2",
+                                      "--compress-algo none", "--store --compress-algo zip"}) {
+        folder.run("rm -f by-gpg.gpg");
+        gpg(options + (options.starts_with("--store") ? "" : " -c") + " -o by-gpg.gpg file");
+        EXPECT_TRUE(holdsTheFile("by-gpg.gpg")) << options;
+    }
+}
+
 TEST_F(Message, ATreeTravelsAsATarThatGpgAndTarOpen)
 {
     folder.write("tree/sub/second", "2");
