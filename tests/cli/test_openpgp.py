@@ -58,15 +58,30 @@ def test_messages_written_to_files_and_pipes_are_read_by_gpg(brevikc, gpg, work,
     assert gpg("-d", input=piped).data == DATA
 
 
-def test_a_tree_goes_into_a_tar_inside_the_message(brevikc, gpg, peer, work):
+def test_a_tree_goes_both_ways_as_a_tar_inside_the_message(brevikc, gpg, peer, work):
     (work / "tree/sub").mkdir(parents=True)
     (work / "tree/sub/deep").write_bytes(DATA)
     (work / "tree/top").write_bytes(b"top")
+    expected = {"tree/sub/deep": DATA, "tree/top": b"top"}
+
+    def extracted(folder):
+        return {str(path.relative_to(work / folder)): path.read_bytes()
+                for path in (work / folder).rglob("*") if path.is_file()}
+
     brevikc("-add", "-directories", f"-passphrase={SECRET}", "t.pgp", "tree/*")
     (work / "t.tar").write_bytes(gpg("-d", "t.pgp").data)
-    peer("tar", "-xf", "t.tar", "-C", work / "tree/sub")
-    assert (work / "tree/sub/tree/sub/deep").read_bytes() == DATA
-    assert (work / "tree/sub/tree/top").read_bytes() == b"top"
+    peer("mkdir", "by-tar")
+    peer("tar", "-xf", "t.tar", "-C", "by-tar")
+    assert extracted("by-tar") == expected
+
+    tarred = peer("tar", "-cf", "-", "tree").data
+    gpg("-c", "-o", "g.gpg", input=tarred)
+    for name in "t.pgp", "g.gpg":
+        brevikc("-extract", "-directories", f"-passphrase={SECRET}", name, f"out-{name}/")
+        assert extracted(f"out-{name}") == expected
+    piped = brevikc("-extract", "-directories", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
+                    "-", "piped/", input=(work / "g.gpg").read_bytes())
+    assert extracted("piped") == expected, piped.text
 
 
 def test_damage_a_cut_or_a_wrong_passphrase_never_pass(brevikc, gpg, work, data):

@@ -17,6 +17,10 @@ public:
 
     VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
 
+    /// A reader of the tar that the message holds, or nothing when it holds another file. Sequential messages are read
+    /// up to their data here; those that can seek have their directory loaded.
+    ExtractArchivePtr openTarInside(VXArchiveContext* context);
+
 private:
     struct Literal;
     /// A key that opened the message, and its cipher.
@@ -46,4 +50,6 @@ private:
     bool m_hasRecipients = false;
     std::optional<SessionKey> m_key;
     VXStreamPtr m_unreadData;
+    /// The literal data packet has no file name, as when its data came from a pipe.
+    bool m_namesNoFile = false;
 };

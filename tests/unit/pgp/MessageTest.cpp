@@ -138,6 +138,23 @@ TEST_F(Message, ATreeTravelsAsATarThatGpgAndTarOpen)
     gpg("-d tree.pgp | (mkdir out && tar -xf - -C out)");
     EXPECT_EQ(folder.read("out/first") + folder.read("out/sub/second"), "12");
 
+    // Read back, the tar inside is the archive; also in one that gpg made, as a file and from a pipe.
+    folder.run("tar -cf - -C tree . | GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --pinentry-mode loopback "
+               "--passphrase '" +
+               kPassphrase + "' -c -o by-gpg.tar.gpg");
+    const FileContents tree = {{"first", "1"}, {"sub/second", "2"}};
+    for (const std::string name : {"tree.pgp", "by-gpg.tar.gpg"}) {
+        newContext();
+        listener->passwords = {kPassphrase};
+        const auto archive = openFile(name);
+        EXPECT_EQ(archive->getArchiveType(), VX_ARCHIVE_TYPE_OPENPGP_TAR) << name;
+        EXPECT_EQ(extractAll(archive), tree) << name;
+        listener->passwords = {kPassphrase};
+        folder.run("rm -rf piped");
+        extractPiped(name, VX_ARCHIVE_TYPE_OPENPGP, "piped");
+        EXPECT_EQ(folder.read("piped/first") + folder.read("piped/sub/second"), "12") << name;
+    }
+
     // A file that is gone by the time the message is written fails the whole message, not just its entry.
     EXPECT_NE(statusOf([&] {
                   write("failed.pgp", VX_ENCRYPT_METHOD_AES256, false, [&](VXDelayArchive* archive) {
