@@ -112,3 +112,9 @@ def test_started_as_pgp_and_ebs_it_encrypts_and_decrypts(named, gpg, work, data)
     assert gpg("-d", "e.asc").data == DATA
     ebs("--decrypt", "--passphrase", SECRET, "--output", "e.out", "e.asc")
     assert (work / "e.out").read_bytes() == DATA
+
+
+def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, work, data):
+    gpg("-c", "-o", "m.gpg", data)
+    brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
+    assert not (work / "out/data").exists()

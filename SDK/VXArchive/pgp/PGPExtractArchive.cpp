@@ -442,12 +442,26 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             return {};
         content->seek(0, VX_SEEK_DIR_BEGIN);
     }
+    offerLiteralData(context, nullptr);
     const ExtractArchivePtr tar = vxCreateTarReader(m_pSession, VX_ARCHIVE_TYPE_OPENPGP_TAR);
     tar->initialize(m_pSession, m_pOptions, nullptr, nullptr, nullptr);
     VX_RAISE_IF(!tar->initializeStream(content), VX_E_STREAM_ERROR);
     if (!(tar->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
         VX_RAISE_IF(!tar->loadDirectory(context), VX_E_ARCHIVE_INVALID_FORMAT);
     return tar;
+}
+
+VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
+                                          VXStream* target)
+{
+    offerLiteralData(context, item);
+    return SingleFileReader::extractVerify(context, item, source, target);
+}
+
+void PGPExtractArchive::offerLiteralData(VXArchiveContext* context, VXArchiveItem* item)
+{
+    const VXUINT32 answer = ArchiveProgress(context, this).begin(item, VX_PROGRESS_PGP_LITERAL_DATA, nullptr, 0);
+    VX_RAISE_IF(answer != VX_S_OK, answer, "the data of the message were refused");
 }
 
 ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context)

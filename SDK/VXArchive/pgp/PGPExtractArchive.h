@@ -20,6 +20,8 @@ public:
     /// A reader of the tar that the message holds, or nothing when it holds another file. Sequential messages are read
     /// up to their data here; those that can seek have their directory loaded.
     ExtractArchivePtr openTarInside(VXArchiveContext* context);
+    /// Lets the listeners refuse the data first: the message bears no signature that they could require.
+    VXUINT64 extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source, VXStream* target) override;
 
 private:
     struct Literal;
@@ -43,6 +45,7 @@ private:
     VXStreamPtr readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth, Literal& literal,
                             std::vector<VXStreamPtr>& outer);
     VXStreamPtr openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected);
+    void offerLiteralData(VXArchiveContext* context, VXArchiveItem* item);
     /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
     std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
 
