@@ -199,7 +199,7 @@ bool vxPGPKeyOpens(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes seale
 
 PGPDecryptStream::PGPDecryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key, VXBytes sealedPrefix,
                                    bool isProtected)
-    : FilteredStream(body), m_protected(isProtected)
+    : PGPPassStream(body, true), m_protected(isProtected)
 {
     const VXUINT32 blockSize = vxPGPBlockSize(cipher);
     VX_RAISE_IF(sealedPrefix.size() != blockSize + 2, VX_E_INVALID_PARAMETER);
@@ -271,13 +271,8 @@ VXUINT32 PGPDecryptStream::read(void* buffer, VXUINT32 size)
     return count;
 }
 
-VXUINT32 PGPDecryptStream::getStat(VXStat* stat)
-{
-    return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_EOF);
-}
-
 PGPEncryptStream::PGPEncryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key)
-    : FilteredStream(body)
+    : PGPPassStream(body, false)
 {
     vxWriteFully(body, &kProtectedVersion, 1);
     const VXUINT32 blockSize = vxPGPBlockSize(cipher);

@@ -53,10 +53,10 @@ std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
 /// are made: modification codes, and the armour's checksum.
-class LiteralStream final : public FilteredStream {
+class LiteralStream final : public PGPPassStream {
 public:
     LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour)
-        : FilteredStream(data), m_outer(std::move(outer)), m_armour(std::move(armour))
+        : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour))
     {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
@@ -74,29 +74,18 @@ public:
         m_position += read;
         return read;
     }
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
-    {
-        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
-        return tell();
-    }
-    VXUINT64 tell() override { return m_position; }
-    VXUINT32 getStat(VXStat* stat = nullptr) override
-    {
-        return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND);
-    }
 
 private:
     std::vector<VXStreamPtr> m_outer;
     VXStreamPtr m_armour;
     bool m_finished = false;
-    VXUINT64 m_position = 0;
 };
 
 /// Gives back the bytes that were read to look at them.
-class ReplayStream final : public FilteredStream {
+class ReplayStream final : public PGPPassStream {
 public:
-    ReplayStream(VXStream* stream, std::vector<VXBYTE> first) : FilteredStream(stream), m_first(std::move(first)) {}
+    ReplayStream(VXStream* stream, std::vector<VXBYTE> first) : PGPPassStream(stream, true), m_first(std::move(first))
+    {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
@@ -106,17 +95,8 @@ public:
         return replayed == size ? size
                                 : replayed + inner().read(static_cast<VXBYTE*>(buffer) + replayed, size - replayed);
     }
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
-    {
-        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
-        return tell();
-    }
     VXUINT64 tell() override { return inner().tell() - (m_first.size() - m_replayed); }
-    VXUINT32 getStat(VXStat* stat = nullptr) override
-    {
-        return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_EOF);
-    }
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) & ~VX_STREAM_EOF; }
 
 private:
     const std::vector<VXBYTE> m_first;
@@ -124,11 +104,11 @@ private:
 };
 
 /// Literal data that start again from the beginning when asked to, by opening the message once more.
-class RewindableStream final : public FilteredStream {
+class RewindableStream final : public PGPPassStream {
 public:
     using Opener = std::function<VXStreamPtr()>;
 
-    explicit RewindableStream(Opener open) : FilteredStream(open()), m_open(std::move(open)) {}
+    explicit RewindableStream(Opener open) : PGPPassStream(open(), true), m_open(std::move(open)) {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
@@ -136,7 +116,6 @@ public:
         m_position += read;
         return read;
     }
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
     VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
     {
         if (offset == 0 && origin == VX_SEEK_DIR_BEGIN) {
@@ -146,16 +125,10 @@ public:
         VX_RAISE_IF(offset != 0 || origin == VX_SEEK_DIR_END, VX_E_STREAM_CANNOT_SEEK);
         return m_position;
     }
-    VXUINT64 tell() override { return m_position; }
-    VXUINT32 getStat(VXStat* stat = nullptr) override
-    {
-        const VXUINT32 flags = inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK);
-        return flags | VX_STREAM_REWIND;
-    }
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) | VX_STREAM_REWIND; }
 
 private:
     const Opener m_open;
-    VXUINT64 m_position = 0;
 };
 
 bool isTarName(const VXString& name)
