@@ -47,9 +47,9 @@ public:
     {
         return restoredBy([writer = m_writer, value] { writer(value); });
     }
-    Option& restoredBy(std::function<void()> restore)
+    Option& restoredBy(const std::function<void()>& restore)
     {
-        m_restore = std::move(restore);
+        m_restore = restore;
         return *this;
     }
     /// @}
@@ -87,9 +87,9 @@ public:
         return *this;
     }
     /// Replaces all that `setStatus` does.
-    Option& statusAppliedBy(std::function<void(VXUINT32 set, VXUINT32 clear)> hook)
+    Option& statusAppliedBy(const std::function<void(VXUINT32 set, VXUINT32 clear)>& hook)
     {
-        m_statusHook = std::move(hook);
+        m_statusHook = hook;
         return *this;
     }
     Option& withoutStatus()

@@ -177,6 +177,24 @@ def test_a_folder_succeeds_only_when_every_file_does(tool, work, junk, status):
     assert names_in(tool("-list", "-database", "my.db", "-store", "addressbook")) == ["Bob"]
 
 
+@pytest.mark.parametrize(
+    "components, added, listed",
+    [
+        (1, "Adding Certificate: Root", "Root SerialNumber"),
+        (15, "Failed to add certificate to store: ROOT", "Could not stat database"),
+    ],
+)
+def test_a_long_database_path_is_used_whole(tool, work, home, components, added, listed):
+    # SQLite opens no path of 512 bytes or more: such a database fails, leaves no empty file, and spares the default.
+    folder = work.joinpath(*["long" * 50] * components)
+    folder.mkdir(parents=True)
+    database = str(folder / "certificates.db")
+    fits = len(database) < 512
+    assert added in tool("-add", "-database", database, "root.pem", status=0 if fits else FAILED)
+    assert listed in tool("-list", "-database", database, "-store", "root", status=0 if fits else 4)
+    assert not (home / "certificates.db").exists()
+
+
 @pytest.mark.parametrize("sample", ["little-endian.db", "big-endian.db"])
 def test_upgrade_keeps_everything_and_can_be_repeated(tool, peer, work, sample):
     old = (OLD_DATABASES / sample).read_bytes()

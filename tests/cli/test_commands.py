@@ -121,6 +121,17 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
         ("-grouplist=absent", 1),
         ("-groupdetail=absent", 1),
         ("-view -pgppublickey=absent a.zip", 5),
+        ("-listfile=- absent.zip", 12),
+        ("-configuration -altconfig=absent/c.xml", 16),
+        ("-default -altconfig=absent.xml", 76),
+        ("-help=absent", 4),
+        ("-version=absent", 5),
+        ("-listcertificates=absent", 5),
+        ("-listcryptalgorithms -fipsmode", 203),
+        ("-listhashalgorithms -fipsmode", 203),
+        ("-listsfxtypes -sfx=absent", 5),
+        ("-machineinfo -absent", 4),
+        ("-opensslcopyright -absent", 4),
     ],
 )
 def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, status):
@@ -147,6 +158,7 @@ def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, statu
         ("-view -elapsed a.zip", 0, r"sub/two.txt\n(.|\n)*Elapsed time 0:00:\d\d\.\d\d\n"),
         ("-test a", 0, r"Testing: one.txt +.*OK"),
         ("-verifyencryption=none a.zip", 0, "2 passed, 0 failures"),
+        ("-listfile=- a.zip", 0, r"\nsub/two.txt\none.txt\n"),
     ],
 )
 def test_a_command_tells(brevikc, line, status, shown):
@@ -203,6 +215,24 @@ def test_an_interrupted_save_leaves_everything_as_it_was(brevikc, work, environm
     process.send_signal(signal.SIGINT)
     assert process.wait(60) == 255
     assert snapshot(work) == before and not os.listdir(tmp_path / "tmp")
+
+
+def test_an_interrupt_ends_the_reading_of_a_device_that_never_runs_dry(brevikc, work, environment):
+    argv = brevikc.argv("-view", "-noarchiveextension", "/dev/zero")
+    process = subprocess.Popen(argv, cwd=work, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        # Well beyond what starting the program reads, so that the signal comes while it looks for a record.
+        while process.poll() is None and bytes_read(process) < 1 << 26:
+            time.sleep(0.002)
+        process.send_signal(signal.SIGINT)
+        assert process.wait(60) == 255
+    finally:
+        process.kill()
+
+
+def bytes_read(process):
+    with open(f"/proc/{process.pid}/io") as counts:
+        return int(re.search(r"rchar: (\d+)", counts.read())[1])
 
 
 def test_the_limits_of_legacy_archives(brevikc, work):

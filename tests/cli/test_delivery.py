@@ -5,7 +5,6 @@ import email
 import json
 import os
 import signal
-import socket
 import subprocess
 import sys
 from pathlib import Path
@@ -87,6 +86,15 @@ def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
     assert not list((tmp_path / "tmp").iterdir())
 
 
+def test_an_archive_that_is_there_is_mailed_and_then_moved(mail_room, work):
+    room = mail_room()
+    room.brevikc("-add", "earlier.zip", "data")
+    earlier = (work / "earlier.zip").read_bytes()
+    room.brevikc(*MAIL, "-mailto=to@example.org", "-movearchive", "earlier.zip")
+    [(_, message)] = room.received()
+    assert parts_of(message)["earlier.zip"] == earlier and not (work / "earlier.zip").exists()
+
+
 def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, work):
     room = mail_room()
     room.brevikc("-add", "-span=65536", *MAIL, "-mailto=a@example.org", "-mailto=b@example.org", "-mailoptions=each",
@@ -146,24 +154,38 @@ def remote(tmp_path):
     return tmp_path / "remote"
 
 
+class Network:
+    """A private network, with its own loopback device, that the servers and the archiver enter."""
+
+    def __init__(self, start_server, brevikc):
+        script = 'ip link set lo up && echo ready && exec sleep infinity'
+        holder, _ = start_server(*AS_ROOT_OF, "--net", "sh", "-c", script)
+        self.enter = ["nsenter", f"--target={holder.pid}", "--user", "--net", "--preserve-credentials"]
+        self.brevikc = Program([*self.enter, *brevikc.command], brevikc.cwd, brevikc.env)
+
+
 @pytest.fixture
-def ftp(start_server, remote):
-    server, port = start_server(sys.executable, SERVERS / "ftp_server.py", remote)
+def network(start_server, brevikc):
+    return Network(start_server, brevikc)
+
+
+@pytest.fixture
+def ftp(start_server, network, remote):
+    server, port = start_server(*network.enter, sys.executable, SERVERS / "ftp_server.py", remote)
     server.address = f"127.0.0.1:{port}"
     return server
 
 
 @pytest.fixture
-def sftp(start_server, peer, remote, home, tmp_path):
-    """sshd as the user "ann" of a private password file. Its key is in known_hosts."""
-    with socket.create_server(("127.0.0.1", 0)) as probe:
-        port = probe.getsockname()[1]
+def sftp(start_server, network, peer, remote, home, tmp_path):
+    """sshd as the user "ann" of a private password file, on a fixed port of the network. Its key is in known_hosts."""
+    port = 2222
     key, passwd = tmp_path / "host_key", tmp_path / "passwd"
     peer("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key)
     passwd.write_text(f"ann:{peer('openssl', 'passwd', '-6', PASSWORD).out.strip()}:1234:1234::{remote}:/bin/sh\n")
     settings = [f"ListenAddress=127.0.0.1:{port}", "PidFile=none", "Subsystem=sftp internal-sftp"]
     server, _ = start_server(
-        *AS_ROOT_OF, "--mount", "sh", "-c", 'mount --bind "$0" /etc/passwd && exec "$@"', passwd,
+        *network.enter, "unshare", "--mount", "sh", "-c", 'mount --bind "$0" /etc/passwd && exec "$@"', passwd,
         "unshare", "--user", "--map-user=1234", "--map-group=1234",
         "/usr/sbin/sshd", "-D", "-e", "-f", "/dev/null", "-h", key, *(f"-o{setting}" for setting in settings),
         stderr=subprocess.STDOUT,
@@ -175,7 +197,8 @@ def sftp(start_server, peer, remote, home, tmp_path):
 
 
 @pytest.mark.parametrize("protocol", ["ftp", "sftp"])
-def test_upload_arrives_whole_under_its_own_name(request, brevikc, work, remote, protocol):
+def test_upload_arrives_whole_under_its_own_name(request, network, work, remote, protocol):
+    brevikc = network.brevikc
     login = f"ann:{PASSWORD}:{PASSWORD}@{request.getfixturevalue(protocol).address}"
     name = "my #1?..%2F;type=A.zip"
     result = brevikc("-add", f"-{protocol}={login}/new dir/sub", "-silent=none", name, "data")
@@ -186,19 +209,26 @@ def test_upload_arrives_whole_under_its_own_name(request, brevikc, work, remote,
     brevikc("-add", f"-{protocol}={login}", "-movearchive", "moved.zip", "data")
     assert (remote / "moved.zip").exists() and not (work / "moved.zip").exists()
 
+    brevikc("-add", "earlier.zip", "data")
+    earlier = (work / "earlier.zip").read_bytes()
+    brevikc(f"-{protocol}={login}/old", "-movearchive", "earlier.zip")
+    assert (remote / "old/earlier.zip").read_bytes() == earlier and not (work / "earlier.zip").exists()
+
 
 @pytest.mark.parametrize(
     "protocol, password, name, host_key",
     [
         ("ftp", "wrong", "a.zip", None),
         ("ftp", PASSWORD, "hangup.zip", None),
+        ("ftp", PASSWORD, "a\r\nMKD spy.zip", None),
         ("sftp", "wrong", "a.zip", None),
         ("sftp", PASSWORD, "a.zip", "unknown"),
         ("sftp", PASSWORD, "a.zip", "changed"),
     ],
 )
-def test_failed_upload_is_an_error_and_keeps_the_archive(request, brevikc, peer, work, home, remote, protocol, password,
+def test_failed_upload_is_an_error_and_keeps_the_archive(request, network, peer, work, home, remote, protocol, password,
                                                          name, host_key):
+    brevikc = network.brevikc
     address = request.getfixturevalue(protocol).address
     known_hosts = home / ".ssh/known_hosts"
     if host_key == "unknown":
@@ -212,7 +242,8 @@ def test_failed_upload_is_an_error_and_keeps_the_archive(request, brevikc, peer,
     assert (work / name).exists() and not list(remote.iterdir())
 
 
-def test_an_interrupt_ends_a_stalled_upload(ftp, brevikc, work):
+def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):
+    brevikc = network.brevikc
     command = brevikc.argv("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", "stall.zip", "data")
     with subprocess.Popen(command, cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL) as archiver:
         assert ftp.stdout.readline() == b"stalled\n"

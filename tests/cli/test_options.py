@@ -220,4 +220,5 @@ def test_self_extractor_options_need_the_library_and_reach_the_archive(brevikc, 
 
     alone = Program([*AS_UNKNOWN_USER, shutil.copy(BIN / "brevikc", tmp_path)], work, environment)
     alone("-add", "-sfx=native", "c", "f", status=5)
+    assert alone("-listsfxtypes", env={"VXSFXSDATA": "absent"}).out.split("choices are:\n")[1].isspace()
     alone("-add", "-sfx=native", "c", "f", env={"VXSFXSDATA": str(BIN / "vxsfxs.dat")})

@@ -25,3 +25,6 @@ def test_the_examples_run(brevikc, peer, work):
     assert "project/old.log" not in zipfile.ZipFile(work / "backup.zip").namelist()
     assert "project/notes.txt" in peer("tar", "tzf", "backup.tgz").out
     assert (work / "rotated/old.log.zip").exists() and not (work / "project/old.log").exists()
+    (work / "unpacked").mkdir()
+    peer("../setup.exe", cwd=work / "unpacked")
+    peer("diff", "project/notes.txt", "unpacked/project/notes.txt")

@@ -6,6 +6,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/SfxLibrary.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "engine/WorkerThread.h"
 
 #include <Arcavel/VXCryptoAlg.h>
 

@@ -1,9 +1,9 @@
 #include "BREVIKC/options/ZipOptions.h"
+#include "engine/WorkerThread.h"
 
 #include "text/TextFormat.h"
 
 #include <algorithm>
-#include <thread>
 
 VXPtr<ZipOptions> g_pOptions;
 
@@ -242,9 +242,4 @@ VXCSTR getArchiveTypeName(VXUINT32 type, bool extension)
     if (row == std::end(kArchiveTypes))
         return nullptr;
     return extension ? row->extension : row->name;
-}
-
-VXUINT32 vxGetCPUCount()
-{
-    return std::max(std::thread::hardware_concurrency(), 1u);
 }

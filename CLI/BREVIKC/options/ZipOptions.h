@@ -165,9 +165,6 @@ extern VXPtr<ZipOptions> g_pOptions;
 /// The usual extension of an archive type, or else its name; null for a type that has neither.
 VXCSTR getArchiveTypeName(VXUINT32 type, bool extension);
 
-/// The number of processors, at least 1.
-VXUINT32 vxGetCPUCount();
-
 inline bool hasWildcard(const VXString& name)
 {
     return name.view().find_first_of(L"*?") != std::wstring_view::npos;

@@ -26,4 +26,4 @@ private:
 };
 
 /// Declares a member that holds the function `name` of the SharedLibrary member `library`, typed by its own header.
-#define VX_IMPORT(library, name) decltype(&::name) const name = library.function<decltype(::name)>(#name)
+#define VX_IMPORT(library, name) decltype(&::name) const name = (library).function<decltype(::name)>(#name)

@@ -46,7 +46,7 @@ bool isCharacter(char32_t value)
 
 bool canConvert(const char* to, const char* from)
 {
-    const iconv_t converter = iconv_open(to, from);
+    iconv_t converter = iconv_open(to, from);
     return reinterpret_cast<std::intptr_t>(converter) != -1 && iconv_close(converter) == 0;
 }
 

@@ -1,5 +1,8 @@
 #include "support/CertificateTest.h"
 
+#include "crypto/OpenPGPNumbers.h"
+
+#include <Arcavel/VXHash.h>
 #include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXPrivateKey.h>
 
@@ -48,6 +51,15 @@ TEST_F(TokenTest, KeyOnATokenSignsAndDecrypts)
     expectKeyWorks(ann, load("ann"));
     expectKeyWorks(ann, load("ann"), VXKeyPair::IMPORT_EXPORT_OAEP);
     EXPECT_EQ(m_passphrases->questions, 1);
+
+    // For OpenPGP the token's block is one number: its bit count, then its bytes from the most significant on.
+    const VXHashPtr hash = ann->createHash(VX_HASH_ALG_SHA256);
+    VXBuffer signature;
+    EXPECT_TRUE(ann->getKeyPair().signHash(m_session, hash, signature, VXKeyPair::IMPORT_EXPORT_PGP));
+    constexpr VXUINT32 kModulusSize = 256;
+    EXPECT_LE(signature.size(), VX_MPI_HEADER_SIZE + kModulusSize);
+    EXPECT_EQ(ByteReader(signature).u16be(), vxCalcMPI(signature.bytes().subspan(VX_MPI_HEADER_SIZE)));
+    EXPECT_TRUE(load("ann")->getKeyPair().verifyHash(m_session, hash, signature, VXKeyPair::IMPORT_EXPORT_PGP));
 }
 
 TEST_F(TokenTest, AWrongPinIsTriedOnce)

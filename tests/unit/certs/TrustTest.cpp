@@ -4,6 +4,9 @@
 #include <Arcavel/VXDate.h>
 
 #include <atomic>
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -144,6 +147,29 @@ TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
     mode = Mode::Failing;
     EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP),
               VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
+}
+
+TEST_F(TrustTest, UnderstandsTheResponderOfOpenSSL)
+{
+    const unsigned port = LoopbackListener().port();
+    for (const char* name : {"good", "revoked"})
+        m_root.issue(name, {"authorityInfoAccess=OCSP;URI:http://127.0.0.1:" + std::to_string(port)});
+    m_root.revoke("revoked");
+
+    // It reads the index once, at its start. A connection that only probes the port would stall it.
+    const std::string command = "cd " + m_folder.path() +
+                                " && exec openssl ocsp -ignore_err -index Root.index -CA Root.pem -rsigner Root.pem "
+                                "-rkey Root.key -port " +
+                                std::to_string(port) + " 2>responder.log";
+    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t responder = 0;
+    ASSERT_EQ(posix_spawnp(&responder, "sh", nullptr, nullptr, const_cast<char**>(arguments), environ), 0);
+    m_folder.run("timeout 30 sh -c 'until grep -qs waiting responder.log; do sleep 0.02; done'");
+
+    EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP), 0U);
+    EXPECT_EQ(freshStatus("revoked", VX_SESSION_OCSP), VX_CERT_STATUS_REVOKED);
+    kill(responder, SIGKILL);
+    waitpid(responder, nullptr, 0);
 }
 
 TEST_F(TrustTest, StrictRulesAddAndDropBits)

@@ -135,8 +135,18 @@ std::string zlibInflated(std::string_view compressed, std::size_t maxSize)
     std::string data(maxSize + 1, 0);
     z_stream stream = zlibRecord(compressed, data);
     EXPECT_EQ(inflateInit2(&stream, -MAX_WBITS), Z_OK);
-    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
-    EXPECT_EQ(stream.avail_in, 0U);
+    // Input and output come in pieces, so that our blocks and codes meet zlib cut at random places.
+    Cutter cutter(5000);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.avail_in = cutter.next(compressed.size() - stream.total_in);
+        stream.avail_out = cutter.next(data.size() - stream.total_out);
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && stream.total_in < compressed.size() && stream.total_out < data.size())
+            result = Z_OK;
+    }
+    EXPECT_EQ(result, Z_STREAM_END);
+    EXPECT_EQ(stream.total_in, compressed.size());
     data.resize(stream.total_out);
     inflateEnd(&stream);
     return data;

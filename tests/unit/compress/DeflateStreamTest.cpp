@@ -1,8 +1,7 @@
+#include "MethodTesting.h"
+
 #include "compress/BXLExtractStream.h"
 #include "compress/DeflateExtractStream.h"
-#include "streams/FilteredStream.h"
-#include "support/StringStream.h"
-#include "support/Testing.h"
 
 #include <Arcavel/VXSession.h>
 
@@ -10,26 +9,6 @@ namespace {
 
 constexpr VX_COMPRESS_METHOD kDeflate = VX_COMPRESS_METHOD_DEFLATE;
 constexpr VXUINT16 kBothEngines[] = {0, VX_COMPRESS_OPTION_STREAMING};
-
-/// A stream that cannot seek, and that raises VX_E_STREAM_ERROR once `limit` bytes have passed.
-class FaultyPipe final : public FilteredStream {
-public:
-    FaultyPipe(VXStream* inner, VXUINT64 limit) : FilteredStream(inner), m_limit(limit) {}
-
-    VXUINT32 read(void* buffer, VXUINT32 size) override { return checked()->read(buffer, size); }
-    VXUINT32 write(const void* buffer, VXUINT32 size) override { return checked()->write(buffer, size); }
-    VXUINT32 getStat(VXStat*) override { return VX_STREAM_READ | VX_STREAM_WRITE; }
-    VXStreamPtr clone() override { return nullptr; }
-
-private:
-    VXStream* checked()
-    {
-        VX_RAISE_IF(m_pStream->tell() >= m_limit, VX_E_STREAM_ERROR);
-        return m_pStream;
-    }
-
-    const VXUINT64 m_limit;
-};
 
 class DeflateStreams : public testing::Test {
 protected:

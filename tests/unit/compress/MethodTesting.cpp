@@ -8,15 +8,22 @@
 
 #include <random>
 
-std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options, const std::string& data)
+VXPtr<VXCompressStream> compressInto(VXStream* output, VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options,
+                                     const std::string& data)
 {
-    const auto output = vxMake<StringStream>();
     const auto compressor = vxCreateCompressStreamEx(vxCreateSession(), output, true, method, level, options);
     if (auto* puller = vx_qi<VXCompressStreamCopyFrom>(compressor))
         puller->copyFrom(vxMake<StringStream>(data, 1000), data.size(), nullptr, nullptr);
     else
         writeInSteps(compressor, data, 777);
     compressor->close();
+    return compressor;
+}
+
+std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 options, const std::string& data)
+{
+    const auto output = vxMake<StringStream>();
+    const auto compressor = compressInto(output, method, level, options, data);
     EXPECT_EQ(compressor->getNormalBytes(), data.size());
     EXPECT_EQ(compressor->getCompressBytes(), output->data.size());
     return output->data;
@@ -24,10 +31,14 @@ std::string compressWith(VX_COMPRESS_METHOD method, VXUINT16 level, VXUINT16 opt
 
 std::string expandEntry(const VXCompressedEntry& entry, const std::string& compressed, VXUINT16 options)
 {
+    return expandFrom(vxMake<StringStream>(compressed, 3), entry, options);
+}
+
+std::string expandFrom(VXStream* source, const VXCompressedEntry& entry, VXUINT16 options)
+{
     const auto output = vxMake<StringStream>();
     VXUINT64 written = 0;
-    vxCreateEntryExtractStream(vxMake<StringStream>(compressed, 3), entry, options)
-        ->copyTo(output, VX_COPY_ALL, nullptr, &written);
+    vxCreateEntryExtractStream(source, entry, options)->copyTo(output, VX_COPY_ALL, nullptr, &written);
     EXPECT_EQ(written, output->data.size());
     return output->data;
 }

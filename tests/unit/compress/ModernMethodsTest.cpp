@@ -3,10 +3,30 @@
 #include "codecs/ppmd/Ppmd.h"
 
 #include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXSession.h>
 
 namespace {
 
 constexpr VXUINT16 kLzmaEndMarkerFlag = 0x2;
+
+/// A wave file, with a chunk after the samples.
+std::string waveFile(const std::string& samples, unsigned channels, unsigned width)
+{
+    const unsigned frameSize = channels * width;
+    VXBuffer wave;
+    ByteWriter out(wave);
+    out.bytes(bytesOf("RIFF")).u32le(48 + samples.size()).bytes(bytesOf("WAVEfmt ")).u32le(16).u16le(1);
+    out.u16le(channels).u32le(8000).u32le(8000 * frameSize).u16le(frameSize).u16le(8 * width);
+    out.bytes(bytesOf("data")).u32le(samples.size()).bytes(bytesOf(samples));
+    out.bytes(bytesOf("note")).u32le(4).bytes(bytesOf("tail"));
+    return stringOf(wave);
+}
+
+std::string packedWave(const TempFolder& folder, const std::string& wave)
+{
+    folder.write("a.wav", wave);
+    return folder.run("wavpack -q -y a.wav && cat a.wv");
+}
 
 } // namespace
 
@@ -80,6 +100,80 @@ TEST(ModernMethods, ReportDamage)
         EXPECT_RAISES(c.status, expandEntry({c.method, 0, data.size()}, c.compressed)) << &c - cases;
 }
 
+// A target that takes fewer bytes than it is given must fail the item, whether the output leaves on the way or at
+// the end.
+TEST(Compressors, ReportATargetThatTakesTooLittle)
+{
+    const struct {
+        VX_COMPRESS_METHOD method;
+        VXUINT16 level, options;
+    } cases[] = {
+        {VX_COMPRESS_METHOD_PPMD, 6, 1},
+        {VX_COMPRESS_METHOD_LZMA, 1, 0},
+        {VX_COMPRESS_METHOD_BZIP2, 1, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, VX_COMPRESS_OPTION_STREAMING},
+        {VX_COMPRESS_METHOD_DEFLATE64, 5, 0},
+    };
+    for (const std::size_t size : {100, 300'000}) {
+        const std::string data = mixedData(size);
+        for (const auto& c : cases) {
+            const auto target = vxMake<StringStream>();
+            target->capacity = 3;
+            EXPECT_RAISES(VX_E_STREAM_FULL, compressInto(target, c.method, c.level, c.options, data))
+                << size << " bytes, case " << &c - cases;
+        }
+    }
+}
+
+TEST(Compressors, AFlushBeforeAnyDataAddsNothing)
+{
+    const struct {
+        VX_COMPRESS_METHOD method;
+        VXUINT16 level, options;
+    } cases[] = {
+        {VX_COMPRESS_METHOD_BZIP2, 1, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, 0},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, 2048, VX_COMPRESS_OPTION_STREAMING},
+        {VX_COMPRESS_METHOD_DEFLATE, 5, VX_COMPRESS_OPTION_STREAMING},
+    };
+    for (const auto& c : cases) {
+        const auto target = vxMake<StringStream>();
+        const auto compressor = vxCreateCompressStreamEx(vxCreateSession(), target, true, c.method, c.level, c.options);
+        compressor->flush();
+        compressor->flush();
+        compressor->close();
+        EXPECT_EQ(toHex(target->data), toHex(compressWith(c.method, c.level, c.options, ""))) << &c - cases;
+    }
+}
+
+// The methods know their end, but a failed read must still not pass for it: neither the libraries' call-backs nor ours
+// may swallow it.
+TEST(Extractors, RaiseAReadThatFailsInMidData)
+{
+    const std::string data = mixedData(300'000);
+    const TempFolder folder;
+    const struct {
+        VX_COMPRESS_METHOD method;
+        std::string compressed;
+        VXUINT16 options = 0;
+    } cases[] = {
+        {VX_COMPRESS_METHOD_PPMD, compressWith(VX_COMPRESS_METHOD_PPMD, 6, 1, data)},
+        {VX_COMPRESS_METHOD_LZMA, compressWith(VX_COMPRESS_METHOD_LZMA, 1, 0, data)},
+        {VX_COMPRESS_METHOD_BZIP2, compressWith(VX_COMPRESS_METHOD_BZIP2, 1, 0, data)},
+        {VX_COMPRESS_METHOD_WAVPACK, packedWave(folder, waveFile(data, 2, 2))},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, compressWith(VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, 0, data)},
+        {VX_COMPRESS_METHOD_BXL_IMPLODE, compressWith(VX_COMPRESS_METHOD_BXL_IMPLODE, 4096, 0, data),
+         VX_COMPRESS_OPTION_STREAMING},
+    };
+    for (const auto& c : cases) {
+        const VXCompressedEntry entry{c.method, 0, data.size()};
+        ASSERT_GT(c.compressed.size(), 20'000U);
+        const auto source = vxMake<FaultyPipe>(vxMake<StringStream>(c.compressed, 1000), c.compressed.size() / 2);
+        EXPECT_RAISES(VX_E_STREAM_ERROR, expandFrom(source, entry, c.options)) << &c - cases;
+    }
+}
+
 TEST(Bzip2, GoesOnToAFollowingStreamUnlessToldToStop)
 {
     const std::string first = compressWith(VX_COMPRESS_METHOD_BZIP2, 1, 0, "first");
@@ -123,19 +217,10 @@ TEST(WavPack, RebuildsTheFileWithItsHeaderAndTrailer)
 {
     const TempFolder folder;
     for (const auto& [channels, width] : {std::pair{1U, 1U}, {2U, 2U}, {2U, 3U}, {1U, 4U}}) {
-        const unsigned frameSize = channels * width;
-        const std::string samples = mixedData(80'000 * frameSize);
-        VXBuffer wave;
-        ByteWriter out(wave);
-        out.bytes(bytesOf("RIFF")).u32le(48 + samples.size()).bytes(bytesOf("WAVEfmt ")).u32le(16).u16le(1);
-        out.u16le(channels).u32le(8000).u32le(8000 * frameSize).u16le(frameSize).u16le(8 * width);
-        out.bytes(bytesOf("data")).u32le(samples.size()).bytes(bytesOf(samples));
-        out.bytes(bytesOf("note")).u32le(4).bytes(bytesOf("tail"));
-        folder.write("a.wav", stringOf(wave));
-
-        const std::string packed = folder.run("wavpack -q -y a.wav && cat a.wv");
+        const std::string wave = waveFile(mixedData(80'000 * channels * width), channels, width);
+        const std::string packed = packedWave(folder, wave);
         const VXCompressedEntry entry{VX_COMPRESS_METHOD_WAVPACK, 0, wave.size()};
-        EXPECT_TRUE(expandEntry(entry, packed) == stringOf(wave)) << width;
+        EXPECT_TRUE(expandEntry(entry, packed) == wave) << width;
 
         VXUINT64 written = 0;
         vxCreateEntryExtractStream(vxMake<StringStream>(packed), entry)->copyTo(nullptr, 100, nullptr, &written);

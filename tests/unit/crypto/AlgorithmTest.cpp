@@ -83,6 +83,17 @@ TEST_F(AlgorithmTest, DigestKeepsItsValueUntilReset)
     EXPECT_RAISES(VX_E_INVALID_PARAMETER, hash->setHashValue(foreign.data(), 19));
     hash->setHashValue(foreign.data(), 20);
     EXPECT_EQ(valueOf(hash), toHex(foreign));
+    EXPECT_RAISES(VX_E_INVALID_PARAMETER, hash->setHashValue(nullptr, 20));
+
+    // A value put in the middle of a computation ends it: the next message starts afresh.
+    const VXHashPtr hmac = m_provider.createHMAC(VX_HASH_ALG_SHA1, bytesOf("key"));
+    hmac->calculate("ab", 2);
+    hmac->setHashValue(foreign.data(), 20);
+    EXPECT_EQ(valueOf(hmac), toHex(foreign));
+    hmac->reset();
+    hmac->calculate("abc", 3);
+    EXPECT_EQ(valueOf(hmac), "4fd0b215276ef12f2b3e4c8ecac2811498b656fc");
+    EXPECT_RAISES(VX_E_INVALID_PARAMETER, hmac->setHashValue(nullptr, 20));
 }
 
 TEST_F(AlgorithmTest, FIPSModeRefusesWhatIsNotApproved)

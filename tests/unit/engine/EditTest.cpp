@@ -1,4 +1,6 @@
+#include "engine/edit/DelayArchiveItem.h"
 #include "support/ArchiveTesting.h"
+#include "support/NumberedCertificate.h"
 
 namespace {
 
@@ -195,6 +197,34 @@ TEST_F(Adding, AnAbortedWriterLeavesAPipeInPlace)
         vxCreateArchiveFile(session, context, folder.widePath(name), VX_ARCHIVE_TYPE_TAR, nullptr, nullptr)
             ->abort(context);
     EXPECT_EQ(folder.run("ls"), "pipe\n");
+}
+
+TEST(PendingItems, ChangingTheSignersOfOneLeavesTheOthers)
+{
+    const VXPtr<VXItemOptions> shared = vxCreateItemOptions(VX_ARCHIVE_TYPE_ZIP);
+    shared->setOptionFlags(VX_ITEM_OPTION_RESIGN | VX_ITEM_OPTION_KEEP_SIGNATURES);
+    shared->setAuthMethod(VX_AUTH_SIGN_ITEM);
+    shared->addSignature(vxMake<NumberedCertificate>(1), VX_HASH_ALG_SHA256, nullptr, 0);
+    std::vector<VXPtr<DelayArchiveItem>> items;
+    for (const VXCSTR name : {L"signs twice", L"signs never", L"signs once"}) {
+        items.push_back(vxMake<DelayArchiveItem>(VXStat(name, VX_STAT_NAME)));
+        items.back()->setOptions(shared);
+    }
+    const auto signerCounts = [&] {
+        std::vector<VXUINT32> counts{shared->getSignatureCount()};
+        for (const auto& item : items)
+            counts.push_back(item->options().getSignatureCount());
+        return counts;
+    };
+
+    items[0]->options().addSignature(vxMake<NumberedCertificate>(2), VX_HASH_ALG_SHA256, nullptr, 0);
+    items[1]->options().removeSignature(0);
+    EXPECT_EQ(signerCounts(), (std::vector<VXUINT32>{1, 2, 0, 1}));
+    // Given the options again, an item keeps the signers it was given since, and the options stay as they were.
+    items[0]->setOptions(shared);
+    items[2]->setOptions(shared);
+    EXPECT_EQ(signerCounts(), (std::vector<VXUINT32>{1, 2, 0, 1}));
+    EXPECT_EQ(items[2]->options().getSignature(0, nullptr, nullptr)->getHashMapId(), 1U);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr auto kArchiveMode = std::filesystem::perms(0664);
+
 struct Update {
     std::string archive;
     VXUINT32 threads;
@@ -47,6 +49,8 @@ protected:
     {
         newContext();
         folder.write(m_archive, m_oldBytes);
+        // Bits that the usual creation mask would take away.
+        std::filesystem::permissions(folder.path(m_archive), kArchiveMode);
         for (const auto& [path, data] : m_sources)
             folder.write("new/" + path, data);
         const VXDelayArchivePtr archive = edit(m_archive);
@@ -73,6 +77,7 @@ protected:
         EXPECT_TRUE(std::filesystem::is_empty(m_temp));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("place")), {}), 1);
         EXPECT_EQ(std::filesystem::is_empty(folder.path("new")), status == VX_S_OK) << status;
+        EXPECT_EQ(std::filesystem::status(folder.path(m_archive)).permissions(), kArchiveMode);
         return calls >= failingCall;
     }
 

@@ -48,7 +48,8 @@ protected:
     /// Calls `check` after each way of extracting into box/in, which starts with `links`. Nothing else may change.
     void extractEveryWay(const FileContents& links, const std::function<void()>& check)
     {
-        for (const std::string way : {"a.zip", "a.tar", "a.tgz", "piped zip", "piped tar"}) {
+        for (const std::string each : {"a.zip", "a.tar", "a.tgz", "piped zip", "piped tar"}) {
+            way = each;
             SCOPED_TRACE(way);
             newContext();
             fs::remove_all(folder.path("box"));
@@ -66,6 +67,8 @@ protected:
             check();
         }
     }
+
+    std::string way; ///< The one being tried.
 
     Records describeOutside() const
     {
@@ -98,20 +101,19 @@ TEST_P(HostileEntries, ChangeNothingOutsideAndSpareTheOthers)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, HostileEntries,
-                         testing::Values("../out/file ../new a/../../out/file a/b/../../../out/new ../out/ ../made/",
-                                         "@/box/out/file @/box/new @/box/out/ //@/box/out/file",
-                                         ".. ../ a/.. a/../../ ..>out ..\\\\out\\\\file",
-                                         "link>../out link/file link/new link/made/ link/",
-                                         "link>@/box/out link/file link/deep/new link/",
-                                         "link>../out/file link dangling>../out/new dangling",
-                                         "dir/ dir>../out dir/file",
-                                         "a/up>.. a/out>up/../out a/out/file b>a/up/.. b/new",
-                                         "hard=../out/file hard other=@/box/out/file other",
-                                         "link>../out hard=link/file hard", "link>../out/file hard=link hard",
-                                         "a/link>../first twin=a/link twin deep/er/up>../.. up=deep/er/up up/new",
-                                         "file file>../out/file hard=file hard", "a>b b>a a/file self>self self/file",
-                                         "a=b b=a self=self", "dir/file dir/again=dir dir/loop>. dir/up>../dir"));
+INSTANTIATE_TEST_SUITE_P(
+    , HostileEntries,
+    testing::Values(
+        "../out/file ../new a/../../out/file a/b/../../../out/new ../out/ ../made/",
+        "@/box/out/file @/box/new @/box/out/ //@/box/out/file", ".. ../ a/.. a/../../ ..>out ..\\\\out\\\\file",
+        "link>../out link/file link/new link/made/ link/", "link>@/box/out link/file link/deep/new link/",
+        "link>../out/file link dangling>../out/new dangling", "dir/ dir>../out dir/file",
+        "a/up>.. a/out>up/../out a/out/file b>a/up/.. b/new", "hard=../out/file hard other=@/box/out/file other",
+        "link>../out hard=link/file hard", "link>../out/file hard=link hard",
+        "a/link>../first twin=a/link twin deep/er/up>../.. up=deep/er/up up/new",
+        "file file>../out/file hard=file hard", "a>b b>a a/file self>self self/file", "a=b b=a self=self",
+        "dir/file dir/again=dir dir/loop>. dir/up>../dir", "b>../out a>b a/file a/new c>a/../b c/file",
+        "link>../out link/new=first link/file=first link/made/=first", "slash/>../out slash/file slash/new"));
 
 TEST_F(HostileArchive, ALinkFromAnEarlierArchiveIsNoWayOut)
 {
@@ -128,6 +130,21 @@ TEST_F(HostileArchive, ALinkFromAnEarlierArchiveIsNoWayOut)
         EXPECT_EQ(std::ranges::count(listener->results(VX_PROGRESS_EXTRACT_FILE), VX_E_FILE_ACCESS_DENIED), 3) << name;
         EXPECT_TRUE(folder.exists("in/real/file")) << name;
     }
+}
+
+TEST_F(HostileArchive, LinksThatGoRoundInCirclesAreReportedAndSkipped)
+{
+    writeArchives("a=b b=a self=self dir/file dir/again=dir up>. up/file");
+    itemOptions->setOptionFlags(VX_ITEM_OPTION_HARD_LINKS | VX_ITEM_OPTION_FOLLOW_SYMLINKS);
+    extractEveryWay({}, [&] {
+        const std::vector<VXUINT32> results = listener->results(VX_PROGRESS_RESOLVE_LINK);
+        // Without its directory, a ZIP archive has no links, only files.
+        EXPECT_EQ(results.empty(), way == "piped zip");
+        for (const std::string name : {"a", "b", "self", "dir/again"})
+            EXPECT_EQ(folder.exists("box/in/" + name), way == "piped zip") << name;
+        EXPECT_EQ(std::ranges::count(results, VX_E_FAIL), std::ssize(results));
+        EXPECT_EQ(folder.read("box/in/dir/file"), "from the archive");
+    });
 }
 
 TEST_F(HostileArchive, ALinkAtTheTargetIsReplacedNotFollowed)

@@ -1,11 +1,14 @@
 #include "FolderFixture.h"
 #include "ProgressLog.h"
+#include "StatusCalls.h"
 
 #include <Arcavel/VXFileSearch.h>
 #include <Arcavel/VXItemFilter.h>
 
 #include <algorithm>
 #include <map>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -124,6 +127,27 @@ TEST_F(FileSearchTest, FollowsLinksOnRequestAndEndsOnCycles)
     EXPECT_EQ(find(L"l/*f", VX_SEARCH_RECURSE | VX_SEARCH_FOLLOW_LINKS), L"same/f sub/f");
     ASSERT_EQ(find(L"l/same", 0), L"same");
     EXPECT_EQ(item(0).getLinkName(), L"sub");
+}
+
+TEST_F(FileSearchTest, NeedsOneStatusCallForEachOfAHundredThousandFiles)
+{
+    constexpr int kFolders = 10;
+    constexpr int kFilesEach = 10'000;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const std::string path = "many/" + std::to_string(folder);
+        std::filesystem::create_directories(path);
+        for (int file = 0; file < kFilesEach; ++file) {
+            const int descriptor = open((path + "/f" + std::to_string(file)).c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(descriptor, 0);
+            close(descriptor);
+        }
+    }
+    VXUINT32 found = 0;
+    const long calls =
+        countStatusCalls([&] { found = m_search->find(L"many/*", VX_SEARCH_RECURSE, nullptr, nullptr); });
+    EXPECT_EQ(found, VXUINT32{kFolders * kFilesEach});
+    EXPECT_GE(calls, kFolders * kFilesEach);
+    EXPECT_LE(calls, kFolders * kFilesEach + 2 * kFolders + 10);
 }
 
 TEST_F(FileSearchTest, KeepsTheFoldersThatItCouldNotList)

@@ -199,6 +199,7 @@ TEST(Tree, RefusesPathsThatWouldOverflowTheStack)
     EXPECT_EQ(deepest->getPath().view(), pathOfDepth(ArchiveFolder::kMaxDepth));
     EXPECT_EQ(archive->itemCount(kAll, true), ArchiveFolder::kMaxDepth);
     EXPECT_EQ(listOf(archive, VX_ITEM_FLAG_NON_FOLDER), pathOf(deepest));
+    EXPECT_EQ(listOf(archive, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_SORT_NAME | VX_ITEM_SORT_FULL_PATH), pathOf(deepest));
 
     // Neither starting low nor going through a link gets around the limit.
     VXArchiveFolder* bottom = deepest->getParentFolder();

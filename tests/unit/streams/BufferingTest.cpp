@@ -1,6 +1,7 @@
 #include "streams/BufferUtil.h"
 #include "streams/BufferWindowStream.h"
 #include "streams/BufferedStream.h"
+#include "streams/HashStream.h"
 #include "streams/SubStream.h"
 #include "streams/TempBufferStream.h"
 #include "support/StringStream.h"
@@ -8,6 +9,27 @@
 #include "support/Testing.h"
 
 #include <Arcavel/VXStat.h>
+
+#include <functional>
+
+TEST(FilteredStreams, ReadTheSameWhetherTheSourceGivesOneByteOrAll)
+{
+    const std::string data = randomBytes(10'000);
+    const std::pair<std::function<VXStreamPtr(VXStream*)>, std::string> filters[] = {
+        {[](VXStream* source) { return BufferedStream::create(source, 100); }, data},
+        {[](VXStream* source) { return SubStream::create(source, 6'000); }, data.substr(0, 6'000)},
+        {[](VXStream* source) { return HashStream::create(nullptr, source, VX_HASH_ALG_CRC32); }, data},
+    };
+    for (const auto& [filter, expected] : filters) {
+        for (const VXUINT32 delivered : {1U, VXUINT32_MAX}) {
+            for (const VXUINT32 asked : {1, 777, 65'536}) {
+                const VXStreamPtr stream = filter(vxMake<StringStream>(data, delivered));
+                EXPECT_EQ(readToEnd(stream, asked), expected) << delivered << ' ' << asked;
+                EXPECT_TRUE(stream->getStat() & VX_STREAM_EOF) << delivered << ' ' << asked;
+            }
+        }
+    }
+}
 
 TEST(BufferedStream, PositionsDiscountTheReadAhead)
 {

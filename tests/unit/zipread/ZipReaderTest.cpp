@@ -140,6 +140,28 @@ TEST_F(ZipReader, ExpandsALinkTargetAndLeavesAnEncryptedOneAlone)
     EXPECT_EQ(extractAll(open("a.zip")), (FileContents{{"l", "somewhere"}}));
 }
 
+TEST_F(ZipReader, InfoZipTimesKeepWhatTheUnixRecordAlreadyHolds)
+{
+    // A link and a device whose Unix record has the target, the numbers and the owner, and an Info-ZIP record the time.
+    make(python(
+        "import struct\nfor n, mode, tail in (('l', 0o120777, b'tgt'), ('d', 0o20644, struct.pack('<II', 4, 64))):\n"
+        " i = zipfile.ZipInfo(n); i.external_attr = mode << 16; i.create_system = 3\n"
+        " unix = struct.pack('<IIHH', 1, 2, 1000, 100) + tail\n"
+        " i.extra = struct.pack('<HH', 13, len(unix)) + unix + struct.pack('<HHBI', 0x5455, 5, 1, 1600000001)\n"
+        " z.writestr(i, '')"));
+    const auto archive = open("a.zip");
+    VXStat link;
+    VXStat device;
+    archive->findItem(L"l", VX_ITEM_FLAG_NON_FOLDER)->getStat(link, 0, nullptr);
+    archive->findItem(L"d", VX_ITEM_FLAG_NON_FOLDER)->getStat(device, 0, nullptr);
+    EXPECT_EQ(link.getLinkName(), L"tgt");
+    EXPECT_EQ(std::pair(device.getMajorDevice(), device.getMinorDevice()), std::pair(4U, 64U));
+    for (const VXStat* stat : {&link, &device}) {
+        EXPECT_EQ(stat->getModifyDate().getStdTime64(), 1600000001);
+        EXPECT_EQ(std::pair(stat->getUserID(), stat->getGroupID()), std::pair(1000U, 100U));
+    }
+}
+
 TEST_F(ZipReader, ReadsMoreEntriesThanTheClassicRecordCanCount)
 {
     std::string archive = make(python("for n in range(66000): z.writestr('%d/%d' % (n % 10, n), '')"));

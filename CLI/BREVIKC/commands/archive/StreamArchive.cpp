@@ -1,9 +1,11 @@
 #include "BREVIKC/commands/archive/StreamArchive.h"
 
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "streams/FilteredStream.h"
 
 #include <Arcavel/VXFileStream.h>
 
@@ -17,6 +19,26 @@ namespace {
 
 constexpr VXUINT16 kDeviceBlockSize = 512;
 constexpr int kNoDescriptor = -1;
+
+/// Lets an interrupt end the reading of a source that never makes the program wait, such as a device that never runs
+/// dry: the signal then meets no system call that it could break off.
+class InterruptibleStream final : public FilteredStream {
+public:
+    explicit InterruptibleStream(VXStream* inner) : FilteredStream(inner) {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        VX_RAISE_IF(g_abort, VX_E_ABORT);
+        return inner().read(buffer, size);
+    }
+
+    VXUINT32 write(const void* buffer, VXUINT32 size) override { return inner().write(buffer, size); }
+};
+
+VXStreamPtr interruptible(VXStreamPtr stream, StreamAccess access)
+{
+    return stream && access == StreamAccess::read ? vxMake<InterruptibleStream>(stream) : stream;
+}
 
 /// The S_IFMT bits of what the path leads to; 0 for nothing.
 mode_t getFileType(const std::string& path)
@@ -72,7 +94,9 @@ VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, S
     if (writes && isStandardOutput(name))
         reserveStdoutForData();
     if (name == kStandardStream)
-        return vxCreateFileStreamFromHandle(writes ? stdout : stdin, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL);
+        return interruptible(
+            vxCreateFileStreamFromHandle(writes ? stdout : stdin, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL),
+            access);
 
     const std::string path = vxNarrow(name);
     const mode_t type = getFileType(path);
@@ -84,10 +108,14 @@ VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, S
 
     const char* const mode = writes ? "w+" : "r";
     if (type == S_IFIFO)
-        return vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_SELECT | VX_FILE_STREAM_PIPE, 0, 0, mode);
+        return interruptible(
+            vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_SELECT | VX_FILE_STREAM_PIPE, 0, 0, mode),
+            access);
     const auto timeout = static_cast<VXUINT16>(options.getOptInt32(VX_OPT_TIMEOUT));
     if (type == S_IFBLK)
-        return vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_BLOCK, kDeviceBlockSize, timeout, mode);
+        return interruptible(
+            vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_BLOCK, kDeviceBlockSize, timeout, mode),
+            access);
     const VXUINT16 kind = VX_FILE_STREAM_SELECT | (type == S_IFSOCK ? VX_FILE_STREAM_SOCKET : 0);
-    return vxCreateFileStreamFromDescriptor(descriptor, kind, 0, timeout, mode);
+    return interruptible(vxCreateFileStreamFromDescriptor(descriptor, kind, 0, timeout, mode), access);
 }

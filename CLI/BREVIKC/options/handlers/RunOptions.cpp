@@ -5,6 +5,7 @@
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/ListFile.h"
 #include "BREVIKC/options/handlers/Families.h"
+#include "engine/WorkerThread.h"
 
 #include <algorithm>
 #include <cstring>

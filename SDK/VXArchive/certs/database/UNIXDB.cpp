@@ -5,6 +5,7 @@
 #include "certs/x509/EncryptedKey.h"
 #include "certs/x509/X509CRLOpenSSL.h"
 #include "certs/x509/X509CertOpenSSL.h"
+#include "core/ScopeExit.h"
 #include "crypto/AlgorithmTable.h"
 #include "fs/FileSystem.h"
 
@@ -60,11 +61,13 @@ bool isKeyInUse(SQLiteConnection& connection, VXBytes keyHash)
     });
 }
 
-void createPrivateFile(const VXString& fileName)
+bool createPrivateFile(const VXString& fileName)
 {
-    const int descriptor = open(vxNarrow(fileName).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (descriptor >= 0)
-        close(descriptor);
+    const int descriptor = open(vxNarrow(fileName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return false;
+    close(descriptor);
+    return true;
 }
 
 VXDate startOf(const VXCertificate& certificate)
@@ -117,9 +120,14 @@ SQLiteConnection UNIXDB::beginReading() const
 SQLiteConnection UNIXDB::beginChange() const
 {
     // SQLite would create the file readable for all, and it holds private keys. If this fails, so does the opening.
-    if (!exists())
-        createPrivateFile(m_fileName);
+    const bool created = !exists() && createPrivateFile(m_fileName);
+    // An empty file that SQLite could not open (its paths are short) would make the next run fail to read.
+    ScopeExit discard([&] {
+        if (created)
+            unlink(vxNarrow(m_fileName).c_str());
+    });
     SQLiteConnection connection(m_fileName, VX_E_CERT_SAVE_STORE);
+    discard.dismiss();
     connection.execute("PRAGMA secure_delete = ON; BEGIN IMMEDIATE");
     const auto create = [&](const char* table, const char* columns) {
         connection.execute("CREATE TABLE IF NOT EXISTS "s + table + " " + columns);

@@ -90,7 +90,7 @@ VXString decodeName(VXBytes plain, ByteReader coded)
             if (step == kRun)
                 appendRun(units, coded, plain, page);
             else if (step == kWholeUnit)
-                units += coded.u16le();
+                units += static_cast<wchar_t>(coded.u16le());
             else
                 units += static_cast<wchar_t>((step == kOnCommonPage ? page : 0) | coded.u8());
         }

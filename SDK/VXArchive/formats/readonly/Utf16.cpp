@@ -20,7 +20,8 @@ VXString vxFromUtf16(std::wstring_view units)
     for (std::size_t i = 0; i < units.size(); ++i) {
         const VXCHAR unit = units[i];
         if (isSurrogate(unit, kFirstHigh) && i + 1 < units.size() && isSurrogate(units[i + 1], kFirstLow))
-            text += kFirstSupplementary + (unit - kFirstHigh) * kSurrogatesOfAKind + (units[++i] - kFirstLow);
+            text += static_cast<wchar_t>(kFirstSupplementary + (unit - kFirstHigh) * kSurrogatesOfAKind +
+                                         (units[++i] - kFirstLow));
         else
             text += isSurrogate(unit, kFirstHigh) || isSurrogate(unit, kFirstLow) ? L'?' : unit;
     }

@@ -73,6 +73,7 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
     copy.m_extraData = item.m_extraData;
     copy.m_storedName = item.m_storedName;
     copy.m_storedComment = item.m_storedComment;
+    copy.m_storedLink = item.m_storedLink;
     if (!item.isTraditionallyEncrypted())
         copy.changeGeneralFlags(0, ZIP_FLAG_DATA_DESCRIPTOR);
     // Some writers compress even a folder's lack of data, which nobody copies.
@@ -372,6 +373,20 @@ void ZipArchiveItem::dropData()
     m_compressMethodID = VX_COMPRESS_METHOD_STORE;
     changeGeneralFlags(0, ZIP_FLAG_STRONG_ENCRYPTED | ZIP_FLAG_COMPRESS_OPTIONS | ZIP_FLAG_DATA_DESCRIPTOR);
     setFlags(0, VX_ITEM_FLAG_COMPRESS | VX_ITEM_FLAG_ENCRYPT);
+}
+
+void ZipArchiveItem::restoreStoredLinkTarget()
+{
+    if (!m_storedLink)
+        return;
+    m_size = m_storedLink->size;
+    m_compressSize = m_storedLink->compressSize;
+    m_checkSum = m_storedLink->checkSum;
+    m_compressMethodID = m_storedLink->compressMethodID;
+    // The sizes are known now, so the headers tell them.
+    m_generalFlags = m_storedLink->generalFlags & ~ZIP_FLAG_DATA_DESCRIPTOR;
+    if (m_compressMethodID != VX_COMPRESS_METHOD_STORE)
+        setFlags(VX_ITEM_FLAG_COMPRESS, 0);
 }
 
 void ZipArchiveItem::resetFlags()

@@ -117,6 +117,10 @@ public:
     void setVersion(VXUINT16 version);
     /// Makes the headers describe an entry without data.
     void dropData();
+    /// Whether the entry stores a link target as its data, which reading moved into its Unix record.
+    bool hasStoredLinkTarget() const { return m_storedLink.has_value(); }
+    /// Makes the headers describe the stored link target again, for a copy of the entry as it is stored.
+    void restoreStoredLinkTarget();
     /// Derives the item flags from the header fields again, and clears `VX_ITEM_FLAG_RENAMED`.
     void resetFlags();
     /// @}
@@ -287,5 +291,14 @@ private:
     StoredTextPtr m_storedName;
     StoredTextPtr m_storedComment;
     std::vector<VXUINT32> m_verifiedSignatures;
+    /// What the headers said of a link target that another tool stored as the entry's data.
+    struct StoredLink {
+        VXUINT64 size;
+        VXUINT64 compressSize;
+        VXUINT32 checkSum;
+        VXUINT16 compressMethodID;
+        VXUINT16 generalFlags;
+    };
+    std::optional<StoredLink> m_storedLink;
     ZipArchiveItemPtr m_nextAltStream;
 };

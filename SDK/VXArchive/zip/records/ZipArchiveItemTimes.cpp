@@ -305,6 +305,8 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
         m_extraData = vxCopyExtraField(m_extraData, std::not_fn(isInfoZipRecord));
         m_flags = flags;
         if (needTarget) {
+            // Other tools know the target only as the data: a copy as stored keeps them.
+            m_storedLink = StoredLink{m_size, m_compressSize, m_checkSum, m_compressMethodID, m_generalFlags};
             dropData();
             setFlags(VX_ITEM_FLAG_LINK, 0);
         }

@@ -7,6 +7,8 @@
 #include "zip/write/ZipEntryEncoder.h"
 #include "zip/write/ZipEntrySink.h"
 
+#include <Arcavel/VXStreamFactory.h>
+
 namespace {
 
 constexpr VXUINT16 kRewrite = VX_ITEM_OPTION_REENCRYPT | VX_ITEM_OPTION_RECOMPRESS;
@@ -76,10 +78,14 @@ void ZipEntryCopier::copyStored()
 {
     if (needsSignatures())
         hashPlainData();
+    // A signature covers the data that are written, which for such a link are none.
+    const bool storedLink = m_source.hasStoredLinkTarget() && !needsSignatures();
+    if (storedLink)
+        m_item.restoreStoredLinkTarget();
 
     ZipOutput& output = m_writer.output();
     const VXUINT64 size = m_item.getCompressSize();
-    const VXStreamPtr stored = openSource(VX_EXTRACT_STREAM_RAW);
+    const VXStreamPtr stored = storedLink ? openStoredLinkTarget() : openSource(VX_EXTRACT_STREAM_RAW);
     output.beginEntryWithExtra(m_data, m_localExtra);
 
     const ProgressStreamPtr progress = m_data.watch(&output.stream(), VX_PROGRESS_COPY_ITEM, size);
@@ -166,6 +172,14 @@ VXStreamPtr ZipEntryCopier::openSource(VXUINT32 flags) const
     VXStreamPtr stream = m_data.sourceArchive->extractStream(m_data.context, &m_source, flags);
     VX_RAISE_IF(!stream, VX_E_NULL_POINTER);
     return stream;
+}
+
+VXStreamPtr ZipEntryCopier::openStoredLinkTarget() const
+{
+    const VXStreamPtr archive = m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW);
+    VX_RAISE_IF(!archive, VX_E_NULL_POINTER);
+    m_source.skipLocalHeader(archive, true);
+    return vxCreateSubStream(archive, m_item.getCompressSize());
 }
 
 void ZipEntryCopier::clearDescriptorFlag()

@@ -25,6 +25,7 @@ private:
     void hashPlainData();
     VXStreamPtr plainData() const;
     VXStreamPtr openSource(VXUINT32 flags) const;
+    VXStreamPtr openStoredLinkTarget() const;
     void clearDescriptorFlag();
 
     ZipCreateItemData& m_data;

@@ -1,0 +1,225 @@
+#include "options/PolicyData.h"
+
+#include <Arcavel/VXCertConfigData.h>
+#include <Arcavel/VXCompressProfile.h>
+#include <Arcavel/VXCryptoMethod.h>
+
+#include <initializer_list>
+
+namespace {
+
+constexpr VXUINT32 kLowByte = 0xFF;
+constexpr VXUINT32 kBothKeyKinds = VX_ENCRYPT_FLAG_PASSWORD | VX_ENCRYPT_FLAG_CERTIFICATE;
+
+VXUINT32 numberOf(VXOptionData& options, VXUINT32 id)
+{
+    VXUINT32 value = 0;
+    options.getInt32(id, &value);
+    return value;
+}
+
+/// Copies the locked values of the policy's option set into the user's, step by step in a fixed order: setters
+/// change their neighbours, so a later copy may correct what an earlier one did.
+class PolicyCopy {
+public:
+    PolicyCopy(VXCommonOptionData& policy, VXCommonOptionData& user, const VXUINT32 (&locks)[2])
+        : m_policy(policy), m_user(user), m_main(locks[VX_LOCK_GROUP_MAIN]), m_extra(locks[VX_LOCK_GROUP_EXTRA])
+    {}
+
+    bool main(VXUINT32 bit) const { return (m_main & bit) != 0; }
+    bool extra(VXUINT32 bit) const { return (m_extra & bit) != 0; }
+
+    void numbers(std::initializer_list<VXUINT32> ids) const
+    {
+        for (const VXUINT32 id : ids)
+            m_user.setInt32(id, numberOf(m_policy, id));
+    }
+    void texts(std::initializer_list<VXUINT32> ids) const
+    {
+        for (const VXUINT32 id : ids) {
+            VXCSTR text = nullptr;
+            m_policy.getString(id, &text);
+            m_user.setString(id, text);
+        }
+    }
+    void status(VXUINT32 id) const
+    {
+        const bool on = (m_policy.getInt32(id, nullptr) & VX_STATUS_ON) != 0;
+        const VXUINT32 bit = VX_STATUS_ON;
+        m_user.setStatus(id, on ? bit : 0, on ? 0 : bit);
+    }
+    /// Both objects are persistent; the user's takes in the policy's content.
+    static void content(const VXPersistMemory* from, VXPersistMemory* to)
+    {
+        if (!from || !to)
+            return;
+        const VXBuffer blob = from->saveToBuffer();
+        if (!blob.isEmpty())
+            to->load(blob.base(), blob.size(), 0);
+    }
+
+    void compressProfile() const
+    {
+        void* object = nullptr;
+        m_policy.getObject(VX_OPT_COMPRESS_PROFILE, &object);
+        auto* locked = static_cast<VXCompressProfile*>(object);
+        if (!locked)
+            return;
+        VXPtr<VXCompressProfile> own = m_user.findCompressProfile(locked->getName());
+        if (!own) {
+            own = vxCreateCompressProfile();
+            m_user.addCompressProfile(own);
+        }
+        m_user.setObject(VX_OPT_COMPRESS_PROFILE, own.get());
+        content(locked, own.get());
+    }
+
+    /// Steps 11 and 12 of the copy, which depend on the method that the user had: `method` is that, and changes.
+    void encryption(VXUINT32& method) const
+    {
+        if (main(VX_LOCK_ENCRYPT_ALGORITHM))
+            numbers({VX_OPT_ENCRYPT_ALGORITHM, VX_OPT_ENCRYPT_KEY_LENGTH});
+        if (!main(VX_LOCK_ENCRYPT_OPTIONS)) {
+            if (main(VX_LOCK_ENCRYPT_ALGORITHM) && method != VX_ENCRYPT_METHOD_TRADITIONAL &&
+                (numberOf(m_user, VX_OPT_ENCRYPT_OPTIONS) & kLowByte) == 0)
+                numbers({VX_OPT_ENCRYPT_OPTIONS});
+            return;
+        }
+        numbers({VX_OPT_ENCRYPT_OPTIONS});
+        const VXUINT32 options = numberOf(m_policy, VX_OPT_ENCRYPT_OPTIONS);
+        if (options != 0 && method == VX_ENCRYPT_METHOD_TRADITIONAL)
+            numbers({VX_OPT_ENCRYPT_ALGORITHM, VX_OPT_ENCRYPT_KEY_LENGTH});
+        if ((options & kLowByte) == 0) {
+            m_user.setInt32(VX_OPT_ENCRYPT_ALGORITHM, VX_ENCRYPT_METHOD_TRADITIONAL);
+            method = VX_ENCRYPT_METHOD_TRADITIONAL;
+        }
+    }
+
+private:
+    VXCommonOptionData& m_policy;
+    VXCommonOptionData& m_user;
+    const VXUINT32 m_main;
+    const VXUINT32 m_extra;
+};
+
+constexpr VXUINT32 kContingencyMethod = VX_ENCRYPT_METHOD_AES256;
+constexpr VXUINT32 kContingencyKeyLength = 256;
+
+} // namespace
+
+VXCommonOptionData* vxRequirePersonal(VXCommonOptionData* options, bool forOpenPGP)
+{
+    if (!options)
+        return options;
+    if (!forOpenPGP)
+        options->setInt32(VX_OPT_LEGACY_COMPATIBLE, 0);
+    const VXUINT32 algorithmId = forOpenPGP ? VX_OPT_PGP_ENCRYPT_ALGORITHM : VX_OPT_ENCRYPT_ALGORITHM;
+    const VXUINT32 keyLengthId = forOpenPGP ? VX_OPT_PGP_ENCRYPT_KEY_LENGTH : VX_OPT_ENCRYPT_KEY_LENGTH;
+    const VXUINT32 optionsId = forOpenPGP ? VX_OPT_PGP_ENCRYPT_OPTIONS : VX_OPT_ENCRYPT_OPTIONS;
+    VXUINT32 algorithm = numberOf(*options, algorithmId);
+    VXUINT32 keyLength = numberOf(*options, keyLengthId);
+    const VXUINT32 keyKinds = numberOf(*options, optionsId) & kLowByte;
+
+    // The traditional cipher and the two weak ones cannot carry recipients' keys.
+    if (algorithm >= VX_ENCRYPT_METHOD_TRADITIONAL && algorithm <= VX_ENCRYPT_METHOD_AE2) {
+        if (keyLength == 128)
+            algorithm = VX_ENCRYPT_METHOD_AES128;
+        else if (keyLength == 192)
+            algorithm = VX_ENCRYPT_METHOD_AES192;
+        else {
+            algorithm = VX_ENCRYPT_METHOD_AES256;
+            keyLength = 256;
+        }
+        options->setInt32(algorithmId, algorithm);
+        options->setInt32(keyLengthId, keyLength);
+    }
+    if (keyKinds != VX_ENCRYPT_FLAG_CERTIFICATE && keyKinds != kBothKeyKinds)
+        options->setInt32(optionsId, kBothKeyKinds);
+    return options;
+}
+
+VXUINT32 PolicyData::apply(VXObject* object, VXUINT32 /*flags: only the graphical program's mail bits use them*/)
+{
+    VX_RAISE_IF(!object, VX_E_INVALID_PARAMETER);
+    auto* policy = m_options ? vx_qi<VXCommonOptionData>(m_options) : nullptr;
+    auto* user = vx_qi<VXCommonOptionData>(object);
+    if (!policy || !user)
+        return VX_E_FAIL;
+    if (auto* program = vx_qi<CLIOptionData>(object))
+        program->setPolicyData(this);
+
+    const PolicyCopy copy(*policy, *user, m_locks);
+    if (copy.main(VX_LOCK_COMPRESS_PROFILE))
+        copy.compressProfile();
+    if (copy.main(VX_LOCK_FIPS_MODE))
+        copy.numbers({VX_OPT_POLICY_FIPS_MODE});
+    if (copy.extra(VX_LOCK_EXTRA_GUI_CREATE_SWITCH))
+        copy.numbers({VX_OPT_GUI_CREATE_SWITCH});
+    if (copy.extra(VX_LOCK_EXTRA_PGP_ENCRYPT_ALGORITHM))
+        copy.numbers({VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH});
+    if (copy.extra(VX_LOCK_EXTRA_PGP_ENCRYPT_OPTIONS))
+        copy.numbers({VX_OPT_PGP_ENCRYPT_OPTIONS});
+    if (copy.extra(VX_LOCK_EXTRA_PGP_REQUIRE_RECIPIENTS))
+        vxRequirePersonal(user, true);
+
+    VXUINT32 method = numberOf(*user, VX_OPT_ENCRYPT_ALGORITHM);
+    copy.encryption(method);
+    if (copy.main(VX_LOCK_ENCRYPT_STRICT)) {
+        copy.numbers({VX_OPT_ENCRYPT_STRICT, VX_OPT_ENCRYPT_STRICT_FLAGS});
+        copy.texts({VX_OPT_ENCRYPT_FILTER_ISSUER, VX_OPT_ENCRYPT_FILTER_SUBJECT});
+    }
+    if (copy.main(VX_LOCK_ENCRYPT_CHECK_CRL))
+        copy.numbers({VX_OPT_ENCRYPT_CHECK_CRL});
+    if (copy.main(VX_LOCK_PASSPHRASE_RULES)) {
+        copy.numbers({VX_OPT_PASSPHRASE_ENFORCE});
+        for (VXUINT32 id = VX_OPT_PASSPHRASE_MIN_LENGTH; id <= VX_OPT_PASSPHRASE_MAX_REPEAT; ++id)
+            copy.numbers({id});
+    }
+    // The administrator's keys cannot open the traditional cipher. The user's method as it is now counts, so that a
+    // cipher that the policy has just locked is not replaced.
+    if (m_keys && numberOf(*user, VX_OPT_ENCRYPT_ALGORITHM) == VX_ENCRYPT_METHOD_TRADITIONAL) {
+        user->setInt32(VX_OPT_ENCRYPT_ALGORITHM, kContingencyMethod);
+        user->setInt32(VX_OPT_ENCRYPT_KEY_LENGTH, kContingencyKeyLength);
+    }
+    if (copy.extra(VX_LOCK_EXTRA_REQUIRE_RECIPIENTS))
+        vxRequirePersonal(user, false);
+
+    if (copy.extra(VX_LOCK_EXTRA_PGP_SIGN_HASH))
+        copy.numbers({VX_OPT_PGP_SIGN_HASH});
+    if (copy.main(VX_LOCK_SIGN_HASH))
+        copy.numbers({VX_OPT_SIGN_HASH});
+    if (copy.main(VX_LOCK_SIGN_METHODS))
+        copy.numbers({VX_OPT_SIGN_METHODS});
+    if (copy.main(VX_LOCK_SIGN_STRICT)) {
+        copy.numbers({VX_OPT_SIGN_STRICT, VX_OPT_SIGN_STRICT_FLAGS});
+        copy.texts({VX_OPT_SIGN_FILTER_ISSUER, VX_OPT_SIGN_FILTER_SUBJECT});
+    }
+    if (copy.main(VX_LOCK_SIGN_CHECK_CRL))
+        copy.numbers({VX_OPT_SIGN_CHECK_CRL});
+    if (copy.extra(VX_LOCK_EXTRA_TIMESTAMP_URL))
+        copy.texts({VX_OPT_TIMESTAMP_URL});
+    if (copy.main(VX_LOCK_EXTRACT_CHECK_CRL))
+        copy.numbers({VX_OPT_EXTRACT_CHECK_CRL});
+    if (copy.main(VX_LOCK_VIRUS_SCAN)) {
+        copy.texts({VX_OPT_SCAN_PROGRAM});
+        copy.status(VX_OPT_SCAN_PROGRAM);
+        copy.texts({VX_OPT_SCAN_ARGUMENTS, VX_OPT_SCAN_DESCRIPTION});
+        copy.numbers({VX_OPT_SCAN_SWITCH});
+    }
+    if (copy.main(VX_LOCK_FILE_WIPE))
+        copy.numbers({VX_OPT_FILE_WIPE});
+    if (copy.main(VX_LOCK_ENCRYPT_DIRECTORY))
+        copy.numbers({VX_OPT_ENCRYPT_DIRECTORY, VX_OPT_COMPRESS_DIRECTORY});
+    if (copy.main(VX_LOCK_ENCRYPT))
+        copy.status(VX_OPT_ENCRYPT_ALGORITHM);
+    if (copy.main(VX_LOCK_SIGN))
+        copy.status(VX_OPT_SIGN_METHODS);
+    if (copy.main(VX_LOCK_MOVE))
+        copy.numbers({VX_OPT_MOVE, VX_OPT_MOVE_ENCRYPTED});
+    if (copy.main(VX_LOCK_CERT_CONFIG))
+        PolicyCopy::content(vx_qi<VXPersistMemory>(vx_qi<VXCertConfigData>(m_options)),
+                            vx_qi<VXPersistMemory>(vx_qi<VXCertConfigData>(object)));
+    if (m_keys)
+        user->setInt32(VX_OPT_LEGACY_COMPATIBLE, 0);
+    return VX_S_OK;
+}

@@ -1,0 +1,138 @@
+"""Prompts and paging on a real pseudo-terminal."""
+
+import os
+import re
+import pty
+import select
+import signal
+import termios
+
+import pytest
+from conftest import AS_UNKNOWN_USER, BIN
+
+
+class Terminal:
+    """Runs a program with a new pseudo-terminal as its controlling terminal and all three standard streams."""
+
+    def __init__(self, args, cwd, env):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(cwd)
+            os.execvpe(AS_UNKNOWN_USER[0], [*AS_UNKNOWN_USER, str(BIN / "brevikc"), *args], env)
+        self.screen = b""
+        self.seen = 0
+
+    def read_until(self, text, timeout=60):
+        """What was shown since the last call up to `text`; fails when the program ends or stalls first."""
+        while text.encode() not in self.screen[self.seen :]:
+            ready, _, _ = select.select([self.fd], [], [], timeout)
+            assert ready, f"no {text!r} after {self.screen!r}"
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                chunk = b""
+            assert chunk, f"ended before {text!r}: {self.screen!r}"
+            self.screen += chunk
+        shown = self.screen[self.seen :]
+        self.seen += shown.index(text.encode()) + len(text)
+        return shown.decode(errors="replace")
+
+    def type(self, text):
+        os.write(self.fd, text.encode())
+
+    def modes(self):
+        return termios.tcgetattr(self.fd)
+
+    def finish(self, timeout=60):
+        """The exit status, once the program has ended; the rest of its output is kept."""
+        while True:
+            ready, _, _ = select.select([self.fd], [], [], timeout)
+            assert ready, f"still running after {self.screen!r}"
+            try:
+                chunk = os.read(self.fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            self.screen += chunk
+        _, status = os.waitpid(self.pid, 0)
+        return os.waitstatus_to_exitcode(status)
+
+
+@pytest.fixture
+def terminal(work, environment):
+    (work / "f").write_text("some text\n")
+    started = []
+
+    def start(*args):
+        started.append(Terminal(args, work, {**environment, "TERM": "dumb"}))
+        return started[-1]
+
+    yield start
+    for each in started:
+        try:
+            os.kill(each.pid, signal.SIGKILL)
+            os.waitpid(each.pid, 0)
+        except (ProcessLookupError, ChildProcessError):
+            pass
+        os.close(each.fd)
+
+
+def test_a_passphrase_is_not_echoed(terminal, work, peer):
+    shell = terminal("-add", "-passphrase", "a.zip", "f")
+    before = shell.modes()
+    shell.read_until("Passphrase? ")
+    shell.type("correct horse\r")
+    shell.read_until("Passphrase? ")
+    shell.type("correct horse\r")
+    assert shell.finish() == 0
+    assert "correct" not in shell.screen.decode(errors="replace")
+    assert before[3] & termios.ECHO
+    assert peer("unzip", "-P", "correct horse", "-p", "a.zip", "f").out == "some text\n"
+
+
+def test_the_terminal_is_restored_after_an_interrupt(terminal, work):
+    shell = terminal("-add", "-passphrase", "a.zip", "f")
+    shell.read_until("Passphrase? ")
+    assert not shell.modes()[3] & termios.ECHO
+    shell.type("half")
+    shell.type("\x03")
+    assert shell.finish() != 0
+    lflag = shell.modes()[3]
+    assert lflag & termios.ECHO and lflag & termios.ICANON
+    assert not (work / "a.zip").exists()
+
+
+def test_end_of_input_answers_a_prompt(terminal, work):
+    shell = terminal("-add", "-passphrase", "a.zip", "f")
+    shell.read_until("Passphrase? ")
+    shell.type("\x04")
+    shell.finish()
+    assert "Empty passphrase" in shell.screen.decode(errors="replace")
+
+
+def test_paging_waits_for_a_key_and_escape_ends_it(terminal, work):
+    (work / "many").mkdir()
+    for index in range(60):
+        (work / f"many/{index:02}").write_text("x")
+    assert terminal("-add", "-silent", "m.zip", "many/*").finish() == 0
+
+    shell = terminal("-more=10", "-view", "m.zip")
+    first = rows(shell.read_until("More - Space for next screen"))
+    assert first and len(first) < 10
+    shell.type(" ")
+    second = rows(shell.read_until("More - Space for next screen"))
+    assert int(second[0]) == int(first[-1]) + 1 and len(second) == 9
+    shell.type("\x1b")
+    shell.finish()
+    assert "59\r\n" not in shell.screen.decode(errors="replace")
+
+
+def rows(screen):
+    return re.findall(r" 0644  (\d\d)\r\n", screen)
+
+
+def test_a_warning_pause_takes_the_end_of_input_for_escape(brevikc, work):
+    (work / "f").write_text("some text\n")
+    result = brevikc("-add", "-warning=all", "-passphrase", "a.zip", "f", input="", status=255)
+    assert result.text.count("Pause - Press Space to continue") == 1

@@ -1,0 +1,121 @@
+"""Listings and progress lines of a small fixed archive, column by column."""
+
+import re
+import zipfile
+
+import pytest
+
+FILES = [("one.txt", b"first\n", zipfile.ZIP_STORED), ("sub/two.txt", b"second line\n" * 100, zipfile.ZIP_DEFLATED)]
+DATE, TIME = "01/02/2020", "13:04"
+
+
+@pytest.fixture
+def fixed(work):
+    with zipfile.ZipFile(work / "fixed.zip", "w") as archive:
+        for name, data, method in FILES:
+            info = zipfile.ZipInfo(name, (2020, 1, 2, 13, 4, 6))
+            info.compress_type, info.create_system, info.external_attr = method, 3, 0o100644 << 16
+            archive.writestr(info, data)
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        return {info.filename: info for info in archive.infolist()}
+
+
+def size(count):
+    return f"{count}B".rjust(8)
+
+
+def ratio(whole, compressed):
+    saving = 1000 - compressed * 1000 // whole
+    return f"{saving // 10:2}.{saving % 10}%"
+
+
+def method(info):
+    return "Stored" if info.compress_type == zipfile.ZIP_STORED else "DeflatN"
+
+
+def listing(brevikc, layout):
+    """The lines from the column header, or from the first block, on."""
+    lines = brevikc(f"-view={layout}", "fixed.zip").out.rstrip("\n").splitlines()
+    return lines[next(index for index, line in enumerate(lines) if line.startswith(("  Length ", "         File "))) :]
+
+
+def test_each_layout_has_its_columns(brevikc, fixed):
+    # The tree lists a folder's files before those of the root.
+    items = [fixed["sub/two.txt"], fixed["one.txt"]]
+    whole = sum(info.file_size for info in items)
+    packed = sum(info.compress_size for info in items)
+
+    def start(info):
+        return f"{size(info.file_size)} {method(info):<7} {size(info.compress_size)}"
+
+    def sized(info):
+        return f"{start(info)} {ratio(info.file_size, info.compress_size)} {DATE} {TIME:>6}"
+
+    normal = [f"{sized(i)} {i.CRC:8x} 0644  {i.filename}" for i in items]
+    assert listing(brevikc, "normal") == [
+        "  Length Method     Size  Ratio    Date     Time   CRC-32  Mode   Name",
+        "  ------ ------     ----  -----    ----     ----   ------  ----   ----",
+        *normal,
+        "  ------            ----  -----                                   ----",
+        f"{size(whole):>6}         {size(packed):>6} {ratio(whole, packed)}{' ' * 33}{len(items):6}",
+    ]
+    brief = [f"{sized(i)} {i.filename}" for i in items]
+    assert listing(brevikc, "brief") == [
+        "  Length Method     Size  Ratio    Date     Time  Name",
+        "  ------ ------     ----  -----    ----     ----  ----",
+        *brief,
+        "  ------            ----  -----                   ----",
+        f"{size(whole):>6}         {size(packed):>6} {ratio(whole, packed)}{' ' * 17}{len(items):6}",
+    ]
+    security = [f"{start(i)} {' ':<11} --- {DATE} {TIME:>6} {i.filename}" for i in items]
+    assert listing(brevikc, "security") == [
+        "  Length Method     Size  Encryption  Flag   Date     Time  Name",
+        "  ------ ------     ----  ----------  ----   ----     ----  ----",
+        *security,
+        "  ------            ----                                    ----",
+        f"{size(whole):>6}         {size(packed):>6}{' ' * 31}{len(items):6}",
+    ]
+
+
+def test_details_show_one_block_an_item(brevikc, fixed):
+    info = fixed["sub/two.txt"]
+    block = listing(brevikc, "details")
+    assert block[: block.index("")] == [
+        "         File Name: sub/two.txt",
+        "         File Type: binary",
+        "        Attributes: -rw-r--r--",
+        "     Date and Time: Thursday, January 02, 2020 13:04:06",
+        "Compression Method: DeflatN",
+        f"   Compressed Size: {info.compress_size}",
+        " Uncompressed Size: 1,200",  # The listing groups digits as the locale does.
+        f"       Compression:  {ratio(1200, info.compress_size)} - 0.{info.compress_size * 8000 // 1200:03} bits/byte",
+        f"  32 bit CRC value: {info.CRC:08x}",
+        "Version created by: 2.0",
+        " Needed to extract: 2.0 or later",
+        f" Disk number start: 0 offset {info.header_offset}",
+    ]
+    assert f"  32 bit CRC value: {fixed['one.txt'].CRC:08x}" in block
+
+
+def test_progress_lines_end_with_their_verdicts(brevikc, fixed):
+    def lines(*args):
+        return [line for line in brevikc(*args).out.splitlines() if line.startswith((" ", "Testing: "))]
+
+    def row(start, name):
+        # The next column starts 13 places after the name, or one blank behind it; the percentage then comes and goes.
+        return start + name + " " * max(13 - len(name), 1) + "   \b\b\b   \b\b\b OK"
+
+    assert lines("-test", "fixed.zip") == [row("Testing: ", "sub/two.txt"), row("Testing: ", "one.txt")]
+    assert lines("-extract", "fixed.zip", "out/") == [
+        row("    Inflating: ", "out/sub/two.txt"),
+        row("    Unstoring: ", "out/one.txt"),
+    ]
+
+
+def test_security_shows_the_cipher_and_the_kinds_of_key(brevikc, work):
+    (work / "f").write_text("some text\n")
+    brevikc("-add", "-pass=long enough", "traditional.zip", "f")
+    brevikc("-add", "-pass=long enough", "-cryptalg=aes", "strong.zip", "f")
+    rows = {name: brevikc("-view=security", name).out for name in ("traditional.zip", "strong.zip")}
+    assert re.search(r" TALMEX[ ()\d]{5} -P- ", rows["traditional.zip"])
+    assert f" {'AES (256)':<11} -P- " in rows["strong.zip"]

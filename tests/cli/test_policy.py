@@ -1,0 +1,179 @@
+"""An administrator's policy, made and installed as docs/policy.md says, in a private installation folder."""
+
+import re
+import shutil
+import subprocess
+
+import pytest
+from conftest import AS_UNKNOWN_USER, BIN, ROOT, Program
+
+KEY_PASSPHRASE = "admin-at-rest"
+
+
+def run(script, cwd, env):
+    subprocess.run([*AS_UNKNOWN_USER, "sh", "-ec", script], cwd=cwd, env=env, check=True, capture_output=True)
+
+
+@pytest.fixture
+def admin(tmp_path, environment):
+    """The administrator's folder and environment, after following the documented steps."""
+    folder = tmp_path / "admin"
+    (folder / "home").mkdir(parents=True)
+    env = {
+        **environment,
+        "HOME": str(folder / "home"),
+        "PATH": f"{BIN}:{environment['PATH']}",
+        "PREFIX": str(tmp_path / "opt"),
+        "KEY_PASSPHRASE": KEY_PASSPHRASE,
+    }
+    (tmp_path / "opt/bin").mkdir(parents=True)
+    shutil.copy(BIN / "brevikc", tmp_path / "opt/bin")
+    (steps,) = re.findall(r"```sh\n(.*?)```", (ROOT / "docs/policy.md").read_text(), re.S)
+    run(steps, folder, env)
+    return folder, env
+
+
+@pytest.fixture
+def installed(tmp_path, work, environment, admin):
+    """Runs the installed program as a user of the installation."""
+    return Program([*AS_UNKNOWN_USER, tmp_path / "opt/bin/brevikc"], work, environment)
+
+
+@pytest.fixture(autouse=True)
+def source(work):
+    (work / "f").write_text("some text\n" * 100)
+
+
+def methods(peer, archive):
+    return re.findall(r"^Method = (.*)$", peer("7z", "l", "-slt", "-pwrong", archive).out, re.M)
+
+
+def test_encryption_is_required_however_the_program_is_started(installed, tmp_path, work, environment):
+    result = installed("-add", "a.zip", "f", status=89)
+    assert "(E89) Policy requires the archive to be encrypted" in result.err
+    (work / "linked").symlink_to(tmp_path / "opt/bin/brevikc")
+    by_path = {**environment, "PATH": f"{tmp_path}/opt/bin:{environment['PATH']}"}
+    by_name = Program([*AS_UNKNOWN_USER, "brevikc"], work, by_path)
+    by_link = Program([*AS_UNKNOWN_USER, "./linked"], work, environment)
+    for program in (by_name, by_link):
+        program("-add", "a.zip", "f", status=89)
+    assert not (work / "a.zip").exists()
+
+
+@pytest.mark.parametrize(
+    "options, option",
+    [
+        (["-pass=long enough", "-cryptalg=3des"], "CryptAlgorithm"),
+        (["-pass=long enough", "-cryptalg=aes,128"], "CryptAlgorithm"),
+        (["-pass=long enough", "--passphrase"], None),
+    ],
+)
+def test_a_lock_holds_against_the_option_that_would_undo_it(installed, peer, work, options, option):
+    result = installed("-add", *options, "a.zip", "f", status=None)
+    if option:
+        assert f"(W81) Warning! Option '{option}' conflicts with current policy." in result.err
+        assert methods(peer, "a.zip") == ["pkAES-256-Cert Deflate"]
+    else:
+        assert result.status == 89 and not (work / "a.zip").exists()
+
+
+def test_the_contingency_key_opens_what_a_passphrase_alone_protected(installed, admin, work, tmp_path, environment):
+    installed("-add", "-pass=long enough", "a.zip", "f")
+    stranger = {**environment, "HOME": str(tmp_path / "home")}
+    stranger = Program([*AS_UNKNOWN_USER, BIN / "brevikc"], work, stranger)
+    stranger("-extract", "-silent=input", "-console", "a.zip", status=72)
+
+    folder, env = admin
+    run(f"vxcerttool -add -all -passin transit -passout keep {folder}/recovery.p12", folder, env)
+    holder = Program([*AS_UNKNOWN_USER, BIN / "brevikc"], work, env)
+    assert holder("-extract", "-keypassphrase=keep", "-console", "a.zip").out.count("some text") == 100
+
+
+def forge(folder, env):
+    """Signs the policy with another key under the administrator's name and serial number."""
+    query = ["openssl", "x509", "-in", folder / "admin.pem", "-noout", "-serial"]
+    serial = subprocess.run(query, capture_output=True, text=True, check=True).stdout.split("=")[1].strip()
+    run(
+        f"""
+        openssl req -x509 -newkey rsa:3072 -nodes -days 730 -subj "/CN=Policy Admin" -set_serial 0x{serial} \
+            -keyout forger.key -out forger.pem -addext keyUsage=digitalSignature -addext basicConstraints=CA:false
+        openssl pkcs12 -export -in forger.pem -inkey forger.key -passout pass:t -out forger.p12
+        rm -f home/certificates.db && vxcerttool -add -all -passin t -passout forged forger.p12
+        rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase=forged -noarchiveextension \
+            policy.vlp policy.xml contingency_keys.p7b
+        """,
+        folder,
+        env,
+    )
+
+
+def alter(folder, env):
+    archive = (folder / "policy.vlp").read_bytes()
+    at = archive.index(b"policy.xml") + 40
+    (folder / "policy.vlp").write_bytes(archive[:at] + bytes([archive[at] ^ 1]) + archive[at + 1 :])
+
+
+def unsign(folder, env):
+    run("rm policy.vlp && brevikc -add -noarchiveextension policy.vlp policy.xml", folder, env)
+
+
+def update_unsigned(folder, env):
+    (folder / "policy.xml").write_text('<policy lock_flags="0x0"/>')
+    run("brevikc -add -noarchiveextension policy.vlp policy.xml", folder, env)
+
+
+def replace_by_text(folder, env):
+    (folder / "policy.vlp").write_text((folder / "policy.xml").read_text())
+
+
+@pytest.mark.parametrize(
+    "damage, code",
+    [
+        (alter, "10,002"),
+        (unsign, "10,002"),
+        (update_unsigned, "10,002"),
+        (replace_by_text, "10,001"),
+        (forge, "10,010"),
+    ],
+    ids=lambda value: getattr(value, "__name__", value),
+)
+def test_a_policy_that_cannot_be_verified_stops_an_add(installed, admin, tmp_path, work, damage, code):
+    folder, env = admin
+    damage(folder, env)
+    shutil.copy(folder / "policy.vlp", tmp_path / "opt/Policy/policy.vlp")
+    result = installed("-add", "-pass=long enough", "a.zip", "f", status=84)
+    assert f"(E84) Fatal policy error - {code}, contact your system administrator" in result.err
+    assert not (work / "a.zip").exists()
+    assert "(W78)" in installed("-view", "missing.zip", status=None).err
+
+
+@pytest.mark.parametrize(
+    "locks, sections, option, check",
+    [
+        (0x4000000, "", "-move", lambda work, peer: (work / "f").exists()),
+        (
+            0x1,
+            '<compress_profile_list default="{1520-normal}"><compress_profile name="{1520-normal}" alg="deflate" '
+            'level="9"/></compress_profile_list>',
+            "-store",
+            lambda work, peer: methods(peer, "a.zip") == ["pkAES-256-Cert Deflate:Maximum"],
+        ),
+    ],
+    ids=["move", "compression"],
+)
+def test_a_changed_policy_holds_its_new_locks(installed, admin, peer, tmp_path, work, locks, sections, option, check):
+    folder, env = admin
+    (folder / "policy.xml").write_text(
+        f'<policy lock_flags="{locks | 0x1002:#x}" contingency_flags="0x0"><common>{sections}<encrypt_profile_list '
+        'default="{1540-default}"><encrypt_profile name="{1540-default}" alg="AES" length="256"/>'
+        "</encrypt_profile_list></common></policy>"
+    )
+    run(
+        'rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase="$KEY_PASSPHRASE" '
+        '-noarchiveextension policy.vlp policy.xml contingency_keys.p7b && install -m 644 policy.vlp "$PREFIX/Policy/"',
+        folder,
+        env,
+    )
+    result = installed("-add", "-pass=long enough", option, "a.zip", "f", status=1)
+    assert f"(W81) Warning! Option '{option[1:].capitalize()}' conflicts with current policy." in result.err
+    assert check(work, peer)

@@ -1,0 +1,106 @@
+"""Self-extracting archives: made straight after the build, run where nothing else is installed, converted, updated."""
+
+import os
+import re
+import zipfile
+
+import pytest
+from conftest import FAILURE
+
+# What every dynamically linked program is given, beside the C library itself.
+OF_THE_SYSTEM = {"linux-vdso.so.1", "libc.so.6"}
+
+
+def files_of(folder):
+    """Each file below the folder with its data, mode and time."""
+    found = {}
+    for path in sorted(folder.rglob("*")):
+        if path.is_file():
+            status = path.stat()
+            found[str(path.relative_to(folder))] = (path.read_bytes(), status.st_mode, int(status.st_mtime))
+    return found
+
+
+@pytest.fixture
+def tree(work):
+    tree = work / "tree"
+    for index, name in enumerate(("top", "sub/a.txt", "sub/deeper/b.bin", "with blank/c")):
+        (tree / name).parent.mkdir(parents=True, exist_ok=True)
+        (tree / name).write_bytes(os.urandom(1000 * index + 10))
+        (tree / name).chmod((0o644, 0o600, 0o755, 0o640)[index])
+        os.utime(tree / name, (1_500_000_000 + index,) * 2)
+    return tree
+
+
+@pytest.fixture
+def run_in_empty_folder(peer, tmp_path):
+    def run(program, *arguments, **more):
+        folder = tmp_path / f"empty{len(list(tmp_path.glob('empty*')))}"
+        folder.mkdir()
+        peer(program, *arguments, cwd=folder, **more)
+        return folder
+
+    return run
+
+
+def test_a_tree_comes_back_from_its_self_extractor(brevikc, peer, work, tree, run_in_empty_folder):
+    brevikc("-add", "-directories", "-sfx", "x", "tree/*")
+    peer("unzip", "-t", "x.exe")
+    assert files_of(run_in_empty_folder(work / "x.exe") / "tree") == files_of(tree)
+    assert re.search(r"\n    LNX2X_\w+ +- Linux command line self-extractor\n", brevikc("-listsfxtypes").out)
+
+
+def libraries(peer, program):
+    """What `ldd` finds that the program needs, by name, with the file where it has found it."""
+    found = re.findall(r"^\s*(\S+)(?: => (\S+))?", peer("ldd", program).out, re.M)
+    return {name: path or name for name, path in found}
+
+
+def test_the_stub_needs_only_the_c_library(brevikc, peer, work, tree):
+    brevikc("-add", "-directories", "-sfx", "x", "tree/*")
+    # The loader refuses a program whose identification bytes carry the archive's mark, so clear them for the look.
+    data = bytearray((work / "x.exe").read_bytes())
+    assert data[8:12] == b"PK00"
+    data[8:12] = bytes(4)
+    (work / "stub").write_bytes(data)
+    (work / "stub").chmod(0o755)
+    needed = libraries(peer, work / "stub")
+    loader = {name for name in needed if re.fullmatch(r"/lib\w*/ld-linux[-\w.]*\.so\.\d", name)}
+    # A build with sanitizers brings their run-time libraries, and what those need in turn.
+    sanitizers = {name for name in needed if re.fullmatch(r"lib[a-z]+san\.so\.\d+", name)}
+    theirs = {name for runtime in sanitizers for name in libraries(peer, needed[runtime])}
+    assert len(loader) == 1 and "libc.so.6" in needed and set(needed) - loader - sanitizers - theirs <= OF_THE_SYSTEM
+
+
+def test_an_archive_is_converted_and_an_update_keeps_the_stub(brevikc, peer, work, tree, run_in_empty_folder):
+    brevikc("-add", "-directories", "a.zip", "tree/*")
+    brevikc("-sfx", "a.zip")
+    (work / "later").write_bytes(b"added later\n")
+    brevikc("-add", "a.exe", "later")
+    peer("unzip", "-t", "a.exe")
+    folder = run_in_empty_folder(work / "a.exe")
+    assert files_of(folder / "tree") == files_of(tree) and (folder / "later").read_bytes() == b"added later\n"
+    assert (work / "a.exe").read_bytes()[:4] == b"\x7fELF" and zipfile.is_zipfile(work / "a.zip")
+
+
+def test_the_self_extractor_asks_for_the_passphrase(brevikc, work, tree, run_in_empty_folder):
+    brevikc("-add", "-directories", "-sfx", "-passphrase=long enough", "x", "tree/*")
+    folder = run_in_empty_folder(work / "x.exe", input="long enough\n" * 4)
+    assert files_of(folder / "tree") == files_of(tree)
+    folder = run_in_empty_folder(work / "x.exe", input="wrong words\n" * 8, status=FAILURE)
+    assert not [path for path in folder.rglob("*") if path.is_file()]
+
+
+def test_the_self_extractor_writes_nowhere_but_below_its_folder(brevikc, work, tmp_path, run_in_empty_folder):
+    link = zipfile.ZipInfo("link")
+    link.create_system, link.external_attr = 3, 0o120777 << 16
+    with zipfile.ZipFile(work / "crafted.zip", "w") as crafted:
+        for name in ("../escaped", f"{tmp_path}/absolute", "fine"):
+            crafted.writestr(name, name)
+        crafted.writestr(link, str(tmp_path))
+        crafted.writestr("link/through", "through")
+    brevikc("-sfx", "crafted.zip")
+    before = sorted(tmp_path.iterdir())
+    folder = run_in_empty_folder(work / "crafted.exe", status=None)
+    assert sorted(path for path in tmp_path.iterdir() if path != folder) == before
+    assert not (tmp_path / "through").exists() and (folder / "fine").read_text() == "fine"

@@ -1,0 +1,297 @@
+"""ZIP archives written by the archiver and read by the other tools that know the format, and the other way round."""
+
+import hashlib
+import http.server
+import os
+import random
+import struct
+import subprocess
+import threading
+import zipfile
+
+import pytest
+
+PASSPHRASE = "long enough"
+TIME = 1_500_000_002
+FILES = {
+    "t/empty": b"",
+    "t/noise": random.Random(7).randbytes(200_000),
+    "t/sub/text": b"".join(b"line %d\n" % number for number in range(30_000)),
+}
+
+
+def read_all(path, password=None):
+    with zipfile.ZipFile(path) as archive:
+        return {entry.filename: archive.read(entry, pwd=password) for entry in archive.infolist() if not entry.is_dir()}
+
+
+def untouched(path):
+    """Of each entry: name, date, CRC, method, Unix mode, and a digest of its local extra field and stored data."""
+    raw = path.read_bytes()
+    found = {}
+    for entry in zipfile.ZipFile(path).infolist():
+        name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
+        start = entry.header_offset + 30 + name_size
+        stored = hashlib.sha1(raw[start : start + extra_size + entry.compress_size]).hexdigest()
+        found[entry.filename] = (entry.date_time, entry.CRC, entry.compress_type, entry.external_attr >> 16, stored)
+    return found
+
+
+@pytest.fixture(autouse=True)
+def tree(work):
+    for name, data in FILES.items():
+        (work / name).parent.mkdir(parents=True, exist_ok=True)
+        (work / name).write_bytes(data)
+        os.utime(work / name, (TIME, TIME))
+
+
+CIPHERS = {
+    "none": [],
+    "traditional": [f"-passphrase={PASSPHRASE}"],
+    "ae-2": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=ae2"],
+    "aes-128": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,128"],
+    "aes-192": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,192"],
+    "aes-256": [f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,256"],
+}
+
+
+@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
+@pytest.mark.parametrize("cipher", CIPHERS)
+def test_what_is_written_is_read_by_every_peer_that_knows_its_cipher(brevikc, peer, work, cipher, piped):
+    if piped:
+        written = brevikc("-add", "-directories", *CIPHERS[cipher], "-noarchiveextension", "-", "t/*").data
+        (work / "a.zip").write_bytes(written)
+        assert written.startswith(b"PK00")
+    else:
+        brevikc("-add", "-directories", *CIPHERS[cipher], "a.zip", "t/*")
+    brevikc("-extract", "-directories", *CIPHERS[cipher], "a.zip", "ours/")
+    peer("7z", "t", f"-p{PASSPHRASE}", "a.zip")
+    (work / "by7z").mkdir()
+    peer("7z", "x", f"-p{PASSPHRASE}", "-oby7z", "a.zip")
+    if cipher in ("none", "traditional"):
+        peer("unzip", "-tq", "-P", PASSPHRASE, "a.zip")
+        assert read_all(work / "a.zip", PASSPHRASE.encode()) == FILES
+    if not cipher.startswith("aes"):
+        (work / "bybsdtar").mkdir()
+        peer("sh", "-c", f"bsdtar -x -C bybsdtar --passphrase '{PASSPHRASE}' -f - < a.zip")
+        assert all((work / "bybsdtar" / name).read_bytes() == data for name, data in FILES.items())
+    for name, data in FILES.items():
+        assert (work / "by7z" / name).read_bytes() == (work / "ours" / name).read_bytes() == data
+
+
+def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib(brevikc, peer, work):
+    (work / "many").mkdir()
+    for number in range(65_536):
+        (work / "many" / str(number)).write_bytes(b"%d" % number)
+    with open(work / "huge", "wb") as huge:
+        huge.truncate(0x1_0000_0000 + 123_456)  # Sparse: zeros without the disk space.
+    brevikc("-add", "-directories", "a.zip", "many/*", "huge")
+
+    with zipfile.ZipFile(work / "a.zip") as archive:
+        entries = archive.infolist()
+        assert len(entries) == 65_537 and entries[-1].file_size == 0x1_0000_0000 + 123_456
+        assert archive.read("many/65535") == b"65535"
+        with archive.open(entries[-1]) as data:
+            while data.read(1 << 24):  # The CRC is checked at the end.
+                pass
+    peer("unzip", "-tq", "a.zip")
+    assert "Files: 65537" in peer("7z", "t", "a.zip").out
+    assert peer("sh", "-c", "bsdtar -xOf a.zip huge | wc -c").out.strip() == str(0x1_0000_0000 + 123_456)
+    brevikc("-test", "a.zip")
+
+
+def test_a_split_set_is_read_by_others(brevikc, peer, work):
+    (work / "large").write_bytes(random.Random(3).randbytes(300_000))
+    brevikc("-add", "-span=65536", "s.zip", "large", "t/sub/text")
+    assert len(list(work.glob("s.z[0-9][0-9]"))) >= 4
+    peer("7z", "t", "s.zip")
+    peer("7z", "x", "-oout", "s.zip")
+    assert (work / "out/large").read_bytes() == (work / "large").read_bytes()
+    assert (work / "out/text").read_bytes() == FILES["t/sub/text"]
+
+
+@pytest.mark.parametrize(
+    "make",
+    ["zip -qry a.zip t link", "zip -qr -P '{}' a.zip t", "7z a -tzip -p'{}' -mem=AES256 a.zip t", "bsdtar -acf a.zip t"],
+)
+def test_an_update_keeps_the_entries_of_another_tool(brevikc, peer, work, make):
+    (work / "link").symlink_to("t/noise")
+    peer("sh", "-c", make.format(PASSPHRASE))
+    before = untouched(work / "a.zip")
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", f"-passphrase={PASSPHRASE}", "a.zip", "new")
+
+    after = untouched(work / "a.zip")
+    assert after.pop("new") and after == before
+    peer("7z", "t", f"-p{PASSPHRASE}", "a.zip")
+    (work / "out").mkdir()
+    peer("7z", "x", "-snl", f"-p{PASSPHRASE}", "-oout", "a.zip")
+    brevikc("-extract", "-directories", "-filetype=all", f"-passphrase={PASSPHRASE}", "a.zip", "ours/")
+    for name in FILES:
+        for tree in ("out", "ours"):
+            assert (work / tree / name).read_bytes() == FILES[name]
+            assert (work / tree / name).stat().st_mtime == TIME
+    if "link" in make:
+        peer("unzip", "-q", "-P", PASSPHRASE, "-d", "byunzip", "a.zip")
+        assert os.readlink(work / "byunzip/link") == os.readlink(work / "ours/link") == "t/noise"
+
+
+def stored_entries(path):
+    """Each entry's name, CRC, method and stored bytes."""
+    raw = path.read_bytes()
+    found = {}
+    for entry in zipfile.ZipFile(path).infolist():
+        name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
+        start = entry.header_offset + 30 + name_size + extra_size
+        found[entry.filename] = (entry.CRC, entry.compress_type, raw[start : start + entry.compress_size])
+    return found
+
+
+def test_several_threads_store_what_one_does_and_report_a_file_that_fails(brevikc, peer, work):
+    (work / "m").mkdir()
+    for number in range(300):
+        size = random.Random(number).choice((0, 10, 5_000, 70_000, 400_000))
+        (work / "m" / f"{number:03}").write_bytes(random.Random(number).randbytes(size // 2) + bytes(size // 2))
+    brevikc("-add", "one.zip", "m/*")
+    brevikc("-add", "-mt", "many.zip", "m/*")
+    assert stored_entries(work / "many.zip") == stored_entries(work / "one.zip")
+
+    (work / "m/150").chmod(0)
+    result = brevikc("-add", "-mt", "failed.zip", "m/*", status=None)
+    assert result.status != 0 and "150" in result.text
+    stored = stored_entries(work / "one.zip")
+    del stored["150"]
+    assert stored_entries(work / "failed.zip") == stored
+    peer("unzip", "-tq", "failed.zip")
+
+
+class TestKeys:
+    """Recipients, signatures and time-stamps, with certificates of a private authority."""
+
+    @pytest.fixture(scope="class")
+    def keys(self, tmp_path_factory):
+        folder = tmp_path_factory.mktemp("keys")
+        script = """
+            new() { name=$1; shift; openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -subj /CN=$name "$@"; }
+            new Root -days 3650
+            for name in bob Ann; do new $name -CA Root.pem -CAkey Root.key -addext basicConstraints=CA:false; done
+            new tsa -CA Root.pem -CAkey Root.key -addext extendedKeyUsage=critical,timeStamping
+            for name in bob Ann; do
+                openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Root.pem -passout pass:transit -out $name.p12
+            done
+            echo 01 > serial
+            printf '[tsa]\\ndefault_tsa = only\\n[only]\\nserial = serial\\nsigner_digest = sha256\\n' > tsa.cnf
+            printf 'default_policy = 1.2.3.4\\ndigests = sha1, sha256, sha512\\n' >> tsa.cnf
+        """
+        subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+        return folder
+
+    @pytest.fixture(autouse=True)
+    def store(self, vxcerttool, keys):
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "Ann.p12")
+
+    @pytest.fixture
+    def authority(self, keys):
+        """The address of a time-stamp authority on the loopback interface, and the tokens that it gave."""
+        tokens = []
+
+        class Answer(http.server.BaseHTTPRequestHandler):
+            def do_POST(self):
+                (keys / "query.der").write_bytes(self.rfile.read(int(self.headers["Content-Length"])))
+                reply = "openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key"
+                subprocess.run(f"{reply} -out reply.der", shell=True, cwd=keys, check=True, capture_output=True)
+                subprocess.run("openssl ts -reply -in reply.der -token_out -out token.der", shell=True, cwd=keys,
+                               check=True, capture_output=True)
+                subprocess.run("openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem "
+                               "-untrusted tsa.pem", shell=True, cwd=keys, check=True, capture_output=True)
+                tokens.append((keys / "token.der").read_bytes())
+                answer = (keys / "reply.der").read_bytes()
+                self.send_response(200)
+                self.send_header("Content-Type", "application/timestamp-reply")
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+
+            def log_message(self, *_):
+                pass
+
+        server = http.server.HTTPServer(("127.0.0.1", 0), Answer)
+        thread = threading.Thread(target=server.serve_forever)
+        thread.start()
+        yield f"http://127.0.0.1:{server.server_port}/", tokens
+        server.shutdown()
+        thread.join()
+
+    def test_only_a_recipients_key_opens_an_archive(self, brevikc, vxcerttool, work, keys, tmp_path):
+        brevikc("-add", "-directories", "-recipient=Ann", "r.zip", "t/*")
+        brevikc("-extract", "-directories", "-keypassphrase=at-rest", "r.zip", "out/")
+        assert all((work / "out" / name).read_bytes() == data for name, data in FILES.items())
+
+        other = {"HOME": str(tmp_path / "other")}
+        (tmp_path / "other").mkdir()
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "bob.p12", env=other)
+        # The empty file is stored in the clear.
+        tested = brevikc("-test", "-keypassphrase=at-rest", "-silent=input", "r.zip", env=other, status=1)
+        assert tested.err.count("Recipient not found") == 2
+        brevikc("-extract", "-keypassphrase=at-rest", "-silent=input", "r.zip", "not/", env=other, status=1)
+        assert sorted(path.name for path in (work / "not").rglob("*") if path.is_file()) == ["empty"]
+
+    def test_a_changed_signed_archive_never_passes(self, brevikc, work):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        brevikc("-test", "-verifysigner=Ann", "s.zip")
+        signed = (work / "s.zip").read_bytes()
+        directory, signature, end = signed.find(b"PK\1\2"), signed.rfind(b"PK\5\5"), signed.rfind(b"PK\5\6")
+        # A central header's CRC, name and extra field; the signature's size and bytes; the end record's offset.
+        for at in (directory + 16, directory + 46, directory + 60, signature + 4, signature + 100, end + 16):
+            changed = bytearray(signed)
+            changed[at] ^= 1
+            (work / "x.zip").write_bytes(changed)
+            assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
+
+    def test_others_read_what_is_signed_as_far_as_they_know_the_records(self, brevikc, peer, work):
+        brevikc("-add", "-directories", "-sign=-cd", "-certificate=Ann", "-keypassphrase=at-rest", "f.zip", "t/*")
+        peer("7z", "t", "f.zip")
+        peer("unzip", "-tq", "f.zip")
+        peer("bsdtar", "-xf", "f.zip", "-C", ".")
+        assert read_all(work / "f.zip") == FILES
+
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        assert peer("unzip", "-p", "s.zip", "t/sub/text", status=1).data == FILES["t/sub/text"]
+
+    def test_an_archive_is_stamped_verified_and_renewed(self, brevikc, work, authority):
+        address, tokens = authority
+        signing = ("-certificate=Ann", "-keypassphrase=at-rest", f"-ts={address}")
+        brevikc("-add", "-directories", "-sign=all", *signing, "s.zip", "t/*")
+        assert len(tokens) == 1 and tokens[0] in (work / "s.zip").read_bytes()
+        assert brevikc("-test", "-verifysigner=Ann", "s.zip").out.count("Timestamped:") == 1
+
+        brevikc("-sign", *signing, "s.zip")
+        assert len(tokens) == 2 and all(token in (work / "s.zip").read_bytes() for token in tokens)
+        assert brevikc("-test", "-verifysigner=Ann", "s.zip").out.count("Timestamped:") == 2
+        stamped = (work / "s.zip").read_bytes()
+        changed = bytearray(stamped)
+        changed[stamped.find(tokens[1]) + 200] ^= 1
+        (work / "x.zip").write_bytes(changed)
+        assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0
+
+
+@pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])
+def test_a_wrong_passphrase_or_changed_data_never_pass_a_test(brevikc, work, cipher):
+    (work / "big").write_bytes(FILES["t/noise"] + FILES["t/sub/text"])
+    brevikc("-add", *CIPHERS[cipher], "a.zip", "big")
+    brevikc("-test", *CIPHERS[cipher], "a.zip")
+    assert brevikc("-test", "-passphrase=wrong one", "-silent=input", "a.zip", status=None).status != 0
+    archive = (work / "a.zip").read_bytes()
+    for at in (100, len(archive) // 2, archive.find(b"PK\1\2") - 30):
+        changed = bytearray(archive)
+        changed[at] ^= 1
+        (work / "x.zip").write_bytes(changed)
+        assert brevikc("-test", *CIPHERS[cipher], "x.zip", status=None).status != 0, at
+
+
+def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):
+    brevikc("-add", "-directories", "-cd=encrypt", *CIPHERS["aes-256"], "a.zip", "t/*")
+    assert not any(name.encode() in (work / "a.zip").read_bytes() for name in ("empty", "noise", "text", "sub"))
+    brevikc("-extract", "-directories", *CIPHERS["aes-256"], "a.zip", "out/")
+    assert all((work / "out" / name).read_bytes() == data for name, data in FILES.items())
+    brevikc("-test", "-passphrase=wrong one", "-silent=input", "a.zip", status=75)
