@@ -34,7 +34,9 @@ if(CCACHE)
 endif()
 find_program(MOLD mold)
 if(MOLD)
-    add_link_options(-fuse-ld=mold)
+    # Each segment on pages of its own: otherwise this mold may start the read-only part after relocation on a page
+    # that no segment maps, and the program cannot be loaded.
+    add_link_options(-fuse-ld=mold -Wl,-z,separate-loadable-segments)
 endif()
 
 find_package(Threads REQUIRED)
