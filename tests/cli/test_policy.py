@@ -122,6 +122,10 @@ def update_unsigned(folder, env):
     run("brevikc -add -noarchiveextension policy.vlp policy.xml", folder, env)
 
 
+def remove(folder, env):
+    (folder / "policy.vlp").unlink()
+
+
 def replace_by_text(folder, env):
     (folder / "policy.vlp").write_text((folder / "policy.xml").read_text())
 
@@ -133,6 +137,7 @@ def replace_by_text(folder, env):
         (unsign, "10,002"),
         (update_unsigned, "10,002"),
         (replace_by_text, "10,001"),
+        (remove, "10,000"),
         (forge, "10,010"),
     ],
     ids=lambda value: getattr(value, "__name__", value),
@@ -140,7 +145,10 @@ def replace_by_text(folder, env):
 def test_a_policy_that_cannot_be_verified_stops_an_add(installed, admin, tmp_path, work, damage, code):
     folder, env = admin
     damage(folder, env)
-    shutil.copy(folder / "policy.vlp", tmp_path / "opt/Policy/policy.vlp")
+    installed_policy = tmp_path / "opt/Policy/policy.vlp"
+    installed_policy.unlink()
+    if (folder / "policy.vlp").exists():
+        shutil.copy(folder / "policy.vlp", installed_policy)
     result = installed("-add", "-pass=long enough", "a.zip", "f", status=84)
     assert f"(E84) Fatal policy error - {code}, contact your system administrator" in result.err
     assert not (work / "a.zip").exists()
