@@ -50,6 +50,12 @@ def test_a_tree_comes_back_from_its_self_extractor(brevikc, peer, work, tree, ru
     assert re.search(r"\n    LNX2X_\w+ +- Linux command line self-extractor\n", brevikc("-listsfxtypes").out)
 
 
+def libraries(peer, program):
+    """What `ldd` finds that the program needs, by name, with the file where it has found it."""
+    found = re.findall(r"^\s*(\S+)(?: => (\S+))?", peer("ldd", program).out, re.M)
+    return {name: path or name for name, path in found}
+
+
 def test_the_stub_needs_only_the_c_library(brevikc, peer, work, tree):
     brevikc("-add", "-directories", "-sfx", "x", "tree/*")
     # The loader refuses a program whose identification bytes carry the archive's mark, so clear them for the look.
@@ -58,9 +64,12 @@ def test_the_stub_needs_only_the_c_library(brevikc, peer, work, tree):
     data[8:12] = bytes(4)
     (work / "stub").write_bytes(data)
     (work / "stub").chmod(0o755)
-    needed = {line.split()[0] for line in peer("ldd", work / "stub").out.splitlines()}
+    needed = libraries(peer, work / "stub")
     loader = {name for name in needed if re.fullmatch(r"/lib\w*/ld-linux[-\w.]*\.so\.\d", name)}
-    assert len(loader) == 1 and needed - loader == OF_THE_SYSTEM
+    # A build with sanitizers brings their run-time libraries, and what those need in turn.
+    sanitizers = {name for name in needed if re.fullmatch(r"lib[a-z]+san\.so\.\d+", name)}
+    theirs = {name for runtime in sanitizers for name in libraries(peer, needed[runtime])}
+    assert len(loader) == 1 and "libc.so.6" in needed and set(needed) - loader - sanitizers - theirs <= OF_THE_SYSTEM
 
 
 def test_an_archive_is_converted_and_an_update_keeps_the_stub(brevikc, peer, work, tree, run_in_empty_folder):
@@ -80,3 +89,18 @@ def test_the_self_extractor_asks_for_the_passphrase(brevikc, work, tree, run_in_
     assert files_of(folder / "tree") == files_of(tree)
     folder = run_in_empty_folder(work / "x.exe", input="wrong words\n" * 8, status=FAILURE)
     assert not [path for path in folder.rglob("*") if path.is_file()]
+
+
+def test_the_self_extractor_writes_nowhere_but_below_its_folder(brevikc, work, tmp_path, run_in_empty_folder):
+    link = zipfile.ZipInfo("link")
+    link.create_system, link.external_attr = 3, 0o120777 << 16
+    with zipfile.ZipFile(work / "crafted.zip", "w") as crafted:
+        for name in ("../escaped", f"{tmp_path}/absolute", "fine"):
+            crafted.writestr(name, name)
+        crafted.writestr(link, str(tmp_path))
+        crafted.writestr("link/through", "through")
+    brevikc("-sfx", "crafted.zip")
+    before = sorted(tmp_path.iterdir())
+    folder = run_in_empty_folder(work / "crafted.exe", status=None)
+    assert sorted(path for path in tmp_path.iterdir() if path != folder) == before
+    assert not (tmp_path / "through").exists() and (folder / "fine").read_text() == "fine"

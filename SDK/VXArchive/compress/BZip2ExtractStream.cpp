@@ -1,5 +1,8 @@
 #include "compress/BZip2ExtractStream.h"
 
+#include <algorithm>
+#include <span>
+
 namespace {
 
 constexpr int kQuiet = 0;
@@ -62,7 +65,7 @@ bool BZip2ExtractStream::fetchInput()
 
 void BZip2ExtractStream::onStreamEnd()
 {
-    m_ended = m_stopOnEnd || !fetchInput();
+    m_ended = m_stopOnEnd || !fetchInput() || skipZeroPadding();
     if (m_ended) {
         m_compressBytes -= m_strm.avail_in;
         giveBackInput(m_strm.avail_in);
@@ -71,4 +74,16 @@ void BZip2ExtractStream::onStreamEnd()
     // Both calls leave the record's input and output as they are.
     BZ2_bzDecompressEnd(&m_strm);
     startDecoder();
+}
+
+bool BZip2ExtractStream::skipZeroPadding()
+{
+    if (*m_strm.next_in != 0)
+        return false;
+    do {
+        const std::span input(m_strm.next_in, m_strm.avail_in);
+        VX_RAISE_IF(std::ranges::any_of(input, [](char byte) { return byte != 0; }), VX_E_COMPRESS_BAD_DATA);
+        m_strm.avail_in = 0;
+    } while (fetchInput());
+    return true;
 }

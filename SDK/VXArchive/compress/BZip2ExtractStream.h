@@ -5,7 +5,7 @@
 #include <bzlib.h>
 
 /// Expands concatenated bzip2 streams. With `stopOnEnd` it ends after the first, and leaves a source that can seek just
-/// behind it.
+/// behind it. Zero bytes after the last stream are padding, such as tar programs add to fill their last record.
 class BZip2ExtractStream final : public CompressStream {
 public:
     static CompressStreamPtr create(VXStream* stream, VXUINT32 bufferSize, VXBOOL stopOnEnd);
@@ -22,6 +22,8 @@ private:
     /// False when the library has no input left and there is no more.
     bool fetchInput();
     void onStreamEnd();
+    /// Consumes the rest of the input when it is all zero. Raises when it starts with a zero but holds anything else.
+    bool skipZeroPadding();
 
     const VXBOOL m_stopOnEnd;
     VXBOOL m_ended = false;

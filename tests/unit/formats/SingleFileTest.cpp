@@ -48,7 +48,7 @@ TEST_F(SingleFile, ReadsConcatenatedMembersAndBase64AfterMailHeaders)
     const FileContents files = {{"file", randomText(10'000)}};
     folder.write("file", files.at("file"));
     folder.run("split -b 3000 --filter=gzip file > file.gz && echo trailing text >> file.gz"
-               " && split -b 3000 --filter=bzip2 file > file.bz2"
+               " && split -b 3000 --filter=bzip2 file > file.bz2 && head -c 700 /dev/zero >> file.bz2"
                " && (printf 'Subject: a file\\n\\n' && uuencode -m file file) > mail");
     for (const std::string name : {"file.gz", "file.bz2", "mail"}) {
         EXPECT_EQ(extractAll(openFile(name)), files) << name;

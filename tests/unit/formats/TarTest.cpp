@@ -65,10 +65,12 @@ TEST_F(Tar, ReadsWhatOtherProgramsWrite)
     for (const std::string program : {"tar --format=gnu", "tar --format=pax", "bsdtar", "bsdtar --format=gnutar"}) {
         for (const auto& [name, option, type] : kWrappings) {
             SCOPED_TRACE(program + " " + name);
-            folder.run("rm -rf out piped && " + program + " " + option + " -cf " + name + " -C tree .");
+            // Written to standard output, bsdtar pads even compressed data to whole records.
+            folder.run("rm -rf out piped && " + program + " " + option + " -cf " + name + " -C tree . && " + program +
+                       " " + option + " -cf - -C tree . > to-standard-output");
             extractTo(openFile(name), "out");
             EXPECT_EQ(describe("out"), expected);
-            extractPiped(name, type, "piped");
+            extractPiped("to-standard-output", type, "piped");
             EXPECT_EQ(describe("piped"), expected);
         }
     }

@@ -1,0 +1,344 @@
+#include "pgp/PGPExtractArchive.h"
+
+#include "crypto/OpenPGPNumbers.h"
+#include "engine/ArchiveProgress.h"
+#include "formats/single/SingleFileItem.h"
+#include "formats/single/UnsizedItem.h"
+#include "pgp/PGPCipher.h"
+#include "pgp/PGPPacket.h"
+#include "streams/LineStream.h"
+
+#include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXCompressStream.h>
+#include <Arcavel/VXCryptoAlg.h>
+#include <Arcavel/VXEncoding.h>
+#include <Arcavel/VXListeners.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::string_view kBeginLine = "-----BEGIN PGP MESSAGE-----";
+constexpr VXUINT32 kLineBufferSize = 4096;
+/// Compressed and encrypted packets inside each other.
+constexpr unsigned kMaxDepth = 8;
+constexpr VXBYTE kPassphraseVersion = 4;
+constexpr VXBYTE kProtectedVersion = 1;
+
+enum PGPCompression : VXBYTE { PGP_UNCOMPRESSED = 0, PGP_ZIP = 1, PGP_ZLIB = 2, PGP_BZIP2 = 3 };
+
+std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
+{
+    constexpr VXUINT64 kMaxSmallPacket = 1 << 16;
+    VX_RAISE_IF(header.partial || header.toTheEnd || header.length > kMaxSmallPacket, VX_E_ARCHIVE_INVALID_FORMAT,
+                "oversized key packet");
+    std::vector<VXBYTE> body(header.length);
+    vxReadExactly(packets, body.data(), static_cast<VXUINT32>(body.size()), VX_E_ARCHIVE_INVALID_FORMAT);
+    return body;
+}
+
+/// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
+/// are made: modification codes, and the armour's checksum.
+class LiteralStream final : public FilteredStream {
+public:
+    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour)
+        : FilteredStream(data), m_outer(std::move(outer)), m_armour(std::move(armour))
+    {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        const VXUINT32 read = m_finished ? 0 : inner().read(buffer, size);
+        if (read == 0 && !m_finished) {
+            m_finished = true;
+            for (auto layer = m_outer.rbegin(); layer != m_outer.rend(); ++layer)
+                (*layer)->copyTo(nullptr);
+            if (m_armour) {
+                m_armour->copyTo(nullptr);
+                m_armour->close();
+            }
+        }
+        m_position += read;
+        return read;
+    }
+    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
+    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 tell() override { return m_position; }
+    VXUINT32 getStat(VXStat* stat = nullptr) override
+    {
+        return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND);
+    }
+
+private:
+    std::vector<VXStreamPtr> m_outer;
+    VXStreamPtr m_armour;
+    bool m_finished = false;
+    VXUINT64 m_position = 0;
+};
+
+/// Gives back the byte that was read to tell binary from armour.
+class ReplayStream final : public FilteredStream {
+public:
+    ReplayStream(VXStream* stream, VXBYTE first) : FilteredStream(stream), m_first(first) {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        if (size == 0)
+            return 0;
+        if (!m_replayed) {
+            m_replayed = true;
+            *static_cast<VXBYTE*>(buffer) = m_first;
+            return size == 1 ? 1 : 1 + inner().read(static_cast<VXBYTE*>(buffer) + 1, size - 1);
+        }
+        return inner().read(buffer, size);
+    }
+    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
+    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 tell() override { return inner().tell() - (m_replayed ? 0 : 1); }
+    VXUINT32 getStat(VXStat* stat = nullptr) override
+    {
+        return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_EOF);
+    }
+
+private:
+    const VXBYTE m_first;
+    bool m_replayed = false;
+};
+
+VXStreamPtr openArmour(VXStream* text)
+{
+    const VXStreamPtr lines = LineStream::create(text, VX_LINE_TRIM | VX_LINE_BLANK_BEFORE_BASE64, kLineBufferSize);
+    char buffer[kLineBufferSize];
+    for (;;) {
+        const VXUINT32 size = lines->read(buffer, sizeof buffer);
+        VX_RAISE_IF(size == 0 && (lines->getStat() & VX_STREAM_EOF), VX_E_ARCHIVE_INVALID_FORMAT, "no armour");
+        if (std::string_view(buffer, size) == kBeginLine)
+            break;
+    }
+    // The header lines end with an empty one.
+    while (lines->read(buffer, sizeof buffer) != 0) {
+    }
+    VX_RAISE_IF(lines->getStat() & VX_STREAM_EOF, VX_E_ARCHIVE_INVALID_FORMAT, "armour without data");
+    return vxCreateDecodeStream(lines, VX_ENCODE_ARMOR, kLineBufferSize);
+}
+
+VXStreamPtr openCompressed(VXSession* session, VXStream* body)
+{
+    VXBYTE algorithm = 0;
+    vxReadExactly(body, &algorithm, 1, VX_E_ARCHIVE_INVALID_FORMAT);
+    switch (algorithm) {
+    case PGP_UNCOMPRESSED:
+        return body;
+    case PGP_ZLIB: {
+        // The zlib header; its checksum at the end is left unread, for the data are checked otherwise.
+        VXBYTE header[2];
+        vxReadExactly(body, header, sizeof header, VX_E_ARCHIVE_INVALID_FORMAT);
+        [[fallthrough]];
+    }
+    case PGP_ZIP:
+        return vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_DEFLATE, 0,
+                                        VX_COMPRESS_OPTION_STREAMING);
+    case PGP_BZIP2:
+        return vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_BZIP2, 0,
+                                        VX_COMPRESS_OPTION_SINGLE_STREAM);
+    default:
+        vxRaise(VX_E_ZIP_UNSUPPORTED_METHOD, "unknown OpenPGP compression");
+    }
+}
+
+} // namespace
+
+struct PGPExtractArchive::Literal {
+    bool isText = false;
+    std::string name;
+    VXUINT32 time = 0;
+    bool encrypted = false;
+};
+
+ExtractArchivePtr vxCreatePGPReader(VXSession*, VX_ARCHIVE_TYPE)
+{
+    return vxMake<PGPExtractArchive>();
+}
+
+VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archive, VXPtr<BaseArchiveItem>& item)
+{
+    const VXUINT64 start = archive->tell();
+    Literal literal;
+    const VXStreamPtr data = openMessage(context, archive, literal);
+
+    const VXStat file = vxStatOfArchiveFile(archive);
+    item = vxMake<UnsizedItem>();
+    const VXString stored(literal.name);
+    item->setName(stored.isEmpty() ? vxDeriveItemName(file.getName(), {L".pgp", L".gpg", L".asc"}, {})
+                                   : vxTrimStoredName(stored));
+    item->setStreamPosition(start, 0, VX_ITEM_POSITION_DATA);
+    item->setFlags((literal.isText ? VX_ITEM_FLAG_TEXT : 0) | (literal.encrypted ? VX_ITEM_FLAG_ENCRYPT : 0), 0);
+    if (literal.time != 0)
+        item->setDate(VXDate(static_cast<VXUINT64>(literal.time)), VX_DATE_MODIFY);
+    else if (file.has(VX_STAT_MODIFY_DATE))
+        item->setDate(file.getModifyDate(), VX_DATE_MODIFY);
+
+    if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+        m_unreadData = data;
+    } else {
+        VXUINT64 size = 0;
+        data->copyTo(nullptr, VX_COPY_ALL, &size);
+        item->setSize(size);
+        item->setCompressSize(file.getSize());
+    }
+    return VX_S_OK;
+}
+
+VXStreamPtr PGPExtractArchive::openData(VXStream* archive)
+{
+    if (m_unreadData)
+        return std::move(m_unreadData);
+    Literal literal;
+    return openMessage(nullptr, archive, literal);
+}
+
+VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* archive, Literal& literal)
+{
+    constexpr VXBYTE kPacketBit = 0x80;
+    m_passphraseKeys.clear();
+    m_hasRecipients = false;
+    VXBYTE first = 0;
+    VX_RAISE_IF(archive->read(&first, 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
+    const VXStreamPtr source = vxMake<ReplayStream>(archive, first);
+    const VXStreamPtr armour = first & kPacketBit ? VXStreamPtr() : openArmour(source);
+    std::vector<VXStreamPtr> outer;
+    const VXStreamPtr data = readPackets(context, armour ? armour : source, 0, literal, outer);
+    return vxMake<LiteralStream>(data, std::move(outer), armour);
+}
+
+VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth,
+                                           Literal& literal, std::vector<VXStreamPtr>& outer)
+{
+    VX_RAISE_IF(depth > kMaxDepth, VX_E_ARCHIVE_INVALID_FORMAT, "packets nested too deeply");
+    while (const std::optional<PGPPacketHeader> header = vxReadPGPPacketHeader(*packets)) {
+        switch (header->tag) {
+        case PGP_TAG_PASSPHRASE_SESSION: {
+            const std::vector<VXBYTE> body = readBody(packets, *header);
+            ByteReader in(body, VX_E_ARCHIVE_INVALID_FORMAT);
+            VX_RAISE_IF(in.u8() != kPassphraseVersion, VX_E_ARCHIVE_INVALID_FORMAT, "passphrase packet version");
+            PassphraseKey key;
+            key.cipher = in.u8();
+            const size_t specifierStart = in.position();
+            PGPStringToKey::read(in);
+            key.specifier = VXBuffer(VXBytes(body).subspan(specifierStart, in.position() - specifierStart));
+            key.sealedKey = VXBuffer(in.bytes(in.remaining()));
+            m_passphraseKeys.push_back(std::move(key));
+            break;
+        }
+        case PGP_TAG_PUBLIC_KEY_SESSION:
+            m_hasRecipients = true;
+            vxMake<PGPBodyReader>(packets, *header)->skipRest();
+            break;
+        case PGP_TAG_ENCRYPTED:
+        case PGP_TAG_PROTECTED: {
+            const bool isProtected = header->tag == PGP_TAG_PROTECTED;
+            const VXStreamPtr body = vxMake<PGPBodyReader>(packets, *header);
+            if (isProtected) {
+                VXBYTE version = 0;
+                vxReadExactly(body, &version, 1, VX_E_ARCHIVE_INVALID_FORMAT);
+                VX_RAISE_IF(version != kProtectedVersion, VX_E_ARCHIVE_INVALID_FORMAT, "protected data version");
+            }
+            const VXStreamPtr plain = openEncrypted(context, body, isProtected);
+            literal.encrypted = true;
+            outer.push_back(plain);
+            return readPackets(context, plain, depth + 1, literal, outer);
+        }
+        case PGP_TAG_COMPRESSED: {
+            const VXStreamPtr expanded = openCompressed(m_pSession, vxMake<PGPBodyReader>(packets, *header));
+            outer.push_back(expanded);
+            return readPackets(context, expanded, depth + 1, literal, outer);
+        }
+        case PGP_TAG_LITERAL: {
+            const VXStreamPtr body = vxMake<PGPBodyReader>(packets, *header);
+            VXBYTE fields[2];
+            vxReadExactly(body, fields, sizeof fields, VX_E_ARCHIVE_INVALID_FORMAT);
+            literal.isText = fields[0] == 't' || fields[0] == 'u';
+            literal.name.resize(fields[1]);
+            vxReadExactly(body, literal.name.data(), fields[1], VX_E_ARCHIVE_INVALID_FORMAT);
+            VXBYTE time[4];
+            vxReadExactly(body, time, sizeof time, VX_E_ARCHIVE_INVALID_FORMAT);
+            literal.time = ByteReader(time).u32be();
+            return body;
+        }
+        case PGP_TAG_MARKER:
+            vxMake<PGPBodyReader>(packets, *header)->skipRest();
+            break;
+        case PGP_TAG_ONE_PASS_SIGNATURE:
+        case PGP_TAG_SIGNATURE:
+            vxRaise(VX_E_CRYPTO_NO_ALGORITHM, "OpenPGP signatures are not checked");
+        default:
+            vxRaise(VX_E_ARCHIVE_INVALID_FORMAT, "unexpected OpenPGP packet");
+        }
+    }
+    vxRaise(VX_E_ARCHIVE_INVALID_FORMAT, "message without literal data");
+}
+
+VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected)
+{
+    // The prefix is as long as a block plus 2, and the block size depends on the key that opens it.
+    std::vector<VXBYTE> prefix;
+    const auto prefixFor = [&](VXBYTE cipher) -> VXBytes {
+        const VXUINT32 size = vxPGPBlockSize(cipher) + 2;
+        while (prefix.size() < size) {
+            VXBYTE byte = 0;
+            vxReadExactly(body, &byte, 1, VX_E_ARCHIVE_INVALID_FORMAT);
+            prefix.push_back(byte);
+        }
+        return VXBytes(prefix).first(size);
+    };
+    // A wrong passphrase can make a session key for any cipher.
+    const auto keyOpens = [&](const SessionKey& key) {
+        return vxIsPGPCipher(key.cipher) &&
+               vxPGPKeyOpens(m_pSession, key.cipher, key.key.bytes(), prefixFor(key.cipher));
+    };
+
+    if (!m_key || !keyOpens(*m_key)) {
+        m_key.reset();
+        VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
+        VX_RAISE_IF(m_passphraseKeys.empty() && m_hasRecipients, VX_E_CRYPTO_NO_ALGORITHM,
+                    "OpenPGP recipient keys are not supported");
+        VX_RAISE_IF(!listener || m_passphraseKeys.empty(), VX_S_NEED_PASSWORD);
+        VXStat stat;
+        getStat(&stat);
+        for (VXUINT32 retry = 0; !m_key; ++retry) {
+            VXSimpleSecureBuffer passphrase;
+            const VXUINT32 kind = VXUINT32{VX_ENCRYPT_METHOD_AES256} << 16 | VX_ENCRYPT_FLAG_PASSWORD;
+            const VXUINT32 answer = vxCheckAbort(listener->onNeedPassword(
+                this, stat, VX_PASSWORD_FOR_DECRYPT | VX_PASSWORD_FOR_ARCHIVE, kind, retry, passphrase, nullptr));
+            VX_RAISE_IF(answer != VX_S_OK, VX_S_NEED_PASSWORD);
+            passphrase.resize(std::ranges::find(passphrase, 0) - passphrase.begin());
+            for (const PassphraseKey& sealed : m_passphraseKeys) {
+                if (std::optional<SessionKey> key = keyFrom(sealed, passphrase.bytes()); key && keyOpens(*key)) {
+                    m_key = std::move(key);
+                    break;
+                }
+            }
+        }
+    }
+    return vxMake<PGPDecryptStream>(m_pSession, body, m_key->cipher, m_key->key.bytes(), prefixFor(m_key->cipher),
+                                    isProtected);
+}
+
+std::optional<PGPExtractArchive::SessionKey> PGPExtractArchive::keyFrom(const PassphraseKey& sealed,
+                                                                        VXBytes passphrase) const
+{
+    if (!vxIsPGPCipher(sealed.cipher))
+        return std::nullopt;
+    ByteReader in(sealed.specifier.bytes(), VX_E_ARCHIVE_INVALID_FORMAT);
+    const PGPStringToKey s2k = PGPStringToKey::read(in);
+    SessionKey key{sealed.cipher, s2k.deriveKey(m_pSession, passphrase, vxPGPKeySize(sealed.cipher))};
+    if (sealed.sealedKey.size() == 0)
+        return key;
+    // The passphrase's key encrypts the session key, after the number of its cipher.
+    const VXSimpleSecureBuffer opened = vxPGPOpenSessionKey(m_pSession, sealed.cipher, key.key.bytes(),
+                                                            sealed.sealedKey.bytes());
+    SessionKey session{opened.data()[0], {}};
+    session.key.appendData(opened.bytes().subspan(1));
+    if (!vxIsPGPCipher(session.cipher) || session.key.size() != vxPGPKeySize(session.cipher))
+        return std::nullopt;
+    return session;
+}

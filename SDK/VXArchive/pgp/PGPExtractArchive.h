@@ -1,0 +1,49 @@
+#pragma once
+
+#include "formats/single/SingleFileReader.h"
+
+#include <Arcavel/VXBuffer.h>
+
+#include <optional>
+#include <vector>
+
+struct PGPPacketHeader;
+
+/// Reads an OpenPGP message, binary or armoured, as an archive of the one file in its literal data packet. Opens
+/// messages that are compressed and encrypted with a passphrase.
+class PGPExtractArchive final : public SingleFileReader {
+public:
+    PGPExtractArchive() { m_flags |= VX_ARCHIVE_FLAG_SOLID; }
+
+    VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
+
+private:
+    struct Literal;
+    /// A key that opened the message, and its cipher.
+    struct SessionKey {
+        VXBYTE cipher = 0;
+        VXSimpleSecureBuffer key;
+    };
+    /// What the passphrase packets hold.
+    struct PassphraseKey {
+        VXBYTE cipher = 0;
+        VXBuffer specifier;
+        VXBuffer sealedKey;
+    };
+
+    VXUINT32 readItem(VXArchiveContext* context, VXStream* archive, VXPtr<BaseArchiveItem>& item) override;
+    VXStreamPtr openData(VXStream* archive) override;
+
+    /// The literal data of the message that starts at the position of `archive`.
+    VXStreamPtr openMessage(VXArchiveContext* context, VXStream* archive, Literal& literal);
+    VXStreamPtr readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth, Literal& literal,
+                            std::vector<VXStreamPtr>& outer);
+    VXStreamPtr openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected);
+    /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
+    std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
+
+    std::vector<PassphraseKey> m_passphraseKeys;
+    bool m_hasRecipients = false;
+    std::optional<SessionKey> m_key;
+    VXStreamPtr m_unreadData;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+// The packet framing of OpenPGP messages (RFC 4880, 4.2): a tag, then a length, or a body in partial pieces.
+
+#include "streams/FilteredStream.h"
+
+#include <optional>
+#include <vector>
+
+enum PGPPacketTag : VXBYTE {
+    PGP_TAG_PUBLIC_KEY_SESSION = 1,
+    PGP_TAG_SIGNATURE = 2,
+    PGP_TAG_PASSPHRASE_SESSION = 3,
+    PGP_TAG_ONE_PASS_SIGNATURE = 4,
+    PGP_TAG_COMPRESSED = 8,
+    PGP_TAG_ENCRYPTED = 9,
+    PGP_TAG_MARKER = 10,
+    PGP_TAG_LITERAL = 11,
+    PGP_TAG_PROTECTED = 18,
+    PGP_TAG_MODIFICATION_CODE = 19,
+};
+
+struct PGPPacketHeader {
+    VXBYTE tag = 0;
+    /// The whole body, or its first piece when `partial`; unused when `toTheEnd`.
+    VXUINT64 length = 0;
+    bool partial = false;
+    /// An old-format packet that runs to the end of the data.
+    bool toTheEnd = false;
+};
+
+/// The next packet's header; nothing at the end of the data. Damage raises VX_E_ARCHIVE_INVALID_FORMAT.
+std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream);
+
+/// A packet of this tag with this body, in the new format.
+void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body);
+
+/// Reads the body of the packet whose header was just read, piece by piece; ends where the body ends, and raises
+/// VX_E_ARCHIVE_INVALID_FORMAT where the data end first.
+class PGPBodyReader final : public FilteredStream {
+public:
+    PGPBodyReader(VXStream* stream, const PGPPacketHeader& header);
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override;
+    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
+    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 tell() override { return m_position; }
+    VXUINT32 getStat(VXStat* stat = nullptr) override;
+
+    /// Reads the rest of the body.
+    void skipRest();
+
+private:
+    bool nextPiece();
+
+    VXUINT64 m_left;
+    bool m_partial;
+    bool m_toTheEnd;
+    VXUINT64 m_position = 0;
+};
+
+/// Writes one packet of a length not known in advance: its header, then partial pieces, and at `close` the last one.
+/// Does not close the stream below.
+class PGPBodyWriter final : public FilteredStream {
+public:
+    PGPBodyWriter(VXStream* stream, VXBYTE tag);
+    ~PGPBodyWriter() override { closeQuietly(); }
+
+    VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_READ); }
+    VXUINT32 write(const void* data, VXUINT32 size) override;
+    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
+    VXUINT64 tell() override { return m_written; }
+    /// Nothing goes down before the body is complete.
+    void flush() override {}
+    void close() override;
+
+private:
+    std::vector<VXBYTE> m_piece;
+    VXUINT64 m_written = 0;
+};

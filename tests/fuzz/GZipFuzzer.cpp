@@ -1,0 +1,6 @@
+#include "ReaderFuzzing.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
+{
+    return fuzzReader(VX_ARCHIVE_TYPE_GZIP, {data, size});
+}
