@@ -122,6 +122,16 @@ def update_unsigned(folder, env):
     run("brevikc -add -noarchiveextension policy.vlp policy.xml", folder, env)
 
 
+def sign_other_text(folder, env):
+    (folder / "policy.xml").write_text("<brevik/>")
+    run(
+        'rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase="$KEY_PASSPHRASE" '
+        "-noarchiveextension policy.vlp policy.xml",
+        folder,
+        env,
+    )
+
+
 def remove(folder, env):
     (folder / "policy.vlp").unlink()
 
@@ -138,6 +148,7 @@ def replace_by_text(folder, env):
         (update_unsigned, "10,002"),
         (replace_by_text, "10,001"),
         (remove, "10,000"),
+        (sign_other_text, "10,003"),
         (forge, "10,010"),
     ],
     ids=lambda value: getattr(value, "__name__", value),
