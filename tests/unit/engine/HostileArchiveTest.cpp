@@ -48,7 +48,8 @@ protected:
     /// Calls `check` after each way of extracting into box/in, which starts with `links`. Nothing else may change.
     void extractEveryWay(const FileContents& links, const std::function<void()>& check)
     {
-        for (const std::string way : {"a.zip", "a.tar", "a.tgz", "piped zip", "piped tar"}) {
+        for (const std::string each : {"a.zip", "a.tar", "a.tgz", "piped zip", "piped tar"}) {
+            way = each;
             SCOPED_TRACE(way);
             newContext();
             fs::remove_all(folder.path("box"));
@@ -66,6 +67,8 @@ protected:
             check();
         }
     }
+
+    std::string way; ///< The one being tried.
 
     Records describeOutside() const
     {
@@ -127,6 +130,21 @@ TEST_F(HostileArchive, ALinkFromAnEarlierArchiveIsNoWayOut)
         EXPECT_EQ(std::ranges::count(listener->results(VX_PROGRESS_EXTRACT_FILE), VX_E_FILE_ACCESS_DENIED), 3) << name;
         EXPECT_TRUE(folder.exists("in/real/file")) << name;
     }
+}
+
+TEST_F(HostileArchive, LinksThatGoRoundInCirclesAreReportedAndSkipped)
+{
+    writeArchives("a=b b=a self=self dir/file dir/again=dir up>. up/file");
+    itemOptions->setOptionFlags(VX_ITEM_OPTION_HARD_LINKS | VX_ITEM_OPTION_FOLLOW_SYMLINKS);
+    extractEveryWay({}, [&] {
+        const std::vector<VXUINT32> results = listener->results(VX_PROGRESS_RESOLVE_LINK);
+        // Without its directory, a ZIP archive has no links, only files.
+        EXPECT_EQ(results.empty(), way == "piped zip");
+        for (const std::string name : {"a", "b", "self", "dir/again"})
+            EXPECT_EQ(folder.exists("box/in/" + name), way == "piped zip") << name;
+        EXPECT_EQ(std::ranges::count(results, VX_E_FAIL), std::ssize(results));
+        EXPECT_EQ(folder.read("box/in/dir/file"), "from the archive");
+    });
 }
 
 TEST_F(HostileArchive, ALinkAtTheTargetIsReplacedNotFollowed)
