@@ -34,8 +34,9 @@ void GUISettings::tieOfficeFlags()
 
 struct GUIOptionData::Layout {
     template <std::size_t Type>
-    static constexpr Accessors kPath{[](const GUISettings& settings) { return settings.paths[Type]; },
-                                     [](GUISettings& settings, VXString path) { settings.paths[Type] = std::move(path); }};
+    static constexpr Accessors kPath{
+        [](const GUISettings& settings) { return settings.paths[Type]; },
+        [](GUISettings& settings, VXString path) { settings.paths[Type] = std::move(path); }};
     template <std::size_t Type>
     static constexpr Accessors kPathMode{
         [](const GUISettings& settings) -> VXUINT64 { return settings.pathModes[Type]; },
@@ -162,8 +163,8 @@ void GUIOptionData::initOptions(VXArchiveOptions* archive, VXItemOptions* item, 
     if (archive) {
         archive->setFileWipe(static_cast<VX_FILE_WIPE>(m_settings.fileWipe));
         archive->setTempPath(m_settings.tempPath);
-        archive->setFlags(withBits(archive->getFlags(), VX_ARCHIVE_OPTION_NO_SHARE,
-                                   m_settings.flags & GUISettings::kNoShare));
+        archive->setFlags(
+            withBits(archive->getFlags(), VX_ARCHIVE_OPTION_NO_SHARE, m_settings.flags & GUISettings::kNoShare));
     }
     if ((flags & VX_INIT_CREATE) && item && m_policy && (m_policy->getLockFlags() & VX_LOCK_COMPRESS_PROFILE))
         item->setOptionFlags(item->getOptionFlags() | VX_ITEM_OPTION_WRITE_ONCE);

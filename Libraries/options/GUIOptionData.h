@@ -16,7 +16,7 @@ struct GUISettings {
     };
     enum OfficeFlags : VXUINT32 {
         kOfficeOpen = 0x1,
-        kOfficeAny = 0x2,           ///< Set exactly when one of the three below is.
+        kOfficeAny = 0x2, ///< Set exactly when one of the three below is.
         kOfficeKinds = 0x20 | 0x40 | 0x80,
     };
 
@@ -60,9 +60,18 @@ public:
     void initOptions(VXArchiveOptions* archive, VXItemOptions* item, VXUINT32 flags) override;
 
     // The policy's lock status joins every value reported, and status changes reach the policy.
-    VXUINT32 getInt32(VXUINT32 id, VXUINT32* value) override { return locked(id, ProgramOptionSet::getInt32(id, value)); }
-    VXUINT32 getInt64(VXUINT32 id, VXUINT64* value) override { return locked(id, ProgramOptionSet::getInt64(id, value)); }
-    VXUINT32 getString(VXUINT32 id, VXCSTR* value) override { return locked(id, ProgramOptionSet::getString(id, value)); }
+    VXUINT32 getInt32(VXUINT32 id, VXUINT32* value) override
+    {
+        return locked(id, ProgramOptionSet::getInt32(id, value));
+    }
+    VXUINT32 getInt64(VXUINT32 id, VXUINT64* value) override
+    {
+        return locked(id, ProgramOptionSet::getInt64(id, value));
+    }
+    VXUINT32 getString(VXUINT32 id, VXCSTR* value) override
+    {
+        return locked(id, ProgramOptionSet::getString(id, value));
+    }
     VXUINT32 setStatus(VXUINT32 id, VXUINT32 set, VXUINT32 clear) override;
     /// Leaves this set's own changed mark alone: the records that take 64-bit values keep their own.
     VXUINT32 setInt64(VXUINT32 id, VXUINT64 value) override
@@ -78,10 +87,7 @@ public:
     VXCSTR getPath(VXUINT32 type) const override;
     void setPath(VXUINT32 type, VXCSTR path) override;
 
-    VXBOOL isDirty() override
-    {
-        return ProgramOptionSet::isDirty() || m_mailAttach->isDirty() || m_view->isDirty();
-    }
+    VXBOOL isDirty() override { return ProgramOptionSet::isDirty() || m_mailAttach->isDirty() || m_view->isDirty(); }
 
 private:
     struct Layout;

@@ -11,9 +11,10 @@ struct FlagRow {
 };
 
 constexpr FlagRow kFlags[] = {
-    {86, 0x1, true},       {88, 0x100, true},   {89, 0x200, false},   {90, 0x400, false},
-    {91, 0x800, false},    {92, 0x1000, false}, {93, 0x2000, true},   {94, 0x4000, false},
-    {95, 0x8000, false},   {96, 0x10000, false}, {97, 0x20000, false}, {VX_GUI_OPT_NO_SHARE, GUISettings::kNoShare, false},
+    {86, 0x1, true},         {88, 0x100, true},    {89, 0x200, false},
+    {90, 0x400, false},      {91, 0x800, false},   {92, 0x1000, false},
+    {93, 0x2000, true},      {94, 0x4000, false},  {95, 0x8000, false},
+    {96, 0x10000, false},    {97, 0x20000, false}, {VX_GUI_OPT_NO_SHARE, GUISettings::kNoShare, false},
     {177, 0x1000000, false},
 };
 
@@ -27,9 +28,9 @@ struct MailBitRow {
 };
 
 constexpr MailBitRow kMailBits[] = {
-    {164, 0x8, false},    {165, 0x1, false},   {166, 0x200, true}, {167, 0x10, false},
-    {168, 0x100, false},  {169, 0x1000, false}, {170, 0x4, false},  {171, 0x80, false},
-    {172, 0x20, false},   {173, 0x2, false},   {174, 0x40, false},
+    {164, 0x8, false},   {165, 0x1, false},    {166, 0x200, true}, {167, 0x10, false},
+    {168, 0x100, false}, {169, 0x1000, false}, {170, 0x4, false},  {171, 0x80, false},
+    {172, 0x20, false},  {173, 0x2, false},    {174, 0x40, false},
 };
 
 constexpr VXUINT32 kSixteenBits = 0xFFFF;
@@ -51,7 +52,9 @@ void GUIOptionData::defineFlags()
         m_table.flag(row.id, {m_settings.flags, row.bit}).defaultsTo(row.onByDefault);
     for (const FlagRow& row : kInvertedFlags) {
         const FlagBits bits(m_settings.flags, row.bit);
-        m_table.add<VXUINT32>(row.id, [bits] { return !bits.isSet(); }, [bits](VXUINT32 value) { bits.set(!value); })
+        m_table
+            .add<VXUINT32>(
+                row.id, [bits] { return !bits.isSet(); }, [bits](VXUINT32 value) { bits.set(!value); })
             .onWhenSet()
             .defaultsTo(true);
     }
@@ -74,7 +77,8 @@ void GUIOptionData::defineValues()
 void GUIOptionData::defineTexts()
 {
     m_table.text(VX_OPT_TEMP_PATH, m_settings.tempPath).defaultsTo(nullptr);
-    defineText(m_table, VX_GUI_OPT_EXPIRY_THRESHOLDS, m_settings.expiryThresholds, GUISettings::kDefaultExpiryThresholds);
+    defineText(m_table, VX_GUI_OPT_EXPIRY_THRESHOLDS, m_settings.expiryThresholds,
+               GUISettings::kDefaultExpiryThresholds);
     // The office filter is in effect while office files are opened; it never reports its default.
     m_table.text(VX_GUI_OPT_OFFICE_FILTER, m_settings.officeFilter)
         .restoresTo(GUISettings::kDefaultOfficeFilter)
@@ -84,8 +88,10 @@ void GUIOptionData::defineTexts()
 void GUIOptionData::defineMailAttachment()
 {
     MailAttachData& mail = *m_mailAttach;
-    m_table.add<VXUINT32>(VX_GUI_OPT_MAIL_FLAGS, [&mail] { return mail.getFlags(); },
-                          [&mail](VXUINT32 flags) { mail.setFlags(flags); })
+    m_table
+        .add<VXUINT32>(
+            VX_GUI_OPT_MAIL_FLAGS, [&mail] { return mail.getFlags(); },
+            [&mail](VXUINT32 flags) { mail.setFlags(flags); })
         .defaultsTo(MailAttachData::kDefaultPattern);
     for (const MailBitRow& row : kMailBits) {
         const bool initial = ((MailAttachData::kDefaultPattern & row.bit) != 0) != row.inverted;
@@ -103,8 +109,10 @@ void GUIOptionData::defineMailAttachment()
                     mail.setFlagDefault(row.bit);
             });
     }
-    m_table.add<VXUINT64>(VX_GUI_OPT_MAIL_MIN_SIZE, [&mail] { return mail.getMinSize(); },
-                          [&mail](VXUINT64 size) { mail.setMinSize(size); })
+    m_table
+        .add<VXUINT64>(
+            VX_GUI_OPT_MAIL_MIN_SIZE, [&mail] { return mail.getMinSize(); },
+            [&mail](VXUINT64 size) { mail.setMinSize(size); })
         .defaultsTo(0);
 
     struct FilterRow {
@@ -130,13 +138,12 @@ void GUIOptionData::defineMailAttachment()
         .defaultsTo(MailAttachData::kDefaultSkipPattern);
     const auto readExtension = [&mail] {
         return mail.extension() == VXString(MailAttachData::kDefaultExtension) ? MailAttachData::kDefaultExtension
-                                                                                 : mail.extension().str();
+                                                                               : mail.extension().str();
     };
     m_table.add<VXCSTR>(VX_GUI_OPT_MAIL_EXTENSION, readExtension, [&mail](VXCSTR text) { mail.setExtension(text); })
         .defaultsTo(MailAttachData::kDefaultExtension);
     const auto readName = [&mail] {
-        return mail.name() == VXString(MailAttachData::kDefaultName) ? MailAttachData::kDefaultName
-                                                                       : mail.name().str();
+        return mail.name() == VXString(MailAttachData::kDefaultName) ? MailAttachData::kDefaultName : mail.name().str();
     };
     m_table.add<VXCSTR>(VX_GUI_OPT_MAIL_NAME, readName, [&mail](VXCSTR text) { mail.setName(text); })
         .defaultsTo(MailAttachData::kDefaultName);

@@ -25,7 +25,8 @@ protected:
     /// The section of a saved options file.
     VXXMLElementPtr saved(const char* section)
     {
-        return vxCreateXMLDocument(m_options->saveToBuffer().chars())->findElement((std::string("brevik/") + section).c_str());
+        return vxCreateXMLDocument(m_options->saveToBuffer().chars())
+            ->findElement((std::string("brevik/") + section).c_str());
     }
     void load(const std::string& sections)
     {
@@ -101,8 +102,9 @@ TEST_F(GraphicalOptions, SectionsLoadAsStoredFilesHoldThem)
     mail->setSkipPattern(L";;*.a;;;*.b;");
     EXPECT_STREQ(mail->getSkipPattern(), L"*.a;*.b");
     EXPECT_STREQ(saved("brevikc")->getAttributeValue("keep"), "me");
-    EXPECT_STREQ(vxCreateXMLDocument(m_options->saveToBuffer().chars())->findElement("brevik")->getAttributeValue("version"),
-                 "7.0");
+    EXPECT_STREQ(
+        vxCreateXMLDocument(m_options->saveToBuffer().chars())->findElement("brevik")->getAttributeValue("version"),
+        "7.0");
     load("<office flags='32'/><view/>");
     EXPECT_EQ(reading(VX_GUI_OPT_OFFICE_FLAGS).first, 34u);
     EXPECT_EQ(vx_qi<VXViewOptionData>(m_options)->getColumnCount(), 17u);
@@ -144,10 +146,10 @@ TEST_F(GraphicalOptions, EverySettingSurvivesAFile)
 TEST_F(GraphicalOptions, APolicyLocksAndCopiesTheMailBits)
 {
     const auto policy = vxMake<PolicyData>(m_session, VX_OPTION_TYPE_GUI);
-    ASSERT_TRUE(policy->loadXML(vxCreateXMLDocument(
-                                    "<policy lock_flags='0x1010000'><brevik><brevikw flags='0x0'/></brevik>"
-                                    "<mail_attach flags='0x0'/><brevikw flags='0x200'/></policy>"),
-                                0));
+    ASSERT_TRUE(
+        policy->loadXML(vxCreateXMLDocument("<policy lock_flags='0x1010000'><brevik><brevikw flags='0x0'/></brevik>"
+                                            "<mail_attach flags='0x0'/><brevikw flags='0x200'/></policy>"),
+                        0));
     m_options->setInt32(kOffSwitch, 0);
     ASSERT_EQ(policy->apply(m_options, 0), VX_S_OK);
     // Lock 0x10000 holds mail bit 0x1, and bits 0x20000 to 0x80000 are copied always.
