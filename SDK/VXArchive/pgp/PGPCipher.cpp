@@ -180,6 +180,22 @@ bool vxIsPGPCipher(VXBYTE cipher)
     }
 }
 
+VXHashPtr vxCreatePGPHash(VXSession* session, VXBYTE number)
+{
+    return createHash(session, number);
+}
+
+VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed)
+{
+    VX_RAISE_IF(iv.size() != vxPGPBlockSize(cipher), VX_E_INVALID_PARAMETER);
+    const auto transform = createCipher(session, false, cipher, key, iv);
+    VXSimpleSecureBuffer opened;
+    opened.resize(sealed.size());
+    if (!sealed.empty())
+        transform->transform(sealed.data(), size32(sealed), opened.data(), opened.size(), false);
+    return opened;
+}
+
 VXSimpleSecureBuffer vxPGPOpenSessionKey(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes sealed)
 {
     const auto transform = createCipher(session, false, cipher, key, zeros(vxPGPBlockSize(cipher)));

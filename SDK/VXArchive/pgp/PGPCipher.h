@@ -43,6 +43,10 @@ VXUINT32 vxPGPKeySize(VXBYTE cipher);
 
 /// Whether the cipher number is one that there is.
 bool vxIsPGPCipher(VXBYTE cipher);
+/// A digest by its OpenPGP hash number; raises VX_E_CRYPTO_NO_ALGORITHM for one that is unknown.
+VXHashPtr vxCreatePGPHash(VXSession* session, VXBYTE number);
+/// Decrypts `sealed` in plain CFB mode, starting from `iv`.
+VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed);
 /// Decrypts the session key that a passphrase packet holds, with the passphrase's key.
 VXSimpleSecureBuffer vxPGPOpenSessionKey(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes sealed);
 

@@ -1,0 +1,219 @@
+// OpenPGP keys read from the rings that gpg makes, and their session keys in both directions.
+
+#include "crypto/BaseCert.h"
+#include "crypto/OpenPGPNumbers.h"
+#include "pgp/PGPCipher.h"
+#include "support/StringStream.h"
+#include "support/TempFolder.h"
+#include "support/Testing.h"
+
+#include <Arcavel/VXCryptoProvider.h>
+#include <Arcavel/VXKeyPair.h>
+#include <Arcavel/VXOpenPGPKey.h>
+#include <Arcavel/VXSession.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kPassphrase = "ring secret";
+
+class KeyRing : public testing::Test {
+protected:
+    /// The keys are made once for all the tests of a run.
+    void SetUp() override
+    {
+        if (!home) {
+            home = std::make_unique<TempFolder>();
+            home->run("mkdir -m 700 gpg-home");
+            gpg("--quick-gen-key 'Alice Able <alice@example.org>' rsa2048 sign 0");
+            gpg("--quick-add-key $(" + fingerprintOf("alice") + ") rsa2048 encr 0");
+            gpg("--quick-gen-key 'Bob Baker <bob@example.org>' dsa2048 sign 0");
+            gpg("--quick-add-key $(" + fingerprintOf("bob") + ") elg2048 encr 0");
+            // A key of a kind that the engine has not; loading a ring passes over it.
+            gpg("--quick-gen-key 'Carol Curve <carol@example.org>' ed25519 sign 0");
+            gpg("--export -o public.gpg");
+            gpg("--export -a -o public.asc");
+            gpg("--export-secret-keys -o secret.gpg");
+            for (const std::string& line : lines(gpg("--list-keys --with-colons"))) {
+                const std::vector<std::string> fields = split(line);
+                if (fields[0] == "pub" || fields[0] == "sub")
+                    gpgKeys[fields[4]] = fields[0] + " " + fields[3] + " " + abilities(fields[11]);
+            }
+        }
+        ASSERT_EQ(gpgKeys.size(), 5U) << home->read("gpg.log");
+    }
+
+    static std::string gpg(const std::string& arguments)
+    {
+        return home->run(std::string("GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --pinentry-mode loopback ") +
+                         "--passphrase '" + kPassphrase + "' " + arguments + " 2>>gpg.log");
+    }
+    static std::string fingerprintOf(const std::string& user)
+    {
+        return "GNUPGHOME=$PWD/gpg-home gpg --list-keys --with-colons " + user + " | awk -F: '/^fpr/{print $10; exit}'";
+    }
+    static std::vector<std::string> lines(const std::string& text)
+    {
+        std::vector<std::string> result;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            result.push_back(line);
+        return result;
+    }
+    /// The signing and encrypting abilities of the key itself.
+    static std::string abilities(const std::string& field)
+    {
+        std::string own;
+        for (const char ability : field) {
+            if (ability == 's' || ability == 'e')
+                own += ability;
+        }
+        return own;
+    }
+    static std::vector<std::string> split(const std::string& line)
+    {
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, ':');)
+            fields.push_back(field);
+        fields.resize(12);
+        return fields;
+    }
+
+    VXCertificateList read(const std::string& name)
+    {
+        const std::string data = home->read(name);
+        return vxReadOpenPGPKeys(session, vxBytes(data.data(), data.size()), nullptr);
+    }
+
+    /// What gpg would list of each key: kind, algorithm number and abilities, by key id.
+    static std::map<std::string, std::string> describe(const VXCertificateList& keys)
+    {
+        std::map<std::string, std::string> described;
+        for (const VXCertificatePtr& key : keys) {
+            const bool primary = key->blob(VX_CERT_KEY_ID) == key->blob(VX_CERT_PRIMARY_KEY_ID);
+            const std::string usage =
+                std::string(key->isSigningKey() ? "s" : "") + (key->isEncryptionKey() ? "e" : "");
+            described[vxNarrow(key->text(VX_CERT_KEY_ID).c_str())] =
+                std::string(primary ? "pub " : "sub ") + std::to_string(key->getKeyPair().getPublicAlgorithmPGP()) +
+                " " + usage;
+        }
+        return described;
+    }
+
+    static inline std::unique_ptr<TempFolder> home;
+    static inline std::map<std::string, std::string> gpgKeys;
+    const VXPtr<VXSession> session = vxCreateSession();
+};
+
+TEST_F(KeyRing, ReadsEveryKeyOfBinaryAndArmouredRingsButCurves)
+{
+    std::map<std::string, std::string> expected = gpgKeys;
+    std::erase_if(expected, [](const auto& entry) { return entry.second.starts_with("pub 22 "); });
+    for (const std::string name : {"public.gpg", "public.asc", "secret.gpg"}) {
+        SCOPED_TRACE(name);
+        const VXCertificateList keys = read(name);
+        EXPECT_EQ(describe(keys), expected);
+        for (const VXCertificatePtr& key : keys) {
+            EXPECT_EQ(key->getType(), VXUINT32{VX_CERT_TYPE_OPENPGP});
+            EXPECT_EQ(key->hasPrivateKey(), name == "secret.gpg");
+            EXPECT_EQ(key->check(), 0U);
+            EXPECT_TRUE(key->hasName((L"0x" + key->text(VX_CERT_KEY_ID)).c_str()));
+            EXPECT_FALSE(key->blob(VX_CERT_ISSUER).isEmpty());
+            EXPECT_FALSE(key->blob(VX_CERT_SERIAL).isEmpty());
+            // What a key gives out is its public form, which reads back as the same key.
+            const VXCertificateList again = vxReadOpenPGPKeys(session, key->getEncoded(), nullptr);
+            EXPECT_TRUE(std::ranges::any_of(again, [&](const auto& other) { return other->isEqual(key); }));
+        }
+        EXPECT_TRUE(std::ranges::any_of(keys, [](const auto& key) { return key->hasName(L"bob@example.org"); }));
+    }
+}
+
+TEST_F(KeyRing, ASubkeyWithoutAVerifiedBindingDoesNotCount)
+{
+    gpg("--export -o alice.gpg alice");
+    const std::string whole = home->read("alice.gpg");
+    ASSERT_EQ(read("alice.gpg").size(), 2U);
+    // The last bytes of the export are the binding signature's number.
+    std::string forged = whole;
+    forged[forged.size() - 5] ^= 0x10;
+    home->write("forged.gpg", forged);
+    const VXCertificateList keys = read("forged.gpg");
+    ASSERT_EQ(keys.size(), 1U);
+    EXPECT_TRUE(keys.front()->isSigningKey());
+    EXPECT_FALSE(keys.front()->isEncryptionKey());
+
+    // Damage further on does not lose what came before it.
+    home->write("cut.gpg", whole.substr(0, whole.size() / 2) + std::string(3, '\xFF'));
+    EXPECT_GE(read("cut.gpg").size(), 1U);
+}
+
+TEST_F(KeyRing, OpensTheSessionKeysThatGpgEncryptsToOurSecretKeys)
+{
+    home->write("plain", "a message for one recipient\n");
+    const VXCertificateList keys = read("secret.gpg");
+    for (const VXCertificatePtr& key : keys)
+        EXPECT_RAISES(VX_E_CRYPTO_IMPORT_KEY, key->getKeyPair().getPrivateKey(session, L"wrong"));
+    for (const std::string user : {"alice@example.org", "bob@example.org"}) {
+        SCOPED_TRACE(user);
+        gpg("--yes --trust-model always -e -r " + user + " -o to-key.gpg plain");
+        const std::string shown = gpg("--status-fd 1 --show-session-key -d -o /dev/null to-key.gpg");
+        const size_t start = shown.find("SESSION_KEY ");
+        ASSERT_NE(start, std::string::npos) << shown;
+        const std::string expected = shown.substr(start + 12, shown.find('\n', start) - start - 12);
+        const std::string message = home->read("to-key.gpg");
+        // The first packet is the session key's, in the old format with two length bytes.
+        ASSERT_EQ(static_cast<unsigned char>(message[0]), 0x85U);
+        const size_t length = static_cast<unsigned char>(message[1]) << 8 | static_cast<unsigned char>(message[2]);
+        const VXBytes body = vxBytes(message.data() + 3, length);
+
+        int opened = 0;
+        for (const VXCertificatePtr& key : keys) {
+            if (!key->isEncryptionKey())
+                continue;
+            const VXCryptoKeyPtr sessionKey =
+                key->getKeyPair().importKey(session, body, VXKeyPair::IMPORT_EXPORT_PGP, L"ring secret");
+            if (!sessionKey)
+                continue;
+            ++opened;
+            EXPECT_EQ(std::to_string(vxCALG2PGPCrypt(sessionKey->getAlgorithm()->id())) + ":" +
+                          vxNarrow(vxHexText(sessionKey->getKeyData()).c_str()),
+                      expected);
+        }
+        EXPECT_EQ(opened, 1);
+    }
+}
+
+TEST_F(KeyRing, GpgOpensWhatWeEncryptToKeysOfItsPublicRing)
+{
+    const std::string content = "a message that gpg is to open\n";
+    for (const VXCertificatePtr& key : read("public.gpg")) {
+        if (!key->isEncryptionKey())
+            continue;
+        SCOPED_TRACE(vxNarrow(key->text().c_str()));
+        constexpr VXBYTE kAes256 = 9;
+        const VXSimpleSecureBuffer keyData = vxRandomPGPBytes(session, vxPGPKeySize(kAes256));
+        const VXCryptoKeyPtr sessionKey =
+            vxGetCryptoProvider(session).createKey(vxPGPCrypt2CALG(kAes256), keyData, 0, VX_ENCRYPT_MODE_CFB);
+        VXBuffer packet;
+        key->getKeyPair().exportKey(session, sessionKey, packet, VXKeyPair::IMPORT_EXPORT_PGP);
+
+        const auto out = vxMake<StringStream>(std::string(packet.chars(), packet.size()));
+        out->seek(0, VX_SEEK_DIR_END, 0);
+        {
+            const auto sealed = vxMake<PGPBodyWriter>(out, PGP_TAG_PROTECTED);
+            const auto plain = vxMake<PGPEncryptStream>(session, sealed, kAes256, keyData.bytes());
+            std::string literal = std::string("b\4data") + std::string(4, '\0') + content;
+            vxWritePGPPacket(*plain, PGP_TAG_LITERAL, vxBytes(literal.data(), literal.size()));
+            plain->close();
+            sealed->close();
+        }
+        home->write("ours.gpg", out->data);
+        EXPECT_EQ(gpg("-d ours.gpg"), content);
+    }
+}
+
+} // namespace
