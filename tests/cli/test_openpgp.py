@@ -118,3 +118,33 @@ def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, work, data):
     gpg("-c", "-o", "m.gpg", data)
     brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
     assert not (work / "out/data").exists()
+
+
+@pytest.fixture
+def rings(gpg, work):
+    """The rings of an RSA key that signs and of its encryption subkey, as the program is told of them."""
+    gpg("--quick-gen-key", "Ann Example <ann@example.org>", "rsa2048", "sign", "0")
+    listing = gpg("--list-keys", "--with-colons").data.decode()
+    fingerprint = next(line.split(":")[9] for line in listing.splitlines() if line.startswith("fpr:"))
+    gpg("--quick-add-key", fingerprint, "rsa2048", "encr", "0")
+    (work.parent / "pub.gpg").write_bytes(gpg("--export").data)
+    (work.parent / "sec.gpg").write_bytes(gpg("--export-secret-keys").data)
+    return {"VX_OPENPGP_PUBLIC_RING": str(work.parent / "pub.gpg"),
+            "VX_OPENPGP_SECRET_RING": str(work.parent / "sec.gpg")}
+
+
+def test_recipient_keys_of_the_rings_go_both_ways_through_files_and_pipes(brevikc, gpg, work, data, rings):
+    brevikc("-add", "-recipient=ann@example.org", "m.pgp", data, env=rings)
+    assert gpg("-d", "m.pgp").data == DATA
+    piped = brevikc("-add", "-recipient=ann@example.org", "-noarchiveextension", "-archivetype=pgp",
+                    "-rename=/-/data/", "-", "-", input=DATA, env=rings).data
+    assert gpg("-d", input=piped).data == DATA
+
+    gpg("--trust-model", "always", "-e", "-r", "ann@example.org", "-o", "g.gpg", data)
+    brevikc("-extract", "-keypassphrase=not the key's", "g.gpg", "wrong/", env=rings, status=FAILURE)
+    assert not (work / "wrong/data").exists()
+    brevikc("-extract", f"-keypassphrase={SECRET}", "g.gpg", "out/", env=rings)
+    assert (work / "out/data").read_bytes() == DATA
+    piped = brevikc("-console", "-silent", f"-keypassphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
+                    "-", input=(work / "g.gpg").read_bytes(), env=rings)
+    assert piped.data == DATA

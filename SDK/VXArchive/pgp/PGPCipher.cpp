@@ -196,6 +196,15 @@ VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes 
     return opened;
 }
 
+VXSimpleSecureBuffer vxPGPSealCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes plain)
+{
+    const auto transform = createCipher(session, true, cipher, key, zeros(vxPGPBlockSize(cipher)));
+    VXSimpleSecureBuffer sealed;
+    sealed.resize(plain.size());
+    transform->transform(plain.data(), size32(plain), sealed.data(), sealed.size(), false);
+    return sealed;
+}
+
 VXSimpleSecureBuffer vxPGPOpenSessionKey(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes sealed)
 {
     const auto transform = createCipher(session, false, cipher, key, zeros(vxPGPBlockSize(cipher)));

@@ -47,6 +47,8 @@ bool vxIsPGPCipher(VXBYTE cipher);
 VXHashPtr vxCreatePGPHash(VXSession* session, VXBYTE number);
 /// Decrypts `sealed` in plain CFB mode, starting from `iv`.
 VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed);
+/// Encrypts `plain` in plain CFB mode from a zero IV, as a passphrase packet holds its session key.
+VXSimpleSecureBuffer vxPGPSealCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes plain);
 /// Decrypts the session key that a passphrase packet holds, with the passphrase's key.
 VXSimpleSecureBuffer vxPGPOpenSessionKey(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes sealed);
 

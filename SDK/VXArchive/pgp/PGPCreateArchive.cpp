@@ -6,10 +6,13 @@
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXCertificateStore.h>
 #include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXCryptoAlg.h>
+#include <Arcavel/VXCryptoProvider.h>
 #include <Arcavel/VXEncoding.h>
 #include <Arcavel/VXItemOptions.h>
+#include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXListeners.h>
 
 #include <algorithm>
@@ -28,8 +31,8 @@ void writeText(VXStream* stream, std::string_view text)
     vxWriteFully(stream, text.data(), static_cast<VXUINT32>(text.size()));
 }
 
-/// Writes one file as an OpenPGP message: a literal data packet, compressed, and encrypted with a passphrase when the
-/// archive options ask for that.
+/// Writes one file as an OpenPGP message: a literal data packet, compressed, and encrypted with a passphrase, to
+/// recipient keys, or both, when the archive options ask for that.
 class PGPCreateArchive final : public SingleFileWriter {
 public:
     VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
@@ -37,7 +40,7 @@ public:
     VXArchiveItem* addItemBeginEx(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXStreamPtr& data,
                                   VXItemOptions* options, VXUINT32 state) override
     {
-        askForPassphrase(context, stat);
+        askForKeys(context, stat, options);
         return SingleFileWriter::addItemBeginEx(context, stat, folder, data, options, state);
     }
 
@@ -68,7 +71,7 @@ private:
         return item;
     }
 
-    void askForPassphrase(VXArchiveContext* context, const VXStat& stat)
+    void askForKeys(VXArchiveContext* context, const VXStat& stat, VXItemOptions* itemOptions)
     {
         VXUINT32 keyLength = 0;
         VXUINT32 flags = 0;
@@ -76,23 +79,38 @@ private:
         const VX_ENCRYPT_METHOD method =
             options ? options->getEncryptMethod(&keyLength, &flags) : VX_ENCRYPT_METHOD_NONE;
         m_passphrase = VXSimpleSecureBuffer();
+        m_recipients.clear();
         if (method == VX_ENCRYPT_METHOD_NONE && !(flags & VX_ENCRYPT_FLAG_KEY_KINDS))
             return;
-        VX_RAISE_IF(flags & VX_ENCRYPT_FLAG_CERTIFICATE, VX_E_CRYPTO_NO_ALGORITHM,
-                    "OpenPGP recipient keys are not supported");
         m_cipher = vxCALG2PGPCrypt(method == VX_ENCRYPT_METHOD_NONE ? VX_ENCRYPT_METHOD_AES256 : method);
+        const bool wantsRecipients = flags & VX_ENCRYPT_FLAG_CERTIFICATE;
+        const VXUINT32 keyKinds = wantsRecipients ? flags & VX_ENCRYPT_FLAG_KEY_KINDS : VX_ENCRYPT_FLAG_PASSWORD;
 
+        VXCertificateStorePtr recipients;
         VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
-        VX_RAISE_IF(!listener, VX_S_NEED_PASSWORD);
-        const VXUINT32 kind = VXUINT32{method} << 16 | VX_ENCRYPT_FLAG_PASSWORD;
-        VXSimpleSecureBuffer passphrase;
-        const VXUINT32 answer =
-            listener->onNeedPassword(this, stat, VX_PASSWORD_FOR_ENCRYPT, kind, 0, passphrase, nullptr);
-        VX_RAISE_IF(answer == VX_E_ABORT, VX_E_ABORT);
-        passphrase.resize(std::ranges::find(passphrase, 0) - passphrase.begin());
+        if (listener) {
+            const VXUINT32 kind = VXUINT32{method} << 16 | keyKinds;
+            VXSimpleSecureBuffer passphrase;
+            const VXUINT32 answer = listener->onNeedPassword(this, stat, VX_PASSWORD_FOR_ENCRYPT, kind, 0, passphrase,
+                                                             wantsRecipients ? &recipients : nullptr);
+            VX_RAISE_IF(answer == VX_E_ABORT, VX_E_ABORT);
+            passphrase.resize(std::ranges::find(passphrase, 0) - passphrase.begin());
+            if (answer == VX_S_OK && (keyKinds & VX_ENCRYPT_FLAG_PASSWORD))
+                m_passphrase = std::move(passphrase);
+        }
+        if (!recipients && wantsRecipients && itemOptions)
+            recipients = itemOptions->getRecipientList();
+        if (recipients) {
+            // A primary key that only signs comes along with its encryption subkey, which is the one to use.
+            for (const VXCertificatePtr& recipient : recipients->getCertificates(VX_CERTS_OPENPGP)) {
+                if (recipient->isEncryptionKey())
+                    m_recipients.push_back(recipient);
+            }
+            VX_RAISE_IF(m_recipients.empty(), VX_S_NEED_RECIPIENTS, "no recipient has an OpenPGP encryption key");
+        }
         // A message that was to be encrypted is never written in the clear.
-        VX_RAISE_IF(answer != VX_S_OK || passphrase.size() == 0, VX_S_NEED_PASSWORD);
-        m_passphrase = std::move(passphrase);
+        VX_RAISE_IF(m_passphrase.size() == 0 && m_recipients.empty(),
+                    wantsRecipients ? VX_S_NEED_RECIPIENTS : VX_S_NEED_PASSWORD);
     }
 
     void writeHeader(BaseArchiveItem& item) override
@@ -105,17 +123,39 @@ private:
             m_armour = vxCreateEncodeStream(m_pStream, VX_ENCODE_ARMOR, VX_EOL_LF, 0);
             out = m_armour;
         }
-        if (m_passphrase.size() == 0) {
+        if (m_passphrase.size() == 0 && m_recipients.empty()) {
             m_packets = out;
             return;
         }
-        const PGPStringToKey s2k = vxNewPGPStringToKey(m_pSession);
-        VXBuffer body;
-        ByteWriter packet(body);
-        packet.u8(kPassphraseVersion).u8(m_cipher);
-        s2k.write(packet);
-        vxWritePGPPacket(*out, PGP_TAG_PASSPHRASE_SESSION, body.bytes());
-        const VXSimpleSecureBuffer key = s2k.deriveKey(m_pSession, m_passphrase.bytes(), vxPGPKeySize(m_cipher));
+        const VXUINT32 keySize = vxPGPKeySize(m_cipher);
+        VXSimpleSecureBuffer key = vxRandomPGPBytes(m_pSession, keySize);
+        if (!m_recipients.empty()) {
+            const VXCryptoKeyPtr sessionKey =
+                vxGetCryptoProvider(m_pSession)
+                    .createKey(vxPGPCrypt2CALG(m_cipher), key.bytes(), 0, VX_ENCRYPT_MODE_CFB);
+            for (const VXCertificatePtr& recipient : m_recipients) {
+                VXBuffer packet;
+                recipient->getKeyPair().exportKey(m_pSession, sessionKey, packet, VXKeyPair::IMPORT_EXPORT_PGP);
+                vxWriteFully(out, packet);
+            }
+        }
+        if (m_passphrase.size() != 0) {
+            const PGPStringToKey s2k = vxNewPGPStringToKey(m_pSession);
+            VXBuffer body;
+            ByteWriter packet(body);
+            packet.u8(kPassphraseVersion).u8(m_cipher);
+            s2k.write(packet);
+            const VXSimpleSecureBuffer sealingKey = s2k.deriveKey(m_pSession, m_passphrase.bytes(), keySize);
+            if (m_recipients.empty()) {
+                // The passphrase's key is the session key itself.
+                key = sealingKey;
+            } else {
+                VXSimpleSecureBuffer sealed;
+                ByteWriter(sealed).u8(m_cipher).bytes(key.bytes());
+                packet.bytes(vxPGPSealCFB(m_pSession, m_cipher, sealingKey.bytes(), sealed.bytes()));
+            }
+            vxWritePGPPacket(*out, PGP_TAG_PASSPHRASE_SESSION, body.bytes());
+        }
         m_sealedBody = vxMake<PGPBodyWriter>(out, PGP_TAG_PROTECTED);
         m_packets = vxMake<PGPEncryptStream>(m_pSession, m_sealedBody, m_cipher, key.bytes());
     }
@@ -184,6 +224,7 @@ private:
     /// The item whose header was written last.
     BaseArchiveItem* m_current = nullptr;
     VXSimpleSecureBuffer m_passphrase;
+    VXCertificateList m_recipients;
     VXUINT64 m_start = 0;
     VXUINT64 m_literalStart = 0;
     VXStreamPtr m_armour;

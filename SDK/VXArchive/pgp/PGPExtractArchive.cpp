@@ -11,10 +11,14 @@
 #include "streams/LineStream.h"
 
 #include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXCertificateStore.h>
 #include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXCryptoAlg.h>
+#include <Arcavel/VXCryptoKey.h>
 #include <Arcavel/VXEncoding.h>
+#include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXListeners.h>
+#include <Arcavel/VXSession.h>
 
 #include <algorithm>
 #include <functional>
@@ -236,7 +240,7 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
 {
     constexpr VXBYTE kPacketBit = 0x80;
     m_passphraseKeys.clear();
-    m_hasRecipients = false;
+    m_recipientKeys.clear();
     std::vector<VXBYTE> first(1);
     VX_RAISE_IF(archive->read(first.data(), 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
     const bool isBinary = first[0] & kPacketBit;
@@ -267,10 +271,13 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
                 m_passphraseKeys.push_back(std::move(key));
             break;
         }
-        case PGP_TAG_PUBLIC_KEY_SESSION:
-            m_hasRecipients = true;
-            vxMake<PGPBodyReader>(packets, *header)->skipRest();
+        case PGP_TAG_PUBLIC_KEY_SESSION: {
+            const std::vector<VXBYTE> body = readBody(packets, *header);
+            // Each one may cost a private-key operation, so a message cannot make us try without end.
+            if (m_recipientKeys.size() < kMaxPassphrasePackets)
+                m_recipientKeys.emplace_back(VXBytes(body));
             break;
+        }
         case PGP_TAG_ENCRYPTED:
         case PGP_TAG_PROTECTED: {
             const bool isProtected = header->tag == PGP_TAG_PROTECTED;
@@ -334,11 +341,12 @@ VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream
                vxPGPKeyOpens(m_pSession, key.cipher, key.key.bytes(), prefixFor(key.cipher));
     };
 
-    if (!m_key || !keyOpens(*m_key)) {
-        m_key.reset();
+    if (!m_key || !keyOpens(*m_key))
+        m_key = keyFromSecretKeys(keyOpens);
+    if (!m_key) {
         VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
-        VX_RAISE_IF(m_passphraseKeys.empty() && m_hasRecipients, VX_E_CRYPTO_NO_ALGORITHM,
-                    "OpenPGP recipient keys are not supported");
+        VX_RAISE_IF(m_passphraseKeys.empty() && !m_recipientKeys.empty(), VX_S_NEED_RECIPIENTS,
+                    "none of the secret keys opens the message");
         VX_RAISE_IF(!listener || m_passphraseKeys.empty(), VX_S_NEED_PASSWORD);
         VXStat stat;
         getStat(&stat);
@@ -359,6 +367,36 @@ VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream
     }
     return vxMake<PGPDecryptStream>(m_pSession, body, m_key->cipher, m_key->key.bytes(), prefixFor(m_key->cipher),
                                     isProtected);
+}
+
+std::optional<PGPExtractArchive::SessionKey>
+PGPExtractArchive::keyFromSecretKeys(const std::function<bool(const SessionKey&)>& opens) const
+{
+    if (m_recipientKeys.empty() || !m_pSession)
+        return std::nullopt;
+    const VXCertificateStorePtr store = m_pSession->createStore(VX_STORE_MY | VX_STORE_OPENPGP, nullptr);
+    const VXCertificateList keys =
+        store ? store->getCertificates(VX_CERTS_OPENPGP | VX_CERTS_WITH_PRIVATE_KEY) : VXCertificateList();
+    for (const VXCertificatePtr& secretKey : keys) {
+        for (const VXBuffer& body : m_recipientKeys) {
+            VXCryptoKeyPtr opened;
+            try {
+                opened = secretKey->getKeyPair().importKey(m_pSession, body.bytes(), VXKeyPair::IMPORT_EXPORT_PGP);
+            } catch (const VXException& failure) {
+                // A packet for another key, or a passphrase not given, leaves the other keys to try.
+                if (failure.getStatus() == VX_E_OUT_OF_MEMORY || failure.getStatus() == VX_E_ABORT)
+                    throw;
+                continue;
+            }
+            if (!opened)
+                continue;
+            SessionKey key{vxCALG2PGPCrypt(opened->getAlgorithm()->id()), {}};
+            key.key.appendData(opened->getKeyData());
+            if (opens(key))
+                return key;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<PGPExtractArchive::SessionKey> PGPExtractArchive::keyFrom(const PassphraseKey& sealed,

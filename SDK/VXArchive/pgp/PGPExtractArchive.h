@@ -4,6 +4,7 @@
 
 #include <Arcavel/VXBuffer.h>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,8 +50,12 @@ private:
     /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
     std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
 
+    /// The session key that one of the user's secret keys opens, if any.
+    std::optional<SessionKey> keyFromSecretKeys(const std::function<bool(const SessionKey&)>& opens) const;
+
     std::vector<PassphraseKey> m_passphraseKeys;
-    bool m_hasRecipients = false;
+    /// The bodies of the public-key session-key packets.
+    std::vector<VXBuffer> m_recipientKeys;
     std::optional<SessionKey> m_key;
     VXStreamPtr m_unreadData;
     /// The literal data packet has no file name, as when its data came from a pipe.

@@ -325,7 +325,10 @@ struct Signature {
         }
     }
 
-    bool isBy(const KeyPacket& key) const { return issuer.isEmpty() || std::ranges::equal(issuer.bytes(), key.keyId.bytes()); }
+    bool isBy(const KeyPacket& key) const
+    {
+        return issuer.isEmpty() || std::ranges::equal(issuer.bytes(), key.keyId.bytes());
+    }
 
     /// Whether `signer` made this signature over `data` (a key packet, a user id, or a key and its subkey).
     bool verifies(VXSession* session, const KeyPacket& signer, VXKeyPair::PublicPrivateKey& signerKey,
@@ -493,8 +496,9 @@ private:
             if (!name.empty())
                 lines += VXString(L"CN=") + VXString(name);
             if (!mail.isEmpty())
-                lines += VXString(lines.isEmpty() ? L"E=" : (selector & VX_CERT_OPTION_ONE_LINE ? L"; E=" : L"\r\nE=")) +
-                         mail;
+                lines +=
+                    VXString(lines.isEmpty() ? L"E=" : (selector & VX_CERT_OPTION_ONE_LINE ? L"; E=" : L"\r\nE=")) +
+                    mail;
             return lines;
         }
         case VX_CERT_EMAIL:
@@ -551,7 +555,10 @@ private:
         return vxCreatePublicPrivateKeyOpenSSL_PGP(m_facts.key.algorithm, m_publicNumbers, numbers);
     }
 
-    static VXUINT16 checksumOf(VXBytes bytes) { return static_cast<VXUINT16>(std::accumulate(bytes.begin(), bytes.end(), 0U)); }
+    static VXUINT16 checksumOf(VXBytes bytes)
+    {
+        return static_cast<VXUINT16>(std::accumulate(bytes.begin(), bytes.end(), 0U));
+    }
 
     KeyFacts m_facts;
     VXBuffer m_publicBody;
@@ -603,7 +610,8 @@ VXUINT32 rolesOf(VXBYTE algorithm, const std::optional<VXBYTE>& flags)
 {
     VXUINT32 roles = rolesOfAlgorithm(algorithm);
     if (flags)
-        roles &= ((*flags & kKeyFlagEncrypt) ? VX_KEY_ROLE_ENCRYPT : 0) | ((*flags & kKeyFlagSign) ? VX_KEY_ROLE_SIGN : 0);
+        roles &=
+            ((*flags & kKeyFlagEncrypt) ? VX_KEY_ROLE_ENCRYPT : 0) | ((*flags & kKeyFlagSign) ? VX_KEY_ROLE_SIGN : 0);
     return roles;
 }
 
@@ -639,9 +647,9 @@ void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out
             if (firstUserId.isEmpty()) {
                 ByteWriter firstWriter(firstUserId);
                 writePacket(firstWriter, kUserIdTag, packet.body);
-                facts.userId = VXString(std::string_view(reinterpret_cast<const char*>(packet.body.data()),
-                                                         packet.body.size()),
-                                        VX_CP_UTF8);
+                facts.userId =
+                    VXString(std::string_view(reinterpret_cast<const char*>(packet.body.data()), packet.body.size()),
+                             VX_CP_UTF8);
             }
             continue;
         }
@@ -749,10 +757,10 @@ VXCertificatePtr vxCreateOpenPGPKey(VXSession* session, const VXOpenPGPKeyFields
     ByteWriter key(body);
     key.u8(fields.version4 ? 4 : 3).u32be(created);
     if (!fields.version4) {
-        const VXINT64 days = fields.expires.isEmpty()
-                                 ? 0
-                                 : (fields.expires.getStdTime64() - fields.created.getStdTime64()) /
-                                       static_cast<VXINT64>(kSecondsADay);
+        const VXINT64 days =
+            fields.expires.isEmpty()
+                ? 0
+                : (fields.expires.getStdTime64() - fields.created.getStdTime64()) / static_cast<VXINT64>(kSecondsADay);
         key.u16be(static_cast<VXUINT16>(std::clamp<VXINT64>(days, 0, UINT16_MAX)));
     }
     key.u8(fields.algorithm);

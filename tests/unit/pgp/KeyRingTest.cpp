@@ -3,10 +3,13 @@
 #include "crypto/BaseCert.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "pgp/PGPCipher.h"
+#include "support/ArchiveTesting.h"
 #include "support/StringStream.h"
 #include "support/TempFolder.h"
 #include "support/Testing.h"
 
+#include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXCertificateStore.h>
 #include <Arcavel/VXCryptoProvider.h>
 #include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXOpenPGPKey.h>
@@ -21,9 +24,15 @@ namespace {
 constexpr const char* kPassphrase = "ring secret";
 
 class KeyRing : public testing::Test {
-protected:
-    /// The keys are made once for all the tests of a run.
+public:
     void SetUp() override
+    {
+        makeKeys();
+        ASSERT_EQ(gpgKeys.size(), 5U) << home->read("gpg.log");
+    }
+
+    /// The keys are made once for all the tests of a run.
+    static void makeKeys()
     {
         if (!home) {
             home = std::make_unique<TempFolder>();
@@ -43,7 +52,6 @@ protected:
                     gpgKeys[fields[4]] = fields[0] + " " + fields[3] + " " + abilities(fields[11]);
             }
         }
-        ASSERT_EQ(gpgKeys.size(), 5U) << home->read("gpg.log");
     }
 
     static std::string gpg(const std::string& arguments)
@@ -95,8 +103,7 @@ protected:
         std::map<std::string, std::string> described;
         for (const VXCertificatePtr& key : keys) {
             const bool primary = key->blob(VX_CERT_KEY_ID) == key->blob(VX_CERT_PRIMARY_KEY_ID);
-            const std::string usage =
-                std::string(key->isSigningKey() ? "s" : "") + (key->isEncryptionKey() ? "e" : "");
+            const std::string usage = std::string(key->isSigningKey() ? "s" : "") + (key->isEncryptionKey() ? "e" : "");
             described[vxNarrow(key->text(VX_CERT_KEY_ID).c_str())] =
                 std::string(primary ? "pub " : "sub ") + std::to_string(key->getKeyPair().getPublicAlgorithmPGP()) +
                 " " + usage;
@@ -213,6 +220,90 @@ TEST_F(KeyRing, GpgOpensWhatWeEncryptToKeysOfItsPublicRing)
         }
         home->write("ours.gpg", out->data);
         EXPECT_EQ(gpg("-d ours.gpg"), content);
+    }
+}
+
+/// Messages to and from recipient keys, through the engine's writer and reader.
+class Recipients : public ArchiveFixture {
+protected:
+    void SetUp() override
+    {
+        ArchiveFixture::SetUp();
+        KeyRing::makeKeys();
+        ring = KeyRing::home.get();
+        ASSERT_EQ(KeyRing::gpgKeys.size(), 5U) << ring->read("gpg.log");
+        content = randomText(50'000);
+        ring->write("file", content);
+    }
+
+    void useRing(const std::string& name) { session->setPath(ring->widePath(name), VX_SESSION_PATH_PGP_SECRET_RING); }
+
+    /// Reads a message of the key folder; the status of the reading or of its first failed item.
+    VXUINT32 read(const std::string& name, std::deque<std::string> passwords)
+    {
+        newContext();
+        listener->passwords = std::move(passwords);
+        // The key passphrase comes from the same listener as the message's.
+        session->setKeyPasswordListener(listener);
+        extracted.clear();
+        folder.write(name, ring->read(name));
+        const VXUINT32 status = statusOf([&] { extracted = extractAll(openFile(name)); });
+        return status != VX_S_OK || failures.empty() ? status : failures.front();
+    }
+
+    TempFolder* ring = nullptr;
+    std::string content;
+    FileContents extracted;
+};
+
+TEST_F(Recipients, WeOpenWhatGpgEncryptsToOurSecretRsaAndElgamalKeys)
+{
+    useRing("secret.gpg");
+    for (const std::string user : {"alice@example.org", "bob@example.org"}) {
+        SCOPED_TRACE(user);
+        KeyRing::gpg("--yes --trust-model always -e -r " + user + " -o to-key.gpg file");
+        // An opened secret key stays open for the session, so the wrong passphrase comes first.
+        EXPECT_EQ(read("to-key.gpg", {"not the key's passphrase"}), VX_S_NEED_RECIPIENTS);
+        EXPECT_EQ(read("to-key.gpg", {kPassphrase}), VX_S_OK);
+        EXPECT_EQ(extracted, (FileContents{{"file", content}}));
+    }
+}
+
+TEST_F(Recipients, WithoutAFittingSecretKeyAMessageStaysShut)
+{
+    KeyRing::gpg("--yes --trust-model always -e -r alice@example.org -o to-key.gpg file");
+    useRing("public.gpg");
+    EXPECT_EQ(read("to-key.gpg", {kPassphrase}), VX_S_NEED_RECIPIENTS);
+    EXPECT_TRUE(extracted.empty());
+}
+
+TEST_F(Recipients, GpgOpensWhatWeEncryptToItsPublicKeys)
+{
+    const std::string ringData = ring->read("public.gpg");
+    listener->recipients = vxCreateCertificate(session, vxBytes(ringData.data(), ringData.size()));
+    ASSERT_TRUE(listener->recipients);
+    for (const VXUINT32 keyKinds : {VX_ENCRYPT_FLAG_CERTIFICATE, VX_ENCRYPT_FLAG_KEY_KINDS}) {
+        SCOPED_TRACE(keyKinds);
+        vx_qi<VXArchiveOptionsCD>(archiveOptions.get())->setEncryptMethod(VX_ENCRYPT_METHOD_AES128, 0, keyKinds);
+        listener->passwords = {"message passphrase"};
+        folder.run("rm -f ours.pgp");
+        folder.write("file", content);
+        const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_OPENPGP);
+        archive->addFile(context, folder.widePath("file"), nullptr, nullptr, nullptr, nullptr, 0);
+        save(archive, "ours.pgp");
+        ring->write("ours.pgp", folder.read("ours.pgp"));
+
+        // One session-key packet for each encryption key: Alice's RSA subkey and Bob's Elgamal one.
+        const std::string packets = KeyRing::gpg("--list-packets ours.pgp");
+        EXPECT_NE(packets.find(":pubkey enc packet: version 3, algo 1,"), std::string::npos) << packets;
+        EXPECT_NE(packets.find(":pubkey enc packet: version 3, algo 16,"), std::string::npos) << packets;
+        EXPECT_EQ(packets.find(":symkey enc packet:") != std::string::npos, keyKinds == VX_ENCRYPT_FLAG_KEY_KINDS);
+        EXPECT_EQ(KeyRing::gpg("-d ours.pgp"), content);
+        // The same passphrase is given for the key, which fails, and then for the message itself.
+        if (keyKinds == VX_ENCRYPT_FLAG_KEY_KINDS) {
+            EXPECT_EQ(read("ours.pgp", {"message passphrase", "message passphrase"}), VX_S_OK);
+            EXPECT_EQ(extracted, (FileContents{{"file", content}}));
+        }
     }
 }
 
