@@ -148,3 +148,18 @@ def test_recipient_keys_of_the_rings_go_both_ways_through_files_and_pipes(brevik
     piped = brevikc("-console", "-silent", f"-keypassphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
                     "-", input=(work / "g.gpg").read_bytes(), env=rings)
     assert piped.data == DATA
+
+
+def test_started_as_pgp_and_ebs_it_encrypts_to_recipients_and_decrypts_with_the_secret_key(named, gpg, work, data,
+                                                                                          rings):
+    pgp, ebs = named("pgp"), named("ebs")
+    pgp("-e", data, "ann@example.org", env=rings)
+    assert gpg("-d", "data.pgp").data == DATA
+    (work / "data").unlink()
+    pgp("-d", "data.pgp", "-z", SECRET, env=rings)
+    assert (work / "data").read_bytes() == DATA
+
+    ebs("--encrypt", "--user", "ann@example.org", "--output", "e.gpg", data, env=rings)
+    assert gpg("-d", "e.gpg").data == DATA
+    ebs("--decrypt", "--passphrase", SECRET, "--output", "e.out", "e.gpg", env=rings)
+    assert (work / "e.out").read_bytes() == DATA
