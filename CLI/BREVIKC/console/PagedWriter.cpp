@@ -28,6 +28,8 @@ void PagedWriter::readGeometry()
 
 void PagedWriter::write(OutputFile& file, std::string_view text)
 {
+    if (!m_wrapping && !m_paging)
+        return writeUnbroken(file, text);
     while (!text.empty()) {
         const std::size_t length = characterLength(text);
         const std::string_view character = text.substr(0, length);
@@ -36,6 +38,21 @@ void PagedWriter::write(OutputFile& file, std::string_view text)
         if (m_paging && m_lineCount >= m_pageHeight && !file.isLog())
             promptMore(file);
     }
+    writeRun(file);
+    file.flushIfDue();
+}
+
+void PagedWriter::writeUnbroken(OutputFile& file, std::string_view text)
+{
+    // Without wrapping or pages only these bytes do more than stand where they are, and none of them can be part of a
+    // longer character, so the text between them goes on in one piece.
+    constexpr std::string_view kActive = "\r\n\t";
+    for (std::size_t active = text.find_first_of(kActive); active != text.npos; active = text.find_first_of(kActive)) {
+        m_line += text.substr(0, active);
+        put(file, text.substr(active, 1), 1);
+        text.remove_prefix(active + 1);
+    }
+    m_line += text;
     writeRun(file);
     file.flushIfDue();
 }

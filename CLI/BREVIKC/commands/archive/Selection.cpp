@@ -28,7 +28,8 @@ VXItemFilter* getSelection(ZipOptions& options)
 
 bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item)
 {
-    if (!filter)
+    // A filter without a criterion passes every record, so none need be made for each entry of a long listing.
+    if (!filter || filter->getUsageMask() == 0)
         return true;
     VXStat stat;
     stat.setUsageMask(0, VX_STAT_COMMENT);
