@@ -139,3 +139,17 @@ def test_each_row_shows_its_own_time_and_its_whole_name(brevikc, work):
         return f"{month:02}/{day:02}/{year} {f'{hour:2}:{minute:02}':>6} {name}"
 
     assert [row[row.index("%") + 2 :] for row in rows] == [columns(*entry) for entry in entries]
+
+
+def test_size_limits_choose_the_rows(brevikc, work):
+    with zipfile.ZipFile(work / "sizes.zip", "w") as archive:
+        for name, length in (("small.txt", 10), ("middle.txt", 1000), ("large.txt", 5000)):
+            archive.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), b"x" * length)
+
+    def names(*limits):
+        rows = brevikc("-view=brief", *limits, "sizes.zip").out.splitlines()
+        return sorted(row.split()[-1] for row in rows if row.endswith(".txt"))
+
+    assert names() == ["large.txt", "middle.txt", "small.txt"]
+    assert names("-larger=500") == ["large.txt", "middle.txt"]
+    assert names("-larger=500", "-smaller=4000") == ["middle.txt"]

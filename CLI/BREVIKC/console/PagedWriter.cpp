@@ -46,11 +46,13 @@ void PagedWriter::writeUnbroken(OutputFile& file, std::string_view text)
 {
     // Without wrapping or pages only these bytes do more than stand where they are, and none of them can be part of a
     // longer character, so the text between them goes on in one piece.
-    constexpr std::string_view kActive = "\r\n\t";
-    for (std::size_t active = text.find_first_of(kActive); active != text.npos; active = text.find_first_of(kActive)) {
-        m_line += text.substr(0, active);
-        put(file, text.substr(active, 1), 1);
-        text.remove_prefix(active + 1);
+    const auto isActive = [](char byte) { return byte == '\r' || byte == '\n' || byte == '\t'; };
+    for (auto active = std::ranges::find_if(text, isActive); active != text.end();
+         active = std::ranges::find_if(text, isActive)) {
+        const auto offset = static_cast<std::size_t>(active - text.begin());
+        m_line += text.substr(0, offset);
+        put(file, text.substr(offset, 1), 1);
+        text.remove_prefix(offset + 1);
     }
     m_line += text;
     writeRun(file);
