@@ -93,6 +93,8 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
         ("-delete a.zip absent", 8),
         ("-delete -noarchiveextension - f", 14),
         ("-comment=all absent.zip", 12),
+        ("-comment=all -noarchiveextension -", 14),
+        ("-header -noarchiveextension -", 14),
         ("-header=text junk.zip", 34),
         ("-sign=all a.zip", 87),
         ("-view absent.zip", 12),
@@ -388,6 +390,10 @@ def test_encode_keeps_what_is_in_the_way_and_moves_only_after_success(brevikc, w
     (work / "large").write_bytes(random.Random(1).randbytes(150_000))
     brevikc("-add", "-span=65536", "-encode", "-movearchive", "split.zip", "large")
     assert sorted(path.name for path in work.glob("split.*")) == ["split.z01.uue", "split.z02.uue", "split.zip.uue"]
+    # One that was split before is encoded whole too.
+    brevikc("-add", "-span=65536", "again.zip", "large")
+    brevikc("-encode", "-movearchive", "again.zip")
+    assert sorted(path.name for path in work.glob("again.*")) == ["again.z01.uue", "again.z02.uue", "again.zip.uue"]
 
 
 def test_a_self_extractor_never_takes_the_place_of_its_archive(brevikc, work, archive):

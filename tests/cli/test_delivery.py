@@ -46,6 +46,7 @@ class MailRoom:
 
     def __init__(self, start_server, brevikc, log, modes):
         server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "smtp_server.py", log, *modes)
+        self.server = server
         enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
         self.brevikc = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
         self.log = log
@@ -86,13 +87,14 @@ def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
     assert not list((tmp_path / "tmp").iterdir())
 
 
-def test_an_archive_that_is_there_is_mailed_and_then_moved(mail_room, work):
+@pytest.mark.parametrize("options", [[], ["-span=65536"]])
+def test_an_archive_that_is_there_is_mailed_and_then_moved(mail_room, work, options):
     room = mail_room()
-    room.brevikc("-add", "earlier.zip", "data")
-    earlier = (work / "earlier.zip").read_bytes()
+    room.brevikc("-add", *options, "earlier.zip", "data")
+    earlier = {path.name: path.read_bytes() for path in work.glob("earlier.*")}
     room.brevikc(*MAIL, "-mailto=to@example.org", "-movearchive", "earlier.zip")
-    [(_, message)] = room.received()
-    assert parts_of(message)["earlier.zip"] == earlier and not (work / "earlier.zip").exists()
+    sent = {name: data for _, message in room.received() for name, data in parts_of(message).items() if name}
+    assert sent == earlier and len(earlier) == (3 if options else 1) and not list(work.glob("earlier.*"))
 
 
 def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, work):
@@ -115,8 +117,6 @@ def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, 
         (["small"], ["-mailto=to@example.org"]),
         (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"]),
         ([], ["-mailto=to@example.org", "-mailserver=127.0.0.2"]),
-        ([], ["-mailto=to@example.org\r\nRCPT TO: spy@example.org"]),
-        ([], ["-mailto=to@example.org", "-mailfrom=me@example.org\r\nRCPT TO: spy@example.org"]),
     ],
 )
 def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, modes, options):
@@ -124,6 +124,35 @@ def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, mod
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
     room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
     assert (work / "a.zip").exists() and not room.received()
+
+
+@pytest.mark.parametrize(
+    "options",
+    [
+        ["-mailto=to@example.org\r\nRCPT TO: spy@example.org"],
+        ["-mailto=to@example.org", "-mailfrom=me@example.org\r\nRCPT TO: spy@example.org"],
+        ["-mailto=@long"],
+    ],
+)
+def test_an_address_that_could_name_another_is_refused_before_connecting(mail_room, work, options):
+    # Too long for a line of the protocol; cut, it would name somebody else.
+    (work / "long").write_text("x" * 980 + "@example.org\n")
+    room = mail_room()
+    defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
+    result = room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert (work / "a.zip").exists() and "mail.example.org" not in result.out and not room.received()
+
+
+@pytest.mark.parametrize("signal_number, status", [(signal.SIGWINCH, 0), (signal.SIGINT, ABORTED)])
+def test_only_an_interrupt_breaks_off_the_wait_for_the_server(mail_room, work, signal_number, status):
+    room = mail_room("pause")
+    command = room.brevikc.argv("-add", *MAIL, "-mailto=to@example.org", "-movearchive", "a.zip", "data")
+    with subprocess.Popen(command, cwd=work, env=room.brevikc.env, stdin=subprocess.DEVNULL) as archiver:
+        assert room.server.stdout.readline() == b"paused\n"
+        archiver.send_signal(signal_number)
+        room.log.with_name(room.log.name + ".go").touch()
+        assert archiver.wait(timeout=60) == status
+    assert (work / "a.zip").exists() == (status != 0)
 
 
 def test_no_name_or_subject_adds_a_header(mail_room):
@@ -215,6 +244,13 @@ def test_upload_arrives_whole_under_its_own_name(request, network, work, remote,
     assert (remote / "old/earlier.zip").read_bytes() == earlier and not (work / "earlier.zip").exists()
 
 
+def test_an_account_is_given_but_never_shown(ftp, network, work, remote):
+    result = network.brevikc("-add", f"-ftp=keeper:{PASSWORD}:an account@{ftp.address}", "-silent=none", "a.zip", "data")
+    assert (remote / "a.zip").read_bytes() == (work / "a.zip").read_bytes()
+    assert ">ACCT ***\n" in result.out and "an account" not in result.text and PASSWORD not in result.text
+    network.brevikc("-add", f"-ftp=keeper:{PASSWORD}:another@{ftp.address}", "b.zip", "data", status=CANNOT_UPLOAD)
+
+
 @pytest.mark.parametrize(
     "protocol, password, name, host_key",
     [
@@ -240,6 +276,13 @@ def test_failed_upload_is_an_error_and_keeps_the_archive(request, network, peer,
     result = brevikc("-add", f"-{protocol}=ann:{password}@{address}", "-movearchive", name, "data", status=CANNOT_UPLOAD)
     assert "FTP Error: " in result.err
     assert (work / name).exists() and not list(remote.iterdir())
+
+
+def test_a_dropped_secure_connection_is_an_error_and_keeps_the_archive(start_server, network, work):
+    _, port = start_server(*network.enter, sys.executable, SERVERS / "dropping_server.py")
+    result = network.brevikc("-add", f"-sftp=ann:{PASSWORD}@127.0.0.1:{port}", "-movearchive", "a.zip", "data",
+                             status=CANNOT_UPLOAD)
+    assert "FTP Error: " in result.err and (work / "a.zip").exists()
 
 
 def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):

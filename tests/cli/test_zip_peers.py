@@ -25,16 +25,27 @@ def read_all(path, password=None):
         return {entry.filename: archive.read(entry, pwd=password) for entry in archive.infolist() if not entry.is_dir()}
 
 
-def untouched(path):
-    """Of each entry: name, date, CRC, method, Unix mode, and a digest of its local extra field and stored data."""
+def local_parts(path):
+    """Each entry, with its local extra field and its stored data."""
     raw = path.read_bytes()
-    found = {}
     for entry in zipfile.ZipFile(path).infolist():
         name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
         start = entry.header_offset + 30 + name_size
-        stored = hashlib.sha1(raw[start : start + extra_size + entry.compress_size]).hexdigest()
-        found[entry.filename] = (entry.date_time, entry.CRC, entry.compress_type, entry.external_attr >> 16, stored)
-    return found
+        yield entry, raw[start : start + extra_size], raw[start + extra_size : start + extra_size + entry.compress_size]
+
+
+def untouched(path):
+    """Of each entry: name, date, CRC, method, Unix mode, and a digest of its local extra field and stored data."""
+    return {
+        entry.filename: (entry.date_time, entry.CRC, entry.compress_type, entry.external_attr >> 16,
+                         hashlib.sha1(extra + data).hexdigest())
+        for entry, extra, data in local_parts(path)
+    }
+
+
+def stored_entries(path):
+    """Each entry's name, CRC, method and stored bytes."""
+    return {entry.filename: (entry.CRC, entry.compress_type, data) for entry, _, data in local_parts(path)}
 
 
 @pytest.fixture(autouse=True)
@@ -79,13 +90,18 @@ def test_what_is_written_is_read_by_every_peer_that_knows_its_cipher(brevikc, pe
         assert (work / "by7z" / name).read_bytes() == (work / "ours" / name).read_bytes() == data
 
 
-def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib(brevikc, peer, work):
+@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
+def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib(brevikc, peer, work, piped):
     (work / "many").mkdir()
     for number in range(65_536):
         (work / "many" / str(number)).write_bytes(b"%d" % number)
     with open(work / "huge", "wb") as huge:
         huge.truncate(0x1_0000_0000 + 123_456)  # Sparse: zeros without the disk space.
-    brevikc("-add", "-directories", "a.zip", "many/*", "huge")
+    if piped:
+        written = brevikc("-add", "-directories", "-noarchiveextension", "-", "many/*", "huge").data
+        (work / "a.zip").write_bytes(written)
+    else:
+        brevikc("-add", "-directories", "a.zip", "many/*", "huge")
 
     with zipfile.ZipFile(work / "a.zip") as archive:
         entries = archive.infolist()
@@ -110,41 +126,63 @@ def test_a_split_set_is_read_by_others(brevikc, peer, work):
     assert (work / "out/text").read_bytes() == FILES["t/sub/text"]
 
 
+def central_records(path):
+    """Each entry's DOS date and central extra field."""
+    return {entry.filename: (entry.date_time, entry.extra) for entry in zipfile.ZipFile(path).infolist()}
+
+
 @pytest.mark.parametrize(
     "make",
     ["zip -qry a.zip t link", "zip -qr -P '{}' a.zip t", "7z a -tzip -p'{}' -mem=AES256 a.zip t", "bsdtar -acf a.zip t"],
 )
 def test_an_update_keeps_the_entries_of_another_tool(brevikc, peer, work, make):
     (work / "link").symlink_to("t/noise")
+    for path in (work / "t").rglob("*"):
+        os.utime(path, (TIME + 0.6, TIME + 0.6))  # 7z rounds the DOS time up, and keeps the fraction elsewhere.
     peer("sh", "-c", make.format(PASSPHRASE))
-    before = untouched(work / "a.zip")
+    before, central_before = untouched(work / "a.zip"), central_records(work / "a.zip")
+    peer("cp", "a.zip", "b.zip")
     (work / "new").write_bytes(b"new")
     brevikc("-add", f"-passphrase={PASSPHRASE}", "a.zip", "new")
+    brevikc("-add", "-mt", f"-passphrase={PASSPHRASE}", "b.zip", "new")
 
     after = untouched(work / "a.zip")
     assert after.pop("new") and after == before
+    central_after = central_records(work / "a.zip")
+    assert central_records(work / "b.zip") == central_after
+    if make.startswith("7z"):  # Of other tools, only the Info-ZIP records are turned into a Unix record.
+        del central_after["new"]
+        assert central_after == central_before
     peer("7z", "t", f"-p{PASSPHRASE}", "a.zip")
     (work / "out").mkdir()
     peer("7z", "x", "-snl", f"-p{PASSPHRASE}", "-oout", "a.zip")
-    brevikc("-extract", "-directories", "-filetype=all", f"-passphrase={PASSPHRASE}", "a.zip", "ours/")
+    brevikc("-extract", "-directories", "-filetype=all", f"-passphrase={PASSPHRASE}", "b.zip", "ours/")
     for name in FILES:
         for tree in ("out", "ours"):
             assert (work / tree / name).read_bytes() == FILES[name]
-            assert (work / tree / name).stat().st_mtime == TIME
+            assert int((work / tree / name).stat().st_mtime) == TIME
     if "link" in make:
         peer("unzip", "-q", "-P", PASSPHRASE, "-d", "byunzip", "a.zip")
         assert os.readlink(work / "byunzip/link") == os.readlink(work / "ours/link") == "t/noise"
 
 
-def stored_entries(path):
-    """Each entry's name, CRC, method and stored bytes."""
-    raw = path.read_bytes()
-    found = {}
-    for entry in zipfile.ZipFile(path).infolist():
-        name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
-        start = entry.header_offset + 30 + name_size + extra_size
-        found[entry.filename] = (entry.CRC, entry.compress_type, raw[start : start + entry.compress_size])
-    return found
+def test_an_update_keeps_names_and_comments_that_are_no_valid_text(brevikc, work):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        entry = zipfile.ZipInfo("cafX")
+        entry.comment = b"caf\xe9 \xff"
+        archive.writestr(entry, b"data")
+        archive.comment = b"archive caf\xe9"
+    # Without flag 0x800 the name is read in the locale's encoding, UTF-8, in which it is no valid text.
+    (work / "a.zip").write_bytes((work / "a.zip").read_bytes().replace(b"cafX", b"caf\xe9"))
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "a.zip", "new")
+    brevikc("-delete", "a.zip", "new")
+    with zipfile.ZipFile(work / "a.zip") as archive:
+        assert archive.comment == b"archive caf\xe9"
+        assert [(entry.filename.encode("cp437"), entry.comment) for entry in archive.infolist()] == [
+            (b"caf\xe9", b"caf\xe9 \xff")
+        ]
+        assert archive.read(archive.infolist()[0]) == b"data"
 
 
 def test_several_threads_store_what_one_does_and_report_a_file_that_fails(brevikc, peer, work):
@@ -198,12 +236,13 @@ class TestKeys:
         class Answer(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
                 (keys / "query.der").write_bytes(self.rfile.read(int(self.headers["Content-Length"])))
-                reply = "openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key"
-                subprocess.run(f"{reply} -out reply.der", shell=True, cwd=keys, check=True, capture_output=True)
-                subprocess.run("openssl ts -reply -in reply.der -token_out -out token.der", shell=True, cwd=keys,
-                               check=True, capture_output=True)
-                subprocess.run("openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem "
-                               "-untrusted tsa.pem", shell=True, cwd=keys, check=True, capture_output=True)
+                # The authority checks its own token against the query, as any client of it may.
+                script = """
+                    openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key -out reply.der
+                    openssl ts -reply -in reply.der -token_out -out token.der
+                    openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem -untrusted tsa.pem
+                """
+                subprocess.run(["sh", "-ec", script], cwd=keys, check=True, capture_output=True)
                 tokens.append((keys / "token.der").read_bytes())
                 answer = (keys / "reply.der").read_bytes()
                 self.send_response(200)

@@ -7,6 +7,8 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/delivery/Delivery.h"
 
+#include <Arcavel/VXArchiveFactory.h>
+
 void deliverNewArchive(ZipFile& zip)
 {
     ZipOptions& options = zip.options();
@@ -24,12 +26,23 @@ void deliverNewArchive(ZipFile& zip)
         removeMovedFiles(zip, files);
 }
 
+bool prepareExistingArchive(ZipFile& zip)
+{
+    VXUINT32 flags = 0;
+    const VX_ARCHIVE_TYPE type = vxDetectArchiveFileEx(zip.options().session, zip.name(), nullptr, &flags);
+    if (type == VX_ARCHIVE_TYPE_ZIP && (flags & VX_DETECT_MULTI_SEGMENT))
+        return zip.openArchive();
+    zip.printHeader(zip.name());
+    return true;
+}
+
 void deliverExistingArchive(ZipFile& zip)
 {
     ZipOptions& options = zip.options();
     if (!entryExists(zip.name()))
         failCommand(ERR_FILE_NOT_FOUND, zip.name());
-    zip.printHeader(zip.name());
+    if (!prepareExistingArchive(zip))
+        return;
 
     const auto send = options.command == CMD_MAILTO ? emailArchive : ftpArchive;
     if (send(options, zip.name(), zip.getSegmentList()) && options.moveArchive)

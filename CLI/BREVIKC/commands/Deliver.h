@@ -11,6 +11,10 @@ class ZipFile;
 /// Encodes, uploads and mails the archive that Add has just saved, as far as the options ask for it.
 void deliverNewArchive(ZipFile& zip);
 
+/// Prints the header of a command that takes an archive as it is. A split archive is opened as well, since only its
+/// directory names the other segments. False when it could not be opened; the error has been reported.
+bool prepareExistingArchive(ZipFile& zip);
+
 /// The commands that upload or mail an archive as it is.
 void deliverExistingArchive(ZipFile& zip);
 

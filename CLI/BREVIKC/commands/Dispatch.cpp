@@ -103,8 +103,8 @@ void processArchiveCommand(ZipFile& zip)
         ReadCommand(zip).run();
         break;
     case CMD_ENCODE:
-        zip.printHeader(zip.name());
-        encodeArchive(zip, zip.options().moveArchive);
+        if (prepareExistingArchive(zip))
+            encodeArchive(zip, zip.options().moveArchive);
         break;
     case CMD_FTP:
     case CMD_SFTP:

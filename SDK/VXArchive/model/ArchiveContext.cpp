@@ -231,8 +231,14 @@ VXPtr<VXExtractArchiveFile> ArchiveContext::openArchiveFile(VXCSTR name, VX_ARCH
             return archive;
     }
 
-    // Opening reports to this context, so the lock cannot be held. Of two threads that race, the first to finish wins.
-    const VXPtr<VXExtractArchiveFile> archive = vxOpenArchiveFile(m_session, this, name, type, nullptr);
+    // The reader keeps the context that it was opened with, and this one keeps the reader: a context of its own, with
+    // the listeners that opening asks, breaks that circle. Of two threads that race, the first to finish wins.
+    const VXPtr<VXArchiveContext> opening = vxCreateArchiveContext(m_session);
+    opening->setPasswordListener(getPasswordListener());
+    opening->setSplitListener(getSplitListener());
+    opening->setObject(VX_OBJECT_PASSWORD_CACHE, getObject(VX_OBJECT_PASSWORD_CACHE));
+    vx_qi<VXArchiveContext2>(opening)->setFlags(getFlags());
+    const VXPtr<VXExtractArchiveFile> archive = vxOpenArchiveFile(m_session, opening, name, type, nullptr);
     if (!archive)
         return {};
     VXCriticalSection guard(m_lock);

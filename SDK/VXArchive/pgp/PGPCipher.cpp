@@ -90,8 +90,8 @@ VXSimpleSecureBuffer PGPStringToKey::deriveKey(VXSession* session, VXBytes passp
     if (type != kSimple)
         salted.appendData(vxBytes(salt, sizeof salt));
     salted.appendData(passphrase);
-    const VXUINT64 total = type == kIterated ? std::max<VXUINT64>(iterationCount(codedCount), salted.size())
-                                             : salted.size();
+    const VXUINT64 total =
+        type == kIterated ? std::max<VXUINT64>(iterationCount(codedCount), salted.size()) : salted.size();
 
     VXSimpleSecureBuffer key;
     for (VXUINT32 round = 0; key.size() < size; ++round) {
@@ -191,8 +191,8 @@ bool vxPGPKeyOpens(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes seale
     return isSoundPrefix(openPrefix(*createCipher(session, false, cipher, key, zeros(blockSize)), sealedPrefix));
 }
 
-PGPDecryptStream::PGPDecryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key,
-                                   VXBytes sealedPrefix, bool isProtected)
+PGPDecryptStream::PGPDecryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key, VXBytes sealedPrefix,
+                                   bool isProtected)
     : FilteredStream(body), m_protected(isProtected)
 {
     const VXUINT32 blockSize = vxPGPBlockSize(cipher);

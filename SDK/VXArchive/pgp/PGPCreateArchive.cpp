@@ -73,7 +73,8 @@ private:
         VXUINT32 keyLength = 0;
         VXUINT32 flags = 0;
         const auto* options = vx_qi<VXArchiveOptionsCD>(m_pOptions.get());
-        const VX_ENCRYPT_METHOD method = options ? options->getEncryptMethod(&keyLength, &flags) : VX_ENCRYPT_METHOD_NONE;
+        const VX_ENCRYPT_METHOD method =
+            options ? options->getEncryptMethod(&keyLength, &flags) : VX_ENCRYPT_METHOD_NONE;
         m_passphrase = VXSimpleSecureBuffer();
         if (method == VX_ENCRYPT_METHOD_NONE && !(flags & VX_ENCRYPT_FLAG_KEY_KINDS))
             return;
@@ -123,8 +124,8 @@ private:
     {
         m_compressedBody = vxMake<PGPBodyWriter>(m_packets, PGP_TAG_COMPRESSED);
         vxWriteFully(m_compressedBody, &kZip, 1);
-        m_compressor = vxCreateCompressStreamEx(m_pSession, m_compressedBody, true, VX_COMPRESS_METHOD_DEFLATE,
-                                                kLevel, 0);
+        m_compressor =
+            vxCreateCompressStreamEx(m_pSession, m_compressedBody, true, VX_COMPRESS_METHOD_DEFLATE, kLevel, 0);
         m_literal = vxMake<PGPBodyWriter>(m_compressor, PGP_TAG_LITERAL);
         writeLiteralHeader(*m_current);
         return m_literal;
@@ -138,8 +139,8 @@ private:
         ByteWriter fields(header);
         fields.u8(item.hasFlag(VX_ITEM_FLAG_TEXT) ? 't' : 'b').u8(static_cast<VXBYTE>(name.size()));
         fields.bytes(vxBytes(name.data(), name.size()));
-        fields.u32be(static_cast<VXUINT32>(std::clamp<VXINT64>(item.getDate(VX_DATE_MODIFY).getStdTime(), 0,
-                                                               VXUINT32_MAX)));
+        fields.u32be(
+            static_cast<VXUINT32>(std::clamp<VXINT64>(item.getDate(VX_DATE_MODIFY).getStdTime(), 0, VXUINT32_MAX)));
         vxWriteFully(m_literal, header);
         m_literalStart = m_literal->tell();
     }

@@ -25,7 +25,12 @@ constexpr unsigned kMaxDepth = 8;
 constexpr VXBYTE kPassphraseVersion = 4;
 constexpr VXBYTE kProtectedVersion = 1;
 
-enum PGPCompression : VXBYTE { PGP_UNCOMPRESSED = 0, PGP_ZIP = 1, PGP_ZLIB = 2, PGP_BZIP2 = 3 };
+enum PGPCompression : VXBYTE {
+    PGP_UNCOMPRESSED = 0,
+    PGP_ZIP = 1,
+    PGP_ZLIB = 2,
+    PGP_BZIP2 = 3
+};
 
 std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 {
@@ -334,8 +339,8 @@ std::optional<PGPExtractArchive::SessionKey> PGPExtractArchive::keyFrom(const Pa
     if (sealed.sealedKey.size() == 0)
         return key;
     // The passphrase's key encrypts the session key, after the number of its cipher.
-    const VXSimpleSecureBuffer opened = vxPGPOpenSessionKey(m_pSession, sealed.cipher, key.key.bytes(),
-                                                            sealed.sealedKey.bytes());
+    const VXSimpleSecureBuffer opened =
+        vxPGPOpenSessionKey(m_pSession, sealed.cipher, key.key.bytes(), sealed.sealedKey.bytes());
     SessionKey session{opened.data()[0], {}};
     session.key.appendData(opened.bytes().subspan(1));
     if (!vxIsPGPCipher(session.cipher) || session.key.size() != vxPGPKeySize(session.cipher))

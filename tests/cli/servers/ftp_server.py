@@ -1,6 +1,7 @@
 """An FTP server on a free port of the loopback address, which it prints. It serves the folder named first.
 
-It drops the connection on a file named hangup.zip, and never answers for one named stall.zip.
+It drops the connection on a file named hangup.zip, and never answers for one named stall.zip. The user "keeper" has
+the same password as "ann", and must also give the account "an account".
 """
 
 import sys
@@ -13,6 +14,21 @@ from pyftpdlib.servers import FTPServer
 class Handler(FTPHandler):
     authorizer = DummyAuthorizer()
     auth_failed_timeout = 0.01
+    proto_cmds = {**FTPHandler.proto_cmds, "ACCT": {"perm": None, "auth": False, "arg": True, "help": "ACCT account"}}
+    given_password = None
+
+    def ftp_PASS(self, line):
+        if self.username == "keeper" and self.given_password is None:
+            self.given_password = line
+            self.respond("332 Need account for login.")
+        else:
+            super().ftp_PASS(line)
+
+    def ftp_ACCT(self, line):
+        if self.given_password is None or line != "an account":
+            self.respond("530 Wrong account.")
+        else:
+            self.ftp_PASS(self.given_password)
 
     def pre_process_command(self, line, command, argument):
         if (command, argument) == ("STOR", "hangup.zip"):
@@ -24,7 +40,8 @@ class Handler(FTPHandler):
             super().pre_process_command(line, command, "/" if argument == "~" else argument)
 
 
-Handler.authorizer.add_user("ann", "s3cret-word", sys.argv[1], perm="elrmw")
+for user in ("ann", "keeper"):
+    Handler.authorizer.add_user(user, "s3cret-word", sys.argv[1], perm="elrmw")
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()

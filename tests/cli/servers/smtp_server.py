@@ -1,10 +1,13 @@
 """A mail server on port 25 of its own network. It appends each message that it accepts to the file named first, as JSON.
 
-Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit). The
-addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection.
+Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit),
+"pause" (before it answers a message, print "paused" and wait until a file named like the first, plus ".go", is there).
+The addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection.
 """
 
+import asyncio
 import json
+import os
 import signal
 import subprocess
 import sys
@@ -23,6 +26,10 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if "pause" in modes:
+            print("paused", flush=True)
+            while not os.path.exists(log + ".go"):
+                await asyncio.sleep(0.01)
         if "hangup@example.org" in envelope.rcpt_tos:
             server.transport.abort()
         if {"full@example.org", "hangup@example.org"} & set(envelope.rcpt_tos):

@@ -1,6 +1,7 @@
 #include "support/CertificateTest.h"
 #include "support/LoopbackHttpServer.h"
 
+#include <Arcavel/VXCertificateLdap.h>
 #include <Arcavel/VXDate.h>
 
 #include <atomic>
@@ -35,6 +36,8 @@ TEST_F(TrustTest, JudgesChainsAndDates)
 {
     m_root.issue("good");
     m_root.issue("expired", {.end = "20210101000000Z"});
+    // Dates before 1970 are empty in a VXDate, which must not stand for "no expiry" here.
+    m_root.issue("ancient", {.start = "19500101000000Z", .end = "19600101000000Z"});
     m_root.issue("early", {.start = "20890101000000Z"});
     m_root.issue("outliving", {.end = "20910101000000Z"});
     const TestAuthority stranger(m_folder, "Stranger");
@@ -48,6 +51,7 @@ TEST_F(TrustTest, JudgesChainsAndDates)
         {"Root", 0},
         {"good", 0},
         {"expired", VX_CERT_STATUS_EXPIRED},
+        {"ancient", VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_TIME_NESTED},
         {"early", VX_CERT_STATUS_EXPIRED},
         {"outliving", VX_CERT_STATUS_NOT_TIME_NESTED},
         {"Stranger", VX_CERT_STATUS_UNTRUSTED},
@@ -155,11 +159,13 @@ TEST_F(TrustTest, UnderstandsTheResponderOfOpenSSL)
     for (const char* name : {"good", "revoked"})
         m_root.issue(name, {"authorityInfoAccess=OCSP;URI:http://127.0.0.1:" + std::to_string(port)});
     m_root.revoke("revoked");
+    // The authority leaves the answers to a responder of its own.
+    m_root.issue("responder", {"extendedKeyUsage=OCSPSigning"});
 
     // It reads the index once, at its start. A connection that only probes the port would stall it.
     const std::string command = "cd " + m_folder.path() +
-                                " && exec openssl ocsp -ignore_err -index Root.index -CA Root.pem -rsigner Root.pem "
-                                "-rkey Root.key -port " +
+                                " && exec openssl ocsp -ignore_err -index Root.index -CA Root.pem -rsigner "
+                                "responder.pem -rkey responder.key -port " +
                                 std::to_string(port) + " 2>responder.log";
     const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
     pid_t responder = 0;
@@ -189,9 +195,14 @@ TEST_F(TrustTest, CertificatesAndStoresOutliveTheirSession)
 {
     const VXCertificateStorePtr roots = store(VX_STORE_ROOT);
     const VXCertificatePtr root = load("Root");
+    const VXCertificateLdapPtr directory = vxCreateCertificateLdap(m_session);
     m_session.release();
     EXPECT_EQ(namesIn(roots), "Root;");
     EXPECT_EQ(root->check(), VX_CERT_STATUS_UNTRUSTED);
+    VXDirectoryAddress nobody;
+    nobody.server = L"127.0.0.1";
+    nobody.port = LoopbackListener().port();
+    EXPECT_EQ(directory->connect(nobody), VX_LDAP_SERVER_DOWN);
 }
 
 } // namespace

@@ -69,6 +69,9 @@ TEST_F(X509Test, ReadsEveryFormOfFile)
         {"openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile Root.pem -name Annie -passout pass:secret",
          "Annie;Root;", "Annie;", false},
         {"openssl pkcs12 -export -legacy -in ann.pem -inkey ann.key -passout pass:", "ann;", "ann;", false},
+        // Without a checksum there is no passphrase to ask for.
+        {"openssl pkcs12 -export -in ann.pem -inkey ann.key -keypbe NONE -certpbe NONE -nomac -passout pass:", "ann;",
+         "ann;", false},
     };
     for (const auto& [command, names, withKey, hasCRL] : forms) {
         SCOPED_TRACE(command);

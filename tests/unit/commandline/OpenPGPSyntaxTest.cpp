@@ -2,6 +2,9 @@
 
 #include <sstream>
 
+namespace {
+
+// Kept to this file, since the class under test bears the same name.
 class OpenPGPSyntax : public CommandLineTest {
 protected:
     /// Everything that these syntaxes can set, bar the file names.
@@ -19,6 +22,8 @@ protected:
         return text.str();
     }
 };
+
+} // namespace
 
 TEST_F(OpenPGPSyntax, GiveTheSettingsOfTheirZipEquivalents)
 {

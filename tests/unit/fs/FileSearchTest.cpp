@@ -147,7 +147,9 @@ TEST_F(FileSearchTest, NeedsOneStatusCallForEachOfAHundredThousandFiles)
         countStatusCalls([&] { found = m_search->find(L"many/*", VX_SEARCH_RECURSE, nullptr, nullptr); });
     EXPECT_EQ(found, VXUINT32{kFolders * kFilesEach});
     EXPECT_GE(calls, kFolders * kFilesEach);
-    EXPECT_LE(calls, kFolders * kFilesEach + 2 * kFolders + 10);
+    // Beyond the files: the folders, each met as an entry and opened, and the start of the walk.
+    constexpr int kOtherCalls = 2 * kFolders + 10;
+    EXPECT_LE(calls, kFolders * kFilesEach + kOtherCalls);
 }
 
 TEST_F(FileSearchTest, KeepsTheFoldersThatItCouldNotList)

@@ -6,6 +6,8 @@
 #include <Arcavel/VXFileException.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -57,6 +59,30 @@ TEST(SelectStream, TimesOutAndClosesOnlyWhatItOwns)
 
     SelectStream::create(ends[1], 0, true, false, false)->close();
     EXPECT_EQ(close(ends[1]), 0);
+}
+
+TEST(SelectStream, WaitsOnADescriptorBeyondTheReachOfSelect)
+{
+    constexpr int kHigh = FD_SETSIZE + 5;
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit before = limit;
+    limit.rlim_cur = std::max(limit.rlim_cur, rlim_t{kHigh + 1});
+    limit.rlim_max = std::max(limit.rlim_max, limit.rlim_cur);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0) << "the descriptor cannot be had";
+
+    int ends[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    ASSERT_EQ(dup2(ends[0], kHigh), kHigh);
+    close(ends[0]);
+    const VXStreamPtr socket = SelectStream::create(kHigh, 1, true, false, true);
+    EXPECT_EQ(writeInSteps(SelectStream::create(ends[1], 1, true, false, false), "x"), 1U);
+    EXPECT_EQ(readOnce(socket, 1), "x");
+    EXPECT_RAISES(VX_E_FILE_TIMEOUT, readOnce(socket, 1));
+    socket->close();
+    EXPECT_FALSE(isOpenDescriptor(kHigh));
+    close(ends[1]);
+    setrlimit(RLIMIT_NOFILE, &before);
 }
 
 TEST(BlockStream, PadsTheLastBlockAndNeverOverrunsAReader)

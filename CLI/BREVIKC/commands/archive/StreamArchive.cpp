@@ -35,11 +35,6 @@ public:
     VXUINT32 write(const void* buffer, VXUINT32 size) override { return inner().write(buffer, size); }
 };
 
-VXStreamPtr interruptible(VXStreamPtr stream, StreamAccess access)
-{
-    return stream && access == StreamAccess::read ? vxMake<InterruptibleStream>(stream) : stream;
-}
-
 /// The S_IFMT bits of what the path leads to; 0 for nothing.
 mode_t getFileType(const std::string& path)
 {
@@ -80,23 +75,13 @@ int openSpecialFile(const std::string& path, mode_t type, StreamAccess access)
     return open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY);
 }
 
-} // namespace
-
-bool isStreamArchive(const VXString& name)
-{
-    const mode_t type = getFileType(vxNarrow(name));
-    return name == kStandardStream || type == S_IFCHR || type == S_IFBLK || type == S_IFIFO || type == S_IFSOCK;
-}
-
-VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, StreamAccess access)
+VXStreamPtr openStream(const ZipOptions& options, const VXString& name, StreamAccess access)
 {
     const bool writes = access == StreamAccess::write;
     if (writes && isStandardOutput(name))
         reserveStdoutForData();
     if (name == kStandardStream)
-        return interruptible(
-            vxCreateFileStreamFromHandle(writes ? stdout : stdin, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL),
-            access);
+        return vxCreateFileStreamFromHandle(writes ? stdout : stdin, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL);
 
     const std::string path = vxNarrow(name);
     const mode_t type = getFileType(path);
@@ -108,14 +93,24 @@ VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, S
 
     const char* const mode = writes ? "w+" : "r";
     if (type == S_IFIFO)
-        return interruptible(
-            vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_SELECT | VX_FILE_STREAM_PIPE, 0, 0, mode),
-            access);
+        return vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_SELECT | VX_FILE_STREAM_PIPE, 0, 0, mode);
     const auto timeout = static_cast<VXUINT16>(options.getOptInt32(VX_OPT_TIMEOUT));
     if (type == S_IFBLK)
-        return interruptible(
-            vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_BLOCK, kDeviceBlockSize, timeout, mode),
-            access);
+        return vxCreateFileStreamFromDescriptor(descriptor, VX_FILE_STREAM_BLOCK, kDeviceBlockSize, timeout, mode);
     const VXUINT16 kind = VX_FILE_STREAM_SELECT | (type == S_IFSOCK ? VX_FILE_STREAM_SOCKET : 0);
-    return interruptible(vxCreateFileStreamFromDescriptor(descriptor, kind, 0, timeout, mode), access);
+    return vxCreateFileStreamFromDescriptor(descriptor, kind, 0, timeout, mode);
+}
+
+} // namespace
+
+bool isStreamArchive(const VXString& name)
+{
+    const mode_t type = getFileType(vxNarrow(name));
+    return name == kStandardStream || type == S_IFCHR || type == S_IFBLK || type == S_IFIFO || type == S_IFSOCK;
+}
+
+VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, StreamAccess access)
+{
+    const VXStreamPtr stream = openStream(options, name, access);
+    return stream && access == StreamAccess::read ? vxMake<InterruptibleStream>(stream) : stream;
 }

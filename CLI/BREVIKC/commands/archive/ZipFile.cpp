@@ -60,11 +60,13 @@ const std::vector<VXString>& ZipFile::getSegmentList()
 {
     if (!m_segmentList.empty())
         return m_segmentList;
-    const auto* segments = vx_qi<VXMultiStream>(m_archive);
+    auto* segments = vx_qi<VXMultiStream>(m_archive);
     if (!segments || m_archive->getSegmentCount() < 2)
         return m_segmentList = {name()};
     for (VXUINT32 index = 0; index < m_archive->getSegmentCount(); ++index) {
-        if (const VXCSTR segment = segments->getSegmentName(index))
+        // An archive that has only been read knows the names of the segments that it has opened.
+        VXCSTR segment = segments->getSegmentName(index);
+        if (segment || (segments->openSegment(index) && (segment = segments->getSegmentName(index))))
             m_segmentList.emplace_back(segment);
     }
     return m_segmentList;

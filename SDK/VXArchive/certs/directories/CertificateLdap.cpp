@@ -72,8 +72,10 @@ VXINT32 CertificateLdap::connect(const VXDirectoryAddress& address)
 {
     close();
     VXINT32 result = LDAP_SUCCESS;
+    // The session may have ended before its directories: then no file of authorities is named.
+    const VXPtr<VXSession> session = m_session.get();
     if (!(address.flags & VX_CONNECT_HTTP))
-        result = m_connection.emplace().open(address, m_session.get()->getPath(VX_SESSION_PATH_CA_FILE));
+        result = m_connection.emplace().open(address, session ? session->getPath(VX_SESSION_PATH_CA_FILE) : nullptr);
     if (result == LDAP_SUCCESS)
         m_address = address;
     return result;

@@ -41,8 +41,10 @@ private:
 
 bool opensWithoutPassphrase(PKCS12* container)
 {
-    // An absent and an empty passphrase give different keys, and both are in use.
-    return PKCS12_verify_mac(container, nullptr, 0) || PKCS12_verify_mac(container, "", 0);
+    // An absent and an empty passphrase give different keys, and both are in use. Without a checksum OpenSSL reads
+    // only a container that nothing protects, and only when it is given no passphrase.
+    return !PKCS12_mac_present(container) || PKCS12_verify_mac(container, nullptr, 0) ||
+           PKCS12_verify_mac(container, "", 0);
 }
 
 } // namespace

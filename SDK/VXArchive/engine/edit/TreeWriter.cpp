@@ -123,7 +123,11 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
         m_setup.writer->setArchiveFolderFlags(VX_INSERT_RAW_NAME);
         for (VXArchiveItem* folder : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_DELETED)) {
             VXStat stat = statOf(folder, VX_ITEM_STAT_FULL_NAME);
-            saveFolder(folder, stat, nullptr);
+            // As in the other walks, an unchanged folder is copied with its records.
+            if (folder->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !folder->hasFlag(VX_ITEM_FLAG_VIRTUAL))
+                saveExisting(folder, &stat, nullptr);
+            else
+                saveFolder(folder, stat, nullptr);
         }
         for (VXArchiveItem* file : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_FLAG_DELETED)) {
             if (failed)

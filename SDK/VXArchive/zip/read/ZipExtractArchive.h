@@ -22,6 +22,12 @@ public:
     /// The name of a wrapper's entry.
     static constexpr VXCSTR kWrappedName = L"data";
 
+    /// The archive comment, as text and as stored.
+    std::pair<VXString, VXBuffer> storedComment() const
+    {
+        return {m_end->getComment(), VXBuffer(m_end->getCommentBytes())};
+    }
+
     static VXPtr<ZipExtractArchive> create();
     ZipExtractArchive();
     ~ZipExtractArchive() override;

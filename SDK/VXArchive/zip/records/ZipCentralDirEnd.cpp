@@ -58,6 +58,12 @@ void ZipCentralDirEnd::setComment(VXCSTR text)
     m_commentBytes = vxZipEncodeComment(m_commentText.view(), m_commentCodePage);
 }
 
+void ZipCentralDirEnd::keepCommentBytes(const VXString& text, VXBytes stored)
+{
+    if (text == m_commentText && stored.size() <= VXUINT16_MAX)
+        m_commentBytes = VXBuffer(stored);
+}
+
 void ZipCentralDirEnd::setVersionToExtract(VXUINT16 version, bool force)
 {
     m_versionToExtract = force ? version : std::max(version, m_versionToExtract);

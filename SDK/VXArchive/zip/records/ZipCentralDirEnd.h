@@ -44,6 +44,10 @@ public:
     void setDirectorySegment(VXUINT32 segment) { m_directorySegment = segment; }
     /// A comment that is too long is cut.
     void setComment(VXCSTR text);
+    /// The comment as stored, which may hold bytes that its text cannot give back.
+    VXBytes getCommentBytes() const { return m_commentBytes; }
+    /// Writes `stored` for the comment while its text is what they were read as.
+    void keepCommentBytes(const VXString& text, VXBytes stored);
     /// Only raises the version, unless forced.
     void setVersionToExtract(VXUINT16 version, bool force);
     void setCompressSize(VXUINT64 size) { m_compressSize = size; }

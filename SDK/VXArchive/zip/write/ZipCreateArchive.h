@@ -64,6 +64,8 @@ public:
     ZipOutput& output() { return *m_zipOutput; }
     ZipDS& signatures() { return *m_signatures; }
     ZipEncryptor& encryptor() { return *m_encryptor; }
+    /// What `m_sourceComment` holds; read once all items are in.
+    const std::optional<std::pair<VXString, VXBuffer>>& sourceComment() const { return m_sourceComment; }
     ZipCompressorPool& compressors() { return m_compressors; }
     using CreateArchive::getTranslateStream;
     static VXCompressMethod getCompressMethod(const VXStat& stat, const VXItemOptions& options);
@@ -116,4 +118,6 @@ private:
     VXAutoCriticalSection m_lock; ///< Guards the tree, the deletion of the archive, and what follows.
     VXUINT64 m_itemCount = 0;     ///< Alternate streams count, virtual folders do not.
     std::vector<VXCertificateStorePtr> m_certStores; ///< Of the archives that signed entries were copied from.
+    /// The comment of the first ZIP archive that entries were copied from, as text and as stored.
+    std::optional<std::pair<VXString, VXBuffer>> m_sourceComment;
 };

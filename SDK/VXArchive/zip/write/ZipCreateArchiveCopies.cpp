@@ -1,5 +1,6 @@
 // ZipCreateArchive: items of other archives, and alternate streams.
 
+#include "zip/read/ZipExtractArchive.h"
 #include "zip/write/CheckedItemStream.h"
 #include "zip/write/ZipCreateArchive.h"
 
@@ -38,6 +39,12 @@ VXArchiveItem* ZipCreateArchive::addExistingItem(VXArchiveContext* context, VXEx
 
 VXArchiveItem* ZipCreateArchive::copyItem(ZipCreateItemDataPtr data)
 {
+    // An update writes the comment again from its text, which cannot give back bytes that were no valid text.
+    if (const auto* source = vx_qi<ZipExtractArchive>(data->sourceArchive)) {
+        const VXCriticalSection guard(m_lock);
+        if (!m_sourceComment)
+            m_sourceComment = source->storedComment();
+    }
     const VXExtractArchivePtr signedSource =
         data->sourceItem->hasFlag(VX_ITEM_FLAG_SIGNED) ? data->sourceArchive : nullptr;
     VXArchiveItem* const filed = saveItem(std::move(data), nullptr, {});

@@ -12,7 +12,36 @@
 
 #include <Arcavel/VXCompressProfile.h>
 
+#include <optional>
+
 namespace {
+
+/// What a caller of `getStat` sees of the entry, whose dates the extra field may give more exactly than the header.
+VXStat reportedStat(const ZipArchiveItem& entry)
+{
+    VXStat stat;
+    entry.getStat(stat, 0, nullptr);
+    return stat;
+}
+
+/// Whether `stat` tells nothing but a name that `reported` does not tell as well.
+bool tellsOnlyName(const VXStat& stat, const VXStat& reported)
+{
+    const VXUINT16 fields = stat.getUsageMask() & ~VX_STAT_NAME;
+    const auto same = [&](VXUINT16 field, auto value) { return !(fields & field) || value(stat) == value(reported); };
+    return (fields & ~reported.getUsageMask()) == 0 &&
+           same(VX_STAT_ATTRIBUTES, [](const VXStat& of) { return of.getAttributes(); }) &&
+           same(VX_STAT_SIZE, [](const VXStat& of) { return of.getSize(); }) &&
+           same(VX_STAT_COMMENT, [](const VXStat& of) { return of.getComment(); }) &&
+           same(VX_STAT_ACCESS_DATE, [](const VXStat& of) { return of.getAccessDate(); }) &&
+           same(VX_STAT_MODIFY_DATE, [](const VXStat& of) { return of.getModifyDate(); }) &&
+           same(VX_STAT_CREATE_DATE, [](const VXStat& of) { return of.getCreateDate(); }) &&
+           same(VX_STAT_GROUP_ID, [](const VXStat& of) { return of.getGroupID(); }) &&
+           same(VX_STAT_USER_ID, [](const VXStat& of) { return of.getUserID(); }) &&
+           same(VX_STAT_DEVICE, [](const VXStat& of) { return std::pair(of.getMajorDevice(), of.getMinorDevice()); }) &&
+           same(VX_STAT_LINK_COUNT, [](const VXStat& of) { return of.getLinkCount(); }) &&
+           same(VX_STAT_LINK_NAME, [](const VXStat& of) { return of.getLinkName(); });
+}
 
 /// Up to this size, copying an entry through memory costs less than going back to its header.
 constexpr VXUINT64 kSmallEntrySize = 256 * 1024;
@@ -69,9 +98,16 @@ void ZipCreateArchive::insertItem(ZipCreateItemData& data, const VXStat* stat, V
 
     const ZipArchiveItemPtr item = source ? ZipArchiveItem::create(*source) : ZipArchiveItem::create();
     item->setFlags(state & VX_ITEM_FLAG_STATE_MASK & ~VX_ITEM_FLAG_DELETED, VX_ITEM_FLAG_STATE_MASK);
-    if (stat) {
+    // A copy given what its source tells anyway keeps its records and stored DOS words, which the stat would rebuild.
+    const std::optional<VXStat> reported = source && stat ? std::optional(reportedStat(*source)) : std::nullopt;
+    if (reported && tellsOnlyName(*stat, *reported)) {
+        item->setName(stat->getName());
+    } else if (stat) {
         const bool dosOnly = !source && !(m_pOptions->getExtraData() & VX_EXTRA_DATA_ATTRIBUTES);
+        const VXDate asStored = item->BaseArchiveItem::getDate(VX_DATE_MODIFY);
         item->setStat(*stat, dosOnly ? VX_ITEM_STAT_DOS_ONLY : 0);
+        if (reported && stat->has(VX_STAT_MODIFY_DATE) && stat->getModifyDate() == reported->getModifyDate())
+            item->setDate(asStored, VX_DATE_MODIFY);
     }
     // A copy's size, method and encryption describe its data, and change only when those do.
     if (source)

@@ -56,6 +56,8 @@ const ZipCentralDirEnd& ZipDirectoryWriter::write(VXString& comment)
     }
 
     m_end.setComment(comment);
+    if (const auto& stored = m_writer.sourceComment())
+        m_end.keepCommentBytes(stored->first, stored->second);
     m_end.write(&archive, m_output.isSegmented());
     return m_end;
 }
