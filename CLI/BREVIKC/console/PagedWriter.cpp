@@ -44,7 +44,7 @@ void PagedWriter::write(OutputFile& file, std::string_view text)
 
 void PagedWriter::writeUnbroken(OutputFile& file, std::string_view text)
 {
-    // Without wrapping or pages only these bytes do more than stand where they are, and none of them can be part of a
+    // Without wrapping or pages only these bytes do more than stand where they are, and none of them can belong to a
     // longer character, so the text between them goes on in one piece.
     const auto isActive = [](char byte) { return byte == '\r' || byte == '\n' || byte == '\t'; };
     for (auto active = std::ranges::find_if(text, isActive); active != text.end();
