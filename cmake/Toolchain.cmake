@@ -32,10 +32,6 @@ if(CCACHE)
     # Relative paths let several checkouts share one cache.
     set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CCACHE})
 endif()
-find_program(MOLD mold)
-if(MOLD)
-    add_link_options(-fuse-ld=mold)
-endif()
 
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)

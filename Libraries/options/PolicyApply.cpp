@@ -1,8 +1,12 @@
 #include "options/PolicyData.h"
 
+#include "options/CLIOptionData.h"
+#include "options/GUIOptionData.h"
+
 #include <Arcavel/VXCertConfigData.h>
 #include <Arcavel/VXCompressProfile.h>
 #include <Arcavel/VXCryptoMethod.h>
+#include <Arcavel/VXGUIOptionData.h>
 
 #include <initializer_list>
 
@@ -33,6 +37,12 @@ public:
     {
         for (const VXUINT32 id : ids)
             m_user.setInt32(id, numberOf(m_policy, id));
+    }
+    void number64(VXUINT32 id) const
+    {
+        VXUINT64 value = 0;
+        m_policy.getInt64(id, &value);
+        m_user.setInt64(id, value);
     }
     void texts(std::initializer_list<VXUINT32> ids) const
     {
@@ -102,6 +112,74 @@ private:
     const VXUINT32 m_extra;
 };
 
+/// Which bits of the graphical program's mail-attachment word a lock holds.
+struct MailLockRow {
+    VX_LOCK_GROUP group;
+    VXUINT32 lock; ///< 0: always.
+    VXUINT32 bits;
+};
+
+constexpr MailLockRow kMailLocks[] = {
+    {VX_LOCK_GROUP_MAIN, 0x10000, 0x1},
+    {VX_LOCK_GROUP_MAIN, 0x20000, 0x10},
+    {VX_LOCK_GROUP_MAIN, 0x40000, 0x20},
+    {VX_LOCK_GROUP_MAIN, 0x80000, 0x8},
+    {VX_LOCK_GROUP_MAIN, 0x100000, 0x200000},
+    {VX_LOCK_GROUP_MAIN, 0x400000, 0x100},
+    {VX_LOCK_GROUP_MAIN, 0x800000, 0x80},
+    {VX_LOCK_GROUP_MAIN, 0x2000000, 0x4},
+    {VX_LOCK_GROUP_MAIN, 0x10000000, 0x200 | 0x400},
+    {VX_LOCK_GROUP_MAIN, 0, 0x1000 | 0x20000 | 0x40000 | 0x80000},
+    // The group 0x1a000 follows the policy's own bits, as the others do.
+    {VX_LOCK_GROUP_MAIN, 0x20000000, 0x4000 | 0x1a000},
+    {VX_LOCK_GROUP_EXTRA, 0x20, 0x2},
+    {VX_LOCK_GROUP_EXTRA, 0x40, 0x40},
+};
+
+/// The settings of the graphical program: its mail-attachment word, then its own values.
+void copyGraphical(const PolicyCopy& copy, VXCommonOptionData& policy, VXCommonOptionData& user,
+                   const VXUINT32 (&locks)[2])
+{
+    const VXUINT32 locked = numberOf(policy, VX_GUI_OPT_MAIL_FLAGS);
+    VXUINT32 set = 0;
+    VXUINT32 clear = 0;
+    for (const MailLockRow& row : kMailLocks) {
+        if (row.lock != 0 && !(locks[row.group] & row.lock))
+            continue;
+        set |= locked & row.bits;
+        clear |= ~locked & row.bits;
+    }
+    user.setInt32(VX_GUI_OPT_MAIL_FLAGS, (numberOf(user, VX_GUI_OPT_MAIL_FLAGS) & ~clear) | set);
+
+    if (copy.main(0x100000)) {
+        copy.number64(VX_GUI_OPT_MAIL_MIN_SIZE);
+        copy.texts({VX_GUI_OPT_MAIL_COMPRESS_PATTERN, VX_GUI_OPT_MAIL_SKIP_PATTERN});
+    }
+    if (copy.extra(0x10000))
+        copy.texts({VX_GUI_OPT_MAIL_COMPRESS_DOMAINS, VX_GUI_OPT_MAIL_SKIP_DOMAINS});
+    if (copy.main(0x1000000))
+        copy.numbers({88, 89, 90, 91, 93, 137, 95, 96, 97, 177, VX_GUI_OPT_NO_SHARE, 143, VX_GUI_OPT_SHOW_LOG,
+                      VX_GUI_OPT_RECENT_LENGTH});
+    if (copy.main(0x80000000)) {
+        copy.numbers({VX_GUI_OPT_OFFICE_FLAGS});
+        copy.texts({VX_GUI_OPT_OFFICE_FILTER});
+    }
+    if (copy.main(0x8000000))
+        copy.numbers({VX_GUI_OPT_TEMP_DELETE});
+    if (copy.extra(0x2)) {
+        copy.numbers({VX_GUI_OPT_EXPIRY_WARNINGS});
+        copy.texts({VX_GUI_OPT_EXPIRY_THRESHOLDS});
+    }
+    if (copy.extra(VX_LOCK_EXTRA_SMART_CARD))
+        copy.numbers({VX_OPT_ENCRYPT_SMART_CARD});
+    if (copy.extra(VX_LOCK_EXTRA_WIN2K))
+        copy.numbers({VX_OPT_ENCRYPT_WIN2K});
+    if (copy.extra(VX_LOCK_EXTRA_CRL_FLAGS))
+        copy.numbers({VX_OPT_CRL_FLAGS});
+    if (copy.extra(0x10))
+        copy.texts({VX_GUI_OPT_MAIL_EXTENSION});
+}
+
 constexpr VXUINT32 kContingencyMethod = VX_ENCRYPT_METHOD_AES256;
 constexpr VXUINT32 kContingencyKeyLength = 256;
 
@@ -145,6 +223,8 @@ VXUINT32 PolicyData::apply(VXObject* object, VXUINT32 /*flags: only the graphica
     auto* user = vx_qi<VXCommonOptionData>(object);
     if (!policy || !user)
         return VX_E_FAIL;
+    if (auto* program = vx_qi<GUIOptionData>(object))
+        program->setPolicyData(this);
     if (auto* program = vx_qi<CLIOptionData>(object))
         program->setPolicyData(this);
 
@@ -219,6 +299,8 @@ VXUINT32 PolicyData::apply(VXObject* object, VXUINT32 /*flags: only the graphica
     if (copy.main(VX_LOCK_CERT_CONFIG))
         PolicyCopy::content(vx_qi<VXPersistMemory>(vx_qi<VXCertConfigData>(m_options)),
                             vx_qi<VXPersistMemory>(vx_qi<VXCertConfigData>(object)));
+    if (vx_qi<VXGUIOptionData>(m_options) && vx_qi<VXGUIOptionData>(object))
+        copyGraphical(copy, *policy, *user, m_locks);
     if (m_keys)
         user->setInt32(VX_OPT_LEGACY_COMPATIBLE, 0);
     return VX_S_OK;

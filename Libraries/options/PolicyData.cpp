@@ -1,6 +1,8 @@
 #include "options/PolicyData.h"
 
+#include "options/CLIOptionData.h"
 #include "options/FieldTable.h"
+#include "options/GUIOptionData.h"
 #include "options/PolicySigners.h"
 
 #include <Arcavel/VXArchiveFactory.h>
@@ -60,10 +62,17 @@ VXPtr<VXPolicyData> vxCreatePolicyData(VXSession* session, VX_OPTION_TYPE type)
 }
 
 PolicyData::PolicyData(VXSession* session, VX_OPTION_TYPE type)
-    : m_session(session), m_type(type),
-      m_options(type == VX_OPTION_TYPE_CLI ? CLIOptionData::create(session) : nullptr),
-      m_document(vxCreateXMLDocument(nullptr))
+    : m_session(session), m_type(type), m_document(vxCreateXMLDocument(nullptr))
 {
+    if (type == VX_OPTION_TYPE_CLI) {
+        const VXPtr<CLIOptionData> options = CLIOptionData::create(session);
+        m_options = options.get();
+        m_sections = options.get();
+    } else if (type == VX_OPTION_TYPE_GUI) {
+        const VXPtr<GUIOptionData> options = GUIOptionData::create(session);
+        m_options = options.get();
+        m_sections = options.get();
+    }
     reset();
 }
 
@@ -188,8 +197,8 @@ bool PolicyData::loadXML(const VXXMLElement* parent, VXUINT32 flags)
     if (!policy)
         return false;
     Layout::kFields.load(*this, *policy, {.flags = flags});
-    if (m_options)
-        m_options->loadXML(policy, flags);
+    if (m_sections)
+        m_sections->loadXML(policy, flags);
     return true;
 }
 
@@ -198,8 +207,8 @@ void PolicyData::saveXML(VXXMLElement* parent, VXUINT32 flags) const
     VX_RAISE_IF(!parent, VX_E_INVALID_PARAMETER);
     const VXXMLElementPtr policy = parent->addElement(kPolicyElement, true);
     Layout::kFields.save(*this, *policy);
-    if (m_options)
-        m_options->saveXML(*policy, flags | VX_OPTIONS_POLICY);
+    if (m_sections)
+        m_sections->saveXML(*policy, flags | VX_OPTIONS_POLICY);
 }
 
 VXUINT32 PolicyData::save(VXCSTR path, VXCertificate* signer, VXUINT32 flags)

@@ -1,16 +1,17 @@
 #pragma once
 
-#include "options/CLIOptionData.h"
+#include "options/OptionsDocument.h"
 
 #include <Arcavel/VXCertificateStore.h>
+#include <Arcavel/VXOptionData.h>
 #include <Arcavel/VXPersistMemory.h>
 #include <Arcavel/VXPolicyData.h>
 #include <Arcavel/VXStat.h>
 
 /// An administrator's policy: an option set of the program that it governs, holding the administrator's values, and
 /// the lock words that say which of them win over the user's. It travels as a signed ZIP archive that holds
-/// "policy.xml" and, optionally, "contingency_keys.p7b". Only the command-line program has an option set here; a
-/// policy of another type keeps its words but copies nothing. For one thread at a time.
+/// "policy.xml" and, optionally, "contingency_keys.p7b". A policy of another type than the command-line and the
+/// graphical program has no option set: it keeps its words but copies nothing. For one thread at a time.
 class PolicyData final : public VXPolicyData4, public VXPersistMemory {
 public:
     PolicyData(VXSession* session, VX_OPTION_TYPE type);
@@ -84,7 +85,8 @@ private:
 
     const VXPtr<VXSession> m_session;
     const VX_OPTION_TYPE m_type;
-    const VXPtr<CLIOptionData> m_options; ///< Empty for a policy of another program.
+    VXPtr<VXCommonOptionData> m_options;  ///< The administrator's values; empty for a policy of another program.
+    OptionSections* m_sections = nullptr; ///< The same set, as it is read and written.
     VXXMLElementPtr m_document;
 
     VXUINT32 m_locks[2] = {};

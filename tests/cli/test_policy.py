@@ -122,6 +122,20 @@ def update_unsigned(folder, env):
     run("brevikc -add -noarchiveextension policy.vlp policy.xml", folder, env)
 
 
+def sign_other_text(folder, env):
+    (folder / "policy.xml").write_text("<brevik/>")
+    run(
+        'rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase="$KEY_PASSPHRASE" '
+        "-noarchiveextension policy.vlp policy.xml",
+        folder,
+        env,
+    )
+
+
+def remove(folder, env):
+    (folder / "policy.vlp").unlink()
+
+
 def replace_by_text(folder, env):
     (folder / "policy.vlp").write_text((folder / "policy.xml").read_text())
 
@@ -133,6 +147,8 @@ def replace_by_text(folder, env):
         (unsign, "10,002"),
         (update_unsigned, "10,002"),
         (replace_by_text, "10,001"),
+        (remove, "10,000"),
+        (sign_other_text, "10,003"),
         (forge, "10,010"),
     ],
     ids=lambda value: getattr(value, "__name__", value),
@@ -140,33 +156,55 @@ def replace_by_text(folder, env):
 def test_a_policy_that_cannot_be_verified_stops_an_add(installed, admin, tmp_path, work, damage, code):
     folder, env = admin
     damage(folder, env)
-    shutil.copy(folder / "policy.vlp", tmp_path / "opt/Policy/policy.vlp")
+    installed_policy = tmp_path / "opt/Policy/policy.vlp"
+    installed_policy.unlink()
+    if (folder / "policy.vlp").exists():
+        shutil.copy(folder / "policy.vlp", installed_policy)
     result = installed("-add", "-pass=long enough", "a.zip", "f", status=84)
     assert f"(E84) Fatal policy error - {code}, contact your system administrator" in result.err
     assert not (work / "a.zip").exists()
     assert "(W78)" in installed("-view", "missing.zip", status=None).err
 
 
+def pgp_cipher(peer, archive):
+    (peer.cwd / "gnupg").mkdir(mode=0o700)
+    reading = ("--list-packets", "--batch", "--pinentry-mode", "loopback", "--passphrase", "long enough")
+    listing = peer("gpg", "--homedir", "gnupg", *reading, archive, status=None).out
+    return re.search(r"symkey enc packet: version \d+, cipher (\d+)", listing).group(1)
+
+
+LOCKED_AES = (
+    '<encrypt_profile_list default="{1540-default}"><encrypt_profile name="{1540-default}" alg="AES" length="256"/>'
+    "</encrypt_profile_list>"
+)
+
+
 @pytest.mark.parametrize(
-    "locks, sections, option, check",
+    "locks, sections, options, check",
     [
-        (0x4000000, "", "-move", lambda work, peer: (work / "f").exists()),
+        ((0x4000000, 0), LOCKED_AES, ["-move"], lambda work, peer: (work / "f").exists()),
         (
-            0x1,
-            '<compress_profile_list default="{1520-normal}"><compress_profile name="{1520-normal}" alg="deflate" '
-            'level="9"/></compress_profile_list>',
-            "-store",
+            (0x1, 0),
+            LOCKED_AES + '<compress_profile_list default="{1520-normal}"><compress_profile name="{1520-normal}" '
+            'alg="deflate" level="9"/></compress_profile_list>',
+            ["-store"],
             lambda work, peer: methods(peer, "a.zip") == ["pkAES-256-Cert Deflate:Maximum"],
         ),
+        # The OpenPGP cipher has a lock of its own, in the second word.
+        (
+            (0, 0x80),
+            LOCKED_AES.replace("encrypt_profile_list", "encrypt_pgp_profile_list"),
+            ["-archivetype=pgp", "-cryptalgorithm=cast"],
+            lambda work, peer: pgp_cipher(peer, "a.zip.pgp") == "9",
+        ),
     ],
-    ids=["move", "compression"],
+    ids=["move", "compression", "openpgp-cipher"],
 )
-def test_a_changed_policy_holds_its_new_locks(installed, admin, peer, tmp_path, work, locks, sections, option, check):
+def test_a_changed_policy_holds_its_new_locks(installed, admin, peer, work, locks, sections, options, check):
     folder, env = admin
     (folder / "policy.xml").write_text(
-        f'<policy lock_flags="{locks | 0x1002:#x}" contingency_flags="0x0"><common>{sections}<encrypt_profile_list '
-        'default="{1540-default}"><encrypt_profile name="{1540-default}" alg="AES" length="256"/>'
-        "</encrypt_profile_list></common></policy>"
+        f'<policy lock_flags="{locks[0]:#x}" lock_flags1="{locks[1]:#x}" contingency_flags="0x0">'
+        f"<common>{sections}</common></policy>"
     )
     run(
         'rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase="$KEY_PASSPHRASE" '
@@ -174,6 +212,7 @@ def test_a_changed_policy_holds_its_new_locks(installed, admin, peer, tmp_path, 
         folder,
         env,
     )
-    result = installed("-add", "-pass=long enough", option, "a.zip", "f", status=1)
-    assert f"(W81) Warning! Option '{option[1:].capitalize()}' conflicts with current policy." in result.err
+    result = installed("-add", "-pass=long enough", *options, "a.zip", "f", status=1)
+    name = {"-move": "Move", "-store": "Store"}.get(options[-1], "CryptAlgorithm")
+    assert f"(W81) Warning! Option '{name}' conflicts with current policy." in result.err
     assert check(work, peer)

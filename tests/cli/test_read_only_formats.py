@@ -173,6 +173,8 @@ DAMAGED = {
     "backwards.lzh": GOOD_LHA + lha_entry(2, b"f", extensions=(b"\x42" + struct.pack("<qQ", -49, 0),)),
     "endless.lzh": lha_entry(2, b"f", bytes(9), b"-lh5-", extensions=(b"\x42" + struct.pack("<QQ", 9, 1 << 62),)),
     "old method.lzh": lha_entry(1, b"f", b"data", b"-lh1-"),
+    "header sum.lzh": GOOD_LHA + lha_entry(0, b"name").replace(b"name", b"nome"),
+    "header crc.lzh": GOOD_LHA + lha_entry(2, b"f", b"data", extensions=(b"\0\x12\x34",)),
     "no end.arj": arj(GOOD_ARJ)[:-4],
     "header crc.arj": arj(GOOD_ARJ, arj_header(b"other").replace(b"other", b"0ther")),
     "name offset.arj": arj(GOOD_ARJ, arj_header(b"f", name_offset=200)),
@@ -222,6 +224,14 @@ def test_rar_data(brevikc, peer, extract, work, generation, compress):
 
     flip(work / "r.rar", len(content) // 2)
     assert "a" not in extract("r.rar", "-overwrite=all", status=FAILURE)
+
+
+@pytest.mark.parametrize("generation", GENERATIONS)
+def test_a_rar_item_that_the_target_refuses_is_not_counted(extract, work, generation):
+    archive, entry, _ = GENERATIONS[generation]
+    (work / "out").mkdir()
+    (work / "out/f").write_bytes(b"kept")
+    assert extract("r.rar", "-overwrite=never", content=archive(entry(b"f", b"new")), status=9) == {"f": b"kept"}
 
 
 @pytest.mark.parametrize("generation, flags, names", [

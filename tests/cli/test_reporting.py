@@ -19,13 +19,15 @@ import socket, sys
 receiver = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
 receiver.bind("/dev/log")
 with open(sys.argv[1], "ab", buffering=0) as out:
-    while True:
-        out.write(receiver.recv(65536) + b"\\n")
+    while (line := receiver.recv(65536)) != b"end of the run":
+        out.write(line + b"\\n")
 ' "$folder/syslog.txt" &
 while [ ! -S /dev/log ]; do sleep 0.1; done
 status=0
 "$@" || status=$?
-kill $!
+# Datagrams wait in the socket until read: the receiver stops only when it has taken every line before this one.
+python3 -c 'import socket; socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM).sendto(b"end of the run", "/dev/log")'
+wait $!
 exit $status
 """
 

@@ -93,14 +93,20 @@ VXSimpleSecureBuffer PGPStringToKey::deriveKey(VXSession* session, VXBytes passp
     const VXUINT64 total =
         type == kIterated ? std::max<VXUINT64>(iterationCount(codedCount), salted.size()) : salted.size();
 
+    // The repetitions go to the hash in large pieces.
+    constexpr VXUINT32 kMinPiece = 65536;
+    VXSimpleSecureBuffer repeated;
+    while (repeated.size() < kMinPiece && repeated.size() < total)
+        repeated.appendData(salted.bytes());
+
     VXSimpleSecureBuffer key;
     for (VXUINT32 round = 0; key.size() < size; ++round) {
         const VXHashPtr hash = createHash(session, this->hash);
         const std::vector<VXBYTE> preload = zeros(round);
         hash->calculate(preload.data(), round);
         for (VXUINT64 left = total; left > 0;) {
-            const auto piece = static_cast<VXUINT32>(std::min<VXUINT64>(left, salted.size()));
-            hash->calculate(salted.data(), piece);
+            const auto piece = static_cast<VXUINT32>(std::min<VXUINT64>(left, repeated.size()));
+            hash->calculate(repeated.data(), piece);
             left -= piece;
         }
         VXSimpleSecureBuffer digest;
@@ -193,7 +199,7 @@ bool vxPGPKeyOpens(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes seale
 
 PGPDecryptStream::PGPDecryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key, VXBytes sealedPrefix,
                                    bool isProtected)
-    : FilteredStream(body), m_protected(isProtected)
+    : PGPPassStream(body, true), m_protected(isProtected)
 {
     const VXUINT32 blockSize = vxPGPBlockSize(cipher);
     VX_RAISE_IF(sealedPrefix.size() != blockSize + 2, VX_E_INVALID_PARAMETER);
@@ -265,13 +271,8 @@ VXUINT32 PGPDecryptStream::read(void* buffer, VXUINT32 size)
     return count;
 }
 
-VXUINT32 PGPDecryptStream::getStat(VXStat* stat)
-{
-    return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_EOF);
-}
-
 PGPEncryptStream::PGPEncryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key)
-    : FilteredStream(body)
+    : PGPPassStream(body, false)
 {
     vxWriteFully(body, &kProtectedVersion, 1);
     const VXUINT32 blockSize = vxPGPBlockSize(cipher);

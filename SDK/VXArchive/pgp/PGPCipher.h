@@ -2,7 +2,7 @@
 
 // Passphrase keys (RFC 4880, 3.7) and the encrypted data packets (5.7, 5.13) of OpenPGP.
 
-#include "streams/FilteredStream.h"
+#include "pgp/PGPPacket.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
@@ -53,16 +53,14 @@ bool vxPGPKeyOpens(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes seale
 /// whose first block size plus 2 bytes, `sealedPrefix`, have been read. Raises VX_S_NEED_PASSWORD at once when the
 /// check bytes show a wrong key, and VX_E_ARCHIVE_CHECKSUM at the end when the data of a protected packet do not
 /// match its modification code.
-class PGPDecryptStream final : public FilteredStream {
+class PGPDecryptStream final : public PGPPassStream {
 public:
     PGPDecryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key, VXBytes sealedPrefix,
                      bool isProtected);
 
     VXUINT32 read(void* buffer, VXUINT32 size) override;
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
-    VXUINT64 tell() override { return m_position; }
-    VXUINT32 getStat(VXStat* stat = nullptr) override;
+    /// Decrypted data may be waiting when the packet's body has ended.
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) & ~VX_STREAM_EOF; }
 
 private:
     /// Fills `m_ahead` with decrypted bytes; false when the body has ended.
@@ -78,20 +76,16 @@ private:
     /// The start of what the hash has not yet taken in `m_ahead`.
     size_t m_hashed = 0;
     bool m_ended = false;
-    VXUINT64 m_position = 0;
 };
 
 /// Encrypts what is written into a protected data packet's body (`body` takes the bytes after the version byte, which
 /// this writes), and adds the modification code at `close`, which does not close `body`.
-class PGPEncryptStream final : public FilteredStream {
+class PGPEncryptStream final : public PGPPassStream {
 public:
     PGPEncryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key);
     ~PGPEncryptStream() override { closeQuietly(); }
 
-    VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_READ); }
     VXUINT32 write(const void* data, VXUINT32 size) override;
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
-    VXUINT64 tell() override { return m_position; }
     void flush() override {}
     void close() override;
 
@@ -100,5 +94,4 @@ private:
 
     VXPtr<VXDataTransform> m_cipher;
     VXHashPtr m_hash;
-    VXUINT64 m_position = 0;
 };

@@ -2,8 +2,10 @@
 
 #include "crypto/OpenPGPNumbers.h"
 #include "engine/ArchiveProgress.h"
+#include "engine/ItemRange.h"
 #include "formats/single/SingleFileItem.h"
 #include "formats/single/UnsizedItem.h"
+#include "formats/tar/TarBlock.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPPacket.h"
 #include "streams/LineStream.h"
@@ -15,6 +17,11 @@
 #include <Arcavel/VXListeners.h>
 
 #include <algorithm>
+#include <functional>
+
+#include <strings.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +31,8 @@ constexpr VXUINT32 kLineBufferSize = 4096;
 constexpr unsigned kMaxDepth = 8;
 constexpr VXBYTE kPassphraseVersion = 4;
 constexpr VXBYTE kProtectedVersion = 1;
+/// Each costs a key derivation, which the message chooses the cost of.
+constexpr size_t kMaxPassphrasePackets = 16;
 
 enum PGPCompression : VXBYTE {
     PGP_UNCOMPRESSED = 0,
@@ -44,10 +53,10 @@ std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
 /// are made: modification codes, and the armour's checksum.
-class LiteralStream final : public FilteredStream {
+class LiteralStream final : public PGPPassStream {
 public:
     LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour)
-        : FilteredStream(data), m_outer(std::move(outer)), m_armour(std::move(armour))
+        : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour))
     {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
@@ -65,49 +74,68 @@ public:
         m_position += read;
         return read;
     }
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
-    VXUINT64 tell() override { return m_position; }
-    VXUINT32 getStat(VXStat* stat = nullptr) override
-    {
-        return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND);
-    }
 
 private:
     std::vector<VXStreamPtr> m_outer;
     VXStreamPtr m_armour;
     bool m_finished = false;
-    VXUINT64 m_position = 0;
 };
 
-/// Gives back the byte that was read to tell binary from armour.
-class ReplayStream final : public FilteredStream {
+/// Gives back the bytes that were read to look at them.
+class ReplayStream final : public PGPPassStream {
 public:
-    ReplayStream(VXStream* stream, VXBYTE first) : FilteredStream(stream), m_first(first) {}
+    ReplayStream(VXStream* stream, std::vector<VXBYTE> first) : PGPPassStream(stream, true), m_first(std::move(first))
+    {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
-        if (size == 0)
-            return 0;
-        if (!m_replayed) {
-            m_replayed = true;
-            *static_cast<VXBYTE*>(buffer) = m_first;
-            return size == 1 ? 1 : 1 + inner().read(static_cast<VXBYTE*>(buffer) + 1, size - 1);
-        }
-        return inner().read(buffer, size);
+        const auto replayed = static_cast<VXUINT32>(std::min<size_t>(size, m_first.size() - m_replayed));
+        std::copy_n(m_first.data() + m_replayed, replayed, static_cast<VXBYTE*>(buffer));
+        m_replayed += replayed;
+        return replayed == size ? size
+                                : replayed + inner().read(static_cast<VXBYTE*>(buffer) + replayed, size - replayed);
     }
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
-    VXUINT64 tell() override { return inner().tell() - (m_replayed ? 0 : 1); }
-    VXUINT32 getStat(VXStat* stat = nullptr) override
-    {
-        return inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_EOF);
-    }
+    VXUINT64 tell() override { return inner().tell() - (m_first.size() - m_replayed); }
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) & ~VX_STREAM_EOF; }
 
 private:
-    const VXBYTE m_first;
-    bool m_replayed = false;
+    const std::vector<VXBYTE> m_first;
+    size_t m_replayed = 0;
 };
+
+/// Literal data that start again from the beginning when asked to, by opening the message once more.
+class RewindableStream final : public PGPPassStream {
+public:
+    using Opener = std::function<VXStreamPtr()>;
+
+    explicit RewindableStream(Opener open) : PGPPassStream(open(), true), m_open(std::move(open)) {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        const VXUINT32 read = inner().read(buffer, size);
+        m_position += read;
+        return read;
+    }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        if (offset == 0 && origin == VX_SEEK_DIR_BEGIN) {
+            m_pStream = m_open();
+            m_position = 0;
+        }
+        VX_RAISE_IF(offset != 0 || origin == VX_SEEK_DIR_END, VX_E_STREAM_CANNOT_SEEK);
+        return m_position;
+    }
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) | VX_STREAM_REWIND; }
+
+private:
+    const Opener m_open;
+};
+
+bool isTarName(const VXString& name)
+{
+    const std::string narrow = vxNarrow(name);
+    return narrow.size() > 4 && strcasecmp(narrow.c_str() + narrow.size() - 4, ".tar") == 0;
+}
 
 VXStreamPtr openArmour(VXStream* text)
 {
@@ -173,9 +201,12 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     const VXStat file = vxStatOfArchiveFile(archive);
     item = vxMake<UnsizedItem>();
     const VXString stored(literal.name);
+    m_namesNoFile = stored.isEmpty();
     item->setName(stored.isEmpty() ? vxDeriveItemName(file.getName(), {L".pgp", L".gpg", L".asc"}, {})
                                    : vxTrimStoredName(stored));
     item->setStreamPosition(start, 0, VX_ITEM_POSITION_DATA);
+    // A message keeps no mode; the file's own stands in, as for gzip.
+    item->setAttributes(file.has(VX_STAT_ATTRIBUTES) ? file.getAttributes() : vxAttributesOfMode(DEFFILEMODE));
     item->setFlags((literal.isText ? VX_ITEM_FLAG_TEXT : 0) | (literal.encrypted ? VX_ITEM_FLAG_ENCRYPT : 0), 0);
     if (literal.time != 0)
         item->setDate(VXDate(static_cast<VXUINT64>(literal.time)), VX_DATE_MODIFY);
@@ -206,10 +237,11 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     constexpr VXBYTE kPacketBit = 0x80;
     m_passphraseKeys.clear();
     m_hasRecipients = false;
-    VXBYTE first = 0;
-    VX_RAISE_IF(archive->read(&first, 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
-    const VXStreamPtr source = vxMake<ReplayStream>(archive, first);
-    const VXStreamPtr armour = first & kPacketBit ? VXStreamPtr() : openArmour(source);
+    std::vector<VXBYTE> first(1);
+    VX_RAISE_IF(archive->read(first.data(), 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
+    const bool isBinary = first[0] & kPacketBit;
+    const VXStreamPtr source = vxMake<ReplayStream>(archive, std::move(first));
+    const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
     const VXStreamPtr data = readPackets(context, armour ? armour : source, 0, literal, outer);
     return vxMake<LiteralStream>(data, std::move(outer), armour);
@@ -231,7 +263,8 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             PGPStringToKey::read(in);
             key.specifier = VXBuffer(VXBytes(body).subspan(specifierStart, in.position() - specifierStart));
             key.sealedKey = VXBuffer(in.bytes(in.remaining()));
-            m_passphraseKeys.push_back(std::move(key));
+            if (m_passphraseKeys.size() < kMaxPassphrasePackets)
+                m_passphraseKeys.push_back(std::move(key));
             break;
         }
         case PGP_TAG_PUBLIC_KEY_SESSION:
@@ -346,4 +379,66 @@ std::optional<PGPExtractArchive::SessionKey> PGPExtractArchive::keyFrom(const Pa
     if (!vxIsPGPCipher(session.cipher) || session.key.size() != vxPGPKeySize(session.cipher))
         return std::nullopt;
     return session;
+}
+
+ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
+{
+    const VXStreamPtr archive = getSourceStream();
+    VXStreamPtr content;
+    if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+        VXPtr<BaseArchiveItem> item;
+        readItem(context, archive, item);
+        std::vector<VXBYTE> start(TAR_BLOCK_SIZE);
+        start.resize(vxReadFully(m_unreadData, start.data(), TAR_BLOCK_SIZE));
+        const bool isTar = (m_namesNoFile || isTarName(item->getName())) && vxIsTarHeader(start);
+        m_unreadData = vxMake<ReplayStream>(m_unreadData, std::move(start));
+        if (!isTar) {
+            m_pRootFolder->addItem(item, VX_INSERT_ONLY_ITEM);
+            return {};
+        }
+        content = std::move(m_unreadData);
+    } else {
+        VXArchiveItem* item = *ItemRange::tree(this, VX_ITEM_FLAG_NON_FOLDER).begin();
+        if (!item || !(m_namesNoFile || isTarName(item->getName())))
+            return {};
+        const VXUINT64 start = item->getStreamOffset(VX_ITEM_POSITION_DATA);
+        const VXPtr<PGPExtractArchive> self(this);
+        const auto open = [self, archive, start] {
+            archive->seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN);
+            Literal literal;
+            return self->openMessage(nullptr, archive, literal);
+        };
+        content = vxMake<RewindableStream>(open);
+        std::vector<VXBYTE> first(TAR_BLOCK_SIZE);
+        first.resize(vxReadFully(content, first.data(), TAR_BLOCK_SIZE));
+        if (!vxIsTarHeader(first))
+            return {};
+        content->seek(0, VX_SEEK_DIR_BEGIN);
+    }
+    offerLiteralData(context, nullptr);
+    const ExtractArchivePtr tar = vxCreateTarReader(m_pSession, VX_ARCHIVE_TYPE_OPENPGP_TAR);
+    tar->initialize(m_pSession, m_pOptions, nullptr, nullptr, nullptr);
+    VX_RAISE_IF(!tar->initializeStream(content), VX_E_STREAM_ERROR);
+    if (!(tar->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
+        VX_RAISE_IF(!tar->loadDirectory(context), VX_E_ARCHIVE_INVALID_FORMAT);
+    return tar;
+}
+
+VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
+                                          VXStream* target)
+{
+    offerLiteralData(context, item);
+    return SingleFileReader::extractVerify(context, item, source, target);
+}
+
+void PGPExtractArchive::offerLiteralData(VXArchiveContext* context, VXArchiveItem* item)
+{
+    const VXUINT32 answer = ArchiveProgress(context, this).begin(item, VX_PROGRESS_PGP_LITERAL_DATA, nullptr, 0);
+    VX_RAISE_IF(answer != VX_S_OK, answer, "the data of the message were refused");
+}
+
+ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context)
+{
+    auto* reader = dynamic_cast<PGPExtractArchive*>(message);
+    return reader ? reader->openTarInside(context) : ExtractArchivePtr();
 }

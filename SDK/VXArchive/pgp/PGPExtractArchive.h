@@ -17,6 +17,12 @@ public:
 
     VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
 
+    /// A reader of the tar that the message holds, or nothing when it holds another file. Sequential messages are read
+    /// up to their data here; those that can seek have their directory loaded.
+    ExtractArchivePtr openTarInside(VXArchiveContext* context);
+    /// Lets the listeners refuse the data first: the message bears no signature that they could require.
+    VXUINT64 extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source, VXStream* target) override;
+
 private:
     struct Literal;
     /// A key that opened the message, and its cipher.
@@ -39,6 +45,7 @@ private:
     VXStreamPtr readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth, Literal& literal,
                             std::vector<VXStreamPtr>& outer);
     VXStreamPtr openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected);
+    void offerLiteralData(VXArchiveContext* context, VXArchiveItem* item);
     /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
     std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
 
@@ -46,4 +53,6 @@ private:
     bool m_hasRecipients = false;
     std::optional<SessionKey> m_key;
     VXStreamPtr m_unreadData;
+    /// The literal data packet has no file name, as when its data came from a pipe.
+    bool m_namesNoFile = false;
 };

@@ -96,7 +96,7 @@ void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body)
 }
 
 PGPBodyReader::PGPBodyReader(VXStream* stream, const PGPPacketHeader& header)
-    : FilteredStream(stream), m_left(header.length), m_partial(header.partial), m_toTheEnd(header.toTheEnd)
+    : PGPPassStream(stream, true), m_left(header.length), m_partial(header.partial), m_toTheEnd(header.toTheEnd)
 {}
 
 bool PGPBodyReader::nextPiece()
@@ -130,7 +130,7 @@ VXUINT32 PGPBodyReader::read(void* buffer, VXUINT32 size)
 
 VXUINT32 PGPBodyReader::getStat(VXStat* stat)
 {
-    const VXUINT32 flags = inner().getStat(stat) & ~(VX_STREAM_WRITE | VX_STREAM_SEEK | VX_STREAM_REWIND);
+    const VXUINT32 flags = PGPPassStream::getStat(stat);
     return m_left == 0 && !m_partial && !m_toTheEnd ? flags | VX_STREAM_EOF : flags & ~VX_STREAM_EOF;
 }
 
@@ -141,7 +141,7 @@ void PGPBodyReader::skipRest()
     }
 }
 
-PGPBodyWriter::PGPBodyWriter(VXStream* stream, VXBYTE tag) : FilteredStream(stream)
+PGPBodyWriter::PGPBodyWriter(VXStream* stream, VXBYTE tag) : PGPPassStream(stream, false)
 {
     const VXBYTE header = kPacketBit | kNewFormatBit | tag;
     vxWriteFully(stream, &header, 1);
@@ -163,7 +163,7 @@ VXUINT32 PGPBodyWriter::write(const void* data, VXUINT32 size)
             m_piece.clear();
         }
     }
-    m_written += size;
+    m_position += size;
     return size;
 }
 

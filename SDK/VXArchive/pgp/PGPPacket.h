@@ -29,6 +29,34 @@ struct PGPPacketHeader {
     bool toTheEnd = false;
 };
 
+/// The base of the streams of a message, which data pass through once, front to back, in one direction. Their position
+/// tells how far the data have come.
+class PGPPassStream : public FilteredStream {
+public:
+    PGPPassStream(VXStream* stream, bool reads) : FilteredStream(stream), m_reads(reads) {}
+
+    VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_READ); }
+    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
+    /// Only tells the position.
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+        return tell();
+    }
+    VXUINT64 tell() override { return m_position; }
+    VXUINT32 getStat(VXStat* stat = nullptr) override
+    {
+        const VXUINT32 otherWay = m_reads ? VX_STREAM_WRITE : VX_STREAM_READ;
+        return FilteredStream::getStat(stat) & ~(otherWay | VX_STREAM_SEEK | VX_STREAM_REWIND | VX_STREAM_RESIZE);
+    }
+
+protected:
+    VXUINT64 m_position = 0;
+
+private:
+    const bool m_reads;
+};
+
 /// The next packet's header; nothing at the end of the data. Damage raises VX_E_ARCHIVE_INVALID_FORMAT.
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream);
 
@@ -37,14 +65,11 @@ void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body);
 
 /// Reads the body of the packet whose header was just read, piece by piece; ends where the body ends, and raises
 /// VX_E_ARCHIVE_INVALID_FORMAT where the data end first.
-class PGPBodyReader final : public FilteredStream {
+class PGPBodyReader final : public PGPPassStream {
 public:
     PGPBodyReader(VXStream* stream, const PGPPacketHeader& header);
 
     VXUINT32 read(void* buffer, VXUINT32 size) override;
-    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
-    VXUINT64 tell() override { return m_position; }
     VXUINT32 getStat(VXStat* stat = nullptr) override;
 
     /// Reads the rest of the body.
@@ -56,25 +81,20 @@ private:
     VXUINT64 m_left;
     bool m_partial;
     bool m_toTheEnd;
-    VXUINT64 m_position = 0;
 };
 
 /// Writes one packet of a length not known in advance: its header, then partial pieces, and at `close` the last one.
 /// Does not close the stream below.
-class PGPBodyWriter final : public FilteredStream {
+class PGPBodyWriter final : public PGPPassStream {
 public:
     PGPBodyWriter(VXStream* stream, VXBYTE tag);
     ~PGPBodyWriter() override { closeQuietly(); }
 
-    VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_READ); }
     VXUINT32 write(const void* data, VXUINT32 size) override;
-    VXUINT64 seek(VXINT64, VX_SEEK_DIR, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_SEEK); }
-    VXUINT64 tell() override { return m_written; }
     /// Nothing goes down before the body is complete.
     void flush() override {}
     void close() override;
 
 private:
     std::vector<VXBYTE> m_piece;
-    VXUINT64 m_written = 0;
 };

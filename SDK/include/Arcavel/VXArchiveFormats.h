@@ -30,6 +30,8 @@ ExtractArchivePtr vxCreateArjReader(VXSession* session, VX_ARCHIVE_TYPE type);
 ExtractArchivePtr vxCreateLhaReader(VXSession* session, VX_ARCHIVE_TYPE type);
 ExtractArchivePtr vxCreateSevenZipReader(VXSession* session, VX_ARCHIVE_TYPE type);
 ExtractArchivePtr vxCreatePGPReader(VXSession* session, VX_ARCHIVE_TYPE type);
+/// The reader of the tar inside an opened OpenPGP message, or nothing when the message holds another file.
+ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context);
 /// @}
 
 /// @name Writers

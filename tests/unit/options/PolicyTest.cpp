@@ -5,6 +5,7 @@
 #include "support/TestAuthority.h"
 
 #include <Arcavel/VXCryptoAlg.h>
+#include <Arcavel/VXHash.h>
 
 namespace {
 

@@ -32,8 +32,9 @@ protected:
                           kPassphrase + "' " + arguments + " 2>/dev/null");
     }
 
-    /// Writes "file" into `name` with the engine.
-    void write(const std::string& name, VX_ENCRYPT_METHOD method, bool armour)
+    /// Writes "file", or what `fill` adds, into `name` with the engine.
+    void write(const std::string& name, VX_ENCRYPT_METHOD method, bool armour,
+               const std::function<void(VXDelayArchive*)>& fill = {})
     {
         auto* encryption = vx_qi<VXArchiveOptionsCD>(archiveOptions.get());
         ASSERT_TRUE(encryption);
@@ -41,7 +42,10 @@ protected:
         archiveOptions->setFlags(armour ? VX_ARCHIVE_OPTION_ARMOR : 0);
         listener->passwords = {kPassphrase};
         const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_OPENPGP);
-        archive->addFile(context, folder.widePath("file"), nullptr, nullptr, nullptr, nullptr, 0);
+        if (fill)
+            fill(archive);
+        else
+            archive->addFile(context, folder.widePath("file"), nullptr, nullptr, nullptr, nullptr, 0);
         save(archive, name);
     }
 
@@ -111,6 +115,55 @@ TEST_F(Message, AWrongPassphraseChangedDataOrACutNeverPass)
     text[checksum] = text[checksum] == 'A' ? 'B' : 'A';
     folder.write("armoured.asc", text);
     EXPECT_EQ(read("armoured.asc"), VX_E_ARCHIVE_CHECKSUM);
+}
+
+TEST_F(Message, ReadsTheOlderPacketAndEveryCompression)
+{
+    for (const std::string options : {"--rfc2440 --cipher-algo CAST5", "--compress-algo zlib", "--compress-algo bzip2",
+                                      "--compress-algo none", "--store --compress-algo zip"}) {
+        folder.run("rm -f by-gpg.gpg");
+        gpg(options + (options.starts_with("--store") ? "" : " -c") + " -o by-gpg.gpg file");
+        EXPECT_TRUE(holdsTheFile("by-gpg.gpg")) << options;
+    }
+}
+
+TEST_F(Message, ATreeTravelsAsATarThatGpgAndTarOpen)
+{
+    folder.write("tree/sub/second", "2");
+    folder.write("tree/first", "1");
+    write("tree.pgp", VX_ENCRYPT_METHOD_AES256, true, [&](VXDelayArchive* archive) {
+        itemOptions->setOptionFlags(VX_ITEM_OPTION_STORE_FOLDERS);
+        add(archive, "tree/*");
+    });
+    gpg("-d tree.pgp | (mkdir out && tar -xf - -C out)");
+    EXPECT_EQ(folder.read("out/first") + folder.read("out/sub/second"), "12");
+
+    // Read back, the tar inside is the archive; also in one that gpg made, as a file and from a pipe.
+    folder.run("tar -cf - -C tree . | GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --pinentry-mode loopback "
+               "--passphrase '" +
+               kPassphrase + "' -c -o by-gpg.tar.gpg");
+    const FileContents tree = {{"first", "1"}, {"sub/second", "2"}};
+    for (const std::string name : {"tree.pgp", "by-gpg.tar.gpg"}) {
+        newContext();
+        listener->passwords = {kPassphrase};
+        const auto archive = openFile(name);
+        EXPECT_EQ(archive->getArchiveType(), VX_ARCHIVE_TYPE_OPENPGP_TAR) << name;
+        EXPECT_EQ(extractAll(archive), tree) << name;
+        listener->passwords = {kPassphrase};
+        folder.run("rm -rf piped");
+        extractPiped(name, VX_ARCHIVE_TYPE_OPENPGP, "piped");
+        EXPECT_EQ(folder.read("piped/first") + folder.read("piped/sub/second"), "12") << name;
+    }
+
+    // A file that is gone by the time the message is written fails the whole message, not just its entry.
+    EXPECT_NE(statusOf([&] {
+                  write("failed.pgp", VX_ENCRYPT_METHOD_AES256, false, [&](VXDelayArchive* archive) {
+                      add(archive, "tree/*");
+                      folder.run("rm tree/first");
+                  });
+              }),
+              VX_S_OK);
+    EXPECT_FALSE(folder.exists("failed.pgp"));
 }
 
 } // namespace

@@ -168,10 +168,11 @@ bool TreeWriter::saveReported(VXArchiveItem* item, Write write)
         vxCheckAbort(m_progress.begin(item, VX_PROGRESS_SAVE_ITEM, path, item->getSize()));
         result = write();
         saved = true;
+        // A message, also one that holds a tar, is written completely or not at all.
+        VX_RAISE_IF(result != VX_S_OK && writesMessage(), result);
     } catch (const VXException& failure) {
         result = failure.getStatus();
-        // A message is written completely or not at all.
-        if (endsTheSave(item, result) || m_setup.archive->getArchiveType() == VX_ARCHIVE_TYPE_OPENPGP) {
+        if (endsTheSave(item, result)) {
             m_progress.end(item, VX_PROGRESS_SAVE_ITEM, path, result);
             throw;
         }
@@ -187,7 +188,13 @@ bool TreeWriter::saveReported(VXArchiveItem* item, Write write)
 bool TreeWriter::endsTheSave(VXArchiveItem* item, VXUINT32 status) const
 {
     return vxIsCriticalCreateError(status) || m_setup.writer->getOutputError() != VX_S_OK ||
-           (!m_setup.isCopy && carriesSourceEntry(item));
+           (!m_setup.isCopy && carriesSourceEntry(item)) || writesMessage();
+}
+
+bool TreeWriter::writesMessage() const
+{
+    const VX_ARCHIVE_TYPE type = m_setup.archive->getArchiveType();
+    return type == VX_ARCHIVE_TYPE_OPENPGP || vxOuterArchiveType(type) == VX_ARCHIVE_TYPE_OPENPGP;
 }
 
 VXArchiveItem* TreeWriter::saveFolder(VXArchiveItem* folder, VXStat& stat, VXArchiveFolder* target)

@@ -81,6 +81,8 @@ private:
     template <class Write>
     bool saveReported(VXArchiveItem* item, Write write);
     bool endsTheSave(VXArchiveItem* item, VXUINT32 status) const;
+    /// Whether the output is an OpenPGP message, which no entry may be missing from.
+    bool writesMessage() const;
 
     VXArchiveItem* saveFolder(VXArchiveItem* folder, VXStat& stat, VXArchiveFolder* target);
     VXArchiveItem* saveExisting(VXArchiveItem* item, VXStat* stat, VXArchiveFolder* target);

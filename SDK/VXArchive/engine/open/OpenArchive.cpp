@@ -27,6 +27,10 @@ ExtractArchivePtr newExtractArchive(VXSession* session, VXArchiveContext* contex
     VX_RAISE_IF(!reader->initializeStream(stream), VX_E_STREAM_ERROR);
     if (!(reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
         VX_RAISE_IF(!reader->loadDirectory(context), format.invalidStatus, "!ptr->loadDirectory(pContext)");
+    if (type == VX_ARCHIVE_TYPE_OPENPGP) {
+        if (ExtractArchivePtr tar = vxOpenTarInMessage(reader, context))
+            return tar;
+    }
     return reader;
 }
 

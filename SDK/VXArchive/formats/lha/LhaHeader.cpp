@@ -1,10 +1,12 @@
 #include "formats/lha/LhaHeader.h"
 
+#include "core/Crc16Hash.h"
 #include "formats/readonly/ReadOnlyItem.h"
 
 #include <Arcavel/ByteReader.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -19,6 +21,7 @@ constexpr VXBYTE kSystemUnix = 'U';
 constexpr char kFolderSeparator = '\xFF';
 
 enum Extension : VXBYTE {
+    kHeaderCrc = 0x00,
     kFileName = 0x01,
     kFolderName = 0x02,
     kDosAttributes = 0x40,
@@ -132,13 +135,42 @@ bool parseLevel1(LhaHeader& header, ByteReader fields, VXStream* archive)
     return true;
 }
 
-/// Padding may follow the extended headers.
-void parseLevel2(LhaHeader& header, ByteReader fields)
+/// Below level 2 the second byte is the sum of the bytes that the first counts.
+void checkSum(VXBytes header)
 {
+    VXBYTE sum = 0;
+    for (const VXBYTE byte : header.subspan(kSizeFieldSize))
+        sum = static_cast<VXBYTE>(sum + byte);
+    VX_RAISE_IF(sum != header[1], VX_E_LZH_HEADER, "header checksum");
+}
+
+/// Padding may follow the extended headers. One of them may hold the CRC-16 of the whole header, taken with that
+/// CRC as zeros.
+void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
+{
+    constexpr VXUINT16 kHeaderCrcSize = 1 + 2 * sizeof(VXUINT16);
+    ByteReader fields(bytes.subspan(kCommonSize), VX_E_LZH_HEADER);
     header.crc = fields.u16le();
     header.madeOnUnix = fields.u8() == kSystemUnix;
-    for (VXUINT16 size = fields.u16le(); size != 0;)
-        size = applyExtension(header, fields.sub(size));
+    std::size_t crcOffset = 0;
+    for (VXUINT16 size = fields.u16le(); size != 0;) {
+        const std::size_t start = kCommonSize + fields.position();
+        const ByteReader extension = fields.sub(size);
+        if (size == kHeaderCrcSize && bytes[start] == kHeaderCrc)
+            crcOffset = start + 1;
+        size = applyExtension(header, extension);
+    }
+    if (crcOffset == 0)
+        return;
+
+    // Stored with its low byte first; the hash gives the high byte first.
+    const std::array<VXBYTE, sizeof(VXUINT16)> stored = {bytes[crcOffset + 1], bytes[crcOffset]};
+    std::fill_n(&bytes[crcOffset], stored.size(), 0);
+    Crc16Hash crc;
+    crc.calculate(bytes.data(), static_cast<VXUINT32>(bytes.size()));
+    VXBuffer computed;
+    crc.getHashValue(computed);
+    VX_RAISE_IF(!std::ranges::equal(computed, stored), VX_E_LZH_HEADER, "header CRC");
 }
 
 } // namespace
@@ -166,13 +198,16 @@ LhaHeader::Outcome LhaHeader::read(VXStream* archive)
     // Below level 2 the size is the first byte alone, and does not count the first two.
     if (!readUpTo(archive, bytes, level == 2 ? sizeField : kSizeFieldSize + bytes.front()))
         return Outcome::cut;
-    const ByteReader fields(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER);
-    if (level == 0)
-        parseLevel0(*this, fields);
-    else if (level == 2)
-        parseLevel2(*this, fields);
-    else if (!parseLevel1(*this, fields, archive))
-        return Outcome::cut;
+    if (level == 2) {
+        parseLevel2(*this, bytes);
+    } else {
+        checkSum(bytes);
+        const ByteReader fields(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER);
+        if (level == 0)
+            parseLevel0(*this, fields);
+        else if (!parseLevel1(*this, fields, archive))
+            return Outcome::cut;
+    }
 
     VX_RAISE_IF(std::max(size, compressSize) > INT64_MAX - archive->tell(), VX_E_LZH_HEADER);
     return Outcome::entry;

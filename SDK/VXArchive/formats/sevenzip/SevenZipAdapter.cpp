@@ -46,16 +46,19 @@ Status SevenZipAdapter::run(SevenZipCallbacks& callbacks, const std::function<St
 }
 
 template <class Work>
-Status SevenZipAdapter::guarded(Work work) noexcept
+Status SevenZipAdapter::guarded(Work work, OnFailure onFailure) noexcept
 {
     const std::lock_guard guard(m_mutex);
-    if (m_failure)
-        return Status::fail;
+    if (m_failure && onFailure != OnFailure::carryOn)
+        return onFailure == OnFailure::settle ? Status::ok : Status::fail;
     try {
         work();
         return Status::ok;
     } catch (...) {
-        m_failure = std::current_exception();
+        if (!m_failure)
+            m_failure = std::current_exception();
+        if (onFailure == OnFailure::settle)
+            return Status::ok;
         return vxCurrentExceptionStatus() == VX_E_ABORT ? Status::abort : Status::fail;
     }
 }
@@ -73,7 +76,7 @@ Status SevenZipAdapter::QueryInterface(const Guid& id, void** object) noexcept
 Status SevenZipAdapter::Read(void* buffer, VXUINT32 size, VXUINT32* count) noexcept
 {
     VXUINT32 read = 0;
-    const Status status = guarded([&] { read = size == 0 ? 0 : m_archive->read(buffer, size); });
+    const Status status = guarded([&] { read = size == 0 ? 0 : m_archive->read(buffer, size); }, OnFailure::carryOn);
     if (count)
         *count = read;
     return status;
@@ -81,20 +84,24 @@ Status SevenZipAdapter::Read(void* buffer, VXUINT32 size, VXUINT32* count) noexc
 
 Status SevenZipAdapter::Seek(VXINT64 offset, VXUINT32 origin, VXUINT64* position) noexcept
 {
-    return guarded([&] {
-        VX_RAISE_IF(origin > VX_SEEK_DIR_END, VX_E_STREAM_CANNOT_SEEK);
-        const VXUINT64 reached = m_archive->seek(offset, static_cast<VX_SEEK_DIR>(origin));
-        if (position)
-            *position = reached;
-    });
+    return guarded(
+        [&] {
+            VX_RAISE_IF(origin > VX_SEEK_DIR_END, VX_E_STREAM_CANNOT_SEEK);
+            const VXUINT64 reached = m_archive->seek(offset, static_cast<VX_SEEK_DIR>(origin));
+            if (position)
+                *position = reached;
+        },
+        OnFailure::carryOn);
 }
 
 Status SevenZipAdapter::Write(const void* data, VXUINT32 size, VXUINT32* count) noexcept
 {
-    const Status status = guarded([&] {
-        if (m_inEntry && size != 0)
-            m_callbacks->write(vxBytes(data, size));
-    });
+    const Status status = guarded(
+        [&] {
+            if (m_inEntry && size != 0)
+                m_callbacks->write(vxBytes(data, size));
+        },
+        OnFailure::settle);
     if (count)
         *count = status == Status::ok ? size : 0;
     return status;
@@ -119,17 +126,21 @@ Status SevenZipAdapter::CryptoGetTextPassword(wchar_t** password) noexcept
 Status SevenZipAdapter::GetStream(VXUINT32 index, ISequentialOutStream** stream, AskMode mode) noexcept
 {
     *stream = nullptr;
-    return guarded([&] {
-        m_inEntry = m_callbacks->beginEntry(index, mode == AskMode::test);
-        if (m_inEntry)
-            *stream = this;
-    });
+    return guarded(
+        [&] {
+            m_inEntry = m_callbacks->beginEntry(index, mode == AskMode::test);
+            if (m_inEntry)
+                *stream = this;
+        },
+        OnFailure::settle);
 }
 
 Status SevenZipAdapter::SetOperationResult(Verdict verdict) noexcept
 {
-    return guarded([&] {
-        if (std::exchange(m_inEntry, false))
-            m_callbacks->endEntry(resultOf(verdict));
-    });
+    return guarded(
+        [&] {
+            if (std::exchange(m_inEntry, false))
+                m_callbacks->endEntry(resultOf(verdict));
+        },
+        OnFailure::settle);
 }

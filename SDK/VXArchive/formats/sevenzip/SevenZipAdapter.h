@@ -42,8 +42,16 @@ public:
     Status PrepareOperation(sevenzip::AskMode) noexcept override { return Status::ok; }
 
 private:
+    /// How a call behaves once the run has failed. The library's multi-threaded decoder does not survive every failure
+    /// that it is told of in mid-data, so output failures are only recorded, and the run ends on its normal path.
+    enum class OnFailure {
+        stop,    ///< Do nothing more, and tell the library.
+        carryOn, ///< Go on as before: reading the archive is always safe.
+        settle,  ///< Do nothing more, but answer success; the failure is raised when the library returns.
+    };
+
     template <class Work>
-    Status guarded(Work work) noexcept;
+    Status guarded(Work work, OnFailure onFailure = OnFailure::stop) noexcept;
 
     const SevenZipLibrary& m_library;
     const VXStreamPtr m_archive;

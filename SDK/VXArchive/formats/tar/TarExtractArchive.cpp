@@ -46,10 +46,10 @@ VXUINT64 sizeOf(VXStream* archive)
     return size;
 }
 
-/// A decompressor checks its data only when it reaches their end, which lies beyond that of the tar.
-void verifyContainer(VXStream* archive)
+/// A decompressor or a message checks its data only when it reaches their end, which lies beyond that of the tar.
+void verifyContainer(VXStream* archive, bool inMessage)
 {
-    if (vx_qi<VXCompressStream>(archive))
+    if (inMessage || vx_qi<VXCompressStream>(archive))
         archive->copyTo(nullptr);
 }
 
@@ -63,18 +63,19 @@ void requireExtractable(VXArchiveItem* item)
 
 } // namespace
 
-ExtractArchivePtr vxCreateTarReader(VXSession*, VX_ARCHIVE_TYPE)
+ExtractArchivePtr vxCreateTarReader(VXSession*, VX_ARCHIVE_TYPE type)
 {
-    return vxMake<TarExtractArchive>();
+    return vxMake<TarExtractArchive>(type);
 }
 
 VXBOOL TarExtractArchive::initializeStream(VXStream* stream)
 {
     auto* decompressor = vx_qi<VXCompressStream>(stream);
     const VX_COMPRESS_METHOD method = decompressor ? decompressor->getCompressMethodID() : VX_COMPRESS_METHOD_STORE;
-    m_type = method == VX_COMPRESS_METHOD_DEFLATE ? VX_ARCHIVE_TYPE_TGZ
-             : method == VX_COMPRESS_METHOD_BZIP2 ? VX_ARCHIVE_TYPE_TBZ
-                                                  : VX_ARCHIVE_TYPE_TAR;
+    m_type = m_inMessage                            ? VX_ARCHIVE_TYPE_OPENPGP_TAR
+             : method == VX_COMPRESS_METHOD_DEFLATE ? VX_ARCHIVE_TYPE_TGZ
+             : method == VX_COMPRESS_METHOD_BZIP2   ? VX_ARCHIVE_TYPE_TBZ
+                                                    : VX_ARCHIVE_TYPE_TAR;
     return ExtractArchive::initializeStream(stream);
 }
 
@@ -107,7 +108,7 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
             break;
         }
     }
-    verifyContainer(archive);
+    verifyContainer(archive, m_inMessage);
 
     establishLink(linkCount);
     m_fileCount = itemCount(VX_ITEM_FLAG_NON_FOLDER, true);
@@ -206,7 +207,7 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     }
     // Loading has done this already.
     if (!loaded)
-        verifyContainer(archive);
+        verifyContainer(archive, m_inMessage);
     return walk.extractedCount();
 }
 

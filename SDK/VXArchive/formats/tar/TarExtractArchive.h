@@ -10,7 +10,12 @@ class TarArchiveItem;
 /// Reads tar archives of every dialect. Over a decompressor, which can only be read on or started again, it is solid.
 class TarExtractArchive final : public ExtractArchive {
 public:
-    /// Tells a tar inside gzip or bzip2 from a plain one, but not the dialects apart.
+    /// `type` is that of a tar inside an OpenPGP message, which is read to its end after the tar's.
+    explicit TarExtractArchive(VX_ARCHIVE_TYPE type = VX_ARCHIVE_TYPE_TAR)
+        : m_inMessage(type == VX_ARCHIVE_TYPE_OPENPGP_TAR)
+    {}
+
+    /// Tells a tar inside gzip, bzip2 or an OpenPGP message from a plain one, but not the dialects apart.
     VX_ARCHIVE_TYPE getArchiveType() const override { return m_type; }
 
     VXBOOL initializeStream(VXStream* stream) override;
@@ -27,6 +32,7 @@ private:
     VXStreamPtr getTemporaryCopy(VXArchiveContext* context);
 
     VX_ARCHIVE_TYPE m_type = VX_ARCHIVE_TYPE_TAR;
+    const bool m_inMessage;
     VXUINT32 m_fileCount = 0;
     /// Of a solid archive. Names would not do: an archive may have one several times.
     std::unordered_map<VXUINT64, VXPtr<VXArchiveItem>> m_itemsByOffset;

@@ -1,0 +1,55 @@
+// Opens the input as an OpenPGP message, read as a file and as from a pipe, and tests its one item.
+// The passphrase is "pw", which is that of the encrypted samples.
+
+#include "engine/ItemRange.h"
+#include "streams/MemoryStream.h"
+
+#include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXCertificateStore.h>
+#include <Arcavel/VXLocale.h>
+#include <Arcavel/VXSession.h>
+
+namespace {
+
+class Password final : public VXPasswordListener {
+public:
+    VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32, VXUINT32, VXUINT32 retry, VXBuffer& password,
+                            VXCertificateStorePtr*) override
+    {
+        password.append("pw");
+        return retry == 0 ? VX_S_OK : VX_E_CANCEL;
+    }
+};
+
+VXUINT32 testItem(VXArchiveContext*, VXArchiveItem*, VX_EXTRACT_PHASE, VXStreamPtr&, VXUINT32, void*)
+{
+    return VX_S_OK;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
+{
+    static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
+    const auto context = vxCreateArchiveContext(session);
+    context->setPasswordListener(vxMake<Password>());
+    for (const VXUINT32 flags : {VXUINT32{0}, VX_ARCHIVE_OPTION_SEQUENTIAL}) {
+        try {
+            const auto options = vxCreateArchiveOptions(VX_ARCHIVE_TYPE_OPENPGP);
+            options->setFlags(flags);
+            const auto archive = vxOpenArchiveStream(session, context, MemoryStream::createForReading({data, size}),
+                                                     VX_ARCHIVE_TYPE_OPENPGP, options);
+            if (flags) {
+                archive->extractArchive(context, testItem, nullptr, VX_EXTRACT_STREAM_CHECKED);
+                continue;
+            }
+            for (VXArchiveItem* item : ItemRange::tree(archive))
+                archive->extractToStream(context, item, nullptr, VX_EXTRACT_STREAM_CHECKED);
+        } catch (const VXException&) {
+            // Damaged messages may be refused.
+        }
+    }
+    return 0;
+}
