@@ -1,5 +1,7 @@
 #include "text/TextFormat.h"
 
+#include "text/DecimalText.h"
+
 #include <algorithm>
 #include <bit>
 #include <bitset>
@@ -11,6 +13,8 @@ namespace {
 constexpr std::size_t kMaxArguments = 9;
 /// Far beyond any line of text; keeps a damaged template from asking for gigabytes of padding.
 constexpr std::size_t kMaxWidth = 0xFFFF;
+/// Room for a line of a listing, so that filling one in seldom grows the text.
+constexpr std::size_t kExpectedLength = 200;
 
 enum class Conversion {
     Text,
@@ -109,15 +113,32 @@ std::optional<ArgumentSet> usedArguments(std::wstring_view format)
     return used;
 }
 
-VXString render(const VXStringFormat* formatter, Conversion conversion, const VXTextArgument& argument)
+void appendPadded(std::wstring& out, std::wstring_view text, const Placeholder& placeholder)
 {
-    if (conversion == Conversion::Text)
-        return argument.text();
+    const std::size_t padding = placeholder.width - std::min(placeholder.width, text.size());
+    const wchar_t pad = placeholder.zeroPad && placeholder.conversion != Conversion::Text ? L'0' : L' ';
+    if (placeholder.leftJustify)
+        out.append(text).append(padding, pad);
+    else
+        out.append(padding, pad).append(text);
+}
+
+/// Wide texts and plain numbers, which make up most of what is printed, are appended without a copy of their own.
+void appendRendered(const VXStringFormat* formatter, std::wstring& out, const VXTextArgument& argument,
+                    const Placeholder& placeholder)
+{
+    const Conversion conversion = placeholder.conversion;
+    if (conversion == Conversion::Text) {
+        if (const VXCSTR wide = argument.wideText())
+            return appendPadded(out, wide, placeholder);
+        const VXString text = argument.text();
+        return appendPadded(out, text.isEmpty() ? L"" : text.str(), placeholder);
+    }
 
     const bool wide = conversion == Conversion::Decimal64 || conversion == Conversion::Hex64;
     const VXUINT64 value = wide ? argument.number() : static_cast<VXUINT32>(argument.number());
     if (!formatter)
-        return VXString(std::to_wstring(value).c_str());
+        return appendPadded(out, DecimalText(value).view(), placeholder);
 
     VXString text;
     switch (conversion) {
@@ -137,18 +158,7 @@ VXString render(const VXStringFormat* formatter, Conversion conversion, const VX
     default:
         formatter->toString(text, value);
     }
-    return text;
-}
-
-void appendPadded(std::wstring& out, const VXString& text, const Placeholder& placeholder)
-{
-    const std::wstring_view view = text.isEmpty() ? L"" : text.str();
-    const std::size_t padding = placeholder.width - std::min(placeholder.width, view.size());
-    const wchar_t pad = placeholder.zeroPad && placeholder.conversion != Conversion::Text ? L'0' : L' ';
-    if (placeholder.leftJustify)
-        out.append(view).append(padding, pad);
-    else
-        out.append(padding, pad).append(view);
+    appendPadded(out, text.isEmpty() ? L"" : text.str(), placeholder);
 }
 
 /// False when the template is malformed; `out` then holds what was written before the fault showed.
@@ -172,7 +182,7 @@ bool fill(const VXStringFormat* formatter, std::wstring& out, std::wstring_view 
                 return false;
             const VXTextArgument argument =
                 placeholder->argument < arguments.size() ? arguments[placeholder->argument] : 0;
-            appendPadded(out, render(formatter, placeholder->conversion, argument), *placeholder);
+            appendRendered(formatter, out, argument, *placeholder);
         }
     }
     out += format;
@@ -198,6 +208,12 @@ VXUINT64 VXTextArgument::number() const
     return number ? *number : 0;
 }
 
+VXCSTR VXTextArgument::wideText() const
+{
+    const auto* wide = std::get_if<VXCSTR>(&m_value);
+    return wide ? *wide : nullptr;
+}
+
 VXString VXTextArgument::text() const
 {
     if (const auto* wide = std::get_if<VXCSTR>(&m_value); wide && *wide)
@@ -215,6 +231,7 @@ std::unique_ptr<VXStringFormat> vxTextInitFormatter()
 VXUINT32 vxTextVFormat(const VXStringFormat* formatter, VXString& out, VXCSTR format, VXTextArguments arguments)
 try {
     std::wstring text;
+    text.reserve(kExpectedLength);
     const bool wellFormed = format && fill(formatter, text, format, arguments);
     // Callers read the result as a C string, so even an empty one needs a block.
     out.reallocate(static_cast<VXUINT32>(text.size()));

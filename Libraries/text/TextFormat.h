@@ -32,6 +32,8 @@ public:
     VXUINT64 number() const;
     /// "(NULL)" for a null pointer or a number.
     VXString text() const;
+    /// The text when it is a wide one and not null, else null.
+    VXCSTR wideText() const;
 
 private:
     std::variant<VXUINT64, VXCSTR, const char*> m_value;

@@ -1,5 +1,6 @@
 #include "text/VXStringFormat.h"
 
+#include "text/DecimalText.h"
 #include "text/TextFormat.h"
 
 #include <langinfo.h>
@@ -148,7 +149,7 @@ VXString VXStringFormat::formatTime(const std::tm& fields, VXUINT16 flags) const
 
 std::wstring VXStringFormat::formatNumber(VXUINT64 value) const
 {
-    std::wstring text = std::to_wstring(value);
+    std::wstring text(DecimalText(value).view());
     for (std::size_t end = text.size(); end > kDigitsPerGroup; end -= kDigitsPerGroup)
         text.insert(end - kDigitsPerGroup, m_thousandsSeparator.str());
     return text;
@@ -173,15 +174,23 @@ VXString& VXStringFormat::sizeToString(VXString& out, VXUINT64 bytes, VXUINT16 f
     constexpr VXCSTR kUnits[] = {L"B", L"KB", L"MB", L"GB", L"TB", L"PB"};
     constexpr VXUINT64 kLargestShown = 9999;
     constexpr std::size_t kBitsPerUnit = 10;
+    constexpr std::size_t kFixedWidth = 7; ///< of the number of bytes, which has the shortest unit
 
     std::size_t unit = 0;
     while (unit + 1 < std::size(kUnits) && bytes > kLargestShown << unit * kBitsPerUnit)
         ++unit;
     const VXUINT64 shown = bytes >> unit * kBitsPerUnit;
 
-    if (flags & VX_TEXT_SIZE_FIXED_WIDTH)
-        return out = vxTextFormatted(nullptr, unit == 0 ? L"%1!7llu!%2!s!" : L"%1!6llu!%2!s!", shown, kUnits[unit]);
-    return out = vxTextFormatted(this, L"%1!llu! %2!s!", shown, kUnits[unit]);
+    // Written directly, not through a template: a listing shows two sizes on every line.
+    std::wstring text;
+    if (flags & VX_TEXT_SIZE_FIXED_WIDTH) {
+        const std::size_t width = unit == 0 ? kFixedWidth : kFixedWidth - 1;
+        const std::wstring_view digits = DecimalText(shown).view();
+        text.append(width - std::min(width, digits.size()), L' ').append(digits);
+    } else {
+        text = formatNumber(shown) + L' ';
+    }
+    return out = (text + kUnits[unit]).c_str();
 }
 
 VXString& VXStringFormat::ratioToString(VXString& out, VXUINT64 normalSize, VXUINT64 compressedSize) const
@@ -195,5 +204,13 @@ VXString& VXStringFormat::ratioToString(VXString& out, VXUINT64 normalSize, VXUI
             compressedSize /= 2;
         saved = kWhole - compressedSize * kWhole / normalSize;
     }
-    return out = vxTextFormatted(this, L"%1!2lu!%3!s!%2!lu!%%", saved / 10, saved % 10, m_decimalPoint);
+    // As "%1!2lu!%3!s!%2!lu!%%" would have it, without parsing that for every line of a listing.
+    constexpr std::size_t kWholeWidth = 2;
+    const std::wstring whole = formatNumber(saved / 10);
+    std::wstring text(kWholeWidth - std::min(kWholeWidth, whole.size()), L' ');
+    text += whole;
+    if (!m_decimalPoint.isEmpty())
+        text += m_decimalPoint.str();
+    text += formatNumber(saved % 10) + L'%';
+    return out = text.c_str();
 }

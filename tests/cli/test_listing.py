@@ -119,3 +119,37 @@ def test_security_shows_the_cipher_and_the_kinds_of_key(brevikc, work):
     rows = {name: brevikc("-view=security", name).out for name in ("traditional.zip", "strong.zip")}
     assert re.search(r" TALMEX[ ()\d]{5} -P- ", rows["traditional.zip"])
     assert f" {'AES (256)':<11} -P- " in rows["strong.zip"]
+
+
+def test_each_row_shows_its_own_time_and_its_whole_name(brevikc, work):
+    # Neighbours that share a time and one that does not; a name far longer than a line is not wrapped.
+    entries = [
+        ("a.txt", (2020, 1, 2, 13, 4, 6)),
+        ("b.txt", (2020, 1, 2, 13, 4, 6)),
+        ("c" * 100, (2021, 11, 12, 9, 58, 10)),
+        ("d.txt", (2020, 1, 2, 13, 4, 6)),
+    ]
+    with zipfile.ZipFile(work / "times.zip", "w") as archive:
+        for name, when in entries:
+            archive.writestr(zipfile.ZipInfo(name, when), b"")
+    rows = [line for line in brevikc("-view=brief", "times.zip").out.splitlines() if line.endswith((".txt", "ccc"))]
+
+    def columns(name, when):
+        year, month, day, hour, minute, _ = when
+        return f"{month:02}/{day:02}/{year} {f'{hour:2}:{minute:02}':>6} {name}"
+
+    assert [row[row.index("%") + 2 :] for row in rows] == [columns(*entry) for entry in entries]
+
+
+def test_size_limits_choose_the_rows(brevikc, work):
+    with zipfile.ZipFile(work / "sizes.zip", "w") as archive:
+        for name, length in (("small.txt", 10), ("middle.txt", 1000), ("large.txt", 5000)):
+            archive.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6)), b"x" * length)
+
+    def names(*limits):
+        rows = brevikc("-view=brief", *limits, "sizes.zip").out.splitlines()
+        return sorted(row.split()[-1] for row in rows if row.endswith(".txt"))
+
+    assert names() == ["large.txt", "middle.txt", "small.txt"]
+    assert names("-larger=500") == ["large.txt", "middle.txt"]
+    assert names("-larger=500", "-smaller=4000") == ["middle.txt"]

@@ -28,6 +28,8 @@ void PagedWriter::readGeometry()
 
 void PagedWriter::write(OutputFile& file, std::string_view text)
 {
+    if (!m_wrapping && !m_paging)
+        return writeUnbroken(file, text);
     while (!text.empty()) {
         const std::size_t length = characterLength(text);
         const std::string_view character = text.substr(0, length);
@@ -36,6 +38,23 @@ void PagedWriter::write(OutputFile& file, std::string_view text)
         if (m_paging && m_lineCount >= m_pageHeight && !file.isLog())
             promptMore(file);
     }
+    writeRun(file);
+    file.flushIfDue();
+}
+
+void PagedWriter::writeUnbroken(OutputFile& file, std::string_view text)
+{
+    // Without wrapping or pages only these bytes do more than stand where they are, and none of them can belong to a
+    // longer character, so the text between them goes on in one piece.
+    const auto isActive = [](char byte) { return byte == '\r' || byte == '\n' || byte == '\t'; };
+    for (auto active = std::ranges::find_if(text, isActive); active != text.end();
+         active = std::ranges::find_if(text, isActive)) {
+        const auto offset = static_cast<std::size_t>(active - text.begin());
+        m_line += text.substr(0, offset);
+        put(file, text.substr(offset, 1), 1);
+        text.remove_prefix(offset + 1);
+    }
+    m_line += text;
     writeRun(file);
     file.flushIfDue();
 }

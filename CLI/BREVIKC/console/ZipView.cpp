@@ -63,16 +63,6 @@ VXString securityColumns(const VXArchiveItem& item)
                            encryption.flags & VX_ENCRYPT_FLAG_CERTIFICATE ? L"R" : L"-");
 }
 
-VXString dateColumns(const VXArchiveItem& item)
-{
-    const VXDate modified = knows(item, VX_STAT_MODIFY_DATE) ? item.getDate(VX_DATE_MODIFY) : VXDate();
-    const VXString date = modified.isEmpty() ? kUnknown : g_pOptions->formatDate(modified, false);
-    const VXString time = modified.isEmpty() ? kUnknown : g_pOptions->formatTime(modified, false);
-    // A long date takes its room from the time, so that the names stay in line.
-    return vxTextFormatted(nullptr, date.length() > kDateColumnWidth ? L"%1!10s! %2!5s!" : L"%1!10s! %2!6s!", date,
-                           time);
-}
-
 VXString fileTypeText(const VXArchiveItem& item)
 {
     VXString text = item.hasFlag(VX_ITEM_FLAG_TEXT) ? L"text" : L"binary";
@@ -113,6 +103,7 @@ void ZipView::reset(VXDelayArchive* archive)
     m_recipients = std::make_shared<RecipientView>(vx_qi<VXZipExtractArchive>(archive));
     m_viewMode = static_cast<VX_VIEW_MODE>(g_pOptions->getOptInt32(VX_OPT_VIEW));
     m_totalSize = m_totalCompressedSize = m_itemCount = 0;
+    m_lastDateColumns = VXString();
 }
 
 void ZipView::displayItem(VXArchiveItem* item)
@@ -165,19 +156,39 @@ void ZipView::displayList(const VXArchiveItem& item) const
     VXString method = getCmpMethodStr(item);
     method.truncate(kMethodColumnWidth);
     const VXString ratio = knows(item, kBothSizes) ? ratioText(item.getSize(), item.getCompressSize()) : kUnknown;
-    printFormat(L"%1!8s! %2!-7s! %3!8s! %4!5s! %5!s! ", knows(item, VX_STAT_SIZE) ? sizeText(item.getSize()) : kUnknown,
-                method, knows(item, VX_ITEM_USAGE_COMPRESS_SIZE) ? sizeText(item.getCompressSize()) : kUnknown,
-                m_viewMode == VX_VIEW_SECURITY ? securityColumns(item) : ratio, dateColumns(item));
+    // The row goes out in one piece: a listing of many entries spends its time here.
+    VXString row =
+        vxTextFormatted(nullptr, L"%1!8s! %2!-7s! %3!8s! %4!5s! %5!s! ",
+                        knows(item, VX_STAT_SIZE) ? sizeText(item.getSize()) : kUnknown, method,
+                        knows(item, VX_ITEM_USAGE_COMPRESS_SIZE) ? sizeText(item.getCompressSize()) : kUnknown,
+                        m_viewMode == VX_VIEW_SECURITY ? securityColumns(item) : ratio, dateColumns(item));
 
     if (&layoutOf(m_viewMode) == &kNormalLayout) {
         VXString crc = kUnknown;
         if (knows(item, VX_ITEM_USAGE_CHECKSUM))
             VXStringFormat::toHexString(crc, item.getCheckSum(), false);
-        printFormat(L"%1!8s! %2!s! ", crc, knows(item, VX_STAT_ATTRIBUTES) ? getAttributeStr(item) : kUnknown);
+        row += vxTextFormatted(nullptr, L"%1!8s! %2!s! ", crc,
+                               knows(item, VX_STAT_ATTRIBUTES) ? getAttributeStr(item) : kUnknown);
     }
-    printLine(item.getPath());
+    row += item.getPath();
+    printLine(row);
     if (VXCSTR comment = commentOf(item))
         printFormat(L"Comment: %1!s!\n", comment);
+}
+
+VXString ZipView::dateColumns(const VXArchiveItem& item) const
+{
+    const VXDate modified = knows(item, VX_STAT_MODIFY_DATE) ? item.getDate(VX_DATE_MODIFY) : VXDate();
+    // Entries added together share their time, and turning it into local time is dear.
+    if (m_lastDateColumns.isEmpty() || modified != m_lastDate) {
+        const VXString date = modified.isEmpty() ? kUnknown : g_pOptions->formatDate(modified, false);
+        const VXString time = modified.isEmpty() ? kUnknown : g_pOptions->formatTime(modified, false);
+        // A long date takes its room from the time, so that the names stay in line.
+        m_lastDateColumns = vxTextFormatted(
+            nullptr, date.length() > kDateColumnWidth ? L"%1!10s! %2!5s!" : L"%1!10s! %2!6s!", date, time);
+        m_lastDate = modified;
+    }
+    return m_lastDateColumns;
 }
 
 void ZipView::displayDetail(const VXArchiveItem& item) const

@@ -29,6 +29,7 @@ private:
     VXString getAttributeStr(const VXArchiveItem& item) const;
     VXString sizeText(VXUINT64 size) const;
     VXString ratioText(VXUINT64 size, VXUINT64 compressedSize) const;
+    VXString dateColumns(const VXArchiveItem& item) const;
 
     VXPtr<VXDelayArchive> m_archive;
     std::shared_ptr<RecipientView> m_recipients;
@@ -37,4 +38,6 @@ private:
     VXUINT64 m_totalSize = 0;
     VXUINT64 m_totalCompressedSize = 0;
     VXUINT32 m_itemCount = 0;
+    mutable VXDate m_lastDate;          ///< The date of the last row
+    mutable VXString m_lastDateColumns; ///< and how it was shown; empty before the first row.
 };

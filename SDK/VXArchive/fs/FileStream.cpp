@@ -16,6 +16,8 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
+/// How much a file that is synced at the end gathers before the disk is told to start writing it.
+constexpr VXUINT64 kWritebackStep = 8 * 1024 * 1024;
 constexpr VXUINT64 kUnknownPosition = VXUINT64_MAX;
 /// The access mode of a caller's handle, which may be open for anything.
 constexpr VXUINT32 kUnknownAccess = 0;
@@ -116,6 +118,8 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
     descriptor.release();
     stream->adoptOwnHandle(file);
     stream->m_fileName = VXString(name);
+    // The sibling replaces the archive only once it is on the disk.
+    stream->m_writesBehind = true;
     return stream;
 }
 
@@ -206,7 +210,20 @@ VXUINT32 FileStream::write(const void* buffer, VXUINT32 size)
     if (count < size || ferror(m_file))
         noteWriteFailure();
     raiseIfWriteFailed();
+    m_unsentBytes += count;
+    startWritebackIfDue();
     return size;
+}
+
+void FileStream::startWritebackIfDue()
+{
+    if (!m_writesBehind || m_unsentBytes < kWritebackStep)
+        return;
+    m_unsentBytes = 0;
+    flushHandle();
+    raiseIfWriteFailed();
+    // Only a hint, which the final sync does not rely on: it does not wait, and a failure here changes nothing.
+    sync_file_range(fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void FileStream::flush()

@@ -57,6 +57,7 @@ private:
     VXUINT32 openCreatingParents(const VXStat* stat);
     void flushWrites();
     void flushHandle();
+    void startWritebackIfDue();
     void noteWriteFailure();
     void raiseIfWriteFailed(std::source_location where = std::source_location::current()) const;
     VXUINT64 resolveSeek(VXINT64 offset, VX_SEEK_DIR origin);
@@ -76,4 +77,7 @@ private:
     VXUINT64 m_currentPos = 0;
     Transfer m_lastTransfer = Transfer::none;
     VXUINT32 m_writeError = 0; ///< the code of the first write that failed
+    /// Set for a file that is synced when complete: the disk then starts on it while the rest is still being made.
+    bool m_writesBehind = false;
+    VXUINT64 m_unsentBytes = 0; ///< written since the disk was last told to start
 };

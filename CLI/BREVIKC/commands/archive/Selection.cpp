@@ -17,6 +17,16 @@ VXUINT32 offerAndSkip(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE, 
     });
 }
 
+/// The fields of a record that a filter with these criteria reads: all but the comment when it judges dates.
+VXUINT16 fieldsJudgedBy(VXUINT32 usage)
+{
+    constexpr VXUINT32 kTypes = VX_FILTER_USAGE_INCLUDE_TYPES | VX_FILTER_USAGE_EXCLUDE_TYPES;
+    constexpr VXUINT32 kSizes = VX_FILTER_USAGE_MIN_SIZE | VX_FILTER_USAGE_MAX_SIZE;
+    if (usage & ~(kTypes | kSizes | VX_FILTER_USAGE_PATTERNS))
+        return VX_STAT_ALL & ~VX_STAT_COMMENT;
+    return VX_STAT_NAME | (usage & kTypes ? VX_STAT_ATTRIBUTES : 0) | (usage & kSizes ? VX_STAT_SIZE : 0);
+}
+
 } // namespace
 
 VXItemFilter* getSelection(ZipOptions& options)
@@ -28,10 +38,12 @@ VXItemFilter* getSelection(ZipOptions& options)
 
 bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item)
 {
-    if (!filter)
+    // A filter without a criterion passes every record, so none need be made; nor need the fields that it does not
+    // read, which for each entry of a long listing would be dear.
+    if (!filter || filter->getUsageMask() == 0)
         return true;
     VXStat stat;
-    stat.setUsageMask(0, VX_STAT_COMMENT);
+    stat.setUsageMask(fieldsJudgedBy(filter->getUsageMask()));
     item.getStat(stat, filter->getUsageMask() & VX_FILTER_USAGE_PATTERNS ? VX_ITEM_STAT_FULL_NAME : 0, nullptr);
     return filter->isMatch(stat);
 }
