@@ -86,7 +86,7 @@ std::vector<Packet> readPackets(VXBytes data)
                 else if (first == 255)
                     length = reader.u32be();
                 else
-                    break; // Keys never come in partial pieces.
+                    break; // Keys never come with partial lengths.
             } else {
                 tag = (ctb >> 2) & 0x0F;
                 switch (ctb & 3) {
@@ -268,7 +268,19 @@ struct Signature {
     std::optional<VXUINT32> keyExpires; ///< Seconds after the key's creation.
     std::optional<VXBYTE> keyFlags;
 
+    /// Nothing for a signature of another version, or a damaged one, which counts as no signature at all.
     static std::optional<Signature> parse(VXBytes body)
+    {
+        try {
+            return parseOrRaise(body);
+        } catch (const VXException& failure) {
+            if (failure.getStatus() == VX_E_OUT_OF_MEMORY)
+                throw;
+            return std::nullopt;
+        }
+    }
+
+    static std::optional<Signature> parseOrRaise(VXBytes body)
     {
         Signature signature;
         ByteReader reader(body);

@@ -153,6 +153,18 @@ TEST_F(KeyRing, ASubkeyWithoutAVerifiedBindingDoesNotCount)
     EXPECT_TRUE(keys.front()->isSigningKey());
     EXPECT_FALSE(keys.front()->isEncryptionKey());
 
+    // A damaged subpacket outside the signed part of the self-signature, where anyone may write, loses no key.
+    const std::string userId = "Alice Able <alice@example.org>";
+    const size_t signature = whole.find(userId) + userId.size();
+    ASSERT_EQ(whole[signature], '\x89');
+    const size_t body = signature + 3;
+    const size_t hashedSize =
+        static_cast<unsigned char>(whole[body + 4]) << 8 | static_cast<unsigned char>(whole[body + 5]);
+    std::string damaged = whole;
+    damaged[body + 8 + hashedSize] = 0;
+    home->write("damaged.gpg", damaged);
+    EXPECT_EQ(read("damaged.gpg").size(), 2U);
+
     // Damage further on does not lose what came before it.
     home->write("cut.gpg", whole.substr(0, whole.size() / 2) + std::string(3, '\xFF'));
     EXPECT_GE(read("cut.gpg").size(), 1U);
