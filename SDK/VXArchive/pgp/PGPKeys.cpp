@@ -44,6 +44,9 @@ enum Subpacket : VXBYTE {
     kKeyFlags = 27,
 };
 
+/// What a signature hashes before a key and before a user id.
+constexpr VXBYTE kHashedKeyTag = 0x99;
+constexpr VXBYTE kHashedUserIdTag = 0xB4;
 constexpr VXBYTE kKeyFlagSign = 0x02;
 constexpr VXBYTE kKeyFlagEncrypt = 0x0C;
 constexpr VXBYTE kUnprotected = 0;
@@ -248,7 +251,7 @@ struct KeyPacket {
 
     static void hashPublicKey(VXHash& hash, VXBytes publicBody)
     {
-        const VXBYTE header[] = {0x99, static_cast<VXBYTE>(publicBody.size() >> 8),
+        const VXBYTE header[] = {kHashedKeyTag, static_cast<VXBYTE>(publicBody.size() >> 8),
                                  static_cast<VXBYTE>(publicBody.size() & 0xFF)};
         hash.calculate(header, sizeof header);
         hash.calculate(publicBody.data(), static_cast<VXUINT32>(publicBody.size()));
@@ -370,7 +373,7 @@ void hashUserId(VXHash& hash, VXBytes userId, VXBYTE signatureVersion)
 {
     if (signatureVersion == 4) {
         VXBuffer header;
-        ByteWriter(header).u8(0xB4).u32be(static_cast<VXUINT32>(userId.size()));
+        ByteWriter(header).u8(kHashedUserIdTag).u32be(static_cast<VXUINT32>(userId.size()));
         hash.calculate(header.data(), static_cast<VXUINT32>(header.size()));
     }
     hash.calculate(userId.data(), static_cast<VXUINT32>(userId.size()));
