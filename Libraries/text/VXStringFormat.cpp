@@ -185,7 +185,8 @@ VXString& VXStringFormat::sizeToString(VXString& out, VXUINT64 bytes, VXUINT16 f
     std::wstring text;
     if (flags & VX_TEXT_SIZE_FIXED_WIDTH) {
         const std::size_t width = unit == 0 ? kFixedWidth : kFixedWidth - 1;
-        const std::wstring_view digits = DecimalText(shown).view();
+        const DecimalText number(shown);
+        const std::wstring_view digits = number.view();
         text.append(width - std::min(width, digits.size()), L' ').append(digits);
     } else {
         text = formatNumber(shown) + L' ';
