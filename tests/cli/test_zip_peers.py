@@ -12,6 +12,8 @@ import zipfile
 import pytest
 
 PASSPHRASE = "long enough"
+# Four GiB pass through each of the slow steps, which takes minutes under the sanitizers on a busy machine.
+SLOW = 900
 TIME = 1_500_000_002
 FILES = {
     "t/empty": b"",
@@ -98,10 +100,10 @@ def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib
     with open(work / "huge", "wb") as huge:
         huge.truncate(0x1_0000_0000 + 123_456)  # Sparse: zeros without the disk space.
     if piped:
-        written = brevikc("-add", "-directories", "-noarchiveextension", "-", "many/*", "huge").data
+        written = brevikc("-add", "-directories", "-noarchiveextension", "-", "many/*", "huge", timeout=SLOW).data
         (work / "a.zip").write_bytes(written)
     else:
-        brevikc("-add", "-directories", "a.zip", "many/*", "huge")
+        brevikc("-add", "-directories", "a.zip", "many/*", "huge", timeout=SLOW)
 
     with zipfile.ZipFile(work / "a.zip") as archive:
         entries = archive.infolist()
@@ -110,10 +112,10 @@ def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib
         with archive.open(entries[-1]) as data:
             while data.read(1 << 24):  # The CRC is checked at the end.
                 pass
-    peer("unzip", "-tq", "a.zip")
-    assert "Files: 65537" in peer("7z", "t", "a.zip").out
-    assert peer("sh", "-c", "bsdtar -xOf a.zip huge | wc -c").out.strip() == str(0x1_0000_0000 + 123_456)
-    brevikc("-test", "a.zip")
+    peer("unzip", "-tq", "a.zip", timeout=SLOW)
+    assert "Files: 65537" in peer("7z", "t", "a.zip", timeout=SLOW).out
+    assert peer("sh", "-c", "bsdtar -xOf a.zip huge | wc -c", timeout=SLOW).out.strip() == str(0x1_0000_0000 + 123_456)
+    brevikc("-test", "a.zip", timeout=SLOW)
 
 
 def test_a_split_set_is_read_by_others(brevikc, peer, work):
