@@ -5,6 +5,7 @@
 #include "crypto/KeyImport.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "pgp/PGPCipher.h"
+#include "pgp/PGPPacket.h"
 
 #include <Arcavel/VXEncoding.h>
 #include <Arcavel/VXListeners.h>
@@ -18,16 +19,6 @@
 #include <string_view>
 
 namespace {
-
-enum KeyTag : VXBYTE {
-    kSignatureTag = 2,
-    kSecretKeyTag = 5,
-    kPublicKeyTag = 6,
-    kSecretSubkeyTag = 7,
-    kUserIdTag = 13,
-    kPublicSubkeyTag = 14,
-    kUserAttributeTag = 17,
-};
 
 enum SignatureType : VXBYTE {
     kFirstCertification = 0x10,
@@ -599,16 +590,17 @@ std::vector<KeyGroup> groupPackets(const std::vector<Packet>& packets)
 {
     std::vector<KeyGroup> groups;
     for (const Packet& packet : packets) {
-        if (packet.tag == kPublicKeyTag || packet.tag == kSecretKeyTag) {
+        if (packet.tag == PGP_TAG_PUBLIC_KEY || packet.tag == PGP_TAG_SECRET_KEY) {
             groups.push_back({packet, {}, {}});
         } else if (groups.empty()) {
             continue;
-        } else if (packet.tag == kPublicSubkeyTag || packet.tag == kSecretSubkeyTag) {
+        } else if (packet.tag == PGP_TAG_PUBLIC_SUBKEY || packet.tag == PGP_TAG_SECRET_SUBKEY) {
             groups.back().subkeys.push_back({packet, {}});
         } else if (!groups.back().subkeys.empty()) {
-            if (packet.tag == kSignatureTag)
+            if (packet.tag == PGP_TAG_SIGNATURE)
                 groups.back().subkeys.back().signatures.push_back(packet);
-        } else if (packet.tag == kSignatureTag || packet.tag == kUserIdTag || packet.tag == kUserAttributeTag) {
+        } else if (packet.tag == PGP_TAG_SIGNATURE || packet.tag == PGP_TAG_USER_ID ||
+                   packet.tag == PGP_TAG_USER_ATTRIBUTE) {
             groups.back().own.push_back(packet);
         }
     }
@@ -632,7 +624,7 @@ VXUINT32 rolesOf(VXBYTE algorithm, const std::optional<VXBYTE>& flags)
 
 void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out)
 {
-    const bool secret = group.primary.tag == kSecretKeyTag;
+    const bool secret = group.primary.tag == PGP_TAG_SECRET_KEY;
     const std::optional<KeyPacket> primary = KeyPacket::parse(session, group.primary.body, secret);
     if (!primary)
         return;
@@ -649,26 +641,26 @@ void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out
     const auto hashPrimary = [&](VXHash& hash) { KeyPacket::hashPublicKey(hash, primary->publicBody); };
     VXBuffer encoded;
     ByteWriter writer(encoded);
-    writePacket(writer, kPublicKeyTag, primary->publicBody);
+    writePacket(writer, PGP_TAG_PUBLIC_KEY, primary->publicBody);
     VXBuffer firstUserId;
     VXBytes userId;
     bool inUserId = false;
     VXUINT32 newestCertification = 0;
     for (const Packet& packet : group.own) {
         writePacket(writer, packet.tag, packet.body);
-        if (packet.tag == kUserIdTag) {
+        if (packet.tag == PGP_TAG_USER_ID) {
             userId = packet.body;
             inUserId = true;
             if (firstUserId.isEmpty()) {
                 ByteWriter firstWriter(firstUserId);
-                writePacket(firstWriter, kUserIdTag, packet.body);
+                writePacket(firstWriter, PGP_TAG_USER_ID, packet.body);
                 facts.userId =
                     VXString(std::string_view(reinterpret_cast<const char*>(packet.body.data()), packet.body.size()),
                              VX_CP_UTF8);
             }
             continue;
         }
-        if (packet.tag == kUserAttributeTag) {
+        if (packet.tag == PGP_TAG_USER_ATTRIBUTE) {
             inUserId = false;
             continue;
         }
@@ -696,7 +688,7 @@ void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out
 
     for (const KeyGroup::Subkey& subkey : group.subkeys) {
         const std::optional<KeyPacket> parsed =
-            KeyPacket::parse(session, subkey.key.body, subkey.key.tag == kSecretSubkeyTag);
+            KeyPacket::parse(session, subkey.key.body, subkey.key.tag == PGP_TAG_SECRET_SUBKEY);
         if (!parsed)
             continue;
         KeyFacts subFacts;
@@ -728,9 +720,9 @@ void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out
             continue;
         VXBuffer subEncoded;
         ByteWriter subWriter(subEncoded);
-        writePacket(subWriter, kPublicKeyTag, primary->publicBody);
+        writePacket(subWriter, PGP_TAG_PUBLIC_KEY, primary->publicBody);
         subWriter.bytes(firstUserId);
-        writePacket(subWriter, kPublicSubkeyTag, parsed->publicBody);
+        writePacket(subWriter, PGP_TAG_PUBLIC_SUBKEY, parsed->publicBody);
         for (const Packet& packet : subkey.signatures)
             writePacket(subWriter, packet.tag, packet.body);
         subFacts.encoded = subEncoded;
@@ -785,8 +777,8 @@ VXCertificatePtr vxCreateOpenPGPKey(VXSession* session, const VXOpenPGPKeyFields
     const std::string userId = vxNarrow(fields.userId, VX_CP_UTF8);
     VXBuffer packets;
     ByteWriter writer(packets);
-    writePacket(writer, kPublicKeyTag, body);
-    writePacket(writer, kUserIdTag, vxBytes(userId.data(), userId.size()));
+    writePacket(writer, PGP_TAG_PUBLIC_KEY, body);
+    writePacket(writer, PGP_TAG_USER_ID, vxBytes(userId.data(), userId.size()));
     VXCertificateList keys = vxReadOpenPGPKeys(session, packets, nullptr);
     VX_RAISE_IF(keys.size() != 1, VX_E_INVALID_PARAMETER);
     return keys.front();
