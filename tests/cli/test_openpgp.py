@@ -163,3 +163,65 @@ def test_started_as_pgp_and_ebs_it_encrypts_to_recipients_and_decrypts_with_the_
     assert gpg("-d", "e.gpg").data == DATA
     ebs("--decrypt", "--passphrase", SECRET, "--output", "e.out", "e.gpg", env=rings)
     assert (work / "e.out").read_bytes() == DATA
+
+
+def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_without_opening_them(brevikc, gpg, work,
+                                                                                               data, rings):
+    gpg("--quick-gen-key", "Ben Other <ben@example.org>", "rsa2048", "sign,encr", "0")
+    (work.parent / "pub.gpg").write_bytes(gpg("--export").data)
+    ids = {line.split(":")[4]: line.split(":")[0]
+           for line in gpg("--list-keys", "--with-colons", "ann@example.org").data.decode().splitlines()
+           if line.startswith(("pub:", "sub:"))}
+    primary = next(key for key, kind in ids.items() if kind == "pub")
+    trusting = ["--trust-model", "always"]
+    gpg("-c", "-o", "pass.gpg", data)
+    gpg(*trusting, "-e", "-r", "ann@example.org", "-o", "ann.gpg", data)
+    gpg(*trusting, "-e", "-c", "-r", "ben@example.org", "-o", "ben-or-pass.gpg", data)
+    gpg(*trusting, "-a", "-e", "-r", "ben@example.org", "-r", "ann@example.org", "-o", "both.asc", data)
+
+    passed, failed = "1 passed, 0 failures", "0 passed, 1 failures"
+    cases = [
+        ("pass.gpg", ["-verifyencryption=passphrase"], passed),
+        ("pass.gpg", ["-verifyencryption=recipient"], failed),
+        ("pass.gpg", ["-verifyencryption=norecipient"], passed),
+        ("ann.gpg", ["-verifyencryption=recipient"], passed),
+        ("ann.gpg", ["-verifyencryption=passphrase"], failed),
+        ("ann.gpg", ["-verifyencryption=nopassphrase"], passed),
+        ("ann.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], passed),
+        ("ann.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ben@example.org"], failed),
+        # The message names the subkey, the user the primary key: by its long and short id.
+        ("ann.gpg", ["-archivetype=pgp", "-verifyencryption=recipient", f"-verifyrecipient={primary}"], passed),
+        ("ann.gpg", ["-archivetype=pgp", "-verifyencryption=recipient", f"-verifyrecipient={primary[8:]}"], passed),
+        ("ann.gpg", ["-archivetype=pgp", "-verifyencryption=recipient", "-verifyrecipient=0123456789ABCDEF"], failed),
+        ("ben-or-pass.gpg", ["-verifyencryption=passphrase"], passed),
+        ("ben-or-pass.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ben@example.org"], passed),
+        ("ben-or-pass.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], failed),
+        ("both.asc", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], passed),
+        ("both.asc", ["-verifyencryption=none"], failed),
+    ]
+    for name, options, outcome in cases:
+        # The secret keys are there, but no passphrase is asked for, nor given.
+        result = brevikc(*options, name, env=rings, status=0 if outcome == passed else 98)
+        assert f"Encryption verification results: {outcome}" in result.text, (name, options)
+        assert "Passphrase" not in result.text
+    piped = brevikc("-verifyencryption=recipient", "-verifyrecipient=ann@example.org", "-archivetype=pgp",
+                    "-noarchiveextension", "-", input=(work / "both.asc").read_bytes(), env=rings)
+    assert f"Encryption verification results: {passed}" in piped.text
+    assert not (work / "data.out").exists() and sorted(os.listdir(work)) == sorted(
+        ["data", "pass.gpg", "ann.gpg", "ben-or-pass.gpg", "both.asc"])
+
+
+def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gpg, work, data, rings):
+    written = brevikc("-add", "-logoptions=security", "-recipient=ann@example.org", "ours.pgp", data, env=rings).text
+    assert "* data strongly encrypted with recipients using AES (256-bit)" in written
+    assert "* Encrypted for:" in written and "Ann Example <ann@example.org>" in written
+    assert gpg("-d", "ours.pgp").data == DATA
+
+    gpg("--trust-model", "always", "-e", "-c", "-r", "ann@example.org", "-o", "m.gpg", data)
+    by_key = brevikc("-extract", "-logoptions=security", f"-keypassphrase={SECRET}", "m.gpg", "key/", env=rings).text
+    assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_key
+    assert "* Decrypted by:" in by_key and "ann@example.org" in by_key
+    by_passphrase = brevikc("-extract", "-logoptions=security", f"-passphrase={SECRET}", "m.gpg", "pass/").text
+    assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
+    assert "Decrypted by" not in by_passphrase
+    assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
