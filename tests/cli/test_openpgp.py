@@ -1,5 +1,6 @@
 """OpenPGP messages protected by a passphrase, with gpg as the peer, through files and pipes and under every name."""
 
+import hashlib
 import os
 import random
 import subprocess
@@ -225,3 +226,85 @@ def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gp
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
     assert "Decrypted by" not in by_passphrase
     assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
+
+
+def _mpis(data, count):
+    """The first `count` numbers of `data`, each with its bit count, and the rest."""
+    numbers = []
+    for _ in range(count):
+        bits = int.from_bytes(data[:2], "big")
+        numbers.append((bits, data[2:2 + (bits + 7) // 8]))
+        data = data[2 + (bits + 7) // 8:]
+    return numbers, data
+
+
+def _s2k_key(passphrase, kind, salt, coded_count, size, digest):
+    """The key that a passphrase gives, as RFC 4880 (3.7.1) makes it."""
+    seed = salt + passphrase if kind else passphrase
+    length = max(len(seed), (16 + (coded_count & 15)) << ((coded_count >> 4) + 6)) if kind == 3 else len(seed)
+    key, preload = b"", 0
+    while len(key) < size:
+        stream = (seed * (length // len(seed) + 1))[:length]
+        key += hashlib.new(digest, b"\0" * preload + stream).digest()
+        preload += 1
+    return key[:size]
+
+
+def _cfb(peer, cipher, key, iv, plain):
+    return peer("openssl", "enc", "-e", f"-{cipher}", "-K", key.hex(), "-iv", iv.hex(), "-nosalt", "-provider",
+                "legacy", "-provider", "default", input=plain).data
+
+
+def _version3_secret_key(peer, public, secret, passphrase, protection):
+    """The RSA key of a gpg-made version 4 secret key without protection, as a protected version 3 secret key of the
+    older PGP programs: each number's digits encrypted apart, the cipher started again from the last block before each,
+    and the checksum of the plain numbers in the clear."""
+    (n, e), _ = _mpis(public, 2)
+    numbers, _ = _mpis(secret, 4)
+    usage, number, cipher, key_size, block, s2k = protection
+    salt, coded_count = bytes(range(1, 9)), 0x60
+    if usage == 255:
+        specifier = bytes([number]) + (bytes([3, 2]) + salt + bytes([coded_count]) if s2k == 3 else bytes([1, 2]) + salt)
+        key = _s2k_key(passphrase, s2k, salt, coded_count, key_size, "sha1")
+    else:
+        specifier, key = b"", _s2k_key(passphrase, 0, b"", 0, key_size, "md5")
+    iv = bytes(range(100, 100 + block))
+    chain, sealed, plain = iv, b"", b""
+    for bits, digits in numbers:
+        encrypted = _cfb(peer, cipher, key, chain[-block:], digits)
+        prefix = bits.to_bytes(2, "big")
+        sealed += prefix + encrypted
+        plain += prefix + digits
+        chain += encrypted
+    checksum = (sum(plain) & 0xFFFF).to_bytes(2, "big")
+    body = (bytes([3]) + (1_800_000_000).to_bytes(4, "big") + b"\0\0" + bytes([1]) + n[0].to_bytes(2, "big") + n[1] +
+            e[0].to_bytes(2, "big") + e[1] + bytes([usage]) + specifier + iv + sealed + checksum)
+    user = b"Old Timer <old@example.org>"
+    return bytes([0x95]) + len(body).to_bytes(2, "big") + body + bytes([0xB4, len(user)]) + user
+
+
+@pytest.mark.parametrize("protection", [
+    (3, 3, "cast5-cfb", 16, 8, 0),
+    (255, 3, "cast5-cfb", 16, 8, 3),
+    (255, 2, "des-ede3-cfb", 24, 8, 1),
+    (255, 7, "aes-128-cfb", 16, 16, 3),
+], ids=["cast5-md5", "cast5-iterated", "3des-salted", "aes128-iterated"])
+def test_a_protected_version_3_secret_key_opens_what_gpg_encrypts_to_its_rsa_key(brevikc, gpg, peer, work, data,
+                                                                                 protection):
+    gpg("--passphrase", "", "--quick-gen-key", "Vee Three <v3@example.org>", "rsa1024", "sign,encr", "0")
+    exported = gpg("--passphrase", "", "--export-secret-keys").data
+    assert exported[0] == 0x95 and exported[3] == 4 and exported[8] == 1
+    body = exported[3:3 + int.from_bytes(exported[1:3], "big")]
+    (n, e), rest = _mpis(body[6:], 2)
+    assert rest[0] == 0, "gpg left the key protected"
+    public = body[6:len(body) - len(rest)]
+    ring = work.parent / "v3.pgp"
+    ring.write_bytes(_version3_secret_key(peer, public, rest[1:], b"old secret", protection))
+    env = {"VX_OPENPGP_SECRET_RING": str(ring), "VX_OPENPGP_PUBLIC_RING": str(work.parent / "none.pgp")}
+
+    # The session key names no key, so that ours is tried though its key id is another.
+    gpg("--trust-model", "always", "--throw-keyids", "-e", "-r", "v3@example.org", "-o", "m.gpg", data)
+    brevikc("-extract", "-keypassphrase=not the one", "m.gpg", "wrong/", env=env, status=FAILURE)
+    assert not (work / "wrong/data").exists()
+    brevikc("-extract", "-keypassphrase=old secret", "m.gpg", "out/", env=env)
+    assert (work / "out/data").read_bytes() == DATA

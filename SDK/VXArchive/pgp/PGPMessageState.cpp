@@ -35,7 +35,8 @@ void keepPacket(VXArchiveContext& context, VXArchiveRootFolder* message, VXCSTR 
 
 VXPtr<VXEncryptionInformation> PGPMessageProtection::information(VXSession* session) const
 {
-    const VXUINT32 flags = (hasPassphrase ? VX_ENCRYPT_FLAG_PASSWORD : 0) | (hasRecipients ? VX_ENCRYPT_FLAG_CERTIFICATE : 0);
+    const VXUINT32 flags =
+        (hasPassphrase ? VX_ENCRYPT_FLAG_PASSWORD : 0) | (hasRecipients ? VX_ENCRYPT_FLAG_CERTIFICATE : 0);
     const auto method = cipher ? static_cast<VX_ENCRYPT_METHOD>(vxPGPCrypt2CALG(*cipher)) : kSealedBlockCipher;
     const VXUINT32 keyLength = cipher ? vxPGPKeySize(*cipher) * 8 : 0;
     VXCertificateStorePtr store;

@@ -188,7 +188,8 @@ TEST_F(MessageProtection, TheReaderKeepsItsStateInTheContextAndReportsTheEncrypt
     EXPECT_TRUE(failures.empty());
     auto* reader = vx_qi<ExtractArchive>(archive);
     ASSERT_TRUE(reader);
-    for (const VXCSTR name : {VX_PGP_STATE_SESSION_KEY, VX_PGP_STATE_PASSPHRASE_PACKETS, VX_PGP_STATE_RECIPIENT_PACKETS})
+    for (const VXCSTR name :
+         {VX_PGP_STATE_SESSION_KEY, VX_PGP_STATE_PASSPHRASE_PACKETS, VX_PGP_STATE_RECIPIENT_PACKETS})
         EXPECT_TRUE(context->getArchiveObject(reader, name)) << vxNarrow(name);
 
     // Opened by the passphrase: the cipher is known now.
@@ -206,7 +207,8 @@ TEST_F(MessageProtection, TheReaderKeepsItsStateInTheContextAndReportsTheEncrypt
     EXPECT_EQ(reportedAfter, (std::vector<VX_PROGRESS>{VX_PROGRESS_DIR_LOAD, VX_PROGRESS_EXTRACT}));
 
     reader->clearContext(context);
-    for (const VXCSTR name : {VX_PGP_STATE_SESSION_KEY, VX_PGP_STATE_PASSPHRASE_PACKETS, VX_PGP_STATE_RECIPIENT_PACKETS})
+    for (const VXCSTR name :
+         {VX_PGP_STATE_SESSION_KEY, VX_PGP_STATE_PASSPHRASE_PACKETS, VX_PGP_STATE_RECIPIENT_PACKETS})
         EXPECT_FALSE(context->getArchiveObject(reader, name)) << vxNarrow(name);
     EXPECT_TRUE(context->getArchiveObject(reader, kHeldBackEncryption));
 }
