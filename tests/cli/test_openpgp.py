@@ -1,9 +1,12 @@
 """OpenPGP messages protected by a passphrase, with gpg as the peer, through files and pipes and under every name."""
 
 import hashlib
+import http.server
 import os
 import random
 import subprocess
+import threading
+import urllib.parse
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
@@ -308,3 +311,80 @@ def test_a_protected_version_3_secret_key_opens_what_gpg_encrypts_to_its_rsa_key
     assert not (work / "wrong/data").exists()
     brevikc("-extract", "-keypassphrase=old secret", "m.gpg", "out/", env=env)
     assert (work / "out/data").read_bytes() == DATA
+
+
+@pytest.fixture
+def key_server():
+    """A key server on loopback that answers every look-up with `reply`, and keeps the searches that it was asked."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+            server.searches.append((urllib.parse.urlparse(self.path).path, query.get("op"), query.get("search")))
+            status, body = server.reply
+            self.send_response(status)
+            self.send_header("Content-Type", "application/pgp-keys")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.searches, server.reply = [], (404, b"")
+    server.url = f"http://127.0.0.1:{server.server_address[1]}"
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server
+    server.shutdown()
+    server.server_close()
+    thread.join()
+
+
+NO_RINGS = {"VX_OPENPGP_PUBLIC_RING": "absent-public.gpg", "VX_OPENPGP_SECRET_RING": "absent-secret.gpg"}
+
+
+def test_a_recipient_is_fetched_from_a_key_server_on_loopback(brevikc, gpg, named, work, data, rings, key_server):
+    key_server.reply = (200, gpg("--export", "-a", "ann@example.org").data)
+    listing = gpg("--list-keys", "--with-colons", "ann@example.org").data.decode()
+    primary = next(line.split(":")[4] for line in listing.splitlines() if line.startswith("pub:"))
+
+    # By mail address and by the primary key's id, although the message goes to the encryption subkey.
+    for recipient in ("ann@example.org", f"0x{primary}", f"0x{primary[8:]}"):
+        brevikc("-add", f"-keyserver={key_server.url}", f"-recipient={recipient}", "x.pgp", data, env=NO_RINGS)
+        assert key_server.searches[-1] == ("/pks/lookup", ["get"], [recipient])
+        assert gpg("-d", "x.pgp").data == DATA
+        os.remove(work / "x.pgp")
+
+    # The other syntaxes have the key server of the configuration.
+    brevikc("-config", f"-keyserver={key_server.url}")
+    named("pgp")("-e", data, "ann@example.org", env=NO_RINGS)
+    assert key_server.searches[-1][2] == ["ann@example.org"]
+    assert gpg("-d", "data.pgp").data == DATA
+
+
+@pytest.mark.parametrize("reply", [(404, b"No results found"), (200, b"-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nno key\n"),
+                                   (200, random.Random(3).randbytes(3000)), (500, b"")],
+                         ids=["not-found", "bad-armour", "garbage", "server-error"])
+def test_a_key_server_without_the_key_gives_a_clear_warning_and_under_pgp_no_message(brevikc, named, work, data,
+                                                                                      key_server, reply):
+    key_server.reply = reply
+    result = brevikc("-add", f"-keyserver={key_server.url}", "-recipient=ann@example.org", "x.pgp", data,
+                     env=NO_RINGS, status=FAILURE)
+    assert "Certificate not found: ann@example.org" in result.text
+    assert "No recipients specified. Recipients will not be used." in result.text
+
+    brevikc("-config", f"-keyserver={key_server.url}")
+    result = named("pgp")("-e", data, "ann@example.org", env=NO_RINGS, status=FAILURE)
+    assert "Certificate not found: ann@example.org" in result.text
+    assert not (work / "data.pgp").exists()
+
+
+def test_a_key_server_that_is_not_there_is_reported(brevikc, work, data, key_server):
+    url = key_server.url
+    key_server.shutdown()
+    key_server.server_close()
+    result = brevikc("-add", f"-keyserver={url}", "-recipient=ann@example.org", "x.pgp", data, env=NO_RINGS,
+                     status=FAILURE)
+    assert "Unable to connect to LDAP server: 127.0.0.1" in result.text
+    assert "Certificate not found: ann@example.org" in result.text
