@@ -388,3 +388,19 @@ def test_a_key_server_that_is_not_there_is_reported(brevikc, work, data, key_ser
                      status=FAILURE)
     assert "Unable to connect to LDAP server: 127.0.0.1" in result.text
     assert "Certificate not found: ann@example.org" in result.text
+
+
+def test_under_pgp_the_first_dash_argument_is_the_letter_cluster_and_names_match_whole(named, gpg, work, data, rings):
+    pgp = named("pgp")
+    refused = pgp("-o", "out.pgp", "-c", data, env={"PGPPASS": SECRET}, status=4)
+    assert "Unknown or illegal option - o" in refused.text
+    assert not (work / "out.pgp").exists()
+    pgp("-c", data, "-o", "out.pgp", env={"PGPPASS": SECRET})
+    assert gpg("-d", "out.pgp").data == DATA
+
+    # A part of a user id names no key: anyone may have a key with that in its name.
+    partial = pgp("-e", data, "ann", env=rings, status=FAILURE)
+    assert "Certificate not found: ann" in partial.text
+    assert not (work / "data.pgp").exists()
+    pgp("-e", data, "ann example", env=rings)
+    assert gpg("-d", "data.pgp").data == DATA
