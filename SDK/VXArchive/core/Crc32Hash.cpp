@@ -1,6 +1,6 @@
 #include "core/Crc32Hash.h"
 
-#include "codecs/Crc32.h"
+#include <zlib.h>
 
 VXHashPtr Crc32Hash::create()
 {
@@ -16,5 +16,6 @@ Crc32Hash::Crc32Hash()
 
 VXUINT32 Crc32Hash::advance(VXUINT32 value, VXBytes bytes) const
 {
-    return ~vxcrc32(bytes.data(), static_cast<VXUINT32>(bytes.size()), ~value);
+    // The checksums sit below the compression engines, so they take zlib's CRC-32, which inverts before and after.
+    return static_cast<VXUINT32>(crc32_z(value, bytes.data(), bytes.size()));
 }

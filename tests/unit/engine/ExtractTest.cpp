@@ -2,6 +2,8 @@
 
 #include "support/ArchiveTesting.h"
 
+#include <Arcavel/VXArchiveItemSet.h>
+#include <Arcavel/VXItemFilter.h>
 #include <Arcavel/VXStat.h>
 
 namespace {
@@ -105,6 +107,21 @@ TEST_P(Extracting, APatternPicksItsItems)
     archive->extractFilePattern(context, L"*.c", folder.widePath("out"), nullptr, itemOptions, nullptr,
                                 VX_EXTRACT_RECURSE);
     EXPECT_EQ(folder.run("ls out"), "a.c\nc.c\n");
+}
+
+TEST_P(Extracting, AHardLinkChosenAloneBringsItsData)
+{
+    const auto archive = pack("mkdir dir && echo text > dir/file && ln dir/file dir/twin");
+    const VXItemFilterPtr filter = vxCreateItemFilter();
+    filter->addIncludePattern(L"dir/twin");
+    archive->extractFileSet(context, nullptr, folder.widePath("out"), nullptr, itemOptions, filter,
+                            VX_EXTRACT_KEEP_PATH | VX_EXTRACT_RECURSE, VX_ITEM_FILES_AND_FOLDERS, 0,
+                            VX_DEPTH_UNLIMITED);
+    // The walk in stored order cannot go back for data that it passed over.
+    if (GetParam() == "a.tgz")
+        EXPECT_EQ(listener->results(VX_PROGRESS_RESOLVE_LINK), std::vector{VX_E_FAIL});
+    else
+        EXPECT_EQ(folder.run("cd out && find . -type f -printf '%p ' && cat dir/twin"), "./dir/twin text\n");
 }
 
 } // namespace
