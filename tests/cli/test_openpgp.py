@@ -253,7 +253,34 @@ def _s2k_key(passphrase, kind, salt, coded_count, size, digest):
     return key[:size]
 
 
+def _idea_block(key, block):
+    """One block of IDEA, which the openssl program no longer has."""
+    def times(a, b):
+        return ((a or 0x10000) * (b or 0x10000) % 0x10001) & 0xFFFF
+
+    value, subkeys = int.from_bytes(key, "big"), []
+    while len(subkeys) < 52:
+        subkeys += [(value >> (112 - 16 * i)) & 0xFFFF for i in range(8)]
+        value = ((value << 25) | (value >> 103)) & ((1 << 128) - 1)
+    x1, x2, x3, x4 = (int.from_bytes(block[i:i + 2], "big") for i in range(0, 8, 2))
+    for k in (subkeys[i:i + 6] for i in range(0, 48, 6)):
+        a, b, c, d = times(x1, k[0]), (x2 + k[1]) & 0xFFFF, (x3 + k[2]) & 0xFFFF, times(x4, k[3])
+        e = times(a ^ c, k[4])
+        f = times(((b ^ d) + e) & 0xFFFF, k[5])
+        e = (e + f) & 0xFFFF
+        x1, x2, x3, x4 = a ^ f, c ^ f, b ^ e, d ^ e
+    last = (times(x1, subkeys[48]), (x3 + subkeys[49]) & 0xFFFF, (x2 + subkeys[50]) & 0xFFFF, times(x4, subkeys[51]))
+    return b"".join(word.to_bytes(2, "big") for word in last)
+
+
 def _cfb(peer, cipher, key, iv, plain):
+    if cipher == "idea":
+        register, sealed = iv, b""
+        for start in range(0, len(plain), 8):
+            piece = bytes(p ^ k for p, k in zip(plain[start:start + 8], _idea_block(key, register)))
+            sealed += piece
+            register = piece
+        return sealed
     return peer("openssl", "enc", "-e", f"-{cipher}", "-K", key.hex(), "-iv", iv.hex(), "-nosalt", "-provider",
                 "legacy", "-provider", "default", input=plain).data
 
@@ -287,11 +314,12 @@ def _version3_secret_key(peer, public, secret, passphrase, protection):
 
 
 @pytest.mark.parametrize("protection", [
+    (1, 1, "idea", 16, 8, 0),
     (3, 3, "cast5-cfb", 16, 8, 0),
     (255, 3, "cast5-cfb", 16, 8, 3),
     (255, 2, "des-ede3-cfb", 24, 8, 1),
     (255, 7, "aes-128-cfb", 16, 16, 3),
-], ids=["cast5-md5", "cast5-iterated", "3des-salted", "aes128-iterated"])
+], ids=["idea-md5", "cast5-md5", "cast5-iterated", "3des-salted", "aes128-iterated"])
 def test_a_protected_version_3_secret_key_opens_what_gpg_encrypts_to_its_rsa_key(brevikc, gpg, peer, work, data,
                                                                                  protection):
     gpg("--passphrase", "", "--quick-gen-key", "Vee Three <v3@example.org>", "rsa1024", "sign,encr", "0")
