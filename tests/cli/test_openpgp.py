@@ -183,8 +183,14 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
     gpg(*trusting, "-e", "-c", "-r", "ben@example.org", "-o", "ben-or-pass.gpg", data)
     gpg(*trusting, "-a", "-e", "-r", "ben@example.org", "-r", "ann@example.org", "-o", "both.asc", data)
 
+    (work / "tree").mkdir()
+    (work / "tree/a").write_bytes(b"a")
+    brevikc("-add", "-directories", f"-passphrase={SECRET}", "tree.pgp", "tree/*")
+
     passed, failed = "1 passed, 0 failures", "0 passed, 1 failures"
     cases = [
+        ("tree.pgp", ["-verifyencryption=passphrase"], passed),
+        ("tree.pgp", ["-verifyencryption=recipient"], failed),
         ("pass.gpg", ["-verifyencryption=passphrase"], passed),
         ("pass.gpg", ["-verifyencryption=recipient"], failed),
         ("pass.gpg", ["-verifyencryption=norecipient"], passed),
@@ -211,8 +217,8 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
     piped = brevikc("-verifyencryption=recipient", "-verifyrecipient=ann@example.org", "-archivetype=pgp",
                     "-noarchiveextension", "-", input=(work / "both.asc").read_bytes(), env=rings)
     assert f"Encryption verification results: {passed}" in piped.text
-    assert not (work / "data.out").exists() and sorted(os.listdir(work)) == sorted(
-        ["data", "pass.gpg", "ann.gpg", "ben-or-pass.gpg", "both.asc"])
+    assert sorted(os.listdir(work)) == sorted(["data", "tree", "tree.pgp", "pass.gpg", "ann.gpg", "ben-or-pass.gpg",
+                                               "both.asc"])
 
 
 def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gpg, work, data, rings):
