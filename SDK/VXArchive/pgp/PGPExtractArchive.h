@@ -1,10 +1,12 @@
 #pragma once
 
 #include "formats/single/SingleFileReader.h"
+#include "pgp/PGPSignatureCheck.h"
 
 #include <Arcavel/VXBuffer.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,7 +23,7 @@ public:
     /// A reader of the tar that the message holds, or nothing when it holds another file. Sequential messages are read
     /// up to their data here; those that can seek have their directory loaded.
     ExtractArchivePtr openTarInside(VXArchiveContext* context);
-    /// Lets the listeners refuse the data first: the message bears no signature that they could require.
+    /// The listeners hear of the signatures at the end of the data, and may refuse them then.
     VXUINT64 extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source, VXStream* target) override;
 
 private:
@@ -46,7 +48,8 @@ private:
     VXStreamPtr readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth, Literal& literal,
                             std::vector<VXStreamPtr>& outer);
     VXStreamPtr openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected);
-    void offerLiteralData(VXArchiveContext* context, VXArchiveItem* item);
+    /// Reads `content` once through, for its signatures, and starts it again.
+    void checkSignaturesFirst(VXArchiveContext* context, VXStream* content);
     /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
     std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
 
@@ -58,6 +61,10 @@ private:
     std::vector<VXBuffer> m_recipientKeys;
     std::optional<SessionKey> m_key;
     VXStreamPtr m_unreadData;
+    /// Those of the message that was opened last.
+    std::shared_ptr<PGPSignatureCheck> m_signatures;
+    /// Where the signatures of the messages opened from now on are reported; nowhere when empty.
+    PGPSignatureCheck::Listeners m_signatureListeners;
     /// The literal data packet has no file name, as when its data came from a pipe.
     bool m_namesNoFile = false;
 };
