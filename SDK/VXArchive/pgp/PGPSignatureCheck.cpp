@@ -149,8 +149,8 @@ void PGPSignatureCheck::finish()
     for (const auto& entry : m_entries)
         verify(*entry);
     reportIfDue();
-    VX_RAISE_IF(std::ranges::any_of(m_entries, [](const auto& entry) { return entry->broken; }),
-                VX_E_ARCHIVE_CHECKSUM, "a signature does not verify with the key it names");
+    VX_RAISE_IF(std::ranges::any_of(m_entries, [](const auto& entry) { return entry->broken; }), VX_E_ARCHIVE_CHECKSUM,
+                "a signature does not verify with the key it names");
 }
 
 void PGPSignatureCheck::addTrailingSignature(VXBytes body)

@@ -40,9 +40,9 @@ public:
 
     /// The listeners hear, at the end of the data: for each signature its kind, VX_PROGRESS_PGP_ONE_PASS_SIGNATURE or
     /// VX_PROGRESS_PGP_SIGNATURE, as a begin and a step whose `done` is the key id; an authentication information
-    /// (VX_PROGRESS_OBJECT_READ) with the keys that really verified; VX_PROGRESS_SIGNATURE_VALIDITY for each that failed
-    /// and VX_PROGRESS_SIGNER_STATUS for a key that is not sound; and last, also without any signature, a begin of
-    /// VX_PROGRESS_PGP_LITERAL_DATA, whose refusal raises the listeners' answer.
+    /// (VX_PROGRESS_OBJECT_READ) with the keys that really verified; VX_PROGRESS_SIGNATURE_VALIDITY for each that
+    /// failed and VX_PROGRESS_SIGNER_STATUS for a key that is not sound; and last, also without any signature, a begin
+    /// of VX_PROGRESS_PGP_LITERAL_DATA, whose refusal raises the listeners' answer.
     void setListeners(Listeners listeners) { m_listeners = std::move(listeners); }
     const Listeners& listeners() const { return m_listeners; }
 

@@ -26,7 +26,8 @@ VXCertificatePtr signingKeyOf(VXSession* session, VXCertificate& named)
     if (named.isSigningKey() && named.hasPrivateKey())
         return VXCertificatePtr(&named);
     const VXCertificateStorePtr secretKeys = session->createStore(VX_STORE_MY | VX_STORE_OPENPGP, nullptr);
-    const VXCertificateList keys = secretKeys ? secretKeys->getCertificates(VX_CERTS_OPENPGP_SIGNERS) : VXCertificateList();
+    const VXCertificateList keys =
+        secretKeys ? secretKeys->getCertificates(VX_CERTS_OPENPGP_SIGNERS) : VXCertificateList();
     const VXBuffer primary = named.blob(VX_CERT_PRIMARY_KEY_ID);
     VXCertificatePtr found;
     for (const VXCertificatePtr& key : keys) {
@@ -57,7 +58,8 @@ PGPSigner::PGPSigner(VXSession* session, const VXSignatureList& list) : m_sessio
         Signer signer{signingKeyOf(session, *named)};
         VXKeyPair& keyPair = signer.key->getKeyPair();
         // A DSA key asks for a digest as long as its subgroup.
-        signer.hashAlg = VXKeyPair::adjustAlgorithm(&keyPair, hashAlg == VX_HASH_ALG_NONE ? VXUINT16{VX_HASH_ALG_SHA1} : hashAlg);
+        signer.hashAlg =
+            VXKeyPair::adjustAlgorithm(&keyPair, hashAlg == VX_HASH_ALG_NONE ? VXUINT16{VX_HASH_ALG_SHA1} : hashAlg);
         vxPGPHashNumber(signer.hashAlg);
         keyPair.getPrivateKey(session, nullptr);
         m_signers.push_back(std::move(signer));
@@ -84,18 +86,30 @@ void PGPSigner::begin(VXStream& packets, bool text)
 
 namespace {
 
-/// Hashes what is written on its way to the literal data.
+/// Hashes what is written on its way to the literal data. A text is stored as it is signed, with CR LF: readers
+/// need not know how it was hashed.
 class SigningStream final : public PGPPassStream {
 public:
-    SigningStream(VXStream* literal, std::vector<PGPSignedDigest*> digests)
-        : PGPPassStream(literal, false), m_digests(std::move(digests))
+    SigningStream(VXStream* literal, std::vector<PGPSignedDigest*> digests, bool text)
+        : PGPPassStream(literal, false), m_digests(std::move(digests)), m_text(text)
     {}
 
     VXUINT32 write(const void* data, VXUINT32 size) override
     {
+        VXBytes bytes = vxBytes(data, size);
+        if (m_text) {
+            m_canonical.clear();
+            for (const VXBYTE byte : bytes) {
+                if (byte == '\n' && !m_afterCR)
+                    m_canonical.push_back('\r');
+                m_canonical.push_back(byte);
+                m_afterCR = byte == '\r';
+            }
+            bytes = m_canonical;
+        }
         for (PGPSignedDigest* digest : m_digests)
-            digest->add(vxBytes(data, size));
-        vxWriteFully(&inner(), data, size);
+            digest->add(bytes);
+        vxWriteFully(&inner(), bytes.data(), static_cast<VXUINT32>(bytes.size()));
         m_position += size;
         return size;
     }
@@ -105,6 +119,9 @@ public:
 
 private:
     const std::vector<PGPSignedDigest*> m_digests;
+    const bool m_text;
+    bool m_afterCR = false;
+    std::vector<VXBYTE> m_canonical;
 };
 
 } // namespace
@@ -114,7 +131,7 @@ VXStreamPtr PGPSigner::signedData(VXStream* literal)
     std::vector<PGPSignedDigest*> digests;
     for (Signer& signer : m_signers)
         digests.push_back(&*signer.digest);
-    return vxMake<SigningStream>(literal, std::move(digests));
+    return vxMake<SigningStream>(literal, std::move(digests), m_type == PGP_SIGNATURE_TEXT);
 }
 
 void PGPSigner::end(VXStream& packets)

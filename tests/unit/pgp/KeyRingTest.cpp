@@ -3,6 +3,7 @@
 #include "crypto/BaseCert.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "pgp/PGPCipher.h"
+#include "pgp/PGPSignature.h"
 #include "support/ArchiveTesting.h"
 #include "support/StringStream.h"
 #include "support/TempFolder.h"
@@ -13,6 +14,7 @@
 #include <Arcavel/VXCryptoProvider.h>
 #include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXOpenPGPKey.h>
+#include <Arcavel/VXSecurityInformation.h>
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
@@ -315,6 +317,187 @@ TEST_F(Recipients, GpgOpensWhatWeEncryptToItsPublicKeys)
         if (keyKinds == VX_ENCRYPT_FLAG_KEY_KINDS) {
             EXPECT_EQ(read("ours.pgp", {"message passphrase", "message passphrase"}), VX_S_OK);
             EXPECT_EQ(extracted, (FileContents{{"file", content}}));
+        }
+    }
+}
+
+/// Hears what the reader says of the signatures of a message, and may refuse the message at the end.
+class SignatureWatch final : public VXSmartObject<VXProgressListener2> {
+public:
+    struct Signer {
+        std::string keyId; ///< Of the key that verified; empty when none did.
+        VXUINT32 state;
+        bool operator==(const Signer&) const = default;
+    };
+
+    VXUINT32 onProgressBegin(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64) override
+    {
+        if (kind == VX_PROGRESS_PGP_LITERAL_DATA) {
+            verdicts.push_back(signers);
+            return refuse ? VX_E_FAIL : VX_S_OK;
+        }
+        return VX_S_OK;
+    }
+    VXUINT32 onProgress(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64 done,
+                        VXUINT64) override
+    {
+        if (kind == VX_PROGRESS_PGP_SIGNATURE || kind == VX_PROGRESS_PGP_ONE_PASS_SIGNATURE)
+            claimed.push_back(done);
+        return VX_S_OK;
+    }
+    VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXCSTR, VXUINT32) override
+    {
+        return VX_S_OK;
+    }
+    void setObject(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXUINT32, VXObject* object) override
+    {
+        const auto* information = vx_qi<VXAuthenticationInformation>(object);
+        if (!information || kind != VX_PROGRESS_OBJECT_READ)
+            return;
+        for (VXUINT32 index = 0; index < information->getSignatureCount(); ++index) {
+            VXUINT32 state = 0;
+            const VXCertificatePtr key = information->getSignature(index, nullptr, &state);
+            signers.push_back({key ? vxNarrow(key->text(VX_CERT_KEY_ID).c_str()) : "", state});
+        }
+    }
+
+    bool refuse = false;
+    /// The key ids that the packets claim.
+    std::vector<VXUINT64> claimed;
+    std::vector<Signer> signers;
+    /// The signers known at each last word on a message.
+    std::vector<std::vector<Signer>> verdicts;
+};
+
+/// Signed messages, written by the engine and read by gpg, and the other way round.
+class Signatures : public Recipients {
+protected:
+    void SetUp() override
+    {
+        Recipients::SetUp();
+        session->setPath(ring->widePath("public.gpg"), VX_SESSION_PATH_PGP_PUBLIC_RING);
+        useRing("secret.gpg");
+        const std::string secret = ring->read("secret.gpg");
+        for (const VXCertificatePtr& key : vxReadOpenPGPKeys(session, vxBytes(secret.data(), secret.size()), nullptr)) {
+            if (key->isSigningKey())
+                signers[key->hasName(L"alice@example.org") ? "alice" : "bob"] = key;
+        }
+        ASSERT_EQ(signers.size(), 2U);
+    }
+
+    /// The key id as gpg shows it.
+    std::string keyIdOf(const std::string& user) { return vxNarrow(signers.at(user)->text(VX_CERT_KEY_ID).c_str()); }
+    VXUINT64 keyNumberOf(const std::string& user) { return std::stoull(keyIdOf(user), nullptr, 16); }
+    static std::string withCRLF(std::string text)
+    {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, "\r");
+        return text;
+    }
+
+    /// Reads a message of the key folder, and watches its signatures.
+    VXUINT32 readSigned(const std::string& name, std::deque<std::string> passwords = {})
+    {
+        watch = vxMake<SignatureWatch>();
+        watch->refuse = refuse;
+        const VXUINT32 status = [&] {
+            newContext();
+            context->addProgressListener(watch);
+            listener->passwords = std::move(passwords);
+            session->setKeyPasswordListener(listener);
+            extracted.clear();
+            folder.write(name, ring->read(name));
+            const VXUINT32 read = statusOf([&] { extracted = extractAll(openFile(name)); });
+            return read != VX_S_OK || failures.empty() ? read : failures.front();
+        }();
+        return status;
+    }
+
+    /// Writes "file" into `name` of the key folder, signed by `user`, with the options as they are.
+    void writeSigned(const std::string& name, const std::string& user, bool text = false)
+    {
+        archiveOptions->clearSignatureList();
+        archiveOptions->addSignature(signers.at(user), VX_HASH_ALG_SHA1, nullptr, 0);
+        itemOptions->setContentType(text ? VX_CONTENT_TEXT : VX_CONTENT_BINARY);
+        listener->passwords = {kPassphrase, kPassphrase};
+        session->setKeyPasswordListener(listener);
+        folder.run("rm -f " + name);
+        folder.write("file", content);
+        const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_OPENPGP);
+        archive->addFile(context, folder.widePath("file"), nullptr, nullptr, itemOptions, nullptr, 0);
+        save(archive, name);
+        ring->write(name, folder.read(name));
+    }
+
+    /// What gpg says of the signatures of a message: "GOODSIG" and the key id for each good one.
+    std::string gpgVerdict(const std::string& name)
+    {
+        std::string verdict;
+        for (const std::string& line : KeyRing::lines(KeyRing::gpg("--yes --status-fd 1 -o verified -d " + name))) {
+            if (line.starts_with("[GNUPG:] GOODSIG ") || line.starts_with("[GNUPG:] BADSIG "))
+                verdict += line.substr(9, line.find(' ', 26) - 9) + ";";
+        }
+        return verdict;
+    }
+
+    std::map<std::string, VXCertificatePtr> signers;
+    VXPtr<SignatureWatch> watch;
+    bool refuse = false;
+};
+
+TEST_F(Signatures, GpgVerifiesWhatWeSignWithRsaAndDsaKeysAloneOrEncrypted)
+{
+    auto* encryption = vx_qi<VXArchiveOptionsCD>(archiveOptions.get());
+    for (const std::string user : {"alice", "bob"}) {
+        for (const bool encrypted : {false, true}) {
+            for (const bool armour : {false, true}) {
+                for (const bool text : {false, true}) {
+                    SCOPED_TRACE(user + (encrypted ? " encrypted" : "") + (armour ? " armoured" : "") +
+                                 (text ? " text" : ""));
+                    encryption->setEncryptMethod(encrypted ? VX_ENCRYPT_METHOD_AES256 : VX_ENCRYPT_METHOD_NONE, 0,
+                                                 encrypted ? VX_ENCRYPT_FLAG_PASSWORD : 0);
+                    archiveOptions->setFlags(armour ? VX_ARCHIVE_OPTION_ARMOR : 0);
+                    writeSigned("ours.pgp", user, text);
+                    EXPECT_EQ(gpgVerdict("ours.pgp"), "GOODSIG " + keyIdOf(user) + ";");
+                    const std::string packets = KeyRing::gpg("--list-packets ours.pgp");
+                    EXPECT_NE(packets.find(std::string("sigclass 0x0") + (text ? "1" : "0")), std::string::npos);
+                    EXPECT_EQ(packets.find(":onepass_sig packet: keyid " + keyIdOf(user)) != std::string::npos, true)
+                        << packets;
+                    // A text is stored with CR LF, as it is signed, and gpg gives it with the line ends of the system.
+                    EXPECT_EQ(ring->read("verified"), content);
+
+                    // And the engine reads back what it signed.
+                    EXPECT_EQ(readSigned("ours.pgp", {kPassphrase}), VX_S_OK);
+                    EXPECT_EQ(watch->verdicts,
+                              (std::vector<std::vector<SignatureWatch::Signer>>{{{keyIdOf(user), VX_S_OK}}}));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Signatures, WeVerifyWhatGpgSignsInEveryForm)
+{
+    // A message signed the old way is a detached signature in front of the literal data.
+    const std::string forms[] = {"-s", "-s -z 0", "-s -a", "--textmode -s", "-s -c", "--textmode -s -a -c", "old"};
+    for (const std::string user : {"alice", "bob"}) {
+        for (const std::string& options : forms) {
+            SCOPED_TRACE(user + " " + options);
+            const std::string by = "--yes -u " + user + "@example.org ";
+            if (options == "old") {
+                KeyRing::gpg(by + "--detach-sign -o detached.sig file");
+                KeyRing::gpg("--yes -z 0 --store -o stored.gpg file");
+                ring->write("by-gpg.gpg", ring->read("detached.sig") + ring->read("stored.gpg"));
+            } else {
+                KeyRing::gpg(by + options + " -o by-gpg.gpg file");
+            }
+            EXPECT_EQ(readSigned("by-gpg.gpg", {kPassphrase}), VX_S_OK);
+            // The data come as they are stored, which for a text is with CR LF.
+            EXPECT_EQ(extracted,
+                      (FileContents{{"file", options.starts_with("--textmode") ? withCRLF(content) : content}}));
+            // The last word on the message comes once, after the signature has verified.
+            EXPECT_EQ(watch->verdicts, (std::vector<std::vector<SignatureWatch::Signer>>{{{keyIdOf(user), VX_S_OK}}}));
+            EXPECT_EQ(watch->claimed, std::vector<VXUINT64>{keyNumberOf(user)});
         }
     }
 }
