@@ -3,6 +3,7 @@
 #include "crypto/BaseCert.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "pgp/PGPCipher.h"
+#include "pgp/PGPPacket.h"
 #include "pgp/PGPSignature.h"
 #include "support/ArchiveTesting.h"
 #include "support/StringStream.h"
@@ -499,6 +500,115 @@ TEST_F(Signatures, WeVerifyWhatGpgSignsInEveryForm)
             EXPECT_EQ(watch->verdicts, (std::vector<std::vector<SignatureWatch::Signer>>{{{keyIdOf(user), VX_S_OK}}}));
             EXPECT_EQ(watch->claimed, std::vector<VXUINT64>{keyNumberOf(user)});
         }
+    }
+}
+
+/// A message that Alice signs as RFC 4880 allows, with her key id only among the subpackets that are not signed.
+std::string signedWithAnUnsignedIssuer(VXSession* session, VXCertificate& alice, const std::string& content)
+{
+    constexpr VXBYTE kSha1 = 2;
+    const VXBytes keyId = alice.getKeyPair().getKeyIdPGP();
+    PGPOnePass onePass;
+    onePass.hash = kSha1;
+    onePass.publicAlgorithm = alice.getKeyPair().getPublicAlgorithmPGP();
+    std::ranges::copy(keyId, onePass.keyId.begin());
+
+    PGPSignedDigest digest(vxCreatePGPHash(session, kSha1), false);
+    digest.add(vxBytes(content.data(), content.size()));
+    const std::string hashedArea("\x05\x02\x5f\x00\x00\x00", 6);
+    std::string signature = std::string("\x04\x00", 2) + char(onePass.publicAlgorithm) + char(kSha1) + '\0' +
+                            char(hashedArea.size()) + hashedArea;
+    const std::string trailer = signature + "\x04\xff" + std::string(3, '\0') + char(signature.size());
+    const VXBuffer value = digest.finish(vxBytes(trailer.data(), trailer.size()));
+    VXBuffer numbers;
+    alice.getKeyPair().signHash(session, &digest.hash(), numbers, VXKeyPair::IMPORT_EXPORT_PGP, L"ring secret");
+    signature += std::string("\x00\x0a\x09\x10", 4) + std::string(reinterpret_cast<const char*>(keyId.data()), 8) +
+                 std::string(value.chars(), 2) + std::string(numbers.chars(), numbers.size());
+
+    const auto out = vxMake<StringStream>();
+    const std::string literal = std::string("b\4file", 6) + std::string(4, '\0') + content;
+    vxWritePGPPacket(*out, PGP_TAG_ONE_PASS_SIGNATURE, onePass.encode().bytes());
+    vxWritePGPPacket(*out, PGP_TAG_LITERAL, vxBytes(literal.data(), literal.size()));
+    vxWritePGPPacket(*out, PGP_TAG_SIGNATURE, vxBytes(signature.data(), signature.size()));
+    return out->data;
+}
+
+/// `text` with each `from` replaced by `to`, and how many there were.
+std::pair<std::string, int> replaced(std::string text, const std::string& from, const std::string& to)
+{
+    int count = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()), ++count)
+        text.replace(at, from.size(), to);
+    return {text, count};
+}
+
+TEST_F(Signatures, ChangedDataACutOrAForgedSignerNeverPass)
+{
+    const auto bytesOf = [&](const std::string& user) {
+        const VXBytes id = signers.at(user)->getKeyPair().getKeyIdPGP();
+        return std::string(reinterpret_cast<const char*>(id.data()), id.size());
+    };
+    const std::string alice = bytesOf("alice");
+    const std::string bob = bytesOf("bob");
+    const std::string stranger("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    using Signers = std::vector<SignatureWatch::Signer>;
+
+    // The form that leaves the id unsigned: Alice's message passes, and with Bob's id or a stranger's it does not.
+    const std::string minimal = signedWithAnUnsignedIssuer(session, *signers.at("alice"), content);
+    ring->write("minimal.gpg", minimal);
+    EXPECT_EQ(readSigned("minimal.gpg"), VX_S_OK);
+    EXPECT_EQ(watch->verdicts, (std::vector<Signers>{{{keyIdOf("alice"), VX_S_OK}}}));
+    const auto [asBob, bobs] = replaced(minimal, alice, bob);
+    ASSERT_EQ(bobs, 2);
+    ring->write("as-bob.gpg", asBob);
+    EXPECT_EQ(readSigned("as-bob.gpg"), VX_E_ARCHIVE_CHECKSUM);
+    // A file is read once through when it is opened, and fails then.
+    EXPECT_TRUE(watch->signers.empty());
+    // An unknown signer is no signer, and the listeners are told that the signature does not hold.
+    ring->write("as-stranger.gpg", replaced(minimal, alice, stranger).first);
+    EXPECT_EQ(readSigned("as-stranger.gpg"), VX_S_OK);
+    EXPECT_EQ(watch->verdicts, (std::vector<Signers>{{{"", VX_S_SKIP_NOT_FOUND}}}));
+    EXPECT_EQ(listener->results(VX_PROGRESS_SIGNATURE_VALIDITY), std::vector<VXUINT32>{VX_S_SKIP_NOT_FOUND});
+
+    // gpg also signs its fingerprint, which the claims in the one-pass packet and after the signature must match.
+    KeyRing::gpg("--yes -u alice@example.org -z 0 -s -o by-gpg.gpg file");
+    const std::string whole = ring->read("by-gpg.gpg");
+    const size_t onePassId = whole.find(alice);
+    const size_t unsignedId = whole.rfind(alice);
+    ASSERT_LT(onePassId + 100, unsignedId);
+    std::vector<std::pair<std::string, std::string>> spoiled;
+    for (const size_t at : {onePassId, unsignedId}) {
+        std::string forged = whole;
+        forged.replace(at, bob.size(), bob);
+        spoiled.emplace_back("forged id at " + std::to_string(at), forged);
+    }
+    std::string changed = whole;
+    changed[whole.size() / 2] ^= 0x01;
+    spoiled.emplace_back("changed data", changed);
+    // A cut just before the signature leaves a whole message that lacks it.
+    const size_t signatureStart = whole.rfind(std::string("\x89\x01", 2));
+    ASSERT_GT(signatureStart, content.size());
+    for (const size_t size : {whole.size() / 2, signatureStart, whole.size() - 1})
+        spoiled.emplace_back("cut to " + std::to_string(size), whole.substr(0, size));
+    for (const auto& [what, bytes] : spoiled) {
+        SCOPED_TRACE(what);
+        ring->write("spoiled.gpg", bytes);
+        EXPECT_NE(readSigned("spoiled.gpg"), VX_S_OK);
+        EXPECT_TRUE(std::ranges::none_of(watch->signers, [](const auto& signer) { return signer.state == VX_S_OK; }));
+    }
+}
+
+TEST_F(Signatures, TheListenersHaveTheLastWordAlsoOnAnUnsignedMessage)
+{
+    KeyRing::gpg("--yes -u bob@example.org -s -o signed.gpg file");
+    KeyRing::gpg("--yes -z 0 --store -o unsigned.gpg file");
+    for (const bool refusing : {false, true}) {
+        refuse = refusing;
+        EXPECT_EQ(readSigned("unsigned.gpg"), refusing ? VX_E_FAIL : VX_S_OK);
+        EXPECT_EQ(watch->verdicts, std::vector<std::vector<SignatureWatch::Signer>>{{}});
+        EXPECT_EQ(readSigned("signed.gpg"), refusing ? VX_E_FAIL : VX_S_OK);
+        EXPECT_EQ(watch->verdicts.size(), 1U);
+        EXPECT_EQ(extracted.empty(), refusing);
     }
 }
 
