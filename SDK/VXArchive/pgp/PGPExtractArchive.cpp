@@ -433,6 +433,8 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
     const VXStreamPtr archive = getSourceStream();
     VXStreamPtr content;
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+        const bool canGoBack = archive->getStat() & VX_STREAM_SEEK;
+        const VXUINT64 messageStart = canGoBack ? archive->tell() : 0;
         VXPtr<BaseArchiveItem> item;
         readItem(context, archive, item);
         std::vector<VXBYTE> start(TAR_BLOCK_SIZE);
@@ -445,7 +447,15 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         }
         content = std::move(m_unreadData);
         m_signatures->setListeners({context, this, nullptr});
-        m_signatures->reportIfDue();
+        if (canGoBack) {
+            // A file can be read twice, so that no file of the tar is handed out before its signatures are judged.
+            content->copyTo(nullptr);
+            archive->seek(static_cast<VXINT64>(messageStart), VX_SEEK_DIR_BEGIN);
+            readItem(context, archive, item);
+            content = std::move(m_unreadData);
+        } else {
+            m_signatures->reportIfDue();
+        }
     } else {
         VXArchiveItem* item = *ItemRange::tree(this, VX_ITEM_FLAG_NON_FOLDER).begin();
         if (!item || !(m_namesNoFile || isTarName(item->getName())))
