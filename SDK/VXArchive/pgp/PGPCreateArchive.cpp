@@ -2,6 +2,7 @@
 #include "formats/single/SingleFileWriter.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPExtractArchive.h"
+#include "pgp/PGPMessageState.h"
 #include "pgp/PGPPacket.h"
 #include "pgp/PGPSigner.h"
 
@@ -124,6 +125,20 @@ private:
         // A message that was to be encrypted is never written in the clear.
         VX_RAISE_IF(m_passphrase.size() == 0 && m_recipients.empty(),
                     wantsRecipients ? VX_S_NEED_RECIPIENTS : VX_S_NEED_PASSWORD);
+        reportProtection(context);
+    }
+
+    /// The listeners hear of it at the end of the item.
+    void reportProtection(VXArchiveContext* context)
+    {
+        if (!context)
+            return;
+        PGPMessageProtection protection;
+        protection.cipher = m_cipher;
+        protection.hasPassphrase = m_passphrase.size() != 0;
+        protection.hasRecipients = !m_recipients.empty();
+        protection.keys = m_recipients;
+        vxSetSecurityInformation(context, this, nullptr, protection.information(m_pSession), nullptr, false, true);
     }
 
     void writeHeader(BaseArchiveItem& item) override

@@ -7,6 +7,7 @@
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -131,7 +132,14 @@ void PGPSignatureCheck::finish()
     if (m_finished)
         return;
     m_finished = true;
-    while (m_packets) {
+    if (!m_packets) {
+        // The data were not reached, as when a message is looked at without its key: nothing was hashed.
+        for (const auto& entry : m_entries)
+            entry->state = VX_E_CRYPTO_NO_DATA;
+        reportIfDue();
+        return;
+    }
+    for (;;) {
         const std::optional<PGPPacketHeader> header = vxReadPGPPacketHeader(*m_packets);
         if (!header)
             break;
@@ -142,6 +150,7 @@ void PGPSignatureCheck::finish()
         VX_RAISE_IF(header->tag != PGP_TAG_SIGNATURE, VX_E_ARCHIVE_INVALID_FORMAT, "a packet after the signed data");
         addTrailingSignature(readSignatureBody(m_packets, *header));
     }
+    m_packets = nullptr;
     // A cut message can end after its data.
     VX_RAISE_IF(std::ranges::any_of(m_entries, [](const auto& entry) { return !entry->sealed; }),
                 VX_E_ARCHIVE_INVALID_FORMAT, "a one-pass signature without its signature");
@@ -265,12 +274,12 @@ void PGPSignatureCheck::reportIfDue()
     if (!m_finished || !m_listeners.context || m_reported)
         return;
     m_reported = true;
-    report();
+    const Listeners listeners = std::exchange(m_listeners, {});
+    report(listeners);
 }
 
-void PGPSignatureCheck::report() const
+void PGPSignatureCheck::report(const Listeners& to) const
 {
-    const Listeners& to = m_listeners;
     const ArchiveProgress progress(to.context, to.archive);
     for (const auto& entry : m_entries) {
         const VX_PROGRESS kind = entry->onePass ? VX_PROGRESS_PGP_ONE_PASS_SIGNATURE : VX_PROGRESS_PGP_SIGNATURE;

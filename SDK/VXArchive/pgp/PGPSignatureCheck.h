@@ -30,10 +30,10 @@ public:
 
     /// Takes a signature or one-pass packet met before the literal data.
     void addPacket(VXStream* packets, const PGPPacketHeader& header);
-    /// The literal data of `literal`, which lies in `packets`, hashed as they are read.
+    /// The literal data of `literal`, which reads its body from `packets`, hashed as they are read.
     VXStreamPtr signedData(VXStream* literal, VXStream* packets);
     /// Reads the signatures after the data and checks them all, then tells the listeners, if there are any yet.
-    /// Answers only once.
+    /// Answers only once. Only the reader of the literal data may call it, for it keeps `packets` alive.
     void finish();
     /// Tells the listeners, if the data have ended and they have not yet been told.
     void reportIfDue();
@@ -54,12 +54,13 @@ private:
 
     void addTrailingSignature(VXBytes body);
     void verify(Entry& entry);
-    void report() const;
+    void report(const Listeners& to) const;
     VXCertificateList keysNamed(const PGPKeyId& keyId);
 
     VXPtr<VXSession> m_session;
     std::vector<std::shared_ptr<Entry>> m_entries;
-    VXStreamPtr m_packets;
+    /// Those that hold the literal data, whose reader keeps them alive; the signatures follow in them.
+    VXStream* m_packets = nullptr;
     VXCertificateStorePtr m_keys;
     Listeners m_listeners;
     bool m_finished = false;
