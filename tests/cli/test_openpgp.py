@@ -1,8 +1,12 @@
 """OpenPGP messages protected by a passphrase, with gpg as the peer, through files and pipes and under every name."""
 
+import hashlib
+import http.server
 import os
 import random
 import subprocess
+import threading
+import urllib.parse
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
@@ -179,8 +183,14 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
     gpg(*trusting, "-e", "-c", "-r", "ben@example.org", "-o", "ben-or-pass.gpg", data)
     gpg(*trusting, "-a", "-e", "-r", "ben@example.org", "-r", "ann@example.org", "-o", "both.asc", data)
 
+    (work / "tree").mkdir()
+    (work / "tree/a").write_bytes(b"a")
+    brevikc("-add", "-directories", f"-passphrase={SECRET}", "tree.pgp", "tree/*")
+
     passed, failed = "1 passed, 0 failures", "0 passed, 1 failures"
     cases = [
+        ("tree.pgp", ["-verifyencryption=passphrase"], passed),
+        ("tree.pgp", ["-verifyencryption=recipient"], failed),
         ("pass.gpg", ["-verifyencryption=passphrase"], passed),
         ("pass.gpg", ["-verifyencryption=recipient"], failed),
         ("pass.gpg", ["-verifyencryption=norecipient"], passed),
@@ -207,8 +217,8 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
     piped = brevikc("-verifyencryption=recipient", "-verifyrecipient=ann@example.org", "-archivetype=pgp",
                     "-noarchiveextension", "-", input=(work / "both.asc").read_bytes(), env=rings)
     assert f"Encryption verification results: {passed}" in piped.text
-    assert not (work / "data.out").exists() and sorted(os.listdir(work)) == sorted(
-        ["data", "pass.gpg", "ann.gpg", "ben-or-pass.gpg", "both.asc"])
+    assert sorted(os.listdir(work)) == sorted(["data", "tree", "tree.pgp", "pass.gpg", "ann.gpg", "ben-or-pass.gpg",
+                                               "both.asc"])
 
 
 def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gpg, work, data, rings):
@@ -225,3 +235,206 @@ def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gp
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
     assert "Decrypted by" not in by_passphrase
     assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
+
+
+def _mpis(data, count):
+    """The first `count` numbers of `data`, each with its bit count, and the rest."""
+    numbers = []
+    for _ in range(count):
+        bits = int.from_bytes(data[:2], "big")
+        numbers.append((bits, data[2:2 + (bits + 7) // 8]))
+        data = data[2 + (bits + 7) // 8:]
+    return numbers, data
+
+
+def _s2k_key(passphrase, kind, salt, coded_count, size, digest):
+    """The key that a passphrase gives, as RFC 4880 (3.7.1) makes it."""
+    seed = salt + passphrase if kind else passphrase
+    length = max(len(seed), (16 + (coded_count & 15)) << ((coded_count >> 4) + 6)) if kind == 3 else len(seed)
+    key, preload = b"", 0
+    while len(key) < size:
+        stream = (seed * (length // len(seed) + 1))[:length]
+        key += hashlib.new(digest, b"\0" * preload + stream).digest()
+        preload += 1
+    return key[:size]
+
+
+def _idea_block(key, block):
+    """One block of IDEA, which the openssl program no longer has."""
+    def times(a, b):
+        return ((a or 0x10000) * (b or 0x10000) % 0x10001) & 0xFFFF
+
+    value, subkeys = int.from_bytes(key, "big"), []
+    while len(subkeys) < 52:
+        subkeys += [(value >> (112 - 16 * i)) & 0xFFFF for i in range(8)]
+        value = ((value << 25) | (value >> 103)) & ((1 << 128) - 1)
+    x1, x2, x3, x4 = (int.from_bytes(block[i:i + 2], "big") for i in range(0, 8, 2))
+    for k in (subkeys[i:i + 6] for i in range(0, 48, 6)):
+        a, b, c, d = times(x1, k[0]), (x2 + k[1]) & 0xFFFF, (x3 + k[2]) & 0xFFFF, times(x4, k[3])
+        e = times(a ^ c, k[4])
+        f = times(((b ^ d) + e) & 0xFFFF, k[5])
+        e = (e + f) & 0xFFFF
+        x1, x2, x3, x4 = a ^ f, c ^ f, b ^ e, d ^ e
+    last = (times(x1, subkeys[48]), (x3 + subkeys[49]) & 0xFFFF, (x2 + subkeys[50]) & 0xFFFF, times(x4, subkeys[51]))
+    return b"".join(word.to_bytes(2, "big") for word in last)
+
+
+def _cfb(peer, cipher, key, iv, plain):
+    if cipher == "idea":
+        register, sealed = iv, b""
+        for start in range(0, len(plain), 8):
+            piece = bytes(p ^ k for p, k in zip(plain[start:start + 8], _idea_block(key, register)))
+            sealed += piece
+            register = piece
+        return sealed
+    return peer("openssl", "enc", "-e", f"-{cipher}", "-K", key.hex(), "-iv", iv.hex(), "-nosalt", "-provider",
+                "legacy", "-provider", "default", input=plain).data
+
+
+def _version3_secret_key(peer, public, secret, passphrase, protection):
+    """The RSA key of a gpg-made version 4 secret key without protection, as a protected version 3 secret key of the
+    older PGP programs: each number's digits encrypted apart, the cipher started again from the last block before each,
+    and the checksum of the plain numbers in the clear."""
+    (n, e), _ = _mpis(public, 2)
+    numbers, _ = _mpis(secret, 4)
+    usage, number, cipher, key_size, block, s2k = protection
+    salt, coded_count = bytes(range(1, 9)), 0x60
+    if usage == 255:
+        specifier = bytes([number]) + (bytes([3, 2]) + salt + bytes([coded_count]) if s2k == 3 else bytes([1, 2]) + salt)
+        key = _s2k_key(passphrase, s2k, salt, coded_count, key_size, "sha1")
+    else:
+        specifier, key = b"", _s2k_key(passphrase, 0, b"", 0, key_size, "md5")
+    iv = bytes(range(100, 100 + block))
+    chain, sealed, plain = iv, b"", b""
+    for bits, digits in numbers:
+        encrypted = _cfb(peer, cipher, key, chain[-block:], digits)
+        prefix = bits.to_bytes(2, "big")
+        sealed += prefix + encrypted
+        plain += prefix + digits
+        chain += encrypted
+    checksum = (sum(plain) & 0xFFFF).to_bytes(2, "big")
+    body = (bytes([3]) + (1_800_000_000).to_bytes(4, "big") + b"\0\0" + bytes([1]) + n[0].to_bytes(2, "big") + n[1] +
+            e[0].to_bytes(2, "big") + e[1] + bytes([usage]) + specifier + iv + sealed + checksum)
+    user = b"Old Timer <old@example.org>"
+    return bytes([0x95]) + len(body).to_bytes(2, "big") + body + bytes([0xB4, len(user)]) + user
+
+
+@pytest.mark.parametrize("protection", [
+    (1, 1, "idea", 16, 8, 0),
+    (3, 3, "cast5-cfb", 16, 8, 0),
+    (255, 3, "cast5-cfb", 16, 8, 3),
+    (255, 2, "des-ede3-cfb", 24, 8, 1),
+    (255, 7, "aes-128-cfb", 16, 16, 3),
+], ids=["idea-md5", "cast5-md5", "cast5-iterated", "3des-salted", "aes128-iterated"])
+def test_a_protected_version_3_secret_key_opens_what_gpg_encrypts_to_its_rsa_key(brevikc, gpg, peer, work, data,
+                                                                                 protection):
+    gpg("--passphrase", "", "--quick-gen-key", "Vee Three <v3@example.org>", "rsa1024", "sign,encr", "0")
+    exported = gpg("--passphrase", "", "--export-secret-keys").data
+    assert exported[0] == 0x95 and exported[3] == 4 and exported[8] == 1
+    body = exported[3:3 + int.from_bytes(exported[1:3], "big")]
+    (n, e), rest = _mpis(body[6:], 2)
+    assert rest[0] == 0, "gpg left the key protected"
+    public = body[6:len(body) - len(rest)]
+    ring = work.parent / "v3.pgp"
+    ring.write_bytes(_version3_secret_key(peer, public, rest[1:], b"old secret", protection))
+    env = {"VX_OPENPGP_SECRET_RING": str(ring), "VX_OPENPGP_PUBLIC_RING": str(work.parent / "none.pgp")}
+
+    # The session key names no key, so that ours is tried though its key id is another.
+    gpg("--trust-model", "always", "--throw-keyids", "-e", "-r", "v3@example.org", "-o", "m.gpg", data)
+    brevikc("-extract", "-keypassphrase=not the one", "m.gpg", "wrong/", env=env, status=FAILURE)
+    assert not (work / "wrong/data").exists()
+    brevikc("-extract", "-keypassphrase=old secret", "m.gpg", "out/", env=env)
+    assert (work / "out/data").read_bytes() == DATA
+
+
+@pytest.fixture
+def key_server():
+    """A key server on loopback that answers every look-up with `reply`, and keeps the searches that it was asked."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+            server.searches.append((urllib.parse.urlparse(self.path).path, query.get("op"), query.get("search")))
+            status, body = server.reply
+            self.send_response(status)
+            self.send_header("Content-Type", "application/pgp-keys")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.searches, server.reply = [], (404, b"")
+    server.url = f"http://127.0.0.1:{server.server_address[1]}"
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server
+    server.shutdown()
+    server.server_close()
+    thread.join()
+
+
+NO_RINGS = {"VX_OPENPGP_PUBLIC_RING": "absent-public.gpg", "VX_OPENPGP_SECRET_RING": "absent-secret.gpg"}
+
+
+def test_a_recipient_is_fetched_from_a_key_server_on_loopback(brevikc, gpg, named, work, data, rings, key_server):
+    key_server.reply = (200, gpg("--export", "-a", "ann@example.org").data)
+    listing = gpg("--list-keys", "--with-colons", "ann@example.org").data.decode()
+    primary = next(line.split(":")[4] for line in listing.splitlines() if line.startswith("pub:"))
+
+    # By mail address and by the primary key's id, although the message goes to the encryption subkey.
+    for recipient in ("ann@example.org", f"0x{primary}", f"0x{primary[8:]}"):
+        brevikc("-add", f"-keyserver={key_server.url}", f"-recipient={recipient}", "x.pgp", data, env=NO_RINGS)
+        assert key_server.searches[-1] == ("/pks/lookup", ["get"], [recipient])
+        assert gpg("-d", "x.pgp").data == DATA
+        os.remove(work / "x.pgp")
+
+    # The other syntaxes have the key server of the configuration.
+    brevikc("-config", f"-keyserver={key_server.url}")
+    named("pgp")("-e", data, "ann@example.org", env=NO_RINGS)
+    assert key_server.searches[-1][2] == ["ann@example.org"]
+    assert gpg("-d", "data.pgp").data == DATA
+
+
+@pytest.mark.parametrize("reply", [(404, b"No results found"), (200, b"-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nno key\n"),
+                                   (200, random.Random(3).randbytes(3000)), (500, b"")],
+                         ids=["not-found", "bad-armour", "garbage", "server-error"])
+def test_a_key_server_without_the_key_gives_a_clear_warning_and_under_pgp_no_message(brevikc, named, work, data,
+                                                                                      key_server, reply):
+    key_server.reply = reply
+    result = brevikc("-add", f"-keyserver={key_server.url}", "-recipient=ann@example.org", "x.pgp", data,
+                     env=NO_RINGS, status=FAILURE)
+    assert "Certificate not found: ann@example.org" in result.text
+    assert "No recipients specified. Recipients will not be used." in result.text
+
+    brevikc("-config", f"-keyserver={key_server.url}")
+    result = named("pgp")("-e", data, "ann@example.org", env=NO_RINGS, status=FAILURE)
+    assert "Certificate not found: ann@example.org" in result.text
+    assert not (work / "data.pgp").exists()
+
+
+def test_a_key_server_that_is_not_there_is_reported(brevikc, work, data, key_server):
+    url = key_server.url
+    key_server.shutdown()
+    key_server.server_close()
+    result = brevikc("-add", f"-keyserver={url}", "-recipient=ann@example.org", "x.pgp", data, env=NO_RINGS,
+                     status=FAILURE)
+    assert "Unable to connect to LDAP server: 127.0.0.1" in result.text
+    assert "Certificate not found: ann@example.org" in result.text
+
+
+def test_under_pgp_the_first_dash_argument_is_the_letter_cluster_and_names_match_whole(named, gpg, work, data, rings):
+    pgp = named("pgp")
+    refused = pgp("-o", "out.pgp", "-c", data, env={"PGPPASS": SECRET}, status=4)
+    assert "Unknown or illegal option - o" in refused.text
+    assert not (work / "out.pgp").exists()
+    pgp("-c", data, "-o", "out.pgp", env={"PGPPASS": SECRET})
+    assert gpg("-d", "out.pgp").data == DATA
+
+    # A part of a user id names no key: anyone may have a key with that in its name.
+    partial = pgp("-e", data, "ann", env=rings, status=FAILURE)
+    assert "Certificate not found: ann" in partial.text
+    assert not (work / "data.pgp").exists()
+    pgp("-e", data, "ann example", env=rings)
+    assert gpg("-d", "data.pgp").data == DATA
