@@ -124,7 +124,7 @@ def holding(form, files):
 def extracted(brevikc, work, form):
     """What the archive holds, or None when it cannot be read whole."""
     out = work / "check"
-    result = brevikc("-extract", "-directories", *form.reading, form.archive, "check/", status=None)
+    result = brevikc("-extract", "-directories", *form.reading, form.archive, "check/", status=None, cwd=work)
     files = read_tree(out) if result.status == 0 else None
     subprocess.run(["rm", "-rf", out], check=True)
     return holding(form, files)
@@ -264,28 +264,32 @@ def in_small_file_system(size, script, *args):
 
 
 @pytest.mark.parametrize("format_name", FORMATS)
-@pytest.mark.parametrize("old", [False, True])
-def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, environment, format_name, old):
+# Which folder is full: the archive's, or the one for temporary files, which only a change to an old archive uses.
+@pytest.mark.parametrize("full, old", [("archive", False), ("archive", True), ("temporary", True)])
+def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, environment, format_name, full, old):
     form = FORMATS[format_name]
     archive = form.archive
     write_tree(work, {"room.txt": b"fits\n", "big.bin": random.Random(3).randbytes(3 << 20)})
     (work / "disk").mkdir()
+    (work / "roomy").mkdir()
     if old:
         # The old archive holds a small file of the name that the change adds, which a single file may replace.
-        write_tree(work / "first", {"big.bin" if form.single else "room.txt": b"fits\n"})
+        write_tree(work / "first", {"big.bin": b"fits\n"} if form.single else {"room.txt": b"fits\n", "other.txt": b"too\n"})
         brevikc("-add", "-move", *form.writing, archive, *os.listdir(work / "first"), cwd=work / "first")
     program = " ".join(f"'{word}'" for word in brevikc.argv(*form.writing))
     names = "big.bin" if form.single else "room.txt big.bin"
+    place, temporary = ('"$disk"', environment["TMPDIR"]) if full == "archive" else ("roomy", '"$disk"')
     script = f"""
         disk=$1
-        [ ! -d first ] || cp first/* "$disk/"
-        before=$(cat "$disk"/* 2>/dev/null | sha256sum)
+        [ ! -d first ] || cp first/* {place}/
+        before=$(cat {place}/* 2>/dev/null | sha256sum)
         set +e
-        {program} -add -move "$disk/{archive}" {names} >/dev/null 2>&1
+        TMPDIR={temporary} {program} -add -move {place}/{archive} {names} >/dev/null 2>errors
         echo "status $?"
         set -e
-        [ "$(cat "$disk"/* 2>/dev/null | sha256sum)" = "$before" ] && echo unchanged
-        ls -A "$disk"
+        [ "$(cat {place}/* 2>/dev/null | sha256sum)" = "$before" ] && echo unchanged
+        echo archive; ls -A {place}
+        echo temporary; ls -A {temporary}
     """
     # Room for the old archive, and a little more.
     room = sum(path.stat().st_size for path in (work / "first").iterdir()) if old else 0
@@ -294,9 +298,19 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
     lines = result.stdout.split()
     assert lines[:2] != ["status", "0"], result.stdout
     assert "unchanged" in lines, result.stdout
-    left = [name for name in lines[lines.index("status") + 2 :] if name != "unchanged"]
+    left = lines[lines.index("archive") + 1 : lines.index("temporary")]
     assert left == (sorted(os.listdir(work / "first")) if old else []), result.stdout
     assert (work / "room.txt").exists() and (work / "big.bin").exists()
+    # When the new archive is complete but cannot take the old one's place, it stays where the message says.
+    saved = re.search(r"saved as:\s*(\S+)", (work / "errors").read_text())
+    if saved is None:
+        assert lines[lines.index("temporary") + 1 :] == [], result.stdout
+        return
+    assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
+    (work / "saved").mkdir()
+    os.rename(saved[1], work / "saved" / archive)
+    expected = {name: (work / name).read_bytes() for name in names.split()}
+    assert extracted(brevikc, work / "saved", form) == holding(form, expected | ({} if form.single else {"other.txt": b"too\n"}))
 
 
 @pytest.mark.parametrize("format_name", FORMATS)
