@@ -1,5 +1,6 @@
 """The command line and the stored settings, as a user meets them."""
 
+import os
 import re
 import shutil
 import zipfile
@@ -120,6 +121,13 @@ def test_configuration_files_are_tried_in_order(brevikc, work, home, tmp_path, e
     assert {"Timeout = 22", "Passphrase = Enabled,****"} <= settings(program("+config"))
     assert {"Timeout = 33", "Passphrase = Disabled"} <= settings(program("-config", "-altconfig=other.xml"))
     assert {"Timeout = 11", "OptionChar = -"} <= settings(program("+default"))
+
+
+def test_settings_files_that_are_pipes_are_not_waited_for(brevikc, home):
+    for name in ("brevikc.xml", "group.xml"):
+        os.mkfifo(home / name)
+    brevikc("-add", "a.zip", "f", timeout=60)
+    assert "No recipient groups found" in brevikc("-grouplist", timeout=60).out
 
 
 def test_configuration_asks_which_side_a_value_is_for(brevikc):
