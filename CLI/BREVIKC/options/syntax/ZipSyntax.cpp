@@ -175,6 +175,14 @@ const char* ZipSyntax::findArchiveArgument() const
     return found == m_arguments.end() ? "" : found->text;
 }
 
+/// Nothing may go to standard output before a self-extractor that is written there.
+bool ZipSyntax::sendsSfxToStandardOutput() const
+{
+    return std::ranges::any_of(m_arguments, [](const Argument& each) {
+        return each.id == OPT_NAMESFX && each.value() && std::string_view(each.value()) == "-";
+    });
+}
+
 void ZipSyntax::runSecondPass()
 {
     const VXString archive(findArchiveArgument());
@@ -187,6 +195,8 @@ void ZipSyntax::runSecondPass()
     processKind(KIND_PASS_2);
     if (archive == L"-")
         m_options.setDisplayMask(0, adds ? DISPLAY_NORMAL : DISPLAY_INPUT);
+    else if (sendsSfxToStandardOutput())
+        m_options.setDisplayMask(0, DISPLAY_NORMAL);
 
     VXUINT32 kinds = 0;
     for (const Argument& argument : m_arguments)
