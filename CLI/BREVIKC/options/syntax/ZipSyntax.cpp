@@ -1,6 +1,7 @@
 #include "BREVIKC/options/syntax/ZipSyntax.h"
 
 #include "BREVIKC/console/Banner.h"
+#include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/OptionTable.h"
@@ -179,7 +180,7 @@ const char* ZipSyntax::findArchiveArgument() const
 bool ZipSyntax::sendsSfxToStandardOutput() const
 {
     return std::ranges::any_of(m_arguments, [](const Argument& each) {
-        return each.id == OPT_NAMESFX && each.value() && std::string_view(each.value()) == "-";
+        return each.id == OPT_NAMESFX && each.value() && namesStandardOutput(VXString(each.value()));
     });
 }
 
@@ -195,7 +196,7 @@ void ZipSyntax::runSecondPass()
     processKind(KIND_PASS_2);
     if (archive == L"-")
         m_options.setDisplayMask(0, adds ? DISPLAY_NORMAL : DISPLAY_INPUT);
-    else if (sendsSfxToStandardOutput())
+    else if ((adds && namesStandardOutput(archive)) || sendsSfxToStandardOutput())
         m_options.setDisplayMask(0, DISPLAY_NORMAL);
 
     VXUINT32 kinds = 0;
