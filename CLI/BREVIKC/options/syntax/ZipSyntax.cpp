@@ -176,12 +176,15 @@ const char* ZipSyntax::findArchiveArgument() const
     return found == m_arguments.end() ? "" : found->text;
 }
 
-/// Nothing may go to standard output before a self-extractor that is written there.
+/// Nothing may go to standard output before a self-extractor that the sfx command writes there. That command is the one
+/// that no command is given for; an ADD with SFX makes the archive itself one.
 bool ZipSyntax::sendsSfxToStandardOutput() const
 {
-    return std::ranges::any_of(m_arguments, [](const Argument& each) {
+    const auto isCommand = [](const Argument& each) { return (each.kinds & KIND_COMMAND) != 0; };
+    const auto namesOutput = [](const Argument& each) {
         return each.id == OPT_NAMESFX && each.value() && namesStandardOutput(VXString(each.value()));
-    });
+    };
+    return std::ranges::none_of(m_arguments, isCommand) && std::ranges::any_of(m_arguments, namesOutput);
 }
 
 void ZipSyntax::runSecondPass()
