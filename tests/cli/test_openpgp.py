@@ -118,6 +118,13 @@ def test_started_as_pgp_and_ebs_it_encrypts_and_decrypts(named, gpg, work, data)
     assert (work / "e.out").read_bytes() == DATA
 
 
+def test_started_as_pgp_and_ebs_it_encrypts_a_file_to_standard_output(named, gpg, data):
+    pgp, ebs = named("pgp"), named("ebs")
+    for made in (pgp("-c", "-o", "-", data, env={"PGPPASS": SECRET}),
+                 ebs("--encrypt", "--conventional", "--conventional-passphrase", SECRET, "--output", "-", data)):
+        assert gpg("-d", input=made.data).data == DATA
+
+
 def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, work, data):
     gpg("-c", "-o", "m.gpg", data)
     brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 /// One of the two logical streams.
@@ -171,6 +174,15 @@ void reserveStdoutForData()
             channel->file = g_standardError;
     }
     g_standardOutput = g_standardError;
+}
+
+bool namesStandardOutput(const VXString& name)
+{
+    struct stat named = {};
+    struct stat output = {};
+    return name == L"-" ||
+           (stat(vxNarrow(name).c_str(), &named) == 0 && !S_ISCHR(named.st_mode) &&
+            fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev && named.st_ino == output.st_ino);
 }
 
 void printFlush()
