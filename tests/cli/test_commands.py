@@ -377,6 +377,18 @@ def test_an_archive_without_its_directory_is_read_and_fixed(brevikc, work, archi
     assert contents(work / "cut.zip") == {**contents(archive), "f": TEXT}
 
 
+def test_a_repair_keeps_to_the_archive_that_it_is_given(brevikc, work, archive):
+    """A self-extractor of the same name is no segment of it, and the stub's program holds no entry."""
+    brevikc("-sfx", "a.zip")
+    whole = archive.read_bytes()
+    (work / "b.zip").write_bytes(whole[: whole.index(b"PK\1\2") + 10])
+    (work / "b.exe").write_bytes((work / "a.exe").read_bytes())
+    for name in ("a.zip", "a.exe", "b.zip", "b.exe"):
+        fixed = "fixed-" + name.replace(".", "-")
+        brevikc(f"-fix={fixed}", name)
+        assert contents(work / f"{fixed}.zip") == contents(archive), name
+
+
 def test_encode_keeps_what_is_in_the_way_and_moves_only_after_success(brevikc, work, archive):
     original = archive.read_bytes()
     (work / "a.zip.gz").write_text("in the way")

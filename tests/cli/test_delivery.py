@@ -293,3 +293,20 @@ def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):
         archiver.send_signal(signal.SIGINT)
         assert archiver.wait(timeout=60) == ABORTED
     assert (work / "stall.zip").exists()
+
+
+def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):
+    for name in ("one", "two"):
+        (work / name).write_bytes(name.encode() * 1000)
+    result = network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-archiveeach=out", "-silent=none",
+                             "one", "two")
+    assert sorted(path.name for path in remote.iterdir()) == ["one.zip", "two.zip"]
+    assert all((remote / name).read_bytes() == (work / "out" / name).read_bytes() for name in ("one.zip", "two.zip"))
+    assert result.out.count("Connected to ") == 1
+
+    for path in remote.iterdir():
+        path.unlink()
+    (work / "out/one.zip").unlink()
+    network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-archiveeach=out", "-overwrite=never",
+                    "one", "two", status=1)
+    assert (work / "out/one.zip").exists() and not list(remote.iterdir())

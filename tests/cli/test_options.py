@@ -75,6 +75,7 @@ UNKNOWN = "Unknown or illegal sub-option - "
         ("-exclude=@.", 18, "Could not load list file: ."),
         ("-listfile", 18, "Could not load list file: <no file specified>"),
         ("-altconfig=missing", 76, "Cannot open AltConfig file: missing"),
+        ("-log=/dev/null/brevik.log", 7, "Can't create: /dev/null/brevik.log"),
         ("-verifysigner=#missing", 71, "Cannot open certificate file: missing"),
         ("-verifyrecipient=#missing", 71, "Cannot open certificate file: missing"),
         ("-verifysigner=Nobody", 87, "Certificate not found: Nobody"),

@@ -72,7 +72,8 @@ VXUINT32 TreeExtraction::extractItem(VXArchiveItem* item, const Place& place)
     Job job{.item = earlierPath.isEmpty() ? holder : named, .climbsOut = place.climbsOut};
     nameTarget(job, item, place.path, place.folder);
     describe(job, place.folder ? VX_ITEM_STAT_FULL_NAME : 0);
-    if (!place.folder)
+    // A link that brings its target's data is still chosen and reported by its own name.
+    if (!place.folder || job.item != item)
         job.stat.setName(item->getPath());
     if (job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         return extractFolder(job);
