@@ -438,3 +438,117 @@ def test_under_pgp_the_first_dash_argument_is_the_letter_cluster_and_names_match
     assert not (work / "data.pgp").exists()
     pgp("-e", data, "ann example", env=rings)
     assert gpg("-d", "data.pgp").data == DATA
+
+
+@pytest.fixture
+def signers(rings, gpg, work):
+    """The rings also hold Bob's DSA key, which signs."""
+    gpg("--quick-gen-key", "Bob Example <bob@example.org>", "dsa2048", "sign", "0")
+    (work.parent / "pub.gpg").write_bytes(gpg("--export").data)
+    (work.parent / "sec.gpg").write_bytes(gpg("--export-secret-keys").data)
+    return rings
+
+
+def key_id(gpg, user):
+    listing = gpg("--list-keys", "--with-colons", f"{user}@example.org").data.decode()
+    return next(line.split(":")[4] for line in listing.splitlines() if line.startswith("pub:"))
+
+
+def good_signers(gpg, message=None, **run):
+    """Whom gpg finds the good signatures of a message by, and what it holds."""
+    result = gpg("--status-fd", "2", "-d", *([message] if message else []), **run)
+    return [line.split()[-1].strip("<>").split("@")[0] for line in result.err.splitlines()
+            if line.startswith("[GNUPG:] GOODSIG")], result.data
+
+
+OTHER = {"ann": "bob", "bob": "ann"}
+
+
+@pytest.mark.parametrize("user", ["ann", "bob"], ids=["rsa", "dsa"])
+def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, work, data, signers, user):
+    signing = ["-sign", f"-certificate={user}@example.org", f"-keypassphrase={SECRET}"]
+    for options in [], ["-encode"], [f"-passphrase={SECRET}"], ["-recipient=ann@example.org"]:
+        brevikc("-add", *signing, *options, "m.pgp", data, env=signers)
+        assert good_signers(gpg, "m.pgp") == ([user], DATA), options
+        os.remove(work / "m.pgp")
+    piped = brevikc("-add", *signing, "-noarchiveextension", "-archivetype=pgp", "-rename=/-/data/", "-", "-",
+                    input=DATA, env=signers).data
+    assert good_signers(gpg, input=piped) == ([user], DATA)
+
+    checking = ["-archivetype=pgp", f"-passphrase={SECRET}"]
+    for form in [], ["-a"], ["-z", "0"], ["-c"]:
+        gpg("--yes", "-u", f"{user}@example.org", *form, "-s", "-o", "g.gpg", data)
+        brevikc("-extract", "-overwrite", *checking, f"-verifysigner={user}@example.org", "g.gpg", "out/",
+                env=signers)
+        assert (work / "out/data").read_bytes() == DATA
+        wrong = brevikc("-extract", *checking, f"-verifysigner={OTHER[user]}@example.org", "g.gpg", "wrong/",
+                        env=signers, status=FAILURE)
+        assert "(E86)" in wrong.err and not (work / "wrong/data").exists()
+        piped = brevikc("-console", "-silent", *checking, "-noarchiveextension", "-authenticate",
+                        f"-verifysigner={user}@example.org", "-", input=(work / "g.gpg").read_bytes(), env=signers)
+        assert piped.data == DATA
+        wrong = brevikc("-test", *checking, "-noarchiveextension", f"-verifysigner={OTHER[user]}@example.org", "-",
+                        input=(work / "g.gpg").read_bytes(), env=signers, status=FAILURE)
+        assert "(E86)" in wrong.err
+
+
+def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work, data, signers):
+    gpg("-u", "ann@example.org", "-z", "0", "-s", "-o", "g.gpg", data)
+    whole = (work / "g.gpg").read_bytes()
+    brevikc("-test", "g.gpg", env=signers)
+    ann, bob = (bytes.fromhex(key_id(gpg, user)) for user in ("ann", "bob"))
+    changed = bytearray(whole)
+    changed[len(whole) // 2] ^= 1
+    spoiled = [bytes(changed), whole[:len(whole) // 2], whole[:whole.rindex(b"\x89\x01")], whole[:-1],
+               # The signer's id in the one-pass packet and among the subpackets that are not signed.
+               whole.replace(ann, bob, 1), whole[::-1].replace(ann[::-1], bob[::-1], 1)[::-1]]
+    for number, message in enumerate(spoiled):
+        (work / "spoiled.gpg").write_bytes(message)
+        brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
+        assert not (work / f"out{number}/data").exists(), number
+
+
+def test_started_as_pgp_and_ebs_it_signs_and_verifies(named, gpg, work, data, signers):
+    pgp, ebs = named("pgp"), named("ebs")
+    pgp("-s", data, "-u", "ann@example.org", "-z", SECRET, env=signers)
+    assert good_signers(gpg, "data.pgp") == (["ann"], DATA)
+    (work / "data").unlink()
+    pgp("data.pgp", env=signers)
+    assert (work / "data").read_bytes() == DATA
+
+    ebs("--sign", "--sign-with", "bob@example.org", "--passphrase", SECRET, "--armor", "--output", "e.asc", data,
+        env=signers)
+    assert good_signers(gpg, "e.asc") == (["bob"], DATA)
+    ebs("--decrypt", "--signed-by", "bob@example.org", "--output", "e.out", "e.asc", env=signers)
+    assert (work / "e.out").read_bytes() == DATA
+    wrong = ebs("--decrypt", "--signed-by", "ann@example.org", "--output", "f.out", "e.asc", env=signers,
+                status=FAILURE)
+    assert "(E86)" in wrong.err and not (work / "f.out").exists()
+
+    # One passphrase serves the key and the message.
+    ebs("--encrypt", "--sign", "--sign-with", "ann@example.org", "--user", "ann@example.org", "--passphrase", SECRET,
+        "--output", "s.pgp", data, env=signers)
+    assert good_signers(gpg, "s.pgp") == (["ann"], DATA)
+    ebs("--decrypt", "--authenticate", "--passphrase", SECRET, "--output", "s.out", "s.pgp", env=signers)
+    assert (work / "s.out").read_bytes() == DATA
+
+
+def test_a_tree_goes_both_ways_as_a_tar_inside_a_signed_message(brevikc, gpg, peer, work, signers):
+    (work / "tree/sub").mkdir(parents=True)
+    (work / "tree/sub/deep").write_bytes(DATA)
+    (work / "tree/top").write_bytes(b"top")
+    brevikc("-add", "-directories", "-sign", "-certificate=bob@example.org", f"-keypassphrase={SECRET}", "t.pgp",
+            "tree/*", env=signers)
+    signed_by, tarred = good_signers(gpg, "t.pgp")
+    assert signed_by == ["bob"]
+    (work / "t.tar").write_bytes(tarred)
+    assert peer("tar", "-tf", "t.tar").out.split() == ["tree/sub/deep", "tree/top"]
+
+    gpg("-u", "ann@example.org", "-s", "-o", "g.pgp", "t.tar")
+    brevikc("-extract", "-directories", "-archivetype=pgp", "-verifysigner=ann@example.org", "g.pgp", "out/",
+            env=signers)
+    assert (work / "out/tree/sub/deep").read_bytes() == DATA
+    # A file is judged before the first file of its tar is written.
+    brevikc("-extract", "-directories", "-archivetype=pgp", "-verifysigner=bob@example.org", "g.pgp", "wrong/",
+            env=signers, status=FAILURE)
+    assert not (work / "wrong").exists()

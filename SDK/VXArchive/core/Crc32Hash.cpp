@@ -1,6 +1,6 @@
 #include "core/Crc32Hash.h"
 
-#include <zlib.h>
+#include "core/Crc32.h"
 
 VXHashPtr Crc32Hash::create()
 {
@@ -16,6 +16,5 @@ Crc32Hash::Crc32Hash()
 
 VXUINT32 Crc32Hash::advance(VXUINT32 value, VXBytes bytes) const
 {
-    // The checksums sit below the compression engines, so they take zlib's CRC-32, which inverts before and after.
-    return static_cast<VXUINT32>(crc32_z(value, bytes.data(), bytes.size()));
+    return ~vxcrc32(bytes.data(), static_cast<VXUINT32>(bytes.size()), ~value);
 }

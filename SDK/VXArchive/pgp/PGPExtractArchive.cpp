@@ -1,5 +1,6 @@
 #include "pgp/PGPExtractArchive.h"
 
+#include "core/ScopeExit.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "engine/ArchiveProgress.h"
 #include "engine/ItemRange.h"
@@ -8,6 +9,7 @@
 #include "formats/tar/TarBlock.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPPacket.h"
+#include "pgp/PGPSignatureCheck.h"
 #include "streams/LineStream.h"
 
 #include <Arcavel/VXArchiveContext.h>
@@ -56,11 +58,13 @@ std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 }
 
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
-/// are made: modification codes, and the armour's checksum.
+/// are made: signatures, modification codes, and the armour's checksum.
 class LiteralStream final : public PGPPassStream {
 public:
-    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour)
-        : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour))
+    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour,
+                  std::shared_ptr<PGPSignatureCheck> signatures)
+        : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour)),
+          m_signatures(std::move(signatures))
     {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
@@ -68,6 +72,7 @@ public:
         const VXUINT32 read = m_finished ? 0 : inner().read(buffer, size);
         if (read == 0 && !m_finished) {
             m_finished = true;
+            m_signatures->finish();
             for (auto layer = m_outer.rbegin(); layer != m_outer.rend(); ++layer)
                 (*layer)->copyTo(nullptr);
             if (m_armour) {
@@ -82,6 +87,7 @@ public:
 private:
     std::vector<VXStreamPtr> m_outer;
     VXStreamPtr m_armour;
+    std::shared_ptr<PGPSignatureCheck> m_signatures;
     bool m_finished = false;
 };
 
@@ -277,6 +283,8 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     m_passphraseKeys.clear();
     m_recipientKeys.clear();
     vxForgetPGPSessionKeys(context, this);
+    m_signatures = std::make_shared<PGPSignatureCheck>(m_pSession);
+    m_signatures->setListeners(m_signatureListeners);
     std::vector<VXBYTE> first(1);
     VX_RAISE_IF(archive->read(first.data(), 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
     const bool isBinary = first[0] & kPacketBit;
@@ -284,7 +292,7 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
     const VXStreamPtr data = readPackets(context, armour ? armour : source, 0, literal, outer);
-    return vxMake<LiteralStream>(data, std::move(outer), armour);
+    return vxMake<LiteralStream>(data, std::move(outer), armour, m_signatures);
 }
 
 VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth,
@@ -349,14 +357,15 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             VXBYTE time[4];
             vxReadExactly(body, time, sizeof time, VX_E_ARCHIVE_INVALID_FORMAT);
             literal.time = ByteReader(time).u32be();
-            return body;
+            return m_signatures->signedData(body, packets);
         }
         case PGP_TAG_MARKER:
             vxMake<PGPBodyReader>(packets, *header)->skipRest();
             break;
         case PGP_TAG_ONE_PASS_SIGNATURE:
         case PGP_TAG_SIGNATURE:
-            vxRaise(VX_E_CRYPTO_NO_ALGORITHM, "OpenPGP signatures are not checked");
+            m_signatures->addPacket(packets, *header);
+            break;
         default:
             vxRaise(VX_E_ARCHIVE_INVALID_FORMAT, "unexpected OpenPGP packet");
         }
@@ -498,6 +507,8 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
     const VXStreamPtr archive = getSourceStream();
     VXStreamPtr content;
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+        const bool canGoBack = archive->getStat() & VX_STREAM_SEEK;
+        const VXUINT64 messageStart = canGoBack ? archive->tell() : 0;
         VXPtr<BaseArchiveItem> item;
         readItem(context, archive, item);
         if (m_sealed) {
@@ -513,6 +524,16 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             return {};
         }
         content = std::move(m_unreadData);
+        m_signatures->setListeners({context, this, nullptr});
+        if (canGoBack) {
+            // A file can be read twice, so that no file of the tar is handed out before its signatures are judged.
+            content->copyTo(nullptr);
+            archive->seek(static_cast<VXINT64>(messageStart), VX_SEEK_DIR_BEGIN);
+            readItem(context, archive, item);
+            content = std::move(m_unreadData);
+        } else {
+            m_signatures->reportIfDue();
+        }
     } else {
         VXArchiveItem* item = *ItemRange::tree(this, VX_ITEM_FLAG_NON_FOLDER).begin();
         if (!item || m_sealed || !(m_namesNoFile || isTarName(item->getName())))
@@ -529,9 +550,8 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         first.resize(vxReadFully(content, first.data(), TAR_BLOCK_SIZE));
         if (!vxIsTarHeader(first))
             return {};
-        content->seek(0, VX_SEEK_DIR_BEGIN);
+        checkSignaturesFirst(context, content);
     }
-    offerLiteralData(context, nullptr);
     content = vxMake<MessageContentStream>(content, this);
     const ExtractArchivePtr tar = vxCreateTarReader(m_pSession, VX_ARCHIVE_TYPE_OPENPGP_TAR);
     tar->initialize(m_pSession, m_pOptions, nullptr, nullptr, nullptr);
@@ -544,8 +564,11 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
 VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
                                           VXStream* target)
 {
-    offerLiteralData(context, item);
-    return SingleFileReader::extractVerify(context, item, source, target);
+    m_signatures->setListeners({context, this, item});
+    const VXUINT64 written = SingleFileReader::extractVerify(context, item, source, target);
+    // Data that were looked at when the message was opened may have ended already.
+    m_signatures->reportIfDue();
+    return written;
 }
 
 void PGPExtractArchive::clearContext(VXArchiveContext* context)
@@ -562,10 +585,15 @@ void* PGPExtractArchive::getInterface(VXUINT32 id)
     return SingleFileReader::getInterface(id);
 }
 
-void PGPExtractArchive::offerLiteralData(VXArchiveContext* context, VXArchiveItem* item)
+void PGPExtractArchive::checkSignaturesFirst(VXArchiveContext* context, VXStream* content)
 {
-    const VXUINT32 answer = ArchiveProgress(context, this).begin(item, VX_PROGRESS_PGP_LITERAL_DATA, nullptr, 0);
-    VX_RAISE_IF(answer != VX_S_OK, answer, "the data of the message were refused");
+    // The tar reader hands out files before the end of the data, so the listeners hear of the signatures first.
+    m_signatureListeners = {context, this, nullptr};
+    const ScopeExit forget([this] { m_signatureListeners = {}; });
+    content->seek(0, VX_SEEK_DIR_BEGIN);
+    content->copyTo(nullptr);
+    m_signatureListeners = {};
+    content->seek(0, VX_SEEK_DIR_BEGIN);
 }
 
 ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context)

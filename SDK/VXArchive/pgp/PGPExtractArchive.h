@@ -2,11 +2,13 @@
 
 #include "formats/single/SingleFileReader.h"
 #include "pgp/PGPMessageState.h"
+#include "pgp/PGPSignatureCheck.h"
 
 #include <Arcavel/VXArchiveFolder.h>
 #include <Arcavel/VXBuffer.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,7 +30,7 @@ public:
     /// A reader of the tar that the message holds, or nothing when it holds another file. Sequential messages are read
     /// up to their data here; those that can seek have their directory loaded.
     ExtractArchivePtr openTarInside(VXArchiveContext* context);
-    /// Lets the listeners refuse the data first: the message bears no signature that they could require.
+    /// The listeners hear of the signatures at the end of the data, and may refuse them then.
     VXUINT64 extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source, VXStream* target) override;
     void clearContext(VXArchiveContext* context) override;
     void* getInterface(VXUINT32 id) override;
@@ -57,7 +59,8 @@ private:
     VXStreamPtr readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth, Literal& literal,
                             std::vector<VXStreamPtr>& outer);
     VXStreamPtr openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected);
-    void offerLiteralData(VXArchiveContext* context, VXArchiveItem* item);
+    /// Reads `content` once through, for its signatures, and starts it again.
+    void checkSignaturesFirst(VXArchiveContext* context, VXStream* content);
     /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
     std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
 
@@ -75,6 +78,10 @@ private:
     PGPMessageProtection m_protection;
     VXPtr<VXEncryptionInformation> m_encryption;
     VXStreamPtr m_unreadData;
+    /// Those of the message that was opened last.
+    std::shared_ptr<PGPSignatureCheck> m_signatures;
+    /// Where the signatures of the messages opened from now on are reported; nowhere when empty.
+    PGPSignatureCheck::Listeners m_signatureListeners;
     /// The literal data packet has no file name, as when its data came from a pipe.
     bool m_namesNoFile = false;
     /// The message was read without its session key.
