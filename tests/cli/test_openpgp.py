@@ -4,6 +4,7 @@ import hashlib
 import http.server
 import os
 import random
+import re
 import subprocess
 import threading
 import urllib.parse
@@ -242,6 +243,8 @@ def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gp
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
     assert "Decrypted by" not in by_passphrase
     assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
+    listed = brevikc("-view=security", f"-passphrase={SECRET}", "m.gpg").out
+    assert re.search(r" AES \(256\)   -PR .* data$", listed, re.MULTILINE), listed
 
 
 def _mpis(data, count):
