@@ -507,6 +507,11 @@ def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work,
         brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
         assert not (work / f"out{number}/data").exists(), number
 
+    # A signer whom the rings do not know proves nothing, and that is no success either.
+    gpg("--quick-gen-key", "Carl Stranger <carl@example.org>", "rsa2048", "sign", "0")
+    gpg("-u", "carl@example.org", "-s", "-o", "carl.gpg", data)
+    assert "(W39) Warning! Signature is invalid!" in brevikc("-test", "carl.gpg", env=signers, status=FAILURE).err
+
 
 def test_started_as_pgp_and_ebs_it_signs_and_verifies(named, gpg, work, data, signers):
     pgp, ebs = named("pgp"), named("ebs")
