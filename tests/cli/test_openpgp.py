@@ -467,6 +467,11 @@ OTHER = {"ann": "bob", "bob": "ann"}
 @pytest.mark.parametrize("user", ["ann", "bob"], ids=["rsa", "dsa"])
 def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, work, data, signers, user):
     signing = ["-sign", f"-certificate={user}@example.org", f"-keypassphrase={SECRET}"]
+    name = f"{user.capitalize()} Example <{user}@example.org>"
+    # A DSA key of 2048 bits needs a longer digest than the default.
+    written = brevikc("-add", *signing, "-logoptions=security", "m.pgp", data, env=signers)
+    assert f"* Archive signed by {name} using {'SHA-1' if user == 'ann' else 'SHA-256'}\n" in written.out
+    os.remove(work / "m.pgp")
     for options in [], ["-encode"], [f"-passphrase={SECRET}"], ["-recipient=ann@example.org"]:
         brevikc("-add", *signing, *options, "m.pgp", data, env=signers)
         assert good_signers(gpg, "m.pgp") == ([user], DATA), options
@@ -478,9 +483,10 @@ def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, 
     checking = ["-archivetype=pgp", f"-passphrase={SECRET}"]
     for form in [], ["-a"], ["-z", "0"], ["-c"]:
         gpg("--yes", "-u", f"{user}@example.org", *form, "-s", "-o", "g.gpg", data)
-        brevikc("-extract", "-overwrite", *checking, f"-verifysigner={user}@example.org", "g.gpg", "out/",
-                env=signers)
+        read = brevikc("-extract", "-overwrite", "-logoptions=security", *checking,
+                       f"-verifysigner={user}@example.org", "g.gpg", "out/", env=signers)
         assert (work / "out/data").read_bytes() == DATA
+        assert f"* data signed by {name} using SHA-" in read.out
         wrong = brevikc("-extract", *checking, f"-verifysigner={OTHER[user]}@example.org", "g.gpg", "wrong/",
                         env=signers, status=FAILURE)
         assert "(E86)" in wrong.err and not (work / "wrong/data").exists()
