@@ -118,10 +118,20 @@ def test_started_as_pgp_and_ebs_it_encrypts_and_decrypts(named, gpg, work, data)
     assert (work / "e.out").read_bytes() == DATA
 
 
-def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, work, data):
+def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):
     gpg("-c", "-o", "m.gpg", data)
     brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
     assert not (work / "out/data").exists()
+    # Nothing of an unsigned message from a pipe is handed out either, not even the files of a tar inside it.
+    piped = ["-archivetype=pgp", "-noarchiveextension", "-authenticate", f"-passphrase={SECRET}"]
+    refused = brevikc("-console", "-silent", *piped, "-", input=(work / "m.gpg").read_bytes(), status=FAILURE)
+    assert refused.data == b""
+    (work / "tree").mkdir()
+    (work / "tree/file").write_bytes(DATA)
+    gpg("-c", "-o", "t.gpg", input=peer("tar", "-cf", "-", "tree").data)
+    brevikc("-extract", "-directories", *piped, "-", "tree-out/", input=(work / "t.gpg").read_bytes(),
+            status=FAILURE)
+    assert not (work / "tree-out").exists()
 
 
 @pytest.fixture
