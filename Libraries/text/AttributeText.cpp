@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cwchar>
 #include <span>
 #include <string_view>
 
@@ -66,10 +65,21 @@ std::wstring modeLetters(VXUINT32 attributes)
     return text;
 }
 
+/// Four octal digits, as "%04o" would write them; a listing shows them on every line.
+void appendOctalPermissions(std::wstring& out, VXUINT32 attributes)
+{
+    constexpr std::size_t kDigits = 4;
+    constexpr unsigned kBitsPerDigit = 3;
+    constexpr VXUINT32 kDigitMask = 07;
+    const VXUINT32 permissions = vxModeOfAttributes(attributes) & ALLPERMS;
+    for (std::size_t digit = kDigits; digit-- > 0;)
+        out += static_cast<wchar_t>(L'0' + (permissions >> (kBitsPerDigit * digit) & kDigitMask));
+}
+
 std::wstring octalPermissions(VXUINT32 attributes)
 {
-    wchar_t text[sizeof "7777"];
-    std::swprintf(text, std::size(text), L"%04o", vxModeOfAttributes(attributes) & ALLPERMS);
+    std::wstring text;
+    appendOctalPermissions(text, attributes);
     return text;
 }
 
@@ -125,4 +135,11 @@ std::wstring attributeText(VXUINT32 attributes, VXUINT16 style)
 VXString& VXStringFormat::attributeToString(VXString& out, VXUINT32 attributes, VXUINT16 style)
 {
     return out = attributeText(attributes, style).c_str();
+}
+
+void VXStringFormat::appendAttributes(std::wstring& out, VXUINT32 attributes, VXUINT16 style)
+{
+    if ((style & kPartMask) == VX_TEXT_ATTR_UNIX && (style & kFormMask) == VX_TEXT_ATTR_COLUMNS)
+        return appendOctalPermissions(out, attributes);
+    out += attributeText(attributes, style);
 }

@@ -149,10 +149,22 @@ VXString VXStringFormat::formatTime(const std::tm& fields, VXUINT16 flags) const
 
 std::wstring VXStringFormat::formatNumber(VXUINT64 value) const
 {
-    std::wstring text(DecimalText(value).view());
-    for (std::size_t end = text.size(); end > kDigitsPerGroup; end -= kDigitsPerGroup)
-        text.insert(end - kDigitsPerGroup, m_thousandsSeparator.str());
+    std::wstring text;
+    appendNumber(text, value);
     return text;
+}
+
+void VXStringFormat::appendNumber(std::wstring& out, VXUINT64 value) const
+{
+    const DecimalText number(value);
+    const std::wstring_view digits = number.view();
+    const std::wstring_view separator = m_thousandsSeparator.view();
+    // The digits before the first separator, then each group of three behind one.
+    std::size_t lead = digits.size() % kDigitsPerGroup;
+    lead = lead == 0 ? std::min(kDigitsPerGroup, digits.size()) : lead;
+    out += digits.substr(0, lead);
+    for (std::size_t group = lead; group < digits.size(); group += kDigitsPerGroup)
+        out.append(separator).append(digits.substr(group, kDigitsPerGroup));
 }
 
 VXString& VXStringFormat::toString(VXString& out, VXUINT64 value) const
@@ -162,14 +174,28 @@ VXString& VXStringFormat::toString(VXString& out, VXUINT64 value) const
 
 VXString& VXStringFormat::toHexDigits(VXString& out, VXUINT64 value, std::size_t digits, bool upper)
 {
-    const std::wstring_view alphabet = upper ? L"0123456789ABCDEF" : L"0123456789abcdef";
-    std::wstring text(digits, L'0');
-    for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value /= alphabet.size())
-        *digit = alphabet[value % alphabet.size()];
+    std::wstring text;
+    appendHexDigits(text, value, digits, upper);
     return out = text.c_str();
 }
 
+void VXStringFormat::appendHexDigits(std::wstring& out, VXUINT64 value, std::size_t digits, bool upper)
+{
+    const std::wstring_view alphabet = upper ? L"0123456789ABCDEF" : L"0123456789abcdef";
+    out.append(digits, L'0');
+    for (auto digit = out.rbegin(); digit != out.rbegin() + static_cast<std::ptrdiff_t>(digits);
+         ++digit, value /= alphabet.size())
+        *digit = alphabet[value % alphabet.size()];
+}
+
 VXString& VXStringFormat::sizeToString(VXString& out, VXUINT64 bytes, VXUINT16 flags) const
+{
+    std::wstring text;
+    appendSize(text, bytes, flags);
+    return out = text.c_str();
+}
+
+void VXStringFormat::appendSize(std::wstring& out, VXUINT64 bytes, VXUINT16 flags) const
 {
     constexpr VXCSTR kUnits[] = {L"B", L"KB", L"MB", L"GB", L"TB", L"PB"};
     constexpr VXUINT64 kLargestShown = 9999;
@@ -182,19 +208,26 @@ VXString& VXStringFormat::sizeToString(VXString& out, VXUINT64 bytes, VXUINT16 f
     const VXUINT64 shown = bytes >> unit * kBitsPerUnit;
 
     // Written directly, not through a template: a listing shows two sizes on every line.
-    std::wstring text;
     if (flags & VX_TEXT_SIZE_FIXED_WIDTH) {
         const std::size_t width = unit == 0 ? kFixedWidth : kFixedWidth - 1;
         const DecimalText number(shown);
         const std::wstring_view digits = number.view();
-        text.append(width - std::min(width, digits.size()), L' ').append(digits);
+        out.append(width - std::min(width, digits.size()), L' ').append(digits);
     } else {
-        text = formatNumber(shown) + L' ';
+        appendNumber(out, shown);
+        out += L' ';
     }
-    return out = (text + kUnits[unit]).c_str();
+    out += kUnits[unit];
 }
 
 VXString& VXStringFormat::ratioToString(VXString& out, VXUINT64 normalSize, VXUINT64 compressedSize) const
+{
+    std::wstring text;
+    appendRatio(text, normalSize, compressedSize);
+    return out = text.c_str();
+}
+
+void VXStringFormat::appendRatio(std::wstring& out, VXUINT64 normalSize, VXUINT64 compressedSize) const
 {
     constexpr VXUINT64 kWhole = 1000; // in tenths of a percent
     constexpr VXUINT64 kLargestExactSize = UINT32_MAX / kWhole;
@@ -207,11 +240,11 @@ VXString& VXStringFormat::ratioToString(VXString& out, VXUINT64 normalSize, VXUI
     }
     // As "%1!2lu!%3!s!%2!lu!%%" would have it, without parsing that for every line of a listing.
     constexpr std::size_t kWholeWidth = 2;
-    const std::wstring whole = formatNumber(saved / 10);
-    std::wstring text(kWholeWidth - std::min(kWholeWidth, whole.size()), L' ');
-    text += whole;
-    if (!m_decimalPoint.isEmpty())
-        text += m_decimalPoint.str();
-    text += formatNumber(saved % 10) + L'%';
-    return out = text.c_str();
+    const std::size_t start = out.size();
+    appendNumber(out, saved / 10);
+    const std::size_t wholeLength = out.size() - start;
+    out.insert(start, kWholeWidth - std::min(kWholeWidth, wholeLength), L' ');
+    out += m_decimalPoint.view();
+    appendNumber(out, saved % 10);
+    out += L'%';
 }

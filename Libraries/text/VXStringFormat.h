@@ -63,6 +63,13 @@ public:
     /// The space saved, in percent with one decimal.
     VXString& ratioToString(VXString& out, VXUINT64 normalSize, VXUINT64 compressedSize) const;
 
+    /// The texts of sizeToString, ratioToString, toHexString and attributeToString, appended to `out`, which a listing
+    /// reuses for every line.
+    void appendSize(std::wstring& out, VXUINT64 bytes, VXUINT16 flags) const;
+    void appendRatio(std::wstring& out, VXUINT64 normalSize, VXUINT64 compressedSize) const;
+    static void appendHexDigits(std::wstring& out, VXUINT64 value, std::size_t digits, bool upper);
+    static void appendAttributes(std::wstring& out, VXUINT32 attributes, VXUINT16 style);
+
     /// Zero-filled to the width of the value's type.
     template <class Unsigned>
     static VXString& toHexString(VXString& out, Unsigned value, bool upper)
@@ -76,6 +83,7 @@ private:
 
     void adoptDateFormat(const std::string& format);
     std::wstring formatNumber(VXUINT64 value) const;
+    void appendNumber(std::wstring& out, VXUINT64 value) const;
     VXString formatDate(const std::tm& fields, VXUINT16 flags) const;
     VXString formatTime(const std::tm& fields, VXUINT16 flags) const;
 

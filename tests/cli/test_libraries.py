@@ -6,7 +6,7 @@ import subprocess
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, Program
 
-OPENED_ON_FIRST_USE = ["libcrypto.so.3", "libsqlite3.so.0"]
+OPENED_ON_FIRST_USE = ["libcrypto.so.3", "libsqlite3.so.0", "libz.so.1", "libbz2.so.1.0", "liblzma.so.5", "libwavpack.so.1"]
 
 # Lays an empty file over each library in a private mount table, then runs the rest of the line as the user without a
 # password entry.
@@ -35,15 +35,23 @@ def without_libraries(tmp_path, work, environment):
 
 
 def test_only_a_command_that_needs_a_missing_library_stops(brevikc, without_libraries, work):
-    hidden, (crypto, _) = without_libraries
+    hidden, paths = without_libraries
+    crypto, _, _, bzip2, lzma, _ = paths
     (work / "one.txt").write_text("one file\n")
     (work / "secret.txt").write_text("a long enough passphrase\n")
     brevikc("-add", "-cryptalgorithm=aes,256", "-passphrase=@secret.txt", "locked.zip", "one.txt")
+    (work / "text.txt").write_text("text that compresses\n" * 1000)
+    brevikc("-add", "-bzip2", "bzip2.zip", "text.txt")
 
     hidden("-add", "plain.zip", "one.txt")
-    assert "one.txt" in hidden("-view", "plain.zip").out
-    for command in (["-extract", "locked.zip", "out/"], ["-add", "-cryptalgorithm=aes,256", "new.zip", "one.txt"]):
-        result = hidden(*command[:1], "-passphrase=@secret.txt", *command[1:], status=127)
-        assert f"brevikc: error while loading shared libraries: {crypto}: " in result.err
-    assert not (work / "out" / "one.txt").exists() and not (work / "new.zip").exists()
+    assert "one.txt" in hidden("-view", "plain.zip").out and "one.txt" in hidden("-view", "locked.zip").out
+    for command, library in (
+        (["-extract", "-passphrase=@secret.txt", "locked.zip", "out/"], crypto),
+        (["-add", "-cryptalgorithm=aes,256", "-passphrase=@secret.txt", "new.zip", "one.txt"], crypto),
+        (["-extract", "bzip2.zip", "out/"], bzip2),
+        (["-add", "-lzma", "new.zip", "text.txt"], lzma),
+    ):
+        result = hidden(*command, status=127)
+        assert f"brevikc: error while loading shared libraries: {library}: " in result.err
+    assert not (work / "out").exists() and not (work / "new.zip").exists()
     assert hidden("-extract", "plain.zip", "out/").status == 0 and (work / "out" / "one.txt").read_text() == "one file\n"

@@ -13,7 +13,10 @@
 namespace {
 
 const VXString kUnknown = L"?";
-constexpr VXUINT32 kMethodColumnWidth = 7;
+constexpr std::size_t kSizeColumnWidth = 8;
+constexpr std::size_t kMethodColumnWidth = 7;
+constexpr std::size_t kRatioColumnWidth = 5;
+constexpr std::size_t kCrcColumnWidth = 8;
 constexpr VXUINT32 kDateColumnWidth = 10;
 constexpr VXUINT32 kBothSizes = VX_STAT_SIZE | VX_ITEM_USAGE_COMPRESS_SIZE;
 
@@ -52,6 +55,19 @@ VXCSTR commentOf(const VXArchiveItem& item)
 VXString orUnknown(const VXString& text)
 {
     return text.isEmpty() ? kUnknown : text;
+}
+
+/// Pads what `write` appends to `row` to `width` characters: on the left, or on the right when `leftJustify`.
+template <class Write>
+void appendColumn(std::wstring& row, std::size_t width, bool leftJustify, Write write)
+{
+    const std::size_t start = row.size();
+    write();
+    const std::size_t padding = width - std::min(width, row.size() - start);
+    if (leftJustify)
+        row.append(padding, L' ');
+    else
+        row.insert(start, padding, L' ');
 }
 
 VXString securityColumns(const VXArchiveItem& item)
@@ -153,30 +169,54 @@ void ZipView::displayList(const VXArchiveItem& item) const
     printEnableWrap(false);
     const ScopeExit wrapAgain([] { printEnableWrap(true); });
 
-    VXString method = getCmpMethodStr(item);
-    method.truncate(kMethodColumnWidth);
-    const VXString ratio = knows(item, kBothSizes) ? ratioText(item.getSize(), item.getCompressSize()) : kUnknown;
-    // The row goes out in one piece: a listing of many entries spends its time here.
-    VXString row =
-        vxTextFormatted(nullptr, L"%1!8s! %2!-7s! %3!8s! %4!5s! %5!s! ",
-                        knows(item, VX_STAT_SIZE) ? sizeText(item.getSize()) : kUnknown, method,
-                        knows(item, VX_ITEM_USAGE_COMPRESS_SIZE) ? sizeText(item.getCompressSize()) : kUnknown,
-                        m_viewMode == VX_VIEW_SECURITY ? securityColumns(item) : ratio, dateColumns(item));
+    // The row is built in place and goes out in one piece: a listing of many entries spends its time here. Each
+    // column is what its placeholder in "%1!8s! %2!-7s! %3!8s! %4!5s! ..." would make of the text.
+    std::wstring& row = m_row;
+    row.clear();
+    appendColumn(row, kSizeColumnWidth, false, [&] { appendSize(row, item, VX_STAT_SIZE); });
+    row += L' ';
+    appendColumn(row, kMethodColumnWidth, true, [&] {
+        const std::size_t start = row.size();
+        appendMethod(row, item);
+        row.resize(std::min(row.size(), start + kMethodColumnWidth));
+    });
+    row += L' ';
+    appendColumn(row, kSizeColumnWidth, false, [&] { appendSize(row, item, VX_ITEM_USAGE_COMPRESS_SIZE); });
+    row += L' ';
+    appendColumn(row, kRatioColumnWidth, false, [&] {
+        if (m_viewMode == VX_VIEW_SECURITY)
+            row += securityColumns(item).view();
+        else if (knows(item, kBothSizes))
+            m_formatter.appendRatio(row, item.getSize(), item.getCompressSize());
+        else
+            row += kUnknown.view();
+    });
+    row += L' ';
+    row += dateColumns(item).view();
+    row += L' ';
 
     if (&layoutOf(m_viewMode) == &kNormalLayout) {
-        VXString crc = kUnknown;
-        if (knows(item, VX_ITEM_USAGE_CHECKSUM))
-            VXStringFormat::toHexString(crc, item.getCheckSum(), false);
-        row += vxTextFormatted(nullptr, L"%1!8s! %2!s! ", crc,
-                               knows(item, VX_STAT_ATTRIBUTES) ? getAttributeStr(item) : kUnknown);
+        appendColumn(row, kCrcColumnWidth, false, [&] {
+            if (knows(item, VX_ITEM_USAGE_CHECKSUM))
+                VXStringFormat::appendHexDigits(row, item.getCheckSum(), kCrcColumnWidth, false);
+            else
+                row += kUnknown.view();
+        });
+        row += L' ';
+        if (knows(item, VX_STAT_ATTRIBUTES))
+            appendAttributes(row, item);
+        else
+            row += kUnknown.view();
+        row += L' ';
     }
-    row += item.getPath();
-    printLine(row);
+    item.getFullName(m_path, nullptr, true);
+    row += m_path.view();
+    printLine(row.c_str(), static_cast<VXUINT32>(row.size()));
     if (VXCSTR comment = commentOf(item))
         printFormat(L"Comment: %1!s!\n", comment);
 }
 
-VXString ZipView::dateColumns(const VXArchiveItem& item) const
+const VXString& ZipView::dateColumns(const VXArchiveItem& item) const
 {
     const VXDate modified = knows(item, VX_STAT_MODIFY_DATE) ? item.getDate(VX_DATE_MODIFY) : VXDate();
     // Entries added together share their time, and turning it into local time is dear.
@@ -257,33 +297,55 @@ void ZipView::displayCompression(VXUINT64 size, VXUINT64 compressedSize) const
 
 VXString ZipView::getCmpMethodStr(const VXArchiveItem& item) const
 {
-    const VX_COMPRESS_METHOD method = item.getCompressMethodID();
-    if (method == VX_COMPRESS_METHOD_STORE)
-        return L"Stored ";
+    std::wstring text;
+    appendMethod(text, item);
+    return text.c_str();
+}
 
-    VXString name;
+void ZipView::appendMethod(std::wstring& out, const VXArchiveItem& item) const
+{
+    const VX_COMPRESS_METHOD method = item.getCompressMethodID();
+    if (method == VX_COMPRESS_METHOD_STORE) {
+        out += L"Stored ";
+        return;
+    }
     if (m_archive->getArchiveType() != VX_ARCHIVE_TYPE_ZIP ||
         (method != VX_COMPRESS_METHOD_DEFLATE && method != VX_COMPRESS_METHOD_DEFLATE64)) {
+        VXString name;
         item.getCompressMethodName(name, 0);
-        return orUnknown(name);
+        out += orUnknown(name).view();
+        return;
     }
 
     constexpr VXCSTR kNormalMaximumFastSuper = L"NXFS";
     const auto* zipItem = vx_qi<VXZipArchiveItem>(&item);
-    name = method == VX_COMPRESS_METHOD_DEFLATE ? L"Deflat" : L"Def-64";
-    name += zipItem ? kNormalMaximumFastSuper[(zipItem->getGeneralFlags() & ZIP_FLAG_COMPRESS_OPTIONS) >> 1] : L'e';
-    return name;
+    out += method == VX_COMPRESS_METHOD_DEFLATE ? L"Deflat" : L"Def-64";
+    out += zipItem ? kNormalMaximumFastSuper[(zipItem->getGeneralFlags() & ZIP_FLAG_COMPRESS_OPTIONS) >> 1] : L'e';
 }
 
 VXString ZipView::getAttributeStr(const VXArchiveItem& item) const
 {
+    std::wstring text;
+    appendAttributes(text, item);
+    return text.c_str();
+}
+
+void ZipView::appendAttributes(std::wstring& out, const VXArchiveItem& item) const
+{
     const bool detail = m_viewMode == VX_VIEW_DETAIL;
-    VXString text;
-    VXStringFormat::attributeToString(text, item.getAttributes(),
-                                      VX_TEXT_ATTR_UNIX | (detail ? VX_TEXT_ATTR_LETTERS : VX_TEXT_ATTR_COLUMNS));
+    VXStringFormat::appendAttributes(out, item.getAttributes(),
+                                     VX_TEXT_ATTR_UNIX | (detail ? VX_TEXT_ATTR_LETTERS : VX_TEXT_ATTR_COLUMNS));
     if (!detail)
-        text += item.hasFlag(VX_ITEM_FLAG_ENCRYPT) ? L'*' : L' ';
-    return text;
+        out += item.hasFlag(VX_ITEM_FLAG_ENCRYPT) ? L'*' : L' ';
+}
+
+void ZipView::appendSize(std::wstring& out, const VXArchiveItem& item, VXUINT32 usage) const
+{
+    if (!knows(item, usage))
+        out += kUnknown.view();
+    else
+        m_formatter.appendSize(out, usage == VX_STAT_SIZE ? item.getSize() : item.getCompressSize(),
+                               VX_TEXT_SIZE_FIXED_WIDTH);
 }
 
 VXString ZipView::sizeText(VXUINT64 size) const

@@ -7,6 +7,7 @@
 #include <Arcavel/VXOptionIds.h>
 
 #include <memory>
+#include <string>
 
 class RecipientView;
 
@@ -26,10 +27,14 @@ private:
     void displayStoredData(const VXArchiveItem& item) const;
     void displayCompression(VXUINT64 size, VXUINT64 compressedSize) const;
     VXString getCmpMethodStr(const VXArchiveItem& item) const;
+    void appendMethod(std::wstring& out, const VXArchiveItem& item) const;
     VXString getAttributeStr(const VXArchiveItem& item) const;
+    void appendAttributes(std::wstring& out, const VXArchiveItem& item) const;
+    /// The size or the compressed size, as `usage` names it, in a column of the list; "?" when it is not known.
+    void appendSize(std::wstring& out, const VXArchiveItem& item, VXUINT32 usage) const;
     VXString sizeText(VXUINT64 size) const;
     VXString ratioText(VXUINT64 size, VXUINT64 compressedSize) const;
-    VXString dateColumns(const VXArchiveItem& item) const;
+    const VXString& dateColumns(const VXArchiveItem& item) const;
 
     VXPtr<VXDelayArchive> m_archive;
     std::shared_ptr<RecipientView> m_recipients;
@@ -40,4 +45,6 @@ private:
     VXUINT32 m_itemCount = 0;
     mutable VXDate m_lastDate;          ///< The date of the last row
     mutable VXString m_lastDateColumns; ///< and how it was shown; empty before the first row.
+    mutable std::wstring m_row;         ///< The row being built, kept for its room.
+    mutable VXString m_path;
 };

@@ -1,10 +1,13 @@
 #include <Arcavel/VXDate.h>
 
+#include <optional>
+
 #include <openssl/asn1.h>
 
 #include <algorithm>
 #include <cassert>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -49,6 +52,30 @@ std::time_t fromUtcFields(int year, int month, int day, int hour, int minute, in
     fields.tm_sec = second;
     return timegm(&fields);
 }
+
+/// What `tzset` has made of the time zone, as far as it shows.
+struct ZoneSetting {
+    long offset = 0;
+    int daylight = 0;
+    std::string standardName;
+    std::string summerName;
+
+    /// Whether the zone in force is still this one.
+    bool isCurrent() const
+    {
+        const auto named = [](const std::string& name, const char* current) {
+            return name == (current ? current : "");
+        };
+        return offset == timezone && daylight == ::daylight && named(standardName, tzname[0]) &&
+               named(summerName, tzname[1]);
+    }
+
+    static ZoneSetting current()
+    {
+        [[maybe_unused]] static const bool zoneLoaded = (tzset(), true);
+        return {timezone, ::daylight, tzname[0] ? tzname[0] : "", tzname[1] ? tzname[1] : ""};
+    }
+};
 
 /// The time at which the local clock shows what the UTC clock shows at `reading`; 0 when there is none.
 std::time_t fromLocalReading(std::time_t reading)
@@ -132,11 +159,25 @@ VXDate::VXDate(int year, int month, int day, int hour, int minute, int second)
 
 VXDate::VXDate(VXUINT16 dosDate, VXUINT16 dosTime)
 {
+    // The entries of an archive mostly share a few times, and each conversion consults the time zone three times. The
+    // last one is kept for as long as the zone that `tzset` has set up is the same.
+    struct Conversion {
+        VXUINT32 word;
+        ZoneSetting zone;
+        VXUINT64 seconds;
+    };
+    thread_local std::optional<Conversion> t_last;
+
     const VXUINT32 word = VXUINT32{dosDate} << 16 | dosTime;
+    if (t_last && t_last->word == word && t_last->zone.isCurrent()) {
+        m_seconds = t_last->seconds;
+        return;
+    }
     const std::time_t reading =
         fromUtcFields(kDosBaseYear + kDosYear.from(word), kDosMonth.from(word), kDosDay.from(word), kDosHour.from(word),
                       kDosMinute.from(word), 2 * kDosTwoSeconds.from(word));
     m_seconds = static_cast<VXUINT64>(fromLocalReading(reading));
+    t_last = Conversion{word, ZoneSetting::current(), m_seconds};
 }
 
 VXDate::VXDate(const _FILETIME& fileTime) : m_seconds(static_cast<VXUINT64>(fileTimeToStdTime64(fileTime))) {}

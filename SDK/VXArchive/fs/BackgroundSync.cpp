@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 BackgroundSync::BackgroundSync(int descriptor)
-    : m_descriptor(descriptor), m_thread([this](std::stop_token stop) { run(stop); })
+    : m_descriptor(descriptor), m_thread([this](const std::stop_token& stop) { run(stop); })
 {}
 
 BackgroundSync::~BackgroundSync()
@@ -37,7 +37,7 @@ int BackgroundSync::error()
     return m_error;
 }
 
-void BackgroundSync::run(std::stop_token stop)
+void BackgroundSync::run(const std::stop_token& stop)
 {
     std::unique_lock lock(m_mutex);
     // A sync that was asked for before the stop is still done.

@@ -24,7 +24,7 @@ public:
     int finish();
 
 private:
-    void run(std::stop_token stop);
+    void run(const std::stop_token& stop);
 
     const int m_descriptor;
     std::mutex m_mutex;

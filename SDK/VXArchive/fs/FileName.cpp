@@ -214,6 +214,25 @@ VXUINT32 vxFileNameReplaceInvalid(VXSTR text, VXUINT32 length, VXUINT32 os)
     return replaced;
 }
 
+bool vxFileNameIsTrimmed(std::wstring_view path, VXUINT32 os, VXUINT32 flags)
+{
+    constexpr VXUINT32 kChangingFlags = VX_TRIM_REMOVE_DRIVE | VX_TRIM_LIMIT_LENGTH;
+    if ((os & VX_OS_DOS_FAMILY) || (flags & kChangingFlags) || path.starts_with(L'/'))
+        return false;
+    if (path.ends_with(L'/'))
+        path.remove_suffix(1);
+    for (size_t start = 0;;) {
+        const size_t slash = path.find(L'/', start);
+        const std::wstring_view component = path.substr(start, slash == npos ? npos : slash - start);
+        // An empty path is a component too, and stays empty.
+        if ((component.empty() && !path.empty()) || component == L"." || component == L"..")
+            return false;
+        if (slash == npos)
+            return true;
+        start = slash + 1;
+    }
+}
+
 VXUINT32 vxFileNameTrimName(VXString& newName, VXCSTR name, VXUINT32 os, VXUINT32 flags)
 {
     VX_RAISE_IF(!name, VX_E_INVALID_PARAMETER, "!name");

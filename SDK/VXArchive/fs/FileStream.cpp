@@ -8,6 +8,7 @@
 
 #include <Arcavel/VXFileException.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 
@@ -317,9 +318,28 @@ VXUINT64 FileStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
     flushWrites();
     const VXUINT64 target = resolveSeek(offset, origin);
     const bool standsThere = m_buffer && target == m_currentPos && !feof(m_file);
-    if (!standsThere)
+    if (!standsThere && !skipAhead(target))
         positionHandle(target);
     return m_currentPos;
+}
+
+/// A reader that hops from header to header moves a little way forward each time. Reading past those bytes costs a
+/// copy out of the buffer, where a seek would cost a system call each time.
+bool FileStream::skipAhead(VXUINT64 position)
+{
+    constexpr VXUINT64 kShortSkip = 8 * 1024;
+    if (!m_buffer || m_lastTransfer != Transfer::read || position <= m_currentPos ||
+        position - m_currentPos > kShortSkip || feof(m_file))
+        return false;
+    std::array<char, kShortSkip> passed;
+    const auto wanted = static_cast<size_t>(position - m_currentPos);
+    const size_t count = fread(passed.data(), 1, wanted, m_file);
+    m_currentPos += count;
+    if (count == wanted)
+        return true;
+    // The end or a failure came first: the seek decides, as it would have.
+    clearerr(m_file);
+    return false;
 }
 
 VXUINT64 FileStream::resolveSeek(VXINT64 offset, VX_SEEK_DIR origin)

@@ -67,6 +67,7 @@ private:
     VXUINT64 resolveSeek(VXINT64 offset, VX_SEEK_DIR origin);
     VXUINT64 measureSize();
     void positionHandle(VXUINT64 position);
+    bool skipAhead(VXUINT64 position);
     void truncateAtPosition();
     VXUINT32 capabilities() const;
     void releaseHandle();

@@ -221,12 +221,28 @@ VXUINT32 ArchiveFolder::depth() const
     return levels;
 }
 
-/// Returns the level from which the normalised path is to be walked.
-ArchiveFolder* ArchiveFolder::trimPath(VXString& trimmed, VXCSTR path, VXUINT32* trimResult)
+VXUINT32 ArchiveFolder::trimRules() const
+{
+    return VX_TRIM_REMOVE_TRAILING_SLASH | (m_face ? 0 : VX_TRIM_REMOVE_ROOT);
+}
+
+/// Returns the level from which the normalised path, in `normal`, is to be walked. `trimmed` may hold its text.
+ArchiveFolder* ArchiveFolder::trimPath(VXString& trimmed, std::wstring_view& normal, VXCSTR path, VXUINT32* trimResult)
 {
     VX_RAISE_IF(!path, VX_E_INVALID_PARAMETER);
-    const VXUINT32 rules = VX_TRIM_REMOVE_TRAILING_SLASH | (m_face ? 0 : VX_TRIM_REMOVE_ROOT);
-    const VXUINT32 result = vxFileNameTrimName(trimmed, path, VX_OS_HOST, rules);
+    const VXUINT32 rules = trimRules();
+    // Most paths are normal already, and then they need no copy.
+    normal = path;
+    VXUINT32 result = 0;
+    if (vxFileNameIsTrimmed(normal, VX_OS_HOST, rules)) {
+        if (normal.ends_with(kSeparator)) {
+            normal.remove_suffix(1);
+            result = VX_TRIM_REMOVE_TRAILING_SLASH;
+        }
+    } else {
+        result = vxFileNameTrimName(trimmed, path, VX_OS_HOST, rules);
+        normal = trimmed.view();
+    }
     if (trimResult)
         *trimResult = result;
 
@@ -271,23 +287,43 @@ ArchiveFolder* ArchiveFolder::walkPath(VXString& name, std::wstring_view path, b
 ArchiveFolder* ArchiveFolder::parsePath(VXString& name, VXCSTR path, bool create, VXUINT32* trimResult, bool noLinks)
 {
     VXString trimmed;
-    ArchiveFolder* start = trimPath(trimmed, path, trimResult);
-    return start->walkPath(name, trimmed.view(), create, noLinks);
+    std::wstring_view normal;
+    ArchiveFolder* start = trimPath(trimmed, normal, path, trimResult);
+    return start->walkPath(name, normal, create, noLinks);
+}
+
+ArchiveFolder* ArchiveFolder::levelFromHint(const FilingHint& hint, std::wstring_view folderPath) const
+{
+    return hint.start == this && hint.level && hint.folderPath == folderPath ? hint.level : nullptr;
 }
 
 // Insertion
 
-VXArchiveItem* ArchiveFolder::addItem(VXArchiveItemUpdate* item, VXUINT32 flags)
+VXArchiveItem* ArchiveFolder::addItem(VXArchiveItemUpdate* item, VXUINT32 flags, FilingHint* hint)
 {
     VX_RAISE_IF(!item, VX_E_INVALID_PARAMETER);
     const VXCSTR path = item->getName() ? item->getName() : L"";
     const bool rawName = flags & (VX_INSERT_RAW_NAME | VX_INSERT_ONLY_ITEM);
 
+    // A hint stands only for files with a normal path: the walk to their folder depends on nothing but its text.
+    std::wstring_view folderPath;
+    const bool hinted = hint && !rawName && !item->hasFlag(VX_ITEM_FLAG_FOLDER) &&
+                        !vxView(path).ends_with(kSeparator) && vxFileNameIsTrimmed(path, VX_OS_HOST, trimRules());
+    if (hinted)
+        folderPath = std::wstring_view(path, vxView(path).rfind(kSeparator) + 1);
+
     // Links are not followed, or an entry would be listed and saved under a path that it never had.
     VXString name;
     VXUINT32 trimResult = 0;
-    ArchiveFolder* level = rawName ? walkPath(name, path, true, true) : parsePath(name, path, true, &trimResult, true);
-    VX_RAISE_IF(!level, VX_E_NULL_POINTER);
+    ArchiveFolder* level = hinted ? levelFromHint(*hint, folderPath) : nullptr;
+    if (level) {
+        name = path + folderPath.size();
+    } else {
+        level = rawName ? walkPath(name, path, true, true) : parsePath(name, path, true, &trimResult, true);
+        VX_RAISE_IF(!level, VX_E_NULL_POINTER);
+        if (hint)
+            *hint = hinted ? FilingHint{this, std::wstring(folderPath), level} : FilingHint{};
+    }
 
     VXPtr<ArchiveFolderItem> node;
     if ((trimResult & VX_TRIM_REMOVE_TRAILING_SLASH) || item->hasFlag(VX_ITEM_FLAG_FOLDER))

@@ -4,6 +4,7 @@
 
 #include <Arcavel/VXArchiveFolder.h>
 
+#include <string>
 #include <string_view>
 
 class ArchiveFolderItem;
@@ -53,10 +54,18 @@ public:
     /// Looks for a namesake of `item` at this level, without following links.
     VXArchiveItem* findItemType(VXArchiveItem* item, VXUINT32 flags);
 
+    /// Where the last file went, so that the next one of the same folder is filed without a walk down the tree. A
+    /// loader keeps one for a run of additions during which nothing else changes the tree.
+    struct FilingHint {
+        const ArchiveFolder* start = nullptr; ///< The level that was asked.
+        std::wstring folderPath;              ///< The path of the file up to its last slash, already normal,
+        ArchiveFolder* level = nullptr;       ///< and the level to which it leads; null when nothing is known.
+    };
+
     /// Files `item` under the path that its name holds, making virtual folders on the way, and leaves it the
     /// last component as its name. Returns the item, the node that stands for a folder, or null when it was
-    /// not filed. Raises `VX_E_INVALID_PARAMETER` for a path deeper than `kMaxDepth`.
-    VXArchiveItem* addItem(VXArchiveItemUpdate* item, VXUINT32 flags);
+    /// not filed. Raises `VX_E_INVALID_PARAMETER` for a path deeper than `kMaxDepth`. A `hint` is read and updated.
+    VXArchiveItem* addItem(VXArchiveItemUpdate* item, VXUINT32 flags, FilingHint* hint = nullptr);
 
     /// Insert at this level, looking for a clash among their own kind only. Null when the name is taken.
     VXArchiveItem* insertItem(VXArchiveItemUpdate* item, VXUINT32 flags);
@@ -113,7 +122,9 @@ private:
 
     ArchiveFolder* parentLevel() const;
     VXUINT32 depth() const;
-    ArchiveFolder* trimPath(VXString& trimmed, VXCSTR path, VXUINT32* trimResult);
+    VXUINT32 trimRules() const;
+    ArchiveFolder* trimPath(VXString& trimmed, std::wstring_view& normal, VXCSTR path, VXUINT32* trimResult);
+    ArchiveFolder* levelFromHint(const FilingHint& hint, std::wstring_view folderPath) const;
     ArchiveFolder* walkPath(VXString& name, std::wstring_view path, bool create, bool noLinks);
     ArchiveFolder* subFolder(VXCSTR name, bool create, bool noLinks);
 

@@ -428,13 +428,15 @@ public:
     VXBOOL isSigningKey() const override { return (m_facts.roles & VX_KEY_ROLE_SIGN) != 0; }
     VXBOOL hasPrivateKey() const override { return !m_secret.isEmpty(); }
 
-    /// A subkey answers to the id of its primary key too, by which its owner makes the key known.
+    /// An encryption subkey answers to the id of its primary key too, by which its owner makes the key known: what
+    /// is encrypted to that key goes to the subkey. A signing subkey does not, so that a signer named by the primary
+    /// key's id stays the primary key.
     VXBOOL hasName(VXCSTR name) const override
     {
         if (BaseCert::hasName(name))
             return true;
         const VXString keyId = vxKeyIdOfName(name);
-        return !keyId.isEmpty() && text(VX_CERT_PRIMARY_KEY_ID).endsWith(keyId);
+        return !keyId.isEmpty() && isEncryptionKey() && text(VX_CERT_PRIMARY_KEY_ID).endsWith(keyId);
     }
 
     void clearPrivateKey() override

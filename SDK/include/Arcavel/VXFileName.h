@@ -77,6 +77,9 @@ VXUINT32 vxFileNameReplaceInvalid(VXSTR text, VXUINT32 length, VXUINT32 os);
 /// Normalises a path: drops empty and "." folders, and lets each ".." folder remove the one before it, or drops it
 /// when there is none. A final "." or ".." stays. Returns VX_TRIM_* bits and the count of dropped "..".
 VXUINT32 vxFileNameTrimName(VXString& newName, VXCSTR name, VXUINT32 os, VXUINT32 flags);
+/// Whether vxFileNameTrimName would leave the path as it is, but for a trailing slash that the flags drop. Such a path
+/// has no leading slash, no empty, "." or ".." component and nothing that the system or the flags would change.
+bool vxFileNameIsTrimmed(std::wstring_view path, VXUINT32 os, VXUINT32 flags);
 
 /// The part of `fullPath` that `store` keeps, normalised and without a leading slash. A path that does not lie below
 /// `basePath` (may be null) is kept whole.

@@ -82,6 +82,19 @@ TEST_F(DateInBerlin, DosWordsAreLocalTime)
     EXPECT_EQ(VXDate(1979, 6, 1, 0, 0, 0).getDosDate() >> 9, 99);
 }
 
+// A conversion may be remembered, but never across a change of zone.
+TEST_F(DateInBerlin, TheSameDosWordFollowsAChangeOfZone)
+{
+    constexpr VXINT64 kJanuary1980 = 315'532'800;
+    EXPECT_EQ(VXDate(0x0021, 0).getStdTime64(), kJanuary1980 - 3600);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(VXDate(0x0021, 0).getStdTime64(), kJanuary1980);
+    setenv("TZ", "EST+5EDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    EXPECT_EQ(VXDate(0x0021, 0).getStdTime64(), kJanuary1980 + 5 * 3600);
+}
+
 TEST(Date, ReadsAsn1Times)
 {
     EXPECT_EQ(fromAsn1(V_ASN1_UTCTIME, "491231235959Z").getStdTime64(), 2'524'607'999);

@@ -120,15 +120,27 @@ TEST_P(Extracting, AHardLinkChosenAloneBringsItsData)
         if (item->getPath() == VXString(L"dir/twin"))
             set->addItem(item);
     }
-    // Chosen by a filter in a walk over the whole archive, and as one of a set.
-    for (const auto& [chosen, by] : {std::pair<VXArchiveItemSet*, VXItemFilter*>{nullptr, filter}, {set, nullptr}}) {
-        folder.run("rm -rf out");
+    const VX_OVERWRITE usual = itemOptions->getOverwrite();
+    const auto extract = [&](VXArchiveItemSet* chosen, VXItemFilter* by) {
+        listener->events.clear();
         archive->extractFileSet(context, chosen, folder.widePath("out"), nullptr, itemOptions, by,
                                 VX_EXTRACT_KEEP_PATH | VX_EXTRACT_RECURSE, VX_ITEM_FILES_AND_FOLDERS, 0,
                                 VX_DEPTH_UNLIMITED);
+    };
+    // Chosen by a filter in a walk over the whole archive, and as one of a set.
+    for (const auto& [chosen, by] : {std::pair<VXArchiveItemSet*, VXItemFilter*>{nullptr, filter}, {set, nullptr}}) {
+        folder.run("rm -rf out");
+        itemOptions->setOverwrite(usual);
+        extract(chosen, by);
         EXPECT_EQ(folder.run("cd out && find . -type f -printf '%p ' && cat dir/twin"), "./dir/twin text\n");
+        EXPECT_EQ(listener->results(VX_PROGRESS_RESOLVE_LINK), std::vector<VXUINT32>{});
+        // A link whose place is taken is passed over once, whichever entry brings its data.
+        itemOptions->setOverwrite(VX_OVERWRITE_NEVER);
+        extract(chosen, by);
+        std::vector<VXUINT32> results = listener->results(VX_PROGRESS_EXTRACT_FILE);
+        std::erase(results, VX_S_SKIP_FILTERED);
+        EXPECT_EQ(results, std::vector{VX_S_SKIP_EXISTS});
     }
-    EXPECT_EQ(listener->results(VX_PROGRESS_RESOLVE_LINK), std::vector<VXUINT32>{});
 }
 
 } // namespace

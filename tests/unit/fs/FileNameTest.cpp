@@ -145,6 +145,47 @@ TEST(FileName, TrimsNames)
     }
 }
 
+// Whoever files many paths skips the trimming for those that it would leave alone, so a yes must never be wrong.
+TEST(FileName, KnowsWhichPathsTrimmingLeavesAlone)
+{
+    const struct {
+        std::wstring path;
+        VXUINT32 os;
+        VXUINT32 flags;
+        bool trimmed;
+    } cases[] = {
+        {L"a/b/c.txt", VX_OS_HOST, VX_TRIM_REMOVE_TRAILING_SLASH, true},
+        {L"a/b/", VX_OS_HOST, VX_TRIM_REMOVE_TRAILING_SLASH, true},
+        {L"a/b/", VX_OS_HOST, 0, true},
+        {L"", VX_OS_HOST, 0, true},
+        {L"a/.../.b/c.", VX_OS_NONE, 0, true},
+        {L"C:/x", VX_OS_HOST, 0, true},
+        {L"C:/x", VX_OS_HOST, VX_TRIM_REMOVE_DRIVE, false},
+        {L"/a", VX_OS_HOST, VX_TRIM_REMOVE_ROOT, false},
+        {L"/a", VX_OS_HOST, 0, false},
+        {L"a//b", VX_OS_HOST, 0, false},
+        {L"a/b//", VX_OS_HOST, VX_TRIM_REMOVE_TRAILING_SLASH, false},
+        {L"a/./b", VX_OS_HOST, 0, false},
+        {L"./a", VX_OS_HOST, 0, false},
+        {L"a/../b", VX_OS_HOST, 0, false},
+        {L"a/..", VX_OS_HOST, 0, false},
+        {L"a:b", VX_OS_DOS_FAMILY, 0, false},
+        {std::wstring(256, L'x'), VX_OS_HOST, VX_TRIM_LIMIT_LENGTH, false},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(vxFileNameIsTrimmed(test.path, test.os, test.flags), test.trimmed) << test.path;
+        if (!test.trimmed)
+            continue;
+        const bool slash = test.path.ends_with(L'/');
+        VXString trimmed;
+        EXPECT_EQ(vxFileNameTrimName(trimmed, test.path.c_str(), test.os, test.flags),
+                  slash ? VX_TRIM_REMOVE_TRAILING_SLASH : 0)
+            << test.path;
+        const bool dropped = slash && (test.flags & VX_TRIM_REMOVE_TRAILING_SLASH);
+        EXPECT_EQ(trimmed.c_str(), test.path.substr(0, test.path.size() - dropped)) << test.path;
+    }
+}
+
 TEST(FileName, KeepsThePartOfAPathThatIsToBeStored)
 {
     const auto stored = [](VX_PATH_STORE store, VXCSTR base, VXCSTR path) {

@@ -67,7 +67,7 @@ TEST_F(FileStreamTest, BehavesLikeAStringUnderRandomOperations)
     unsigned seed = 1;
     for (unsigned step = 0; step < 5000; ++step) {
         const VXUINT32 amount = rand_r(&seed) % (rand_r(&seed) % 8 == 0 ? 100'000 : 50);
-        switch (rand_r(&seed) % 8) {
+        switch (rand_r(&seed) % 9) {
         case 0:
         case 1:
             model.resize(std::max(model.size(), amount == 0 ? 0 : position + amount));
@@ -92,6 +92,11 @@ TEST_F(FileStreamTest, BehavesLikeAStringUnderRandomOperations)
         case 6:
             stream->setSize(amount);
             model.resize(position = amount);
+            break;
+        case 7:
+            // A hop forward, as from one header to the next, which may land beyond the end.
+            stream->seek(amount, VX_SEEK_DIR_CURRENT);
+            position += amount;
             break;
         default:
             stream->reserve(amount % 3);

@@ -209,6 +209,34 @@ TEST(Tree, RefusesPathsThatWouldOverflowTheStack)
     EXPECT_RAISES(VX_E_INVALID_PARAMETER, archive->root->parsePath(name, L"link/e/f", true));
 }
 
+// A loader hands the same hint to every addition; the tree must come out as if each path had been walked.
+TEST(Tree, AFilingHintFilesAsAWalkWould)
+{
+    const std::wstring_view paths[] = {
+        L"d/a",   L"d/b",   L"d/e/x", L"d/e/y", L"d/b",  L"d/",  L"d/c",    L"top",   L"d/e/",  L"d/e/z", L"d",
+        L"D/q",   L"d/r",   L"d//s",  L"d/t",   L"/d/u", L"d/v", L"../d/w", L"d/x",   L"d/./y", L"d/z",   L"",
+        L"f/g/h", L"f/g/i", L"f/g",   L"f/g/j", L"x/",   L"x",   L"x/y",    L"d/e/w", L"d/a/",  L"d/a/b",
+    };
+    for (const VXUINT32 archiveFlags : {VX_ARCHIVE_FLAG_CASE_SENSITIVE, 0u}) {
+        const auto walked = vxMake<TestArchive>(archiveFlags);
+        const auto hinted = vxMake<TestArchive>(archiveFlags);
+        ArchiveFolder::FilingHint hint;
+        for (const std::wstring_view path : paths) {
+            SCOPED_TRACE(vxNarrow(VXString(path)));
+            const auto entry = [path] {
+                const VXPtr<BaseArchiveItem> item = TestArchive::named(path);
+                if (path.ends_with(L'/'))
+                    item->setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
+                return item;
+            };
+            const VXArchiveItem* byWalk = walked->root->addItem(entry(), VX_INSERT_MAKE_UNIQUE);
+            const VXArchiveItem* byHint = hinted->root->addItem(entry(), VX_INSERT_MAKE_UNIQUE, &hint);
+            ASSERT_EQ(pathOf(byHint), pathOf(byWalk));
+        }
+        EXPECT_EQ(listOf(hinted), listOf(walked));
+    }
+}
+
 TEST(Tree, TakesHalfAMillionEntriesInRandomOrder)
 {
     constexpr VXUINT32 kCount = 500'000;

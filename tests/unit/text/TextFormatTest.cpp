@@ -2,6 +2,8 @@
 
 #include "support/Testing.h"
 
+#include <functional>
+
 namespace {
 
 const VXStringFormat& english()
@@ -89,6 +91,7 @@ TEST(TextFormat, NumbersFollowTheLocale)
     const VXStringFormat french({.thousandsSeparator = "\u202F", .decimalPoint = ","});
     VXString out;
     EXPECT_EQ(french.toString(out, 123'456'789), L"123\u202F456\u202F789");
+    EXPECT_EQ(french.toString(out, 1'234'567), L"1\u202F234\u202F567");
     EXPECT_EQ(french.ratioToString(out, 1000, 333), L"66,7%");
 }
 
@@ -118,6 +121,7 @@ TEST(TextFormat, Attributes)
         {041777U << 16, VX_TEXT_ATTR_UNIX, L"drwxrwxrwt"},
         {0106741U << 16 | 0x800, VX_TEXT_ATTR_UNIX, L"hrwsr-S--x"},
         {0120755U << 16, VX_TEXT_ATTR_UNIX | VX_TEXT_ATTR_COLUMNS, L"0755"},
+        {0106741U << 16, VX_TEXT_ATTR_UNIX | VX_TEXT_ATTR_COLUMNS, L"6741"},
         {0100644U << 16 | 0x8821, 0, L"(0644) RAC?"},
         {0100644U << 16 | 0x8821, VX_TEXT_ATTR_DOS, L"RA"},
         {0x0033, VX_TEXT_ATTR_DOS | VX_TEXT_ATTR_COLUMNS, L"-ahrD"},
@@ -126,4 +130,30 @@ TEST(TextFormat, Attributes)
     VXString out;
     for (const auto& [attributes, style, text] : cases)
         EXPECT_EQ(VXStringFormat::attributeToString(out, attributes, style), text);
+}
+
+// A listing builds each line in one text, so every piece has to land behind what is already there.
+TEST(TextFormat, AppendsBehindTheTextSoFar)
+{
+    const VXStringFormat french({.thousandsSeparator = ".", .decimalPoint = ","});
+    VXString expected;
+    const std::pair<std::function<void(std::wstring&)>, VXString> cases[] = {
+        {[&](std::wstring& out) { french.appendSize(out, 12'345'678, 0); },
+         french.sizeToString(expected, 12'345'678, 0)},
+        {[&](std::wstring& out) { french.appendSize(out, 512, VX_TEXT_SIZE_FIXED_WIDTH); }, L"    512B"},
+        {[&](std::wstring& out) { french.appendRatio(out, 1000, 950); }, L" 5,0%"},
+        {[&](std::wstring& out) { french.appendRatio(out, 1000, 0); }, L"100,0%"},
+        {[](std::wstring& out) { VXStringFormat::appendHexDigits(out, 0xBEEF, 8, false); }, L"0000beef"},
+        {[](std::wstring& out) { VXStringFormat::appendAttributes(out, 0100640U << 16, VX_TEXT_ATTR_UNIX); },
+         L"-rw-r-----"},
+        {[](std::wstring& out) {
+             VXStringFormat::appendAttributes(out, 0100640U << 16, VX_TEXT_ATTR_UNIX | VX_TEXT_ATTR_COLUMNS);
+         },
+         L"0640"},
+    };
+    for (const auto& [append, text] : cases) {
+        std::wstring out = L"row: ";
+        append(out);
+        EXPECT_EQ(out, L"row: " + std::wstring(text.view()));
+    }
 }

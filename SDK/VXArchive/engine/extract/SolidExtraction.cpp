@@ -115,6 +115,9 @@ VXUINT32 SolidExtraction::processExtractBegin(VXArchiveItem* item)
             return answer;
         if (m_carriedLinks.contains(entryOf(item)))
             return VX_S_SKIP;
+    } else {
+        // Whatever becomes of the data, the link has had its turn and been reported.
+        m_carriedLinks.insert(entryOf(m_named));
     }
     if (item->hasFlag(VX_ITEM_FLAG_FOLDER) && !hasFlag(VX_EXTRACT_KEEP_PATH))
         return VX_S_SKIP;
@@ -244,8 +247,6 @@ void SolidExtraction::commit()
         m_job.item->hasFlag(VX_ITEM_FLAG_LINK_TARGET) || (unknownAhead && vx_qi<VXSHLink>(m_job.item));
     if (mayBeTarget && m_target->isOwn())
         m_linkMap->add(m_job.item, m_job.target);
-    if (m_named != m_job.item)
-        m_carriedLinks.insert(entryOf(m_named));
 }
 
 VXUINT32 SolidExtraction::report(VXUINT32 result)

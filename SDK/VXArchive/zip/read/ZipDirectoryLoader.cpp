@@ -115,7 +115,7 @@ void ZipDirectoryLoader::readEntry()
     m_entries.push_back(entry);
 
     const VXString storedName = entry->getName();
-    VXArchiveItem* placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress);
+    VXArchiveItem* placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress, &m_filing);
     VX_RAISE_IF(!placed, VX_E_ARCHIVE_DUPLICATE_ITEM);
     vxCheckAbort(m_progress.step(placed, VX_PROGRESS_DIR_LOAD, storedName, m_entries.size(), m_end.getItemCount()));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ArchiveProgress.h"
+#include "model/ArchiveFolder.h"
 #include "zip/read/ZipExtractArchive.h"
 
 /// Fills a reader, whose end records are loaded, from its central directory. It is used once.
@@ -39,4 +40,5 @@ private:
     VXHashPtr m_storedHash; ///< What the end records know of a coded directory.
     VXHashPtr m_signedHash;
     std::vector<ZipArchiveItemPtr> m_entries;
+    ArchiveFolder::FilingHint m_filing;
 };

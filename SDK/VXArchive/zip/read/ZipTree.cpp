@@ -4,10 +4,11 @@
 #include "model/ArchiveFolderItem.h"
 #include "zip/records/ZipArchiveItem.h"
 
-VXArchiveItem* vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress)
+VXArchiveItem* vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress,
+                             ArchiveFolder::FilingHint* hint)
 {
     const VXString storedName = entry.getName();
-    VXArchiveItem* placed = root.addItem(&entry, VX_INSERT_MAKE_UNIQUE);
+    VXArchiveItem* placed = root.addItem(&entry, VX_INSERT_MAKE_UNIQUE, hint);
     if (!placed)
         return nullptr;
     entry.pinStoredName();
