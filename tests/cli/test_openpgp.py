@@ -4,6 +4,7 @@ import hashlib
 import http.server
 import os
 import random
+import re
 import subprocess
 import threading
 import urllib.parse
@@ -116,6 +117,13 @@ def test_started_as_pgp_and_ebs_it_encrypts_and_decrypts(named, gpg, work, data)
     assert gpg("-d", "e.asc").data == DATA
     ebs("--decrypt", "--passphrase", SECRET, "--output", "e.out", "e.asc")
     assert (work / "e.out").read_bytes() == DATA
+
+
+def test_started_as_pgp_and_ebs_it_encrypts_a_file_to_standard_output(named, gpg, data):
+    pgp, ebs = named("pgp"), named("ebs")
+    for made in (pgp("-c", "-o", "-", data, env={"PGPPASS": SECRET}),
+                 ebs("--encrypt", "--conventional", "--conventional-passphrase", SECRET, "--output", "-", data)):
+        assert gpg("-d", input=made.data).data == DATA
 
 
 def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):
@@ -245,6 +253,8 @@ def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gp
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
     assert "Decrypted by" not in by_passphrase
     assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
+    listed = brevikc("-view=security", f"-passphrase={SECRET}", "m.gpg").out
+    assert re.search(r" AES \(256\)   -PR .* data$", listed, re.MULTILINE), listed
 
 
 def _mpis(data, count):

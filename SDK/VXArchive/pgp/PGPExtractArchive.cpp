@@ -243,7 +243,9 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     const VXStreamPtr data = openMessage(context, archive, literal);
 
     const VXStat file = vxStatOfArchiveFile(archive);
-    item = vxMake<UnsizedItem>();
+    const auto message = vxMake<PGPMessageItem>();
+    message->setEncryption(literal.encrypted ? m_encryption.get() : nullptr);
+    item = message;
     const VXString stored(literal.name);
     m_namesNoFile = stored.isEmpty();
     m_sealed = literal.sealed;

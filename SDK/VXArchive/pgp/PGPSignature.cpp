@@ -49,14 +49,13 @@ void readIssuers(VXBytes bytes, PGPSignaturePacket& signature)
         VX_RAISE_IF(length == 0, VX_E_ARCHIVE_INVALID_FORMAT, "empty signature subpacket");
         ByteReader subpacket = area.sub(length);
         const VXBYTE type = subpacket.u8() & ~kSubpacketCritical;
-        std::optional<PGPKeyId> named;
-        if (type == PGP_SUBPACKET_ISSUER && subpacket.remaining() == sizeof(PGPKeyId))
-            named = keyIdOf(subpacket.rest());
-        else if (type == PGP_SUBPACKET_ISSUER_FINGERPRINT && subpacket.remaining() == 1 + kFingerprintSize &&
-                 subpacket.u8() == kFingerprintVersion4)
-            named = keyIdOf(subpacket.rest());
-        if (!named)
+        // An issuer gives the key id itself, a version 4 fingerprint ends with it.
+        const bool namesKey = (type == PGP_SUBPACKET_ISSUER && subpacket.remaining() == sizeof(PGPKeyId)) ||
+                              (type == PGP_SUBPACKET_ISSUER_FINGERPRINT &&
+                               subpacket.remaining() == 1 + kFingerprintSize && subpacket.u8() == kFingerprintVersion4);
+        if (!namesKey)
             continue;
+        const PGPKeyId named = keyIdOf(subpacket.rest());
         signature.conflictingIssuers = signature.conflictingIssuers || (signature.issuer && signature.issuer != named);
         signature.issuer = named;
     }
