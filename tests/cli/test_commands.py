@@ -610,6 +610,14 @@ class TestArchiveEach:
         assert sorted(os.listdir(work / "out")) == ["1.zip", "2.zip", "3.zip", "4.zip"]
 
 
+    @pytest.mark.parametrize("destination", ["f/sub", "locked/sub"])
+    def test_a_destination_that_cannot_be_made_is_named(self, brevikc, work, destination):
+        (work / "locked").mkdir(mode=0o555)
+        result = brevikc("-add", f"-archiveeach={destination}", "f", status=7)
+        # The long name is wrapped at the width of the console.
+        assert f"(E7)Can'tcreate:{work / destination}/" in "".join(result.err.split())
+
+
 def test_a_message_is_never_written_over_its_own_source(work, environment):
     (work / "ebs").symlink_to(BIN / "brevikc")
     os.link(work / "f", work / "alias")
