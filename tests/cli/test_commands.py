@@ -618,6 +618,19 @@ class TestArchiveEach:
         assert f"(E7)Can'tcreate:{work / destination}/" in "".join(result.err.split())
 
 
+@pytest.mark.parametrize("command", [["-view"], ["-extract"], ["-add", "-move"]])
+def test_a_removed_current_folder_is_named_as_the_cause(work, environment, command):
+    before = snapshot(work)
+    gone = work / "gone"
+    gone.mkdir()
+    # The folder goes after the shell has entered it, so that the program starts inside a folder that is no more.
+    in_removed_folder = ["sh", "-c", 'cd "$1" && rmdir "$1" && shift && exec "$@"', "sh", gone]
+    brevikc = Program([*in_removed_folder, *AS_UNKNOWN_USER, BIN / "brevikc"], work, environment)
+    result = brevikc(*command, work / "a.zip", work / "f", status=12)
+    assert "(E12) Cannot find file: .\n" in result.err
+    assert snapshot(work) == before
+
+
 def test_a_message_is_never_written_over_its_own_source(work, environment):
     (work / "ebs").symlink_to(BIN / "brevikc")
     os.link(work / "f", work / "alias")
