@@ -16,7 +16,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, Program
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
 
 TEXT = b"some text\n" * 100
 SECRET = "-passphrase=long enough"
@@ -304,6 +304,19 @@ def test_data_go_to_the_console_a_device_or_a_digest(brevikc, work):
 @pytest.mark.parametrize("command", ["-test", "-extract", "-console", "-messagedigest"])
 def test_damaged_data_are_reported_once(brevikc, damaged, command):
     assert brevikc(command, damaged, status=1).err.count("fails CRC check: one.txt") == 1
+
+
+@pytest.mark.parametrize("method", ["-deflate", "-bzip2", "-lzma", "-ppmd"])
+def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, method):
+    rng = random.Random(7)
+    (work / "text").write_bytes(bytes(rng.choice(b"abcdefghij \n") for _ in range(200_000)))
+    brevikc("-add", method, "m.zip", "text")
+    data = bytearray((work / "m.zip").read_bytes())
+    data[len(data) // 2] ^= 0x55
+    (work / "m.zip").write_bytes(data)
+    # Methods without checks of their own leave the damage to the CRC; the others may find it first.
+    result = brevikc("-test", "m.zip", status=FAILURE)
+    assert "fails CRC check: text" in result.err or "(W45) Warning! Bad data in compressed stream" in result.err
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
