@@ -400,7 +400,12 @@ def test_a_repair_keeps_to_the_archive_that_it_is_given(brevikc, work, archive):
     whole = archive.read_bytes()
     (work / "b.zip").write_bytes(whole[: whole.index(b"PK\1\2") + 10])
     (work / "b.exe").write_bytes((work / "a.exe").read_bytes())
-    for name in ("a.zip", "a.exe", "b.zip", "b.exe"):
+    # A program in front of the archive that holds a local header, whole and plausible, of an entry of its own.
+    ghost = io.BytesIO()
+    with zipfile.ZipFile(ghost, "w") as made:
+        made.writestr("ghost", TEXT)
+    (work / "c.zip").write_bytes(ghost.getvalue()[: ghost.getvalue().index(b"PK\1\2")] + whole)
+    for name in ("a.zip", "a.exe", "b.zip", "b.exe", "c.zip"):
         fixed = "fixed-" + name.replace(".", "-")
         brevikc(f"-fix={fixed}", name)
         assert contents(work / f"{fixed}.zip") == contents(archive), name
