@@ -4,9 +4,9 @@
 //
 // Without paths the data is 64 MB of the system's headers and programs, half each.
 
-#include "codecs/Crc32.h"
 #include "codecs/Deflate.h"
 #include "codecs/Inflate.h"
+#include "core/Crc32.h"
 
 #include <libdeflate.h>
 #define ZLIB_CONST

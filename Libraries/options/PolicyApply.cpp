@@ -14,6 +14,8 @@ namespace {
 
 constexpr VXUINT32 kLowByte = 0xFF;
 constexpr VXUINT32 kBothKeyKinds = VX_ENCRYPT_FLAG_PASSWORD | VX_ENCRYPT_FLAG_CERTIFICATE;
+constexpr VXUINT32 kContingencyMethod = VX_ENCRYPT_METHOD_AES256;
+constexpr VXUINT32 kContingencyKeyLength = 256;
 
 VXUINT32 numberOf(VXOptionData& options, VXUINT32 id)
 {
@@ -84,8 +86,94 @@ public:
         content(locked, own.get());
     }
 
-    /// Steps 11 and 12 of the copy, which depend on the method that the user had: `method` is that, and changes.
-    void encryption(VXUINT32& method) const
+    /// The settings of new archives that come before encryption.
+    void creation() const
+    {
+        if (main(VX_LOCK_COMPRESS_PROFILE))
+            compressProfile();
+        if (main(VX_LOCK_FIPS_MODE))
+            numbers({VX_OPT_POLICY_FIPS_MODE});
+        if (extra(VX_LOCK_EXTRA_GUI_CREATE_SWITCH))
+            numbers({VX_OPT_GUI_CREATE_SWITCH});
+    }
+
+    /// Both encryption profiles and their checks. `contingencyKeys`: the policy delivers keys of the administrator.
+    void encryption(bool contingencyKeys) const
+    {
+        if (extra(VX_LOCK_EXTRA_PGP_ENCRYPT_ALGORITHM))
+            numbers({VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH});
+        if (extra(VX_LOCK_EXTRA_PGP_ENCRYPT_OPTIONS))
+            numbers({VX_OPT_PGP_ENCRYPT_OPTIONS});
+        if (extra(VX_LOCK_EXTRA_PGP_REQUIRE_RECIPIENTS))
+            vxRequirePersonal(&m_user, true);
+
+        encryptionMethod(numberOf(m_user, VX_OPT_ENCRYPT_ALGORITHM));
+        if (main(VX_LOCK_ENCRYPT_STRICT)) {
+            numbers({VX_OPT_ENCRYPT_STRICT, VX_OPT_ENCRYPT_STRICT_FLAGS});
+            texts({VX_OPT_ENCRYPT_FILTER_ISSUER, VX_OPT_ENCRYPT_FILTER_SUBJECT});
+        }
+        if (main(VX_LOCK_ENCRYPT_CHECK_CRL))
+            numbers({VX_OPT_ENCRYPT_CHECK_CRL});
+        if (main(VX_LOCK_PASSPHRASE_RULES)) {
+            numbers({VX_OPT_PASSPHRASE_ENFORCE});
+            for (VXUINT32 id = VX_OPT_PASSPHRASE_MIN_LENGTH; id <= VX_OPT_PASSPHRASE_MAX_REPEAT; ++id)
+                numbers({id});
+        }
+        // The administrator's keys cannot open the traditional cipher. The user's method as it is now counts, so that
+        // a cipher that the policy has just locked is not replaced.
+        if (contingencyKeys && numberOf(m_user, VX_OPT_ENCRYPT_ALGORITHM) == VX_ENCRYPT_METHOD_TRADITIONAL) {
+            m_user.setInt32(VX_OPT_ENCRYPT_ALGORITHM, kContingencyMethod);
+            m_user.setInt32(VX_OPT_ENCRYPT_KEY_LENGTH, kContingencyKeyLength);
+        }
+        if (extra(VX_LOCK_EXTRA_REQUIRE_RECIPIENTS))
+            vxRequirePersonal(&m_user, false);
+    }
+
+    /// Both signing profiles and their checks.
+    void signing() const
+    {
+        if (extra(VX_LOCK_EXTRA_PGP_SIGN_HASH))
+            numbers({VX_OPT_PGP_SIGN_HASH});
+        if (main(VX_LOCK_SIGN_HASH))
+            numbers({VX_OPT_SIGN_HASH});
+        if (main(VX_LOCK_SIGN_METHODS))
+            numbers({VX_OPT_SIGN_METHODS});
+        if (main(VX_LOCK_SIGN_STRICT)) {
+            numbers({VX_OPT_SIGN_STRICT, VX_OPT_SIGN_STRICT_FLAGS});
+            texts({VX_OPT_SIGN_FILTER_ISSUER, VX_OPT_SIGN_FILTER_SUBJECT});
+        }
+        if (main(VX_LOCK_SIGN_CHECK_CRL))
+            numbers({VX_OPT_SIGN_CHECK_CRL});
+        if (extra(VX_LOCK_EXTRA_TIMESTAMP_URL))
+            texts({VX_OPT_TIMESTAMP_URL});
+    }
+
+    /// Extraction, the scanner, wiping, and the switches that turn encryption, signing and moving on or off.
+    void handling() const
+    {
+        if (main(VX_LOCK_EXTRACT_CHECK_CRL))
+            numbers({VX_OPT_EXTRACT_CHECK_CRL});
+        if (main(VX_LOCK_VIRUS_SCAN)) {
+            texts({VX_OPT_SCAN_PROGRAM});
+            status(VX_OPT_SCAN_PROGRAM);
+            texts({VX_OPT_SCAN_ARGUMENTS, VX_OPT_SCAN_DESCRIPTION});
+            numbers({VX_OPT_SCAN_SWITCH});
+        }
+        if (main(VX_LOCK_FILE_WIPE))
+            numbers({VX_OPT_FILE_WIPE});
+        if (main(VX_LOCK_ENCRYPT_DIRECTORY))
+            numbers({VX_OPT_ENCRYPT_DIRECTORY, VX_OPT_COMPRESS_DIRECTORY});
+        if (main(VX_LOCK_ENCRYPT))
+            status(VX_OPT_ENCRYPT_ALGORITHM);
+        if (main(VX_LOCK_SIGN))
+            status(VX_OPT_SIGN_METHODS);
+        if (main(VX_LOCK_MOVE))
+            numbers({VX_OPT_MOVE, VX_OPT_MOVE_ENCRYPTED});
+    }
+
+private:
+    /// The X.509 method, key length and option bits, which depend on the method that the user had, `method`.
+    void encryptionMethod(VXUINT32 method) const
     {
         if (main(VX_LOCK_ENCRYPT_ALGORITHM))
             numbers({VX_OPT_ENCRYPT_ALGORITHM, VX_OPT_ENCRYPT_KEY_LENGTH});
@@ -99,13 +187,10 @@ public:
         const VXUINT32 options = numberOf(m_policy, VX_OPT_ENCRYPT_OPTIONS);
         if (options != 0 && method == VX_ENCRYPT_METHOD_TRADITIONAL)
             numbers({VX_OPT_ENCRYPT_ALGORITHM, VX_OPT_ENCRYPT_KEY_LENGTH});
-        if ((options & kLowByte) == 0) {
+        if ((options & kLowByte) == 0)
             m_user.setInt32(VX_OPT_ENCRYPT_ALGORITHM, VX_ENCRYPT_METHOD_TRADITIONAL);
-            method = VX_ENCRYPT_METHOD_TRADITIONAL;
-        }
     }
 
-private:
     VXCommonOptionData& m_policy;
     VXCommonOptionData& m_user;
     const VXUINT32 m_main;
@@ -124,7 +209,7 @@ constexpr MailLockRow kMailLocks[] = {
     {VX_LOCK_GROUP_MAIN, 0x20000, 0x10},
     {VX_LOCK_GROUP_MAIN, 0x40000, 0x20},
     {VX_LOCK_GROUP_MAIN, 0x80000, 0x8},
-    {VX_LOCK_GROUP_MAIN, 0x100000, 0x200000},
+    {VX_LOCK_GROUP_MAIN, VX_GUI_LOCK_MAIL_PATTERNS, 0x200000},
     {VX_LOCK_GROUP_MAIN, 0x400000, 0x100},
     {VX_LOCK_GROUP_MAIN, 0x800000, 0x80},
     {VX_LOCK_GROUP_MAIN, 0x2000000, 0x4},
@@ -151,22 +236,22 @@ void copyGraphical(const PolicyCopy& copy, VXCommonOptionData& policy, VXCommonO
     }
     user.setInt32(VX_GUI_OPT_MAIL_FLAGS, (numberOf(user, VX_GUI_OPT_MAIL_FLAGS) & ~clear) | set);
 
-    if (copy.main(0x100000)) {
+    if (copy.main(VX_GUI_LOCK_MAIL_PATTERNS)) {
         copy.number64(VX_GUI_OPT_MAIL_MIN_SIZE);
         copy.texts({VX_GUI_OPT_MAIL_COMPRESS_PATTERN, VX_GUI_OPT_MAIL_SKIP_PATTERN});
     }
-    if (copy.extra(0x10000))
+    if (copy.extra(VX_GUI_LOCK_EXTRA_MAIL_DOMAINS))
         copy.texts({VX_GUI_OPT_MAIL_COMPRESS_DOMAINS, VX_GUI_OPT_MAIL_SKIP_DOMAINS});
-    if (copy.main(0x1000000))
+    if (copy.main(VX_GUI_LOCK_FLAGS))
         copy.numbers({88, 89, 90, 91, 93, 137, 95, 96, 97, 177, VX_GUI_OPT_NO_SHARE, 143, VX_GUI_OPT_SHOW_LOG,
                       VX_GUI_OPT_RECENT_LENGTH});
-    if (copy.main(0x80000000)) {
+    if (copy.main(VX_GUI_LOCK_OFFICE)) {
         copy.numbers({VX_GUI_OPT_OFFICE_FLAGS});
         copy.texts({VX_GUI_OPT_OFFICE_FILTER});
     }
-    if (copy.main(0x8000000))
+    if (copy.main(VX_GUI_LOCK_TEMP_DELETE))
         copy.numbers({VX_GUI_OPT_TEMP_DELETE});
-    if (copy.extra(0x2)) {
+    if (copy.extra(VX_GUI_LOCK_EXTRA_EXPIRY)) {
         copy.numbers({VX_GUI_OPT_EXPIRY_WARNINGS});
         copy.texts({VX_GUI_OPT_EXPIRY_THRESHOLDS});
     }
@@ -176,12 +261,9 @@ void copyGraphical(const PolicyCopy& copy, VXCommonOptionData& policy, VXCommonO
         copy.numbers({VX_OPT_ENCRYPT_WIN2K});
     if (copy.extra(VX_LOCK_EXTRA_CRL_FLAGS))
         copy.numbers({VX_OPT_CRL_FLAGS});
-    if (copy.extra(0x10))
+    if (copy.extra(VX_GUI_LOCK_EXTRA_MAIL_EXTENSION))
         copy.texts({VX_GUI_OPT_MAIL_EXTENSION});
 }
-
-constexpr VXUINT32 kContingencyMethod = VX_ENCRYPT_METHOD_AES256;
-constexpr VXUINT32 kContingencyKeyLength = 256;
 
 } // namespace
 
@@ -229,73 +311,10 @@ VXUINT32 PolicyData::apply(VXObject* object, VXUINT32 /*flags: only the graphica
         program->setPolicyData(this);
 
     const PolicyCopy copy(*policy, *user, m_locks);
-    if (copy.main(VX_LOCK_COMPRESS_PROFILE))
-        copy.compressProfile();
-    if (copy.main(VX_LOCK_FIPS_MODE))
-        copy.numbers({VX_OPT_POLICY_FIPS_MODE});
-    if (copy.extra(VX_LOCK_EXTRA_GUI_CREATE_SWITCH))
-        copy.numbers({VX_OPT_GUI_CREATE_SWITCH});
-    if (copy.extra(VX_LOCK_EXTRA_PGP_ENCRYPT_ALGORITHM))
-        copy.numbers({VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH});
-    if (copy.extra(VX_LOCK_EXTRA_PGP_ENCRYPT_OPTIONS))
-        copy.numbers({VX_OPT_PGP_ENCRYPT_OPTIONS});
-    if (copy.extra(VX_LOCK_EXTRA_PGP_REQUIRE_RECIPIENTS))
-        vxRequirePersonal(user, true);
-
-    VXUINT32 method = numberOf(*user, VX_OPT_ENCRYPT_ALGORITHM);
-    copy.encryption(method);
-    if (copy.main(VX_LOCK_ENCRYPT_STRICT)) {
-        copy.numbers({VX_OPT_ENCRYPT_STRICT, VX_OPT_ENCRYPT_STRICT_FLAGS});
-        copy.texts({VX_OPT_ENCRYPT_FILTER_ISSUER, VX_OPT_ENCRYPT_FILTER_SUBJECT});
-    }
-    if (copy.main(VX_LOCK_ENCRYPT_CHECK_CRL))
-        copy.numbers({VX_OPT_ENCRYPT_CHECK_CRL});
-    if (copy.main(VX_LOCK_PASSPHRASE_RULES)) {
-        copy.numbers({VX_OPT_PASSPHRASE_ENFORCE});
-        for (VXUINT32 id = VX_OPT_PASSPHRASE_MIN_LENGTH; id <= VX_OPT_PASSPHRASE_MAX_REPEAT; ++id)
-            copy.numbers({id});
-    }
-    // The administrator's keys cannot open the traditional cipher. The user's method as it is now counts, so that a
-    // cipher that the policy has just locked is not replaced.
-    if (m_keys && numberOf(*user, VX_OPT_ENCRYPT_ALGORITHM) == VX_ENCRYPT_METHOD_TRADITIONAL) {
-        user->setInt32(VX_OPT_ENCRYPT_ALGORITHM, kContingencyMethod);
-        user->setInt32(VX_OPT_ENCRYPT_KEY_LENGTH, kContingencyKeyLength);
-    }
-    if (copy.extra(VX_LOCK_EXTRA_REQUIRE_RECIPIENTS))
-        vxRequirePersonal(user, false);
-
-    if (copy.extra(VX_LOCK_EXTRA_PGP_SIGN_HASH))
-        copy.numbers({VX_OPT_PGP_SIGN_HASH});
-    if (copy.main(VX_LOCK_SIGN_HASH))
-        copy.numbers({VX_OPT_SIGN_HASH});
-    if (copy.main(VX_LOCK_SIGN_METHODS))
-        copy.numbers({VX_OPT_SIGN_METHODS});
-    if (copy.main(VX_LOCK_SIGN_STRICT)) {
-        copy.numbers({VX_OPT_SIGN_STRICT, VX_OPT_SIGN_STRICT_FLAGS});
-        copy.texts({VX_OPT_SIGN_FILTER_ISSUER, VX_OPT_SIGN_FILTER_SUBJECT});
-    }
-    if (copy.main(VX_LOCK_SIGN_CHECK_CRL))
-        copy.numbers({VX_OPT_SIGN_CHECK_CRL});
-    if (copy.extra(VX_LOCK_EXTRA_TIMESTAMP_URL))
-        copy.texts({VX_OPT_TIMESTAMP_URL});
-    if (copy.main(VX_LOCK_EXTRACT_CHECK_CRL))
-        copy.numbers({VX_OPT_EXTRACT_CHECK_CRL});
-    if (copy.main(VX_LOCK_VIRUS_SCAN)) {
-        copy.texts({VX_OPT_SCAN_PROGRAM});
-        copy.status(VX_OPT_SCAN_PROGRAM);
-        copy.texts({VX_OPT_SCAN_ARGUMENTS, VX_OPT_SCAN_DESCRIPTION});
-        copy.numbers({VX_OPT_SCAN_SWITCH});
-    }
-    if (copy.main(VX_LOCK_FILE_WIPE))
-        copy.numbers({VX_OPT_FILE_WIPE});
-    if (copy.main(VX_LOCK_ENCRYPT_DIRECTORY))
-        copy.numbers({VX_OPT_ENCRYPT_DIRECTORY, VX_OPT_COMPRESS_DIRECTORY});
-    if (copy.main(VX_LOCK_ENCRYPT))
-        copy.status(VX_OPT_ENCRYPT_ALGORITHM);
-    if (copy.main(VX_LOCK_SIGN))
-        copy.status(VX_OPT_SIGN_METHODS);
-    if (copy.main(VX_LOCK_MOVE))
-        copy.numbers({VX_OPT_MOVE, VX_OPT_MOVE_ENCRYPTED});
+    copy.creation();
+    copy.encryption(static_cast<bool>(m_keys));
+    copy.signing();
+    copy.handling();
     if (copy.main(VX_LOCK_CERT_CONFIG))
         PolicyCopy::content(vx_qi<VXPersistMemory>(vx_qi<VXCertConfigData>(m_options)),
                             vx_qi<VXPersistMemory>(vx_qi<VXCertConfigData>(object)));

@@ -1,5 +1,7 @@
 #include "options/PolicyData.h"
 
+#include <Arcavel/VXGUIOptionData.h>
+
 #include <array>
 
 namespace {
@@ -50,22 +52,23 @@ constexpr LockRow kLockRows[] = {
     row(0x20000, {167}, kPartial),
     row(0x40000, {172}, kPartial),
     row(0x80000, {164}, kPartial),
-    row(0x100000, {146, 149, 150}),
+    row(VX_GUI_LOCK_MAIL_PATTERNS,
+        {VX_GUI_OPT_MAIL_COMPRESS_PATTERN, VX_GUI_OPT_MAIL_MIN_SIZE, VX_GUI_OPT_MAIL_SKIP_PATTERN}),
     row(VX_LOCK_PASSPHRASE_RULES, {VX_OPT_PASSPHRASE_ENFORCE}),
     row(0x400000, {168}, kPartial),
     row(0x800000, {171}, kPartial),
-    row(0x1000000, {88}),
+    row(VX_GUI_LOCK_FLAGS, {88}),
     row(0x2000000, {170}, kPartial),
     row(VX_LOCK_MOVE, {VX_OPT_MOVE, VX_OPT_MOVE_ENCRYPTED}),
-    row(0x8000000, {87}),
+    row(VX_GUI_LOCK_TEMP_DELETE, {VX_GUI_OPT_TEMP_DELETE}),
     row(0x10000000, {166}, kPartial),
     row(0x20000000, {169}),
     row(VX_LOCK_FIPS_MODE, {VX_OPT_FIPS_MODE, VX_OPT_POLICY_FIPS_MODE}),
-    row(0x80000000, {138, 139}),
-    extra(0x2, {140}),
+    row(VX_GUI_LOCK_OFFICE, {VX_GUI_OPT_OFFICE_FILTER, VX_GUI_OPT_OFFICE_FLAGS}),
+    extra(VX_GUI_LOCK_EXTRA_EXPIRY, {VX_GUI_OPT_EXPIRY_WARNINGS}),
     extra(VX_LOCK_EXTRA_SMART_CARD, {VX_OPT_ENCRYPT_SMART_CARD}),
     extra(VX_LOCK_EXTRA_WIN2K, {VX_OPT_ENCRYPT_WIN2K}),
-    extra(0x10, {147}),
+    extra(VX_GUI_LOCK_EXTRA_MAIL_EXTENSION, {VX_GUI_OPT_MAIL_EXTENSION}),
     extra(0x20, {173}, kPartial),
     extra(0x40, {174}, kPartial),
     extra(VX_LOCK_EXTRA_PGP_ENCRYPT_ALGORITHM, {VX_OPT_PGP_ENCRYPT_ALGORITHM, VX_OPT_PGP_ENCRYPT_KEY_LENGTH}),
@@ -73,9 +76,9 @@ constexpr LockRow kLockRows[] = {
     extra(VX_LOCK_EXTRA_PGP_SIGN_HASH, {VX_OPT_PGP_SIGN_HASH}),
     extra(VX_LOCK_EXTRA_GUI_CREATE_SWITCH, {VX_OPT_GUI_CREATE_SWITCH}),
     extra(VX_LOCK_EXTRA_TIMESTAMP_URL, {VX_OPT_TIMESTAMP_URL}),
-    extra(0x1000, {196}),
+    extra(VX_GUI_LOCK_EXTRA_UNHELD_LIST, {196}),
     extra(VX_LOCK_EXTRA_CRL_FLAGS, {VX_OPT_CRL_FLAGS}),
-    extra(0x10000, {203, 204}),
+    extra(VX_GUI_LOCK_EXTRA_MAIL_DOMAINS, {VX_GUI_OPT_MAIL_COMPRESS_DOMAINS, VX_GUI_OPT_MAIL_SKIP_DOMAINS}),
 };
 
 const LockRow* findRow(VXUINT32 id)

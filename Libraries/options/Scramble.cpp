@@ -1,5 +1,7 @@
 #include "options/Scramble.h"
 
+#include "core/Unicode.h"
+
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXEncoding.h>
@@ -8,16 +10,6 @@
 namespace {
 
 constexpr VXUINT32 kCharacterSize = 4;
-constexpr VXCHAR kReplacementCharacter = 0xFFFD;
-
-constexpr bool isUnicodeScalar(VXUINT32 code)
-{
-    constexpr VXUINT32 kFirstSurrogate = 0xD800;
-    constexpr VXUINT32 kLastSurrogate = 0xDFFF;
-    constexpr VXUINT32 kLastCodePoint = 0x10FFFF;
-    return code < kFirstSurrogate || (code > kLastSurrogate && code <= kLastCodePoint);
-}
-
 void toggleMask(VXBuffer& bytes)
 {
     xor_buff(bytes.data(), bytes.data(), bytes.size());
@@ -54,7 +46,8 @@ void vxDescrambleString(VXString& out, const char* text, VXUINT32 flags)
         const VXUINT32 code = reader.u32be();
         if (code == 0)
             break;
-        const VXCHAR character = isUnicodeScalar(code) ? static_cast<VXCHAR>(code) : kReplacementCharacter;
+        const VXCHAR character =
+            unicode::isScalar(code) ? static_cast<VXCHAR>(code) : static_cast<VXCHAR>(unicode::kReplacementCharacter);
         characters.appendData(&character, sizeof character);
     }
     out.append(static_cast<VXCSTR>(characters.base()), characters.size() / sizeof(VXCHAR));

@@ -9,6 +9,7 @@ import re
 import signal
 import socket
 import subprocess
+import tarfile
 import threading
 import time
 import zipfile
@@ -265,6 +266,9 @@ def test_archives_go_through_pipes_and_sockets(brevikc, peer, work):
     assert contents(piped) == {"data": TEXT}
     assert brevikc("-console", "-silent", "-noarchiveextension", "-", input=piped).data == TEXT
     assert "data" in brevikc("-view", "-noarchiveextension", "-", input=piped).out
+    # Under another name of standard output, the archive is all that goes there too.
+    streamed = brevikc("-add", "-noarchiveextension", "-archivetype=tgz", "/dev/stdout", "f").data
+    assert tarfile.open(fileobj=io.BytesIO(streamed)).extractfile("f").read() == TEXT
 
     os.mkfifo(work / "pipe.zip")
     writer = threading.Thread(target=lambda: brevikc("-add", "pipe.zip", "f"))
@@ -375,6 +379,18 @@ def test_an_archive_without_its_directory_is_read_and_fixed(brevikc, work, archi
     brevikc("-add", "cut.zip", "f", status=1)
     assert contents(work / "vxfixed.zip") == contents(work / "named.tar.zip") == contents(archive)
     assert contents(work / "cut.zip") == {**contents(archive), "f": TEXT}
+
+
+def test_a_repair_keeps_to_the_archive_that_it_is_given(brevikc, work, archive):
+    """A self-extractor of the same name is no segment of it, and the stub's program holds no entry."""
+    brevikc("-sfx", "a.zip")
+    whole = archive.read_bytes()
+    (work / "b.zip").write_bytes(whole[: whole.index(b"PK\1\2") + 10])
+    (work / "b.exe").write_bytes((work / "a.exe").read_bytes())
+    for name in ("a.zip", "a.exe", "b.zip", "b.exe"):
+        fixed = "fixed-" + name.replace(".", "-")
+        brevikc(f"-fix={fixed}", name)
+        assert contents(work / f"{fixed}.zip") == contents(archive), name
 
 
 def test_encode_keeps_what_is_in_the_way_and_moves_only_after_success(brevikc, work, archive):

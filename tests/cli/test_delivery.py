@@ -4,6 +4,7 @@ import base64
 import email
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -155,6 +156,43 @@ def test_only_an_interrupt_breaks_off_the_wait_for_the_server(mail_room, work, s
     assert (work / "a.zip").exists() == (status != 0)
 
 
+LOGIN = [base64.b64encode(text.encode()).decode() for text in ("ann", PASSWORD)]
+AS_ANN = ["-mailserver=ann:" + PASSWORD + "@127.0.0.1"]
+MESSAGE = ["MAIL FROM: me@example.org", "RCPT TO: to@example.org", "DATA", "<message>"]
+SENT = ["250 OK", "250 OK", "354 go", "250 OK"]
+
+
+@pytest.mark.parametrize(
+    "replies, options, status, transcript",
+    [
+        (["554 go away"], [], CANNOT_MAIL, []),
+        (["220 hi", "250-hi\n250-SIZE 1000\n250 OK"], [], CANNOT_MAIL, ["EHLO"]),
+        (["220 hi", "250-hi\n250-SIZE\n250 OK", *SENT], [], 0,
+         ["EHLO", "MAIL FROM: me@example.org SIZE=*", *MESSAGE[1:], "QUIT"]),
+        (["220 hi", "250-hi\n250 AUTH PLAIN LOGIN", "334 ?", "334 ?", "235 in", *SENT], AS_ANN, 0,
+         ["EHLO", "AUTH LOGIN", *LOGIN, *MESSAGE, "QUIT"]),
+        (["220 hi", "250-hi\n250 AUTH PLAIN", "334 ?", "235 in", *SENT], AS_ANN, 0,
+         ["EHLO", "AUTH PLAIN", base64.b64encode(b"\0ann\0" + PASSWORD.encode()).decode(), *MESSAGE, "QUIT"]),
+        (["220 hi", "250 AUTH CRAM-MD5", *SENT], AS_ANN, 0, ["EHLO", *MESSAGE, "QUIT"]),
+        (["220 hi", "250 AUTH LOGIN", *["454 later"] * 4, *SENT], AS_ANN, 0,
+         ["EHLO", *["AUTH LOGIN"] * 4, *MESSAGE, "QUIT"]),
+        (["220 hi", "500 what", "250 OK", *SENT], AS_ANN, 0, ["EHLO", "HELO", *MESSAGE, "QUIT"]),
+        (["220 hi", "250 OK", "250 OK", "250 OK", "550 no"], ["-mailto=b@example.org"], CANNOT_MAIL,
+         ["EHLO", *MESSAGE[:2], "RCPT TO: b@example.org", "QUIT"]),
+        (["220 hi", "250 OK", "452 no room"], [], CANNOT_MAIL, ["EHLO", MESSAGE[0], "QUIT"]),
+    ],
+)
+def test_the_conversation_follows_the_server(start_server, brevikc, tmp_path, replies, options, status, transcript):
+    log = tmp_path / "transcript"
+    server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "scripted_smtp.py", log, *replies)
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    client("-add", *MAIL, "-mailto=to@example.org", *options, "a.zip", "data", status=status)
+    server.wait(timeout=60)  # until it has written down the last line
+    sent = [line.split()[0] if line.startswith(("EHLO ", "HELO ")) else line for line in log.read_text().splitlines()]
+    assert [re.sub(r"SIZE=\d+$", "SIZE=*", line) for line in sent] == transcript
+
+
 def test_no_name_or_subject_adds_a_header(mail_room):
     room = mail_room()
     room.brevikc("-add", *MAIL, "-mailto=to@example.org", "-mailsubject=hi\r\nX-Spy: 1", "-mailoptions=undisclosed",
@@ -293,3 +331,20 @@ def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):
         archiver.send_signal(signal.SIGINT)
         assert archiver.wait(timeout=60) == ABORTED
     assert (work / "stall.zip").exists()
+
+
+def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):
+    for name in ("one", "two"):
+        (work / name).write_bytes(name.encode() * 1000)
+    result = network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-archiveeach=out", "-silent=none",
+                             "one", "two")
+    assert sorted(path.name for path in remote.iterdir()) == ["one.zip", "two.zip"]
+    assert all((remote / name).read_bytes() == (work / "out" / name).read_bytes() for name in ("one.zip", "two.zip"))
+    assert result.out.count("Connected to ") == 1
+
+    for path in remote.iterdir():
+        path.unlink()
+    (work / "out/one.zip").unlink()
+    network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-archiveeach=out", "-overwrite=never",
+                    "one", "two", status=1)
+    assert (work / "out/one.zip").exists() and not list(remote.iterdir())

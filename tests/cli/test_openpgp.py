@@ -1,8 +1,13 @@
 """OpenPGP messages protected by a passphrase, with gpg as the peer, through files and pipes and under every name."""
 
+import hashlib
+import http.server
 import os
 import random
+import re
 import subprocess
+import threading
+import urllib.parse
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
@@ -114,10 +119,27 @@ def test_started_as_pgp_and_ebs_it_encrypts_and_decrypts(named, gpg, work, data)
     assert (work / "e.out").read_bytes() == DATA
 
 
-def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, work, data):
+def test_started_as_pgp_and_ebs_it_encrypts_a_file_to_standard_output(named, gpg, data):
+    pgp, ebs = named("pgp"), named("ebs")
+    for made in (pgp("-c", "-o", "-", data, env={"PGPPASS": SECRET}),
+                 ebs("--encrypt", "--conventional", "--conventional-passphrase", SECRET, "--output", "-", data)):
+        assert gpg("-d", input=made.data).data == DATA
+
+
+def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):
     gpg("-c", "-o", "m.gpg", data)
     brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
     assert not (work / "out/data").exists()
+    # Nothing of an unsigned message from a pipe is handed out either, not even the files of a tar inside it.
+    piped = ["-archivetype=pgp", "-noarchiveextension", "-authenticate", f"-passphrase={SECRET}"]
+    refused = brevikc("-console", "-silent", *piped, "-", input=(work / "m.gpg").read_bytes(), status=FAILURE)
+    assert refused.data == b""
+    (work / "tree").mkdir()
+    (work / "tree/file").write_bytes(DATA)
+    gpg("-c", "-o", "t.gpg", input=peer("tar", "-cf", "-", "tree").data)
+    brevikc("-extract", "-directories", *piped, "-", "tree-out/", input=(work / "t.gpg").read_bytes(),
+            status=FAILURE)
+    assert not (work / "tree-out").exists()
 
 
 @pytest.fixture
@@ -163,3 +185,401 @@ def test_started_as_pgp_and_ebs_it_encrypts_to_recipients_and_decrypts_with_the_
     assert gpg("-d", "e.gpg").data == DATA
     ebs("--decrypt", "--passphrase", SECRET, "--output", "e.out", "e.gpg", env=rings)
     assert (work / "e.out").read_bytes() == DATA
+
+
+def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_without_opening_them(brevikc, gpg, work,
+                                                                                               data, rings):
+    gpg("--quick-gen-key", "Ben Other <ben@example.org>", "rsa2048", "sign,encr", "0")
+    (work.parent / "pub.gpg").write_bytes(gpg("--export").data)
+    ids = {line.split(":")[4]: line.split(":")[0]
+           for line in gpg("--list-keys", "--with-colons", "ann@example.org").data.decode().splitlines()
+           if line.startswith(("pub:", "sub:"))}
+    primary = next(key for key, kind in ids.items() if kind == "pub")
+    trusting = ["--trust-model", "always"]
+    gpg("-c", "-o", "pass.gpg", data)
+    gpg(*trusting, "-e", "-r", "ann@example.org", "-o", "ann.gpg", data)
+    gpg(*trusting, "-e", "-c", "-r", "ben@example.org", "-o", "ben-or-pass.gpg", data)
+    gpg(*trusting, "-a", "-e", "-r", "ben@example.org", "-r", "ann@example.org", "-o", "both.asc", data)
+
+    (work / "tree").mkdir()
+    (work / "tree/a").write_bytes(b"a")
+    brevikc("-add", "-directories", f"-passphrase={SECRET}", "tree.pgp", "tree/*")
+
+    passed, failed = "1 passed, 0 failures", "0 passed, 1 failures"
+    cases = [
+        ("tree.pgp", ["-verifyencryption=passphrase"], passed),
+        ("tree.pgp", ["-verifyencryption=recipient"], failed),
+        ("pass.gpg", ["-verifyencryption=passphrase"], passed),
+        ("pass.gpg", ["-verifyencryption=recipient"], failed),
+        ("pass.gpg", ["-verifyencryption=norecipient"], passed),
+        ("ann.gpg", ["-verifyencryption=recipient"], passed),
+        ("ann.gpg", ["-verifyencryption=passphrase"], failed),
+        ("ann.gpg", ["-verifyencryption=nopassphrase"], passed),
+        ("ann.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], passed),
+        ("ann.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ben@example.org"], failed),
+        # The message names the subkey, the user the primary key: by its long and short id.
+        ("ann.gpg", ["-archivetype=pgp", "-verifyencryption=recipient", f"-verifyrecipient={primary}"], passed),
+        ("ann.gpg", ["-archivetype=pgp", "-verifyencryption=recipient", f"-verifyrecipient={primary[8:]}"], passed),
+        ("ann.gpg", ["-archivetype=pgp", "-verifyencryption=recipient", "-verifyrecipient=0123456789ABCDEF"], failed),
+        ("ben-or-pass.gpg", ["-verifyencryption=passphrase"], passed),
+        ("ben-or-pass.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ben@example.org"], passed),
+        ("ben-or-pass.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], failed),
+        ("both.asc", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], passed),
+        ("both.asc", ["-verifyencryption=none"], failed),
+    ]
+    for name, options, outcome in cases:
+        # The secret keys are there, but no passphrase is asked for, nor given.
+        result = brevikc(*options, name, env=rings, status=0 if outcome == passed else 98)
+        assert f"Encryption verification results: {outcome}" in result.text, (name, options)
+        assert "Passphrase" not in result.text
+    piped = brevikc("-verifyencryption=recipient", "-verifyrecipient=ann@example.org", "-archivetype=pgp",
+                    "-noarchiveextension", "-", input=(work / "both.asc").read_bytes(), env=rings)
+    assert f"Encryption verification results: {passed}" in piped.text
+    assert sorted(os.listdir(work)) == sorted(["data", "tree", "tree.pgp", "pass.gpg", "ann.gpg", "ben-or-pass.gpg",
+                                               "both.asc"])
+
+
+def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gpg, work, data, rings):
+    written = brevikc("-add", "-logoptions=security", "-recipient=ann@example.org", "ours.pgp", data, env=rings).text
+    assert "* data strongly encrypted with recipients using AES (256-bit)" in written
+    assert "* Encrypted for:" in written and "Ann Example <ann@example.org>" in written
+    assert gpg("-d", "ours.pgp").data == DATA
+
+    gpg("--trust-model", "always", "-e", "-c", "-r", "ann@example.org", "-o", "m.gpg", data)
+    by_key = brevikc("-extract", "-logoptions=security", f"-keypassphrase={SECRET}", "m.gpg", "key/", env=rings).text
+    assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_key
+    assert "* Decrypted by:" in by_key and "ann@example.org" in by_key
+    by_passphrase = brevikc("-extract", "-logoptions=security", f"-passphrase={SECRET}", "m.gpg", "pass/").text
+    assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
+    assert "Decrypted by" not in by_passphrase
+    assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
+    listed = brevikc("-view=security", f"-passphrase={SECRET}", "m.gpg").out
+    assert re.search(r" AES \(256\)   -PR .* data$", listed, re.MULTILINE), listed
+
+
+def _mpis(data, count):
+    """The first `count` numbers of `data`, each with its bit count, and the rest."""
+    numbers = []
+    for _ in range(count):
+        bits = int.from_bytes(data[:2], "big")
+        numbers.append((bits, data[2:2 + (bits + 7) // 8]))
+        data = data[2 + (bits + 7) // 8:]
+    return numbers, data
+
+
+def _s2k_key(passphrase, kind, salt, coded_count, size, digest):
+    """The key that a passphrase gives, as RFC 4880 (3.7.1) makes it."""
+    seed = salt + passphrase if kind else passphrase
+    length = max(len(seed), (16 + (coded_count & 15)) << ((coded_count >> 4) + 6)) if kind == 3 else len(seed)
+    key, preload = b"", 0
+    while len(key) < size:
+        stream = (seed * (length // len(seed) + 1))[:length]
+        key += hashlib.new(digest, b"\0" * preload + stream).digest()
+        preload += 1
+    return key[:size]
+
+
+def _idea_block(key, block):
+    """One block of IDEA, which the openssl program no longer has."""
+    def times(a, b):
+        return ((a or 0x10000) * (b or 0x10000) % 0x10001) & 0xFFFF
+
+    value, subkeys = int.from_bytes(key, "big"), []
+    while len(subkeys) < 52:
+        subkeys += [(value >> (112 - 16 * i)) & 0xFFFF for i in range(8)]
+        value = ((value << 25) | (value >> 103)) & ((1 << 128) - 1)
+    x1, x2, x3, x4 = (int.from_bytes(block[i:i + 2], "big") for i in range(0, 8, 2))
+    for k in (subkeys[i:i + 6] for i in range(0, 48, 6)):
+        a, b, c, d = times(x1, k[0]), (x2 + k[1]) & 0xFFFF, (x3 + k[2]) & 0xFFFF, times(x4, k[3])
+        e = times(a ^ c, k[4])
+        f = times(((b ^ d) + e) & 0xFFFF, k[5])
+        e = (e + f) & 0xFFFF
+        x1, x2, x3, x4 = a ^ f, c ^ f, b ^ e, d ^ e
+    last = (times(x1, subkeys[48]), (x3 + subkeys[49]) & 0xFFFF, (x2 + subkeys[50]) & 0xFFFF, times(x4, subkeys[51]))
+    return b"".join(word.to_bytes(2, "big") for word in last)
+
+
+def _cfb(peer, cipher, key, iv, plain):
+    if cipher == "idea":
+        register, sealed = iv, b""
+        for start in range(0, len(plain), 8):
+            piece = bytes(p ^ k for p, k in zip(plain[start:start + 8], _idea_block(key, register)))
+            sealed += piece
+            register = piece
+        return sealed
+    return peer("openssl", "enc", "-e", f"-{cipher}", "-K", key.hex(), "-iv", iv.hex(), "-nosalt", "-provider",
+                "legacy", "-provider", "default", input=plain).data
+
+
+def _version3_secret_key(peer, public, secret, passphrase, protection):
+    """The RSA key of a gpg-made version 4 secret key without protection, as a protected version 3 secret key of the
+    older PGP programs: each number's digits encrypted apart, the cipher started again from the last block before each,
+    and the checksum of the plain numbers in the clear."""
+    (n, e), _ = _mpis(public, 2)
+    numbers, _ = _mpis(secret, 4)
+    usage, number, cipher, key_size, block, s2k = protection
+    salt, coded_count = bytes(range(1, 9)), 0x60
+    if usage == 255:
+        specifier = bytes([number]) + (bytes([3, 2]) + salt + bytes([coded_count]) if s2k == 3 else bytes([1, 2]) + salt)
+        key = _s2k_key(passphrase, s2k, salt, coded_count, key_size, "sha1")
+    else:
+        specifier, key = b"", _s2k_key(passphrase, 0, b"", 0, key_size, "md5")
+    iv = bytes(range(100, 100 + block))
+    chain, sealed, plain = iv, b"", b""
+    for bits, digits in numbers:
+        encrypted = _cfb(peer, cipher, key, chain[-block:], digits)
+        prefix = bits.to_bytes(2, "big")
+        sealed += prefix + encrypted
+        plain += prefix + digits
+        chain += encrypted
+    checksum = (sum(plain) & 0xFFFF).to_bytes(2, "big")
+    body = (bytes([3]) + (1_800_000_000).to_bytes(4, "big") + b"\0\0" + bytes([1]) + n[0].to_bytes(2, "big") + n[1] +
+            e[0].to_bytes(2, "big") + e[1] + bytes([usage]) + specifier + iv + sealed + checksum)
+    user = b"Old Timer <old@example.org>"
+    return bytes([0x95]) + len(body).to_bytes(2, "big") + body + bytes([0xB4, len(user)]) + user
+
+
+@pytest.mark.parametrize("protection", [
+    (1, 1, "idea", 16, 8, 0),
+    (3, 3, "cast5-cfb", 16, 8, 0),
+    (255, 3, "cast5-cfb", 16, 8, 3),
+    (255, 2, "des-ede3-cfb", 24, 8, 1),
+    (255, 7, "aes-128-cfb", 16, 16, 3),
+], ids=["idea-md5", "cast5-md5", "cast5-iterated", "3des-salted", "aes128-iterated"])
+def test_a_protected_version_3_secret_key_opens_what_gpg_encrypts_to_its_rsa_key(brevikc, gpg, peer, work, data,
+                                                                                 protection):
+    gpg("--passphrase", "", "--quick-gen-key", "Vee Three <v3@example.org>", "rsa1024", "sign,encr", "0")
+    exported = gpg("--passphrase", "", "--export-secret-keys").data
+    assert exported[0] == 0x95 and exported[3] == 4 and exported[8] == 1
+    body = exported[3:3 + int.from_bytes(exported[1:3], "big")]
+    (n, e), rest = _mpis(body[6:], 2)
+    assert rest[0] == 0, "gpg left the key protected"
+    public = body[6:len(body) - len(rest)]
+    ring = work.parent / "v3.pgp"
+    ring.write_bytes(_version3_secret_key(peer, public, rest[1:], b"old secret", protection))
+    env = {"VX_OPENPGP_SECRET_RING": str(ring), "VX_OPENPGP_PUBLIC_RING": str(work.parent / "none.pgp")}
+
+    # The session key names no key, so that ours is tried though its key id is another.
+    gpg("--trust-model", "always", "--throw-keyids", "-e", "-r", "v3@example.org", "-o", "m.gpg", data)
+    brevikc("-extract", "-keypassphrase=not the one", "m.gpg", "wrong/", env=env, status=FAILURE)
+    assert not (work / "wrong/data").exists()
+    brevikc("-extract", "-keypassphrase=old secret", "m.gpg", "out/", env=env)
+    assert (work / "out/data").read_bytes() == DATA
+
+
+@pytest.fixture
+def key_server():
+    """A key server on loopback that answers every look-up with `reply`, and keeps the searches that it was asked."""
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            query = urllib.parse.parse_qs(urllib.parse.urlparse(self.path).query)
+            server.searches.append((urllib.parse.urlparse(self.path).path, query.get("op"), query.get("search")))
+            status, body = server.reply
+            self.send_response(status)
+            self.send_header("Content-Type", "application/pgp-keys")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.searches, server.reply = [], (404, b"")
+    server.url = f"http://127.0.0.1:{server.server_address[1]}"
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    yield server
+    server.shutdown()
+    server.server_close()
+    thread.join()
+
+
+NO_RINGS = {"VX_OPENPGP_PUBLIC_RING": "absent-public.gpg", "VX_OPENPGP_SECRET_RING": "absent-secret.gpg"}
+
+
+def test_a_recipient_is_fetched_from_a_key_server_on_loopback(brevikc, gpg, named, work, data, rings, key_server):
+    key_server.reply = (200, gpg("--export", "-a", "ann@example.org").data)
+    listing = gpg("--list-keys", "--with-colons", "ann@example.org").data.decode()
+    primary = next(line.split(":")[4] for line in listing.splitlines() if line.startswith("pub:"))
+
+    # By mail address and by the primary key's id, although the message goes to the encryption subkey.
+    for recipient in ("ann@example.org", f"0x{primary}", f"0x{primary[8:]}"):
+        brevikc("-add", f"-keyserver={key_server.url}", f"-recipient={recipient}", "x.pgp", data, env=NO_RINGS)
+        assert key_server.searches[-1] == ("/pks/lookup", ["get"], [recipient])
+        assert gpg("-d", "x.pgp").data == DATA
+        os.remove(work / "x.pgp")
+
+    # The other syntaxes have the key server of the configuration.
+    brevikc("-config", f"-keyserver={key_server.url}")
+    named("pgp")("-e", data, "ann@example.org", env=NO_RINGS)
+    assert key_server.searches[-1][2] == ["ann@example.org"]
+    assert gpg("-d", "data.pgp").data == DATA
+
+
+@pytest.mark.parametrize("reply", [(404, b"No results found"), (200, b"-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nno key\n"),
+                                   (200, random.Random(3).randbytes(3000)), (500, b"")],
+                         ids=["not-found", "bad-armour", "garbage", "server-error"])
+def test_a_key_server_without_the_key_gives_a_clear_warning_and_under_pgp_no_message(brevikc, named, work, data,
+                                                                                      key_server, reply):
+    key_server.reply = reply
+    result = brevikc("-add", f"-keyserver={key_server.url}", "-recipient=ann@example.org", "x.pgp", data,
+                     env=NO_RINGS, status=FAILURE)
+    assert "Certificate not found: ann@example.org" in result.text
+    assert "No recipients specified. Recipients will not be used." in result.text
+
+    brevikc("-config", f"-keyserver={key_server.url}")
+    result = named("pgp")("-e", data, "ann@example.org", env=NO_RINGS, status=FAILURE)
+    assert "Certificate not found: ann@example.org" in result.text
+    assert not (work / "data.pgp").exists()
+
+
+def test_a_key_server_that_is_not_there_is_reported(brevikc, work, data, key_server):
+    url = key_server.url
+    key_server.shutdown()
+    key_server.server_close()
+    result = brevikc("-add", f"-keyserver={url}", "-recipient=ann@example.org", "x.pgp", data, env=NO_RINGS,
+                     status=FAILURE)
+    assert "Unable to connect to LDAP server: 127.0.0.1" in result.text
+    assert "Certificate not found: ann@example.org" in result.text
+
+
+def test_under_pgp_the_first_dash_argument_is_the_letter_cluster_and_names_match_whole(named, gpg, work, data, rings):
+    pgp = named("pgp")
+    refused = pgp("-o", "out.pgp", "-c", data, env={"PGPPASS": SECRET}, status=4)
+    assert "Unknown or illegal option - o" in refused.text
+    assert not (work / "out.pgp").exists()
+    pgp("-c", data, "-o", "out.pgp", env={"PGPPASS": SECRET})
+    assert gpg("-d", "out.pgp").data == DATA
+
+    # A part of a user id names no key: anyone may have a key with that in its name.
+    partial = pgp("-e", data, "ann", env=rings, status=FAILURE)
+    assert "Certificate not found: ann" in partial.text
+    assert not (work / "data.pgp").exists()
+    pgp("-e", data, "ann example", env=rings)
+    assert gpg("-d", "data.pgp").data == DATA
+
+
+@pytest.fixture
+def signers(rings, gpg, work):
+    """The rings also hold Bob's DSA key, which signs."""
+    gpg("--quick-gen-key", "Bob Example <bob@example.org>", "dsa2048", "sign", "0")
+    (work.parent / "pub.gpg").write_bytes(gpg("--export").data)
+    (work.parent / "sec.gpg").write_bytes(gpg("--export-secret-keys").data)
+    return rings
+
+
+def key_id(gpg, user):
+    listing = gpg("--list-keys", "--with-colons", f"{user}@example.org").data.decode()
+    return next(line.split(":")[4] for line in listing.splitlines() if line.startswith("pub:"))
+
+
+def good_signers(gpg, message=None, **run):
+    """Whom gpg finds the good signatures of a message by, and what it holds."""
+    result = gpg("--status-fd", "2", "-d", *([message] if message else []), **run)
+    return [line.split()[-1].strip("<>").split("@")[0] for line in result.err.splitlines()
+            if line.startswith("[GNUPG:] GOODSIG")], result.data
+
+
+OTHER = {"ann": "bob", "bob": "ann"}
+
+
+@pytest.mark.parametrize("user", ["ann", "bob"], ids=["rsa", "dsa"])
+def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, work, data, signers, user):
+    signing = ["-sign", f"-certificate={user}@example.org", f"-keypassphrase={SECRET}"]
+    name = f"{user.capitalize()} Example <{user}@example.org>"
+    # A DSA key of 2048 bits needs a longer digest than the default.
+    written = brevikc("-add", *signing, "-logoptions=security", "m.pgp", data, env=signers)
+    assert f"* Archive signed by {name} using {'SHA-1' if user == 'ann' else 'SHA-256'}\n" in written.out
+    os.remove(work / "m.pgp")
+    for options in [], ["-encode"], [f"-passphrase={SECRET}"], ["-recipient=ann@example.org"]:
+        brevikc("-add", *signing, *options, "m.pgp", data, env=signers)
+        assert good_signers(gpg, "m.pgp") == ([user], DATA), options
+        os.remove(work / "m.pgp")
+    piped = brevikc("-add", *signing, "-noarchiveextension", "-archivetype=pgp", "-rename=/-/data/", "-", "-",
+                    input=DATA, env=signers).data
+    assert good_signers(gpg, input=piped) == ([user], DATA)
+
+    checking = ["-archivetype=pgp", f"-passphrase={SECRET}"]
+    for form in [], ["-a"], ["-z", "0"], ["-c"]:
+        gpg("--yes", "-u", f"{user}@example.org", *form, "-s", "-o", "g.gpg", data)
+        read = brevikc("-extract", "-overwrite", "-logoptions=security", *checking,
+                       f"-verifysigner={user}@example.org", "g.gpg", "out/", env=signers)
+        assert (work / "out/data").read_bytes() == DATA
+        assert f"* data signed by {name} using SHA-" in read.out
+        wrong = brevikc("-extract", *checking, f"-verifysigner={OTHER[user]}@example.org", "g.gpg", "wrong/",
+                        env=signers, status=FAILURE)
+        assert "(E86)" in wrong.err and not (work / "wrong/data").exists()
+        piped = brevikc("-console", "-silent", *checking, "-noarchiveextension", "-authenticate",
+                        f"-verifysigner={user}@example.org", "-", input=(work / "g.gpg").read_bytes(), env=signers)
+        assert piped.data == DATA
+        wrong = brevikc("-test", *checking, "-noarchiveextension", f"-verifysigner={OTHER[user]}@example.org", "-",
+                        input=(work / "g.gpg").read_bytes(), env=signers, status=FAILURE)
+        assert "(E86)" in wrong.err
+
+
+def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work, data, signers):
+    gpg("-u", "ann@example.org", "-z", "0", "-s", "-o", "g.gpg", data)
+    whole = (work / "g.gpg").read_bytes()
+    brevikc("-test", "g.gpg", env=signers)
+    ann, bob = (bytes.fromhex(key_id(gpg, user)) for user in ("ann", "bob"))
+    changed = bytearray(whole)
+    changed[len(whole) // 2] ^= 1
+    spoiled = [bytes(changed), whole[:len(whole) // 2], whole[:whole.rindex(b"\x89\x01")], whole[:-1],
+               # The signer's id in the one-pass packet and among the subpackets that are not signed.
+               whole.replace(ann, bob, 1), whole[::-1].replace(ann[::-1], bob[::-1], 1)[::-1]]
+    for number, message in enumerate(spoiled):
+        (work / "spoiled.gpg").write_bytes(message)
+        brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
+        assert not (work / f"out{number}/data").exists(), number
+
+    # A signer whom the rings do not know proves nothing, and that is no success either.
+    gpg("--quick-gen-key", "Carl Stranger <carl@example.org>", "rsa2048", "sign", "0")
+    gpg("-u", "carl@example.org", "-s", "-o", "carl.gpg", data)
+    assert "(W39) Warning! Signature is invalid!" in brevikc("-test", "carl.gpg", env=signers, status=FAILURE).err
+
+
+def test_started_as_pgp_and_ebs_it_signs_and_verifies(named, gpg, work, data, signers):
+    pgp, ebs = named("pgp"), named("ebs")
+    pgp("-s", data, "-u", "ann@example.org", "-z", SECRET, env=signers)
+    assert good_signers(gpg, "data.pgp") == (["ann"], DATA)
+    (work / "data").unlink()
+    pgp("data.pgp", env=signers)
+    assert (work / "data").read_bytes() == DATA
+
+    ebs("--sign", "--sign-with", "bob@example.org", "--passphrase", SECRET, "--armor", "--output", "e.asc", data,
+        env=signers)
+    assert good_signers(gpg, "e.asc") == (["bob"], DATA)
+    ebs("--decrypt", "--signed-by", "bob@example.org", "--output", "e.out", "e.asc", env=signers)
+    assert (work / "e.out").read_bytes() == DATA
+    wrong = ebs("--decrypt", "--signed-by", "ann@example.org", "--output", "f.out", "e.asc", env=signers,
+                status=FAILURE)
+    assert "(E86)" in wrong.err and not (work / "f.out").exists()
+
+    # One passphrase serves the key and the message.
+    ebs("--encrypt", "--sign", "--sign-with", "ann@example.org", "--user", "ann@example.org", "--passphrase", SECRET,
+        "--output", "s.pgp", data, env=signers)
+    assert good_signers(gpg, "s.pgp") == (["ann"], DATA)
+    ebs("--decrypt", "--authenticate", "--passphrase", SECRET, "--output", "s.out", "s.pgp", env=signers)
+    assert (work / "s.out").read_bytes() == DATA
+
+
+def test_a_tree_goes_both_ways_as_a_tar_inside_a_signed_message(brevikc, gpg, peer, work, signers):
+    (work / "tree/sub").mkdir(parents=True)
+    (work / "tree/sub/deep").write_bytes(DATA)
+    (work / "tree/top").write_bytes(b"top")
+    brevikc("-add", "-directories", "-sign", "-certificate=bob@example.org", f"-keypassphrase={SECRET}", "t.pgp",
+            "tree/*", env=signers)
+    signed_by, tarred = good_signers(gpg, "t.pgp")
+    assert signed_by == ["bob"]
+    (work / "t.tar").write_bytes(tarred)
+    assert peer("tar", "-tf", "t.tar").out.split() == ["tree/sub/deep", "tree/top"]
+
+    gpg("-u", "ann@example.org", "-s", "-o", "g.pgp", "t.tar")
+    brevikc("-extract", "-directories", "-archivetype=pgp", "-verifysigner=ann@example.org", "g.pgp", "out/",
+            env=signers)
+    assert (work / "out/tree/sub/deep").read_bytes() == DATA
+    # A file is judged before the first file of its tar is written.
+    brevikc("-extract", "-directories", "-archivetype=pgp", "-verifysigner=bob@example.org", "g.pgp", "wrong/",
+            env=signers, status=FAILURE)
+    assert not (work / "wrong").exists()

@@ -1,6 +1,6 @@
 #include "ReaderFuzzing.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 
 #include <Arcavel/ByteReader.h>
 

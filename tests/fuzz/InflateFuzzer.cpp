@@ -1,8 +1,8 @@
 // Expands the same bytes twice: in one piece, which the decoder's bulk loop takes, and in pieces too small for it.
 // Both must come to the same output, result and end. The first byte chooses the format and the size of the pieces.
 
-#include "codecs/Crc32.h"
 #include "codecs/Inflate.h"
+#include "core/Crc32.h"
 
 #include <cstdlib>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ReaderFuzzing.h"
 
 #include "Arcavel/ByteOrder.h"
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "formats/rar/RarContent.h"
 #include "formats/rar/RarDirectory.h"
 

@@ -45,7 +45,6 @@ public:
     /// Waits for one of `accepted`, whose letters are capitals and match either case, and returns it.
     /// Esc is always accepted. The end of the input counts as Esc, unless the line feed is accepted.
     char getChoice(std::string_view accepted);
-    bool isAtEnd() const { return m_atEnd; }
 
     /// A line of at most `maxLength` bytes; empty for Esc. `prompt` may be null.
     std::string getLine(VXCSTR prompt, VXUINT32 maxLength);

@@ -9,10 +9,14 @@
 #include "BREVIKC/options/ZipOptions.h"
 #include "fs/FileSystem.h"
 
+#include <Arcavel/VXException.h>
 #include <Arcavel/VXLocale.h>
 
 #include <algorithm>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -92,6 +96,19 @@ std::size_t moveBack(VXUINT32 bytes)
     return characters;
 }
 
+/// The full path of a log file. One in a folder that does not exist keeps the path as written, so that the error
+/// that it cannot be created can name it.
+VXString fullLogPath(const VXString& name)
+{
+    VXString path;
+    try {
+        g_pFileSystem->getFullPath(path, name);
+    } catch (const VXException&) {
+        FileSystem::getFullPathNoResolveLinks(path, name);
+    }
+    return path;
+}
+
 /// Sets a channel's targets and its console stream. Returns the full path of the log file that replaces that, if any.
 VXString configure(Channel& channel, VX_OPTION_ID targetsId, VX_OPTION_ID fileId)
 {
@@ -99,7 +116,7 @@ VXString configure(Channel& channel, VX_OPTION_ID targetsId, VX_OPTION_ID fileId
     VXString path;
     const VXString name = g_pOptions->getOptString(fileId);
     if (channel.targets & VX_LOG_TARGET_FILE && !name.isEmpty())
-        g_pFileSystem->getFullPath(path, g_pOptions->substitute(name));
+        path = fullLogPath(g_pOptions->substitute(name));
     else if (channel.targets & VX_LOG_TARGET_STDOUT)
         channel.file = g_standardOutput;
     else
@@ -179,6 +196,15 @@ void reserveStdoutForData()
             channel->file = g_standardError;
     }
     g_standardOutput = g_standardError;
+}
+
+bool namesStandardOutput(const VXString& name)
+{
+    struct stat named = {};
+    struct stat output = {};
+    return name == L"-" ||
+           (stat(vxNarrow(name).c_str(), &named) == 0 && !S_ISCHR(named.st_mode) &&
+            fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev && named.st_ino == output.st_ino);
 }
 
 void printFlush()

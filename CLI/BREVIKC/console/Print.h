@@ -20,6 +20,9 @@ void printInit();
 void printInit2();
 /// Standard output carries data from now on: text that was meant for it goes to standard error.
 void reserveStdoutForData();
+/// Whether the name is "-" or another name of the file that standard output goes to. A device such as "/dev/null" or
+/// a terminal may well take both data and text, so it is not counted.
+bool namesStandardOutput(const VXString& name);
 /// Writes out what is held back. Needed before anything else writes to the same descriptors.
 void printFlush();
 /// Flushes, and closes the log files and the connection for traps.

@@ -118,17 +118,21 @@ std::optional<VXDate> readDate(std::string_view text, VX_DATE_ORDER order)
 {
     constexpr VXUINT32 kMonths = 12;
     constexpr VXUINT32 kLongestMonth = 31;
+    constexpr std::size_t kShortForm = 6; // Two digits each for month, day and year,
+    constexpr std::size_t kLongForm = 8;  // or four for the year.
+    constexpr std::size_t kField = 2;
+    constexpr std::size_t kMonthAndDay = 2 * kField;
 
-    if ((text.size() != 6 && text.size() != 8) || text.find_first_not_of(kDigits) != text.npos)
+    if ((text.size() != kShortForm && text.size() != kLongForm) || text.find_first_not_of(kDigits) != text.npos)
         return std::nullopt;
-    const std::size_t yearDigits = text.size() - 4;
+    const std::size_t yearDigits = text.size() - kMonthAndDay;
     const bool yearFirst = order == VX_DATE_ORDER_YMD;
     const bool dayFirst = order == VX_DATE_ORDER_DMY;
-    const std::string_view monthAndDay = text.substr(yearFirst ? yearDigits : 0, 4);
+    const std::string_view monthAndDay = text.substr(yearFirst ? yearDigits : 0, kMonthAndDay);
 
-    const auto year = parseYear(text.substr(yearFirst ? 0 : 4, yearDigits));
-    const auto month = parseNumber(monthAndDay.substr(dayFirst ? 2 : 0, 2), 1, kMonths);
-    const auto day = parseNumber(monthAndDay.substr(dayFirst ? 0 : 2, 2), 1, kLongestMonth);
+    const auto year = parseYear(text.substr(yearFirst ? 0 : kMonthAndDay, yearDigits));
+    const auto month = parseNumber(monthAndDay.substr(dayFirst ? kField : 0, kField), 1, kMonths);
+    const auto day = parseNumber(monthAndDay.substr(dayFirst ? 0 : kField, kField), 1, kLongestMonth);
     if (!year || !month || !day)
         return std::nullopt;
     return localMidnight(*year, *month, *day);

@@ -204,7 +204,8 @@ VXString ZipOptions::formatDate(const VXDate& date, bool longForm) const
     std::tm fields{};
     if (!date.getLocalTm(&fields))
         return L"--/--/----";
-    std::array<char, 100> text;
+    constexpr std::size_t kLongestDate = 100;
+    std::array<char, kLongestDate> text;
     const std::size_t length =
         std::strftime(text.data(), text.size(), longForm ? "%A, %B %d, %Y" : "%m/%d/%Y", &fields);
     return VXString(std::string_view(text.data(), length));

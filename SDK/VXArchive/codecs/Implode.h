@@ -6,6 +6,8 @@
 
 /// The work-area size of `vximplode_reset`.
 std::uint32_t vxGetImplodeBufferSize();
+/// Whether `dictSize` is a dictionary size of BXL implode: 1024, 2048 or 4096.
+bool vxIsImplodeDictionarySize(unsigned dictSize);
 /// Starts a BXL stream. `literalMode` is 0 (binary) or 1 (coded); `dictSize` is 1024, 2048 or 4096.
 int vximplode_reset(VXCodecWrite write, void* work, void* context, unsigned literalMode, unsigned dictSize);
 /// Appends input.

@@ -1,6 +1,6 @@
 #include "codecs/ZipCipher.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 
 #include <cerrno>
 #include <sys/random.h>

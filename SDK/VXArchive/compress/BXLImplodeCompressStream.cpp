@@ -5,7 +5,8 @@
 
 CompressStreamPtr BXLImplodeCompressStream::create(VXStream* stream, VXUINT16 dictSize, VXBOOL literalMode)
 {
-    VX_RAISE_IF(!(dictSize == 1024 || dictSize == 2048 || dictSize == 4096), VX_E_INVALID_PARAMETER);
+    VX_RAISE_IF(!vxIsImplodeDictionarySize(dictSize), VX_E_INVALID_PARAMETER,
+                "!(dictSize == 1024 || dictSize == 2048 || dictSize == 4096)");
     return start<BXLImplodeCompressStream>(stream, dictSize, literalMode ? VX_COMPRESS_OPTION_CODED_LITERALS : 0);
 }
 

@@ -1,6 +1,6 @@
 #include "core/Crc32Hash.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 
 VXHashPtr Crc32Hash::create()
 {

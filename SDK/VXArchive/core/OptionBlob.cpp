@@ -1,32 +1,20 @@
 #include "core/OptionBlob.h"
 
+#include "core/Unicode.h"
+
 #include <cstring>
 
 namespace {
 
-constexpr VXUINT32 kHighSurrogate = 0xD800;
-constexpr VXUINT32 kLowSurrogate = 0xDC00;
-constexpr VXUINT32 kSurrogateBits = 10;
-constexpr VXUINT32 kSurrogateMask = (1 << kSurrogateBits) - 1;
-constexpr VXUINT32 kFirstSupplementary = 0x10000;
-constexpr VXUINT32 kLastCharacter = 0x10FFFF;
-constexpr VXUINT16 kReplacementCharacter = 0xFFFD;
-
-bool isSurrogate(VXUINT32 unit, VXUINT32 half)
-{
-    return (unit & ~kSurrogateMask) == half;
-}
-
 void writeCharacter(ByteWriter& writer, VXUINT32 character)
 {
-    if (character < kFirstSupplementary) {
+    if (character < unicode::kFirstSupplementary) {
         writer.u16le(static_cast<VXUINT16>(character));
-    } else if (character <= kLastCharacter) {
-        const VXUINT32 offset = character - kFirstSupplementary;
-        writer.u16le(static_cast<VXUINT16>(kHighSurrogate | offset >> kSurrogateBits));
-        writer.u16le(static_cast<VXUINT16>(kLowSurrogate | (offset & kSurrogateMask)));
+    } else if (character <= unicode::kLastCharacter) {
+        const auto [high, low] = unicode::splitIntoSurrogates(character);
+        writer.u16le(high).u16le(low);
     } else {
-        writer.u16le(kReplacementCharacter);
+        writer.u16le(static_cast<VXUINT16>(unicode::kReplacementCharacter));
     }
 }
 
@@ -34,12 +22,11 @@ void writeCharacter(ByteWriter& writer, VXUINT32 character)
 VXCHAR readCharacter(ByteReader& units)
 {
     const VXUINT32 unit = units.u16le();
-    const bool paired = isSurrogate(unit, kHighSurrogate) && units.remaining() >= sizeof(VXUINT16) &&
-                        isSurrogate(ByteReader(units).u16le(), kLowSurrogate);
+    const bool paired = unicode::isHighSurrogate(unit) && units.remaining() >= sizeof(VXUINT16) &&
+                        unicode::isLowSurrogate(ByteReader(units).u16le());
     if (!paired)
         return static_cast<VXCHAR>(unit);
-    return static_cast<VXCHAR>(kFirstSupplementary +
-                               ((unit & kSurrogateMask) << kSurrogateBits | (units.u16le() & kSurrogateMask)));
+    return static_cast<VXCHAR>(unicode::joinSurrogates(unit, units.u16le()));
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "core/Unicode.h"
+
 #include <Arcavel/VXException.h>
 #include <Arcavel/VXLocale.h>
 
@@ -34,15 +36,6 @@ constexpr unsigned kTrailMark = 0x80;
 /// By the number of trailing bytes: the smallest character that needs them, and the mark of their leading byte.
 constexpr char32_t kUtf8Minimum[kUtf8MaxLength] = {0, 0x80, 0x800, 0x10000};
 constexpr VXBYTE kUtf8LeadMark[kUtf8MaxLength + 1] = {0, 0xC0, 0xE0, 0xF0, 0xF8};
-
-constexpr char32_t kFirstSurrogate = 0xD800;
-constexpr char32_t kLastSurrogate = 0xDFFF;
-constexpr char32_t kLastCharacter = 0x10FFFF;
-
-bool isCharacter(char32_t value)
-{
-    return value <= kLastCharacter && (value < kFirstSurrogate || value > kLastSurrogate);
-}
 
 bool canConvert(const char* to, const char* from)
 {
@@ -91,7 +84,7 @@ char* encodeUtf8(std::wstring_view text, char* out)
             *out++ = static_cast<char>(wide);
             continue;
         }
-        const char32_t character = isCharacter(wide) ? wide : kReplacement;
+        const char32_t character = unicode::isScalar(wide) ? wide : kReplacement;
         unsigned trailing = 0;
         while (trailing + 1 < kUtf8MaxLength && character >= kUtf8Minimum[trailing + 1])
             ++trailing;
@@ -133,7 +126,7 @@ std::size_t decodeUtf8Sequence(std::string_view text, VXCHAR& out)
             return 0;
         character = character << kTrailBits | (byte & kTrailMask);
     }
-    if (character < kUtf8Minimum[trailing] || !isCharacter(character))
+    if (character < kUtf8Minimum[trailing] || !unicode::isScalar(character))
         return 0;
     out = static_cast<VXCHAR>(character);
     return trailing + 1;

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
-/// How much a file that is synced at the end gathers before the disk is told to start writing it.
+/// How much a file that is synced at the end gathers before a sync of it is started in the background.
 constexpr VXUINT64 kWritebackStep = 8 * 1024 * 1024;
 constexpr VXUINT64 kUnknownPosition = VXUINT64_MAX;
 /// The access mode of a caller's handle, which may be open for anything.
@@ -223,8 +223,24 @@ void FileStream::startWritebackIfDue()
     m_unsentBytes = 0;
     flushHandle();
     raiseIfWriteFailed();
-    // Only a hint, which the final sync does not rely on: it does not wait, and a failure here changes nothing.
-    sync_file_range(fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
+    // On a virtual disk most of a sync is the host writing its cache, which takes as long as the data that is new
+    // since the last one; syncing along the way leaves only the last step to the final sync.
+    if (!m_backgroundSync)
+        m_backgroundSync = std::make_unique<BackgroundSync>(fileno(m_file));
+    else if (const int error = m_backgroundSync->error())
+        noteSyncFailure(error);
+    raiseIfWriteFailed();
+    m_backgroundSync->request();
+}
+
+void FileStream::stopBackgroundSync()
+{
+    if (!m_backgroundSync)
+        return;
+    const int error = m_backgroundSync->finish();
+    m_backgroundSync.reset();
+    if (error)
+        noteSyncFailure(error);
 }
 
 void FileStream::flush()
@@ -274,6 +290,15 @@ void FileStream::sync()
         m_writeError = VX_E_FILE_CANNOT_WRITE;
         vxRaiseFile(m_writeError, m_fileName, errno);
     }
+    // A sync in the background may have taken the failure that this one no longer sees.
+    stopBackgroundSync();
+    raiseIfWriteFailed();
+}
+
+void FileStream::noteSyncFailure(int error)
+{
+    if (m_writeError == VX_S_OK && error != EINVAL)
+        m_writeError = VX_E_FILE_CANNOT_WRITE;
 }
 
 VXUINT64 FileStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
@@ -452,6 +477,7 @@ void FileStream::releaseHandle()
     if (!m_file)
         return;
     flushHandle();
+    stopBackgroundSync();
     FILE* file = std::exchange(m_file, nullptr);
     m_currentPos = 0;
     m_lastTransfer = Transfer::none;

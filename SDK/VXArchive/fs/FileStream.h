@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/BackgroundSync.h"
+
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXString.h>
 
@@ -58,7 +60,9 @@ private:
     void flushWrites();
     void flushHandle();
     void startWritebackIfDue();
+    void stopBackgroundSync();
     void noteWriteFailure();
+    void noteSyncFailure(int error);
     void raiseIfWriteFailed(std::source_location where = std::source_location::current()) const;
     VXUINT64 resolveSeek(VXINT64 offset, VX_SEEK_DIR origin);
     VXUINT64 measureSize();
@@ -78,7 +82,9 @@ private:
     VXUINT64 m_currentPos = 0;
     Transfer m_lastTransfer = Transfer::none;
     VXUINT32 m_writeError = 0; ///< the code of the first write that failed
-    /// Set for a file that is synced when complete: the disk then starts on it while the rest is still being made.
+    /// Set for a file that is synced when complete: it is then synced in the background while the rest is still
+    /// being made.
     bool m_writesBehind = false;
-    VXUINT64 m_unsentBytes = 0; ///< written since the disk was last told to start
+    VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
+    std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
 };

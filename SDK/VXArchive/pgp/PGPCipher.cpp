@@ -185,6 +185,13 @@ VXHashPtr vxCreatePGPHash(VXSession* session, VXBYTE number)
     return createHash(session, number);
 }
 
+VXBYTE vxPGPHashNumber(VXUINT32 alg)
+{
+    const auto* hash = std::ranges::find(kHashes, alg, &PGPHash::alg);
+    VX_RAISE_IF(hash == std::end(kHashes), VX_E_CRYPTO_NO_ALGORITHM, "a digest that OpenPGP has no number for");
+    return hash->number;
+}
+
 VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed)
 {
     VX_RAISE_IF(iv.size() != vxPGPBlockSize(cipher), VX_E_INVALID_PARAMETER);

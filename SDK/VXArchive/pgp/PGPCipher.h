@@ -45,6 +45,8 @@ VXUINT32 vxPGPKeySize(VXBYTE cipher);
 bool vxIsPGPCipher(VXBYTE cipher);
 /// A digest by its OpenPGP hash number; raises VX_E_CRYPTO_NO_ALGORITHM for one that is unknown.
 VXHashPtr vxCreatePGPHash(VXSession* session, VXBYTE number);
+/// The OpenPGP number of a `VX_HASH_ALG`; raises VX_E_CRYPTO_NO_ALGORITHM for one that has none.
+VXBYTE vxPGPHashNumber(VXUINT32 alg);
 /// Decrypts `sealed` in plain CFB mode, starting from `iv`.
 VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed);
 /// Encrypts `plain` in plain CFB mode from a zero IV, as a passphrase packet holds its session key.

@@ -2,7 +2,9 @@
 #include "formats/single/SingleFileWriter.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPExtractArchive.h"
+#include "pgp/PGPMessageState.h"
 #include "pgp/PGPPacket.h"
+#include "pgp/PGPSigner.h"
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveOptions.h>
@@ -14,8 +16,10 @@
 #include <Arcavel/VXItemOptions.h>
 #include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXListeners.h>
+#include <Arcavel/VXSecurityInformation.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -32,7 +36,7 @@ void writeText(VXStream* stream, std::string_view text)
 }
 
 /// Writes one file as an OpenPGP message: a literal data packet, compressed, and encrypted with a passphrase, to
-/// recipient keys, or both, when the archive options ask for that.
+/// recipient keys, or both, and signed by the signers of the archive options, when they ask for that.
 class PGPCreateArchive final : public SingleFileWriter {
 public:
     VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
@@ -40,6 +44,7 @@ public:
     VXArchiveItem* addItemBeginEx(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXStreamPtr& data,
                                   VXItemOptions* options, VXUINT32 state) override
     {
+        prepareSigners(context);
         askForKeys(context, stat, options);
         return SingleFileWriter::addItemBeginEx(context, stat, folder, data, options, state);
     }
@@ -69,6 +74,15 @@ private:
         if (item->getDate(VX_DATE_MODIFY).isEmpty())
             item->setDate(VXDate::currentTime(), VX_DATE_MODIFY);
         return item;
+    }
+
+    /// A message that is to be signed is never written without the signatures.
+    void prepareSigners(VXArchiveContext* context)
+    {
+        m_context = context;
+        m_signer.reset();
+        if (m_pOptions && m_pOptions->getSignatureCount() > 0)
+            m_signer.emplace(m_pSession, *m_pOptions);
     }
 
     void askForKeys(VXArchiveContext* context, const VXStat& stat, VXItemOptions* itemOptions)
@@ -111,6 +125,20 @@ private:
         // A message that was to be encrypted is never written in the clear.
         VX_RAISE_IF(m_passphrase.size() == 0 && m_recipients.empty(),
                     wantsRecipients ? VX_S_NEED_RECIPIENTS : VX_S_NEED_PASSWORD);
+        reportProtection(context);
+    }
+
+    /// The listeners hear of it at the end of the item.
+    void reportProtection(VXArchiveContext* context)
+    {
+        if (!context)
+            return;
+        PGPMessageProtection protection;
+        protection.cipher = m_cipher;
+        protection.hasPassphrase = m_passphrase.size() != 0;
+        protection.hasRecipients = !m_recipients.empty();
+        protection.keys = m_recipients;
+        vxSetSecurityInformation(context, this, nullptr, protection.information(m_pSession), nullptr, false, true);
     }
 
     void writeHeader(BaseArchiveItem& item) override
@@ -166,9 +194,11 @@ private:
         vxWriteFully(m_compressedBody, &kZip, 1);
         m_compressor =
             vxCreateCompressStreamEx(m_pSession, m_compressedBody, true, VX_COMPRESS_METHOD_DEFLATE, kLevel, 0);
+        if (m_signer)
+            m_signer->begin(*m_compressor, m_current->hasFlag(VX_ITEM_FLAG_TEXT));
         m_literal = vxMake<PGPBodyWriter>(m_compressor, PGP_TAG_LITERAL);
         writeLiteralHeader(*m_current);
-        return m_literal;
+        return m_signer ? m_signer->signedData(m_literal) : m_literal;
     }
 
     void writeLiteralHeader(const BaseArchiveItem& item)
@@ -189,6 +219,8 @@ private:
     {
         item.setSize(m_literal->tell() - m_literalStart);
         m_literal->close();
+        if (m_signer)
+            m_signer->end(*m_compressor);
         m_compressor->close();
         m_compressedBody->close();
         if (m_sealedBody) {
@@ -201,6 +233,9 @@ private:
         }
         item.setCompressSize(m_pStream->tell() - m_start);
         dropEncoder();
+        if (m_signer && m_context)
+            vxSetSecurityInformation(m_context, this, nullptr, nullptr,
+                                     vxCreateAuthenticationInformation(m_signer->signers()), false, false);
     }
 
     void dropEncoder() override
@@ -221,6 +256,8 @@ private:
     }
 
     VXBYTE m_cipher = 0;
+    VXPtr<VXArchiveContext> m_context;
+    std::optional<PGPSigner> m_signer;
     /// The item whose header was written last.
     BaseArchiveItem* m_current = nullptr;
     VXSimpleSecureBuffer m_passphrase;

@@ -1,5 +1,6 @@
 #include "pgp/PGPExtractArchive.h"
 
+#include "core/ScopeExit.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "engine/ArchiveProgress.h"
 #include "engine/ItemRange.h"
@@ -8,6 +9,7 @@
 #include "formats/tar/TarBlock.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPPacket.h"
+#include "pgp/PGPSignatureCheck.h"
 #include "streams/LineStream.h"
 
 #include <Arcavel/VXArchiveContext.h>
@@ -56,11 +58,13 @@ std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 }
 
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
-/// are made: modification codes, and the armour's checksum.
+/// are made: signatures, modification codes, and the armour's checksum.
 class LiteralStream final : public PGPPassStream {
 public:
-    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour)
-        : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour))
+    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour,
+                  std::shared_ptr<PGPSignatureCheck> signatures)
+        : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour)),
+          m_signatures(std::move(signatures))
     {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
@@ -68,6 +72,7 @@ public:
         const VXUINT32 read = m_finished ? 0 : inner().read(buffer, size);
         if (read == 0 && !m_finished) {
             m_finished = true;
+            m_signatures->finish();
             for (auto layer = m_outer.rbegin(); layer != m_outer.rend(); ++layer)
                 (*layer)->copyTo(nullptr);
             if (m_armour) {
@@ -82,6 +87,7 @@ public:
 private:
     std::vector<VXStreamPtr> m_outer;
     VXStreamPtr m_armour;
+    std::shared_ptr<PGPSignatureCheck> m_signatures;
     bool m_finished = false;
 };
 
@@ -133,6 +139,38 @@ public:
 
 private:
     const Opener m_open;
+};
+
+/// The data of a message that was read without its session key.
+class SealedStream final : public PGPPassStream {
+public:
+    explicit SealedStream(VXStream* body) : PGPPassStream(body, true) {}
+
+    VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_S_NEED_PASSWORD, "the message was read undecrypted"); }
+};
+
+/// The content of a message as another reader reads it; it leads that reader's questions about the message to the
+/// message's reader.
+class MessageContentStream final : public PGPPassStream {
+public:
+    MessageContentStream(VXStream* content, VXOpenPGPArchive* message)
+        : PGPPassStream(content, true), m_message(message)
+    {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override { return inner().read(buffer, size); }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment) override
+    {
+        return inner().seek(offset, origin, segment);
+    }
+    VXUINT64 tell() override { return inner().tell(); }
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return inner().getStat(stat); }
+    void* getInterface(VXUINT32 id) override
+    {
+        return id == VXOpenPGPArchive::kInterfaceId ? m_message.get() : PGPPassStream::getInterface(id);
+    }
+
+private:
+    const VXPtr<VXOpenPGPArchive> m_message;
 };
 
 bool isTarName(const VXString& name)
@@ -189,6 +227,8 @@ struct PGPExtractArchive::Literal {
     std::string name;
     VXUINT32 time = 0;
     bool encrypted = false;
+    /// Encrypted, and read without the session key: nothing of the literal data is known.
+    bool sealed = false;
 };
 
 ExtractArchivePtr vxCreatePGPReader(VXSession*, VX_ARCHIVE_TYPE)
@@ -203,9 +243,12 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     const VXStreamPtr data = openMessage(context, archive, literal);
 
     const VXStat file = vxStatOfArchiveFile(archive);
-    item = vxMake<UnsizedItem>();
+    const auto message = vxMake<PGPMessageItem>();
+    message->setEncryption(literal.encrypted ? m_encryption.get() : nullptr);
+    item = message;
     const VXString stored(literal.name);
     m_namesNoFile = stored.isEmpty();
+    m_sealed = literal.sealed;
     item->setName(stored.isEmpty() ? vxDeriveItemName(file.getName(), {L".pgp", L".gpg", L".asc"}, {})
                                    : vxTrimStoredName(stored));
     item->setStreamPosition(start, 0, VX_ITEM_POSITION_DATA);
@@ -217,7 +260,7 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     else if (file.has(VX_STAT_MODIFY_DATE))
         item->setDate(file.getModifyDate(), VX_DATE_MODIFY);
 
-    if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+    if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL) || literal.sealed) {
         m_unreadData = data;
     } else {
         VXUINT64 size = 0;
@@ -241,6 +284,9 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     constexpr VXBYTE kPacketBit = 0x80;
     m_passphraseKeys.clear();
     m_recipientKeys.clear();
+    vxForgetPGPSessionKeys(context, this);
+    m_signatures = std::make_shared<PGPSignatureCheck>(m_pSession);
+    m_signatures->setListeners(m_signatureListeners);
     std::vector<VXBYTE> first(1);
     VX_RAISE_IF(archive->read(first.data(), 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
     const bool isBinary = first[0] & kPacketBit;
@@ -248,7 +294,7 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
     const VXStreamPtr data = readPackets(context, armour ? armour : source, 0, literal, outer);
-    return vxMake<LiteralStream>(data, std::move(outer), armour);
+    return vxMake<LiteralStream>(data, std::move(outer), armour, m_signatures);
 }
 
 VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth,
@@ -269,6 +315,7 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             key.sealedKey = VXBuffer(in.bytes(in.remaining()));
             if (m_passphraseKeys.size() < kMaxPassphrasePackets)
                 m_passphraseKeys.push_back(std::move(key));
+            vxKeepPGPPassphrasePacket(context, this, body);
             break;
         }
         case PGP_TAG_PUBLIC_KEY_SESSION: {
@@ -276,6 +323,7 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             // Each one may cost a private-key operation, so a message cannot make us try without end.
             if (m_recipientKeys.size() < kMaxPassphrasePackets)
                 m_recipientKeys.emplace_back(VXBytes(body));
+            vxReportPGPRecipientPacket(context, this, body);
             break;
         }
         case PGP_TAG_ENCRYPTED:
@@ -289,6 +337,10 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             }
             const VXStreamPtr plain = openEncrypted(context, body, isProtected);
             literal.encrypted = true;
+            if (!plain) {
+                literal.sealed = true;
+                return vxMake<SealedStream>(body);
+            }
             outer.push_back(plain);
             return readPackets(context, plain, depth + 1, literal, outer);
         }
@@ -307,14 +359,15 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             VXBYTE time[4];
             vxReadExactly(body, time, sizeof time, VX_E_ARCHIVE_INVALID_FORMAT);
             literal.time = ByteReader(time).u32be();
-            return body;
+            return m_signatures->signedData(body, packets);
         }
         case PGP_TAG_MARKER:
             vxMake<PGPBodyReader>(packets, *header)->skipRest();
             break;
         case PGP_TAG_ONE_PASS_SIGNATURE:
         case PGP_TAG_SIGNATURE:
-            vxRaise(VX_E_CRYPTO_NO_ALGORITHM, "OpenPGP signatures are not checked");
+            m_signatures->addPacket(packets, *header);
+            break;
         default:
             vxRaise(VX_E_ARCHIVE_INVALID_FORMAT, "unexpected OpenPGP packet");
         }
@@ -343,6 +396,10 @@ VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream
 
     if (!m_key || !keyOpens(*m_key))
         m_key = keyFromSecretKeys(keyOpens);
+    if (!m_key && maySkipDecryption(context)) {
+        noteProtection(context);
+        return {};
+    }
     if (!m_key) {
         VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
         VX_RAISE_IF(m_passphraseKeys.empty() && !m_recipientKeys.empty(), VX_S_NEED_RECIPIENTS,
@@ -365,8 +422,36 @@ VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream
             }
         }
     }
+    noteProtection(context);
     return vxMake<PGPDecryptStream>(m_pSession, body, m_key->cipher, m_key->key.bytes(), prefixFor(m_key->cipher),
                                     isProtected);
+}
+
+bool PGPExtractArchive::maySkipDecryption(VXArchiveContext* context) const
+{
+    return context && !context->getPasswordListener() && !(m_pSession && m_pSession->getKeyPasswordListener());
+}
+
+void PGPExtractArchive::noteProtection(VXArchiveContext* context)
+{
+    m_protection = {};
+    m_protection.hasPassphrase = !m_passphraseKeys.empty();
+    m_protection.hasRecipients = !m_recipientKeys.empty();
+    if (m_key) {
+        m_protection.cipher = m_key->cipher;
+        if (m_key->opener)
+            m_protection.keys.push_back(m_key->opener);
+        vxKeepPGPSessionKey(context, this, m_key->cipher, m_key->key.bytes());
+    } else {
+        // A passphrase packet without a sealed key names the data's own cipher.
+        const auto named =
+            std::ranges::find_if(m_passphraseKeys, [](const PassphraseKey& key) { return key.sealedKey.size() == 0; });
+        if (named != m_passphraseKeys.end())
+            m_protection.cipher = named->cipher;
+    }
+    m_encryption = m_protection.information(m_pSession);
+    if (context)
+        vxSetSecurityInformation(context, this, nullptr, m_encryption, nullptr, false, false);
 }
 
 std::optional<PGPExtractArchive::SessionKey>
@@ -390,7 +475,7 @@ PGPExtractArchive::keyFromSecretKeys(const std::function<bool(const SessionKey&)
             }
             if (!opened)
                 continue;
-            SessionKey key{vxCALG2PGPCrypt(opened->getAlgorithm()->id()), {}};
+            SessionKey key{vxCALG2PGPCrypt(opened->getAlgorithm()->id()), {}, secretKey};
             key.key.appendData(opened->getKeyData());
             if (opens(key))
                 return key;
@@ -424,8 +509,14 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
     const VXStreamPtr archive = getSourceStream();
     VXStreamPtr content;
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
+        const bool canGoBack = archive->getStat() & VX_STREAM_SEEK;
+        const VXUINT64 messageStart = canGoBack ? archive->tell() : 0;
         VXPtr<BaseArchiveItem> item;
         readItem(context, archive, item);
+        if (m_sealed) {
+            m_pRootFolder->addItem(item, VX_INSERT_ONLY_ITEM);
+            return {};
+        }
         std::vector<VXBYTE> start(TAR_BLOCK_SIZE);
         start.resize(vxReadFully(m_unreadData, start.data(), TAR_BLOCK_SIZE));
         const bool isTar = (m_namesNoFile || isTarName(item->getName())) && vxIsTarHeader(start);
@@ -435,9 +526,20 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             return {};
         }
         content = std::move(m_unreadData);
+        m_signatures->setListeners({context, this, nullptr});
+        if (canGoBack) {
+            // A file can be read twice, so that no file of the tar is handed out before its signatures are judged.
+            content->copyTo(nullptr);
+            archive->seek(static_cast<VXINT64>(messageStart), VX_SEEK_DIR_BEGIN);
+            readItem(context, archive, item);
+            content = std::move(m_unreadData);
+        } else {
+            m_signatures->reportIfUnsigned();
+            m_signatures->reportIfDue();
+        }
     } else {
         VXArchiveItem* item = *ItemRange::tree(this, VX_ITEM_FLAG_NON_FOLDER).begin();
-        if (!item || !(m_namesNoFile || isTarName(item->getName())))
+        if (!item || m_sealed || !(m_namesNoFile || isTarName(item->getName())))
             return {};
         const VXUINT64 start = item->getStreamOffset(VX_ITEM_POSITION_DATA);
         const VXPtr<PGPExtractArchive> self(this);
@@ -451,9 +553,9 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         first.resize(vxReadFully(content, first.data(), TAR_BLOCK_SIZE));
         if (!vxIsTarHeader(first))
             return {};
-        content->seek(0, VX_SEEK_DIR_BEGIN);
+        checkSignaturesFirst(context, content);
     }
-    offerLiteralData(context, nullptr);
+    content = vxMake<MessageContentStream>(content, this);
     const ExtractArchivePtr tar = vxCreateTarReader(m_pSession, VX_ARCHIVE_TYPE_OPENPGP_TAR);
     tar->initialize(m_pSession, m_pOptions, nullptr, nullptr, nullptr);
     VX_RAISE_IF(!tar->initializeStream(content), VX_E_STREAM_ERROR);
@@ -465,14 +567,37 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
 VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
                                           VXStream* target)
 {
-    offerLiteralData(context, item);
-    return SingleFileReader::extractVerify(context, item, source, target);
+    m_signatures->setListeners({context, this, item});
+    m_signatures->reportIfUnsigned();
+    const VXUINT64 written = SingleFileReader::extractVerify(context, item, source, target);
+    // Data that were looked at when the message was opened may have ended already.
+    m_signatures->reportIfDue();
+    return written;
 }
 
-void PGPExtractArchive::offerLiteralData(VXArchiveContext* context, VXArchiveItem* item)
+void PGPExtractArchive::clearContext(VXArchiveContext* context)
 {
-    const VXUINT32 answer = ArchiveProgress(context, this).begin(item, VX_PROGRESS_PGP_LITERAL_DATA, nullptr, 0);
-    VX_RAISE_IF(answer != VX_S_OK, answer, "the data of the message were refused");
+    vxClearPGPReaderState(context, this);
+}
+
+void* PGPExtractArchive::getInterface(VXUINT32 id)
+{
+    if (id == VXOpenPGPArchive::kInterfaceId)
+        return static_cast<VXOpenPGPArchive*>(this);
+    if (id == VXEncryptionInformation::kInterfaceId)
+        return m_encryption.get();
+    return SingleFileReader::getInterface(id);
+}
+
+void PGPExtractArchive::checkSignaturesFirst(VXArchiveContext* context, VXStream* content)
+{
+    // The tar reader hands out files before the end of the data, so the listeners hear of the signatures first.
+    m_signatureListeners = {context, this, nullptr};
+    const ScopeExit forget([this] { m_signatureListeners = {}; });
+    content->seek(0, VX_SEEK_DIR_BEGIN);
+    content->copyTo(nullptr);
+    m_signatureListeners = {};
+    content->seek(0, VX_SEEK_DIR_BEGIN);
 }
 
 ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context)

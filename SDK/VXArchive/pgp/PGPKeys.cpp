@@ -428,6 +428,17 @@ public:
     VXBOOL isSigningKey() const override { return (m_facts.roles & VX_KEY_ROLE_SIGN) != 0; }
     VXBOOL hasPrivateKey() const override { return !m_secret.isEmpty(); }
 
+    /// An encryption subkey answers to the id of its primary key too, by which its owner makes the key known: what
+    /// is encrypted to that key goes to the subkey. A signing subkey does not, so that a signer named by the primary
+    /// key's id stays the primary key.
+    VXBOOL hasName(VXCSTR name) const override
+    {
+        if (BaseCert::hasName(name))
+            return true;
+        const VXString keyId = vxKeyIdOfName(name);
+        return !keyId.isEmpty() && isEncryptionKey() && text(VX_CERT_PRIMARY_KEY_ID).endsWith(keyId);
+    }
+
     void clearPrivateKey() override
     {
         const std::scoped_lock guard(m_keyLock);
@@ -527,8 +538,6 @@ private:
                         VX_E_CRYPTO_IMPORT_KEY, "the secret key is damaged");
             return vxCreatePublicPrivateKeyOpenSSL_PGP(m_facts.key.algorithm, m_publicNumbers, numbers);
         }
-        VX_RAISE_IF(m_facts.key.version < 4, VX_E_CRYPTO_NO_ALGORITHM,
-                    "protected secret keys of version 3 are not supported");
         VXBYTE cipher = usage;
         PGPStringToKey s2k;
         s2k.type = PGPStringToKey::kSimple;
@@ -539,6 +548,11 @@ private:
         }
         const VXBytes iv = reader.bytes(vxPGPBlockSize(cipher));
         const VXSimpleSecureBuffer key = s2k.deriveKey(session, passphrase, vxPGPKeySize(cipher));
+        if (m_facts.key.version < 4) {
+            VX_RAISE_IF(usage == kProtectedWithDigest, VX_E_CRYPTO_NO_ALGORITHM,
+                        "a version 3 secret key checked by a digest");
+            return unlockVersion3(session, cipher, key.bytes(), iv, reader.rest());
+        }
         const VXSimpleSecureBuffer plain = vxPGPDecryptCFB(session, cipher, key.bytes(), iv, reader.rest());
         const VXBytes opened = plain.bytes();
         if (usage == kProtectedWithDigest) {
@@ -559,6 +573,27 @@ private:
         if (checksumOf(numbers) != vxLoad<VXUINT16>(opened.last(kChecksumSize).data(), VX_BIG_ENDIAN))
             return nullptr;
         return vxCreatePublicPrivateKeyOpenSSL_PGP(m_facts.key.algorithm, m_publicNumbers, numbers);
+    }
+
+    /// Version 3 keys encrypt only the digits of each number, not its bit count. The register of the cipher starts
+    /// each number afresh from the last block of what was encrypted before it, and the checksum of the plain numbers
+    /// follows them in the clear. Empty when the passphrase is wrong.
+    PublicPrivateKeyPtr unlockVersion3(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed) const
+    {
+        ByteReader reader(sealed, VX_E_CRYPTO_IMPORT_KEY);
+        VXSimpleSecureBuffer numbers;
+        std::vector<VXBYTE> chain(iv.begin(), iv.end());
+        while (reader.remaining() > kChecksumSize) {
+            const VXUINT16 bits = reader.u16be();
+            const VXBytes digits = reader.bytes((bits + 7U) / 8U);
+            const VXBytes start = VXBytes(chain).last(iv.size());
+            ByteWriter(numbers).u16be(bits).bytes(vxPGPDecryptCFB(session, cipher, key, start, digits).bytes());
+            chain.insert(chain.end(), digits.begin(), digits.end());
+            chain.erase(chain.begin(), chain.end() - static_cast<std::ptrdiff_t>(iv.size()));
+        }
+        if (checksumOf(numbers.bytes()) != reader.u16be())
+            return nullptr;
+        return vxCreatePublicPrivateKeyOpenSSL_PGP(m_facts.key.algorithm, m_publicNumbers, numbers.bytes());
     }
 
     static VXUINT16 checksumOf(VXBytes bytes)

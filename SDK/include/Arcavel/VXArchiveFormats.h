@@ -92,6 +92,7 @@ struct VXZipEndSummary {
     VX_ENCRYPT_METHOD encryptMethod{}; ///< Of the central directory.
     VXUINT32 keyLength = 0;
     VXUINT32 encryptFlags = 0;
+    bool tooNew = false; ///< The version needed is newer than any that is read.
 };
 
 /// Looks for the end record of a ZIP archive. Unless it is to be parsed, the summary only says that there is one.

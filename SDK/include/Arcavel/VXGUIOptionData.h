@@ -95,6 +95,22 @@ enum VX_GUI_OPTION_ID : VXUINT32 {
     VX_GUI_OPT_MAIL_SKIP_DOMAINS = 204,
 };
 
+/// The bits of a policy's lock words (VX_LOCK_GROUP_MAIN and _EXTRA) that hold settings of the graphical program.
+/// The single bits of its mail-attachment word have lock bits of their own, which only the policy's tables know.
+enum VX_GUI_LOCK : VXUINT32 {
+    VX_GUI_LOCK_MAIL_PATTERNS = 0x100000, ///< Main word: the compress and skip patterns and the minimum size.
+    VX_GUI_LOCK_FLAGS = 0x1000000,        ///< Main word: the switches of the program's flags word.
+    VX_GUI_LOCK_TEMP_DELETE = 0x8000000,  ///< Main word.
+    VX_GUI_LOCK_OFFICE = 0x80000000,      ///< Main word: the office flags and open filter.
+};
+
+enum VX_GUI_LOCK_EXTRA : VXUINT32 {
+    VX_GUI_LOCK_EXTRA_EXPIRY = 0x2,           ///< The certificate-expiry warnings and thresholds.
+    VX_GUI_LOCK_EXTRA_MAIL_EXTENSION = 0x10,  ///< The extension of attachment archives.
+    VX_GUI_LOCK_EXTRA_UNHELD_LIST = 0x1000,   ///< Option 196, which no option set of ours holds.
+    VX_GUI_LOCK_EXTRA_MAIL_DOMAINS = 0x10000, ///< The compress and skip domains.
+};
+
 /// The folders that the graphical program remembers.
 enum VX_PATH_TYPE : VXUINT32 {
     VX_PATH_EXTRACT = 0,

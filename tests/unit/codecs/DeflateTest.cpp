@@ -1,9 +1,9 @@
 #include "codecs/Deflate.h"
 
 #include "DeflateTesting.h"
-#include "codecs/Crc32.h"
 #include "codecs/DataType.h"
 #include "codecs/Huffman.h"
+#include "core/Crc32.h"
 #include "support/Testing.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // Every codec must give the same bytes on every machine. Other tests show with peers that these bytes are right; this
 // one needs no library, so that it can also run on a processor of the other byte order.
 
-#include "codecs/Crc32.h"
 #include "codecs/Deflate.h"
 #include "codecs/Implode.h"
 #include "codecs/Inflate.h"
 #include "codecs/Uncompress.h"
 #include "codecs/Unshrink.h"
 #include "codecs/ppmd/Ppmd.h"
+#include "core/Crc32.h"
 #include "support/TempFolder.h"
 #include "support/Testing.h"
 

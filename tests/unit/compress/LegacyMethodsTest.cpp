@@ -234,6 +234,13 @@ TEST(BxlImplode, BothEnginesGiveTheSameBytesAndReadThemBack)
     }
 }
 
+TEST(BxlImplode, TheBlockEngineTakesOnlyItsThreeDictionaries)
+{
+    for (const VXUINT16 dictionary : {0, 512, 1023, 3000, 8192})
+        EXPECT_RAISES(VX_E_INVALID_PARAMETER, compressWith(VX_COMPRESS_METHOD_BXL_IMPLODE, dictionary, 0, "abc"))
+            << dictionary;
+}
+
 TEST(BxlImplode, GivesTheKnownBytes)
 {
     const auto compress = [](VXUINT16 mode, const std::string& data) {

@@ -1,6 +1,6 @@
 #include "MethodTesting.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>

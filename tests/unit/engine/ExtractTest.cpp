@@ -1,7 +1,10 @@
 // What extraction does with its targets, in the walk over the tree and in the walk in stored order.
 
+#include "engine/ItemRange.h"
 #include "support/ArchiveTesting.h"
 
+#include <Arcavel/VXArchiveItemSet.h>
+#include <Arcavel/VXItemFilter.h>
 #include <Arcavel/VXStat.h>
 
 namespace {
@@ -105,6 +108,51 @@ TEST_P(Extracting, APatternPicksItsItems)
     archive->extractFilePattern(context, L"*.c", folder.widePath("out"), nullptr, itemOptions, nullptr,
                                 VX_EXTRACT_RECURSE);
     EXPECT_EQ(folder.run("ls out"), "a.c\nc.c\n");
+}
+
+TEST_P(Extracting, AHardLinkChosenAloneBringsItsData)
+{
+    const auto archive = pack("mkdir dir && echo text > dir/file && ln dir/file dir/twin");
+    const VXItemFilterPtr filter = vxCreateItemFilter();
+    filter->addIncludePattern(L"dir/twin");
+    const VXPtr<VXArchiveItemSet> set = vxCreateArchiveItemSet();
+    for (VXArchiveItem* item : ItemRange::tree(archive)) {
+        if (item->getPath() == VXString(L"dir/twin"))
+            set->addItem(item);
+    }
+    const VX_OVERWRITE usual = itemOptions->getOverwrite();
+    const auto extract = [&](VXArchiveItemSet* chosen, VXItemFilter* by) {
+        listener->events.clear();
+        archive->extractFileSet(context, chosen, folder.widePath("out"), nullptr, itemOptions, by,
+                                VX_EXTRACT_KEEP_PATH | VX_EXTRACT_RECURSE, VX_ITEM_FILES_AND_FOLDERS, 0,
+                                VX_DEPTH_UNLIMITED);
+    };
+    // Chosen by a filter in a walk over the whole archive, and as one of a set.
+    for (const auto& [chosen, by] : {std::pair<VXArchiveItemSet*, VXItemFilter*>{nullptr, filter}, {set, nullptr}}) {
+        folder.run("rm -rf out");
+        itemOptions->setOverwrite(usual);
+        extract(chosen, by);
+        EXPECT_EQ(folder.run("cd out && find . -type f -printf '%p ' && cat dir/twin"), "./dir/twin text\n");
+        EXPECT_EQ(listener->results(VX_PROGRESS_RESOLVE_LINK), std::vector<VXUINT32>{});
+        // A link whose place is taken is passed over once, whichever entry brings its data.
+        itemOptions->setOverwrite(VX_OVERWRITE_NEVER);
+        extract(chosen, by);
+        std::vector<VXUINT32> results = listener->results(VX_PROGRESS_EXTRACT_FILE);
+        std::erase(results, VX_S_SKIP_FILTERED);
+        EXPECT_EQ(results, std::vector{VX_S_SKIP_EXISTS});
+    }
+}
+
+TEST_P(Extracting, AHardLinkIsChosenByTheSizeOfItsData)
+{
+    const auto archive = pack("mkdir dir && echo text > dir/file && ln dir/file dir/twin && ln dir/file dir/third");
+    const VXItemFilterPtr filter = vxCreateItemFilter();
+    filter->addIncludePattern(L"dir/t*");
+    filter->setMinSize(3);
+    archive->extractFileSet(context, nullptr, folder.widePath("out"), nullptr, itemOptions, filter,
+                            VX_EXTRACT_KEEP_PATH | VX_EXTRACT_RECURSE, VX_ITEM_FILES_AND_FOLDERS, 0,
+                            VX_DEPTH_UNLIMITED);
+    EXPECT_EQ(folder.run("cd out && find . -type f -size 5c | sort"), "./dir/third\n./dir/twin\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <Arcavel/VXFileMatch.h>
 
 #include <random>
+#include <span>
 
 #include <fnmatch.h>
 
@@ -27,6 +28,43 @@ TEST(FileMatch, UnixRulesAgreeWithFnmatch)
         matches += expected;
     }
     EXPECT_GT(matches, 10'000);
+}
+
+/// Whether the components from `name` on match those from `pattern` on, trying every span for each "**".
+bool matchesByComponents(std::span<const std::string> name, std::span<const std::string> pattern)
+{
+    if (pattern.empty())
+        return name.empty();
+    if (pattern.front() == "**") {
+        for (std::size_t skipped = 0; skipped <= name.size(); ++skipped) {
+            if (matchesByComponents(name.subspan(skipped), pattern.subspan(1)))
+                return true;
+        }
+        return false;
+    }
+    return !name.empty() && fnmatch(pattern.front().c_str(), name.front().c_str(), 0) == 0 &&
+           matchesByComponents(name.subspan(1), pattern.subspan(1));
+}
+
+TEST(FileMatch, PathRulesAgreeWithMatchingComponentByComponent)
+{
+    std::mt19937 random(3);
+    const auto draw = [&](std::initializer_list<const char*> parts, std::size_t most) {
+        std::vector<std::string> components(random() % (most + 1));
+        std::string path;
+        for (std::string& component : components) {
+            component = parts.begin()[random() % parts.size()];
+            path += (path.empty() ? "" : "/") + component;
+        }
+        return std::pair{components, path};
+    };
+    for (int round = 0; round < 100'000; ++round) {
+        const auto [pattern, patternText] = draw({"a", "b", "*", "a*", "?", "*b", "**", "**"}, 5);
+        const auto [name, nameText] = draw({"a", "b", "ab", "ba", "aa"}, 6);
+        ASSERT_EQ(vxFileMatchPath(VXString(nameText).c_str(), VXString(patternText).c_str()),
+                  matchesByComponents(name, pattern))
+            << nameText << " against " << patternText;
+    }
 }
 
 TEST(FileMatch, ManyStarsDoNotExplode)

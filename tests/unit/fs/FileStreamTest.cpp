@@ -3,12 +3,16 @@
 #include "fs/Descriptor.h"
 #include "fs/FileStream.h"
 #include "support/StringStream.h"
+#include "support/SystemCallWatch.h"
 
 #include <Arcavel/VXStat.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -207,6 +211,34 @@ TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
     }
     EXPECT_EQ(m_folder.run("ls d"), "");
     EXPECT_RAISES(VX_E_FILE_NOT_FOUND, FileStream::createSibling(L"missing/archive"));
+}
+
+TEST_F(FileStreamTest, AFailedSyncWhileASiblingIsWrittenFailsItsClose)
+{
+    // Enough for the sibling to be synced in the background on the way; the kernel reports such a failure only once,
+    // to that sync, so the final sync would no longer see it.
+    const std::vector<char> chunk(64 * 1024, 'x');
+    constexpr int kChunks = 160;
+    constexpr long kSyncCalls[] = {SYS_fdatasync, SYS_fsync};
+    for (const int failure : {0, EIO}) {
+        SCOPED_TRACE(failure);
+        int syncs = 0;
+        superviseSystemCalls(
+            kSyncCalls,
+            [&] {
+                const VXStreamPtr sibling =
+                    FileStream::createSibling(L"archive", nullptr, VX_FILE_STREAM_DELETE_ON_CLOSE);
+                for (int count = 0; count < kChunks; ++count)
+                    sibling->write(chunk.data(), chunk.size());
+                EXPECT_RAISES(failure ? VX_E_FILE_CANNOT_WRITE : VX_S_OK, sibling->close());
+            },
+            [&](const seccomp_data&) {
+                ++syncs;
+                return failure;
+            });
+        EXPECT_GE(syncs, 1);
+    }
+    EXPECT_EQ(m_folder.run("ls"), "");
 }
 
 } // namespace

@@ -116,6 +116,9 @@ TEST(OptionBlob, TextsAreUtf16OfAtMost32767Units)
     expectWholeBlobOnly(*profile, blob);
     EXPECT_STREQ(profile->getName(), L"a\u00e9\U0001F600");
     EXPECT_FALSE(profile->getDescription());
+    // A surrogate without its partner is kept as it is, in both directions.
+    expectWholeBlobOnly(*profile, fromHex("0100 0600 00dc 3dd8 6100 0000 080005000000 0000"));
+    EXPECT_EQ(std::wstring(profile->getName()), (std::wstring{wchar_t{0xdc00}, wchar_t{0xd83d}, L'a'}));
 
     profile->setName(std::wstring(32767, L'a').c_str());
     EXPECT_EQ(blobOf(*profile).size(), 14u + 2 * 32767);

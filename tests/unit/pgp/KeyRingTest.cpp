@@ -3,6 +3,8 @@
 #include "crypto/BaseCert.h"
 #include "crypto/OpenPGPNumbers.h"
 #include "pgp/PGPCipher.h"
+#include "pgp/PGPPacket.h"
+#include "pgp/PGPSignature.h"
 #include "support/ArchiveTesting.h"
 #include "support/StringStream.h"
 #include "support/TempFolder.h"
@@ -13,6 +15,7 @@
 #include <Arcavel/VXCryptoProvider.h>
 #include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXOpenPGPKey.h>
+#include <Arcavel/VXSecurityInformation.h>
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
@@ -316,6 +319,296 @@ TEST_F(Recipients, GpgOpensWhatWeEncryptToItsPublicKeys)
             EXPECT_EQ(read("ours.pgp", {"message passphrase", "message passphrase"}), VX_S_OK);
             EXPECT_EQ(extracted, (FileContents{{"file", content}}));
         }
+    }
+}
+
+/// Hears what the reader says of the signatures of a message, and may refuse the message at the end.
+class SignatureWatch final : public VXSmartObject<VXProgressListener2> {
+public:
+    struct Signer {
+        std::string keyId; ///< Of the key that verified; empty when none did.
+        VXUINT32 state;
+        bool operator==(const Signer&) const = default;
+    };
+
+    VXUINT32 onProgressBegin(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64) override
+    {
+        if (kind == VX_PROGRESS_PGP_LITERAL_DATA) {
+            verdicts.push_back(signers);
+            return refuse ? VX_E_FAIL : VX_S_OK;
+        }
+        return VX_S_OK;
+    }
+    VXUINT32 onProgress(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64 done,
+                        VXUINT64) override
+    {
+        if (kind == VX_PROGRESS_PGP_SIGNATURE || kind == VX_PROGRESS_PGP_ONE_PASS_SIGNATURE)
+            claimed.push_back(done);
+        return VX_S_OK;
+    }
+    VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXCSTR, VXUINT32) override
+    {
+        return VX_S_OK;
+    }
+    void setObject(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXUINT32, VXObject* object) override
+    {
+        const auto* information = vx_qi<VXAuthenticationInformation>(object);
+        if (!information || kind != VX_PROGRESS_OBJECT_READ)
+            return;
+        for (VXUINT32 index = 0; index < information->getSignatureCount(); ++index) {
+            VXUINT32 state = 0;
+            const VXCertificatePtr key = information->getSignature(index, nullptr, &state);
+            signers.push_back({key ? vxNarrow(key->text(VX_CERT_KEY_ID).c_str()) : "", state});
+        }
+    }
+
+    bool refuse = false;
+    /// The key ids that the packets claim.
+    std::vector<VXUINT64> claimed;
+    std::vector<Signer> signers;
+    /// The signers known at each last word on a message.
+    std::vector<std::vector<Signer>> verdicts;
+};
+
+/// Signed messages, written by the engine and read by gpg, and the other way round.
+class Signatures : public Recipients {
+protected:
+    void SetUp() override
+    {
+        Recipients::SetUp();
+        session->setPath(ring->widePath("public.gpg"), VX_SESSION_PATH_PGP_PUBLIC_RING);
+        useRing("secret.gpg");
+        const std::string secret = ring->read("secret.gpg");
+        for (const VXCertificatePtr& key : vxReadOpenPGPKeys(session, vxBytes(secret.data(), secret.size()), nullptr)) {
+            if (key->isSigningKey())
+                signers[key->hasName(L"alice@example.org") ? "alice" : "bob"] = key;
+        }
+        ASSERT_EQ(signers.size(), 2U);
+    }
+
+    /// The key id as gpg shows it.
+    std::string keyIdOf(const std::string& user) { return vxNarrow(signers.at(user)->text(VX_CERT_KEY_ID).c_str()); }
+    VXUINT64 keyNumberOf(const std::string& user) { return std::stoull(keyIdOf(user), nullptr, 16); }
+    static std::string withCRLF(std::string text)
+    {
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+            text.insert(at, "\r");
+        return text;
+    }
+
+    /// Reads a message of the key folder, and watches its signatures.
+    VXUINT32 readSigned(const std::string& name, std::deque<std::string> passwords = {})
+    {
+        watch = vxMake<SignatureWatch>();
+        watch->refuse = refuse;
+        const VXUINT32 status = [&] {
+            newContext();
+            context->addProgressListener(watch);
+            listener->passwords = std::move(passwords);
+            session->setKeyPasswordListener(listener);
+            extracted.clear();
+            folder.write(name, ring->read(name));
+            const VXUINT32 read = statusOf([&] { extracted = extractAll(openFile(name)); });
+            return read != VX_S_OK || failures.empty() ? read : failures.front();
+        }();
+        return status;
+    }
+
+    /// Writes "file" into `name` of the key folder, signed by `user`, with the options as they are.
+    void writeSigned(const std::string& name, const std::string& user, bool text = false)
+    {
+        archiveOptions->clearSignatureList();
+        archiveOptions->addSignature(signers.at(user), VX_HASH_ALG_SHA1, nullptr, 0);
+        itemOptions->setContentType(text ? VX_CONTENT_TEXT : VX_CONTENT_BINARY);
+        listener->passwords = {kPassphrase, kPassphrase};
+        session->setKeyPasswordListener(listener);
+        folder.run("rm -f " + name);
+        folder.write("file", content);
+        const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_OPENPGP);
+        archive->addFile(context, folder.widePath("file"), nullptr, nullptr, itemOptions, nullptr, 0);
+        save(archive, name);
+        ring->write(name, folder.read(name));
+    }
+
+    /// What gpg says of the signatures of a message: "GOODSIG" and the key id for each good one.
+    std::string gpgVerdict(const std::string& name)
+    {
+        std::string verdict;
+        for (const std::string& line : KeyRing::lines(KeyRing::gpg("--yes --status-fd 1 -o verified -d " + name))) {
+            if (line.starts_with("[GNUPG:] GOODSIG ") || line.starts_with("[GNUPG:] BADSIG "))
+                verdict += line.substr(9, line.find(' ', 26) - 9) + ";";
+        }
+        return verdict;
+    }
+
+    std::map<std::string, VXCertificatePtr> signers;
+    VXPtr<SignatureWatch> watch;
+    bool refuse = false;
+};
+
+TEST_F(Signatures, GpgVerifiesWhatWeSignWithRsaAndDsaKeysAloneOrEncrypted)
+{
+    auto* encryption = vx_qi<VXArchiveOptionsCD>(archiveOptions.get());
+    for (const std::string user : {"alice", "bob"}) {
+        for (const bool encrypted : {false, true}) {
+            for (const bool armour : {false, true}) {
+                for (const bool text : {false, true}) {
+                    SCOPED_TRACE(user + (encrypted ? " encrypted" : "") + (armour ? " armoured" : "") +
+                                 (text ? " text" : ""));
+                    encryption->setEncryptMethod(encrypted ? VX_ENCRYPT_METHOD_AES256 : VX_ENCRYPT_METHOD_NONE, 0,
+                                                 encrypted ? VX_ENCRYPT_FLAG_PASSWORD : 0);
+                    archiveOptions->setFlags(armour ? VX_ARCHIVE_OPTION_ARMOR : 0);
+                    writeSigned("ours.pgp", user, text);
+                    EXPECT_EQ(gpgVerdict("ours.pgp"), "GOODSIG " + keyIdOf(user) + ";");
+                    const std::string packets = KeyRing::gpg("--list-packets ours.pgp");
+                    EXPECT_NE(packets.find(std::string("sigclass 0x0") + (text ? "1" : "0")), std::string::npos);
+                    EXPECT_EQ(packets.find(":onepass_sig packet: keyid " + keyIdOf(user)) != std::string::npos, true)
+                        << packets;
+                    // A text is stored with CR LF, as it is signed, and gpg gives it with the line ends of the system.
+                    EXPECT_EQ(ring->read("verified"), content);
+
+                    // And the engine reads back what it signed.
+                    EXPECT_EQ(readSigned("ours.pgp", {kPassphrase}), VX_S_OK);
+                    EXPECT_EQ(watch->verdicts,
+                              (std::vector<std::vector<SignatureWatch::Signer>>{{{keyIdOf(user), VX_S_OK}}}));
+                }
+            }
+        }
+    }
+}
+
+TEST_F(Signatures, WeVerifyWhatGpgSignsInEveryForm)
+{
+    // A message signed the old way is a detached signature in front of the literal data.
+    const std::string forms[] = {"-s", "-s -z 0", "-s -a", "--textmode -s", "-s -c", "--textmode -s -a -c", "old"};
+    for (const std::string user : {"alice", "bob"}) {
+        for (const std::string& options : forms) {
+            SCOPED_TRACE(user + " " + options);
+            const std::string by = "--yes -u " + user + "@example.org ";
+            if (options == "old") {
+                KeyRing::gpg(by + "--detach-sign -o detached.sig file");
+                KeyRing::gpg("--yes -z 0 --store -o stored.gpg file");
+                ring->write("by-gpg.gpg", ring->read("detached.sig") + ring->read("stored.gpg"));
+            } else {
+                KeyRing::gpg(by + options + " -o by-gpg.gpg file");
+            }
+            EXPECT_EQ(readSigned("by-gpg.gpg", {kPassphrase}), VX_S_OK);
+            // The data come as they are stored, which for a text is with CR LF.
+            EXPECT_EQ(extracted,
+                      (FileContents{{"file", options.starts_with("--textmode") ? withCRLF(content) : content}}));
+            // The last word on the message comes once, after the signature has verified.
+            EXPECT_EQ(watch->verdicts, (std::vector<std::vector<SignatureWatch::Signer>>{{{keyIdOf(user), VX_S_OK}}}));
+            EXPECT_EQ(watch->claimed, std::vector<VXUINT64>{keyNumberOf(user)});
+        }
+    }
+}
+
+/// A message that Alice signs as RFC 4880 allows, with her key id only among the subpackets that are not signed.
+std::string signedWithAnUnsignedIssuer(VXSession* session, VXCertificate& alice, const std::string& content)
+{
+    constexpr VXBYTE kSha1 = 2;
+    const VXBytes keyId = alice.getKeyPair().getKeyIdPGP();
+    PGPOnePass onePass;
+    onePass.hash = kSha1;
+    onePass.publicAlgorithm = alice.getKeyPair().getPublicAlgorithmPGP();
+    std::ranges::copy(keyId, onePass.keyId.begin());
+
+    PGPSignedDigest digest(vxCreatePGPHash(session, kSha1), false);
+    digest.add(vxBytes(content.data(), content.size()));
+    const std::string hashedArea("\x05\x02\x5f\x00\x00\x00", 6);
+    std::string signature = std::string("\x04\x00", 2) + char(onePass.publicAlgorithm) + char(kSha1) + '\0' +
+                            char(hashedArea.size()) + hashedArea;
+    const std::string trailer = signature + "\x04\xff" + std::string(3, '\0') + char(signature.size());
+    const VXBuffer value = digest.finish(vxBytes(trailer.data(), trailer.size()));
+    VXBuffer numbers;
+    alice.getKeyPair().signHash(session, &digest.hash(), numbers, VXKeyPair::IMPORT_EXPORT_PGP, L"ring secret");
+    signature += std::string("\x00\x0a\x09\x10", 4) + std::string(reinterpret_cast<const char*>(keyId.data()), 8) +
+                 std::string(value.chars(), 2) + std::string(numbers.chars(), numbers.size());
+
+    const auto out = vxMake<StringStream>();
+    const std::string literal = std::string("b\4file", 6) + std::string(4, '\0') + content;
+    vxWritePGPPacket(*out, PGP_TAG_ONE_PASS_SIGNATURE, onePass.encode().bytes());
+    vxWritePGPPacket(*out, PGP_TAG_LITERAL, vxBytes(literal.data(), literal.size()));
+    vxWritePGPPacket(*out, PGP_TAG_SIGNATURE, vxBytes(signature.data(), signature.size()));
+    return out->data;
+}
+
+/// `text` with each `from` replaced by `to`, and how many there were.
+std::pair<std::string, int> replaced(std::string text, const std::string& from, const std::string& to)
+{
+    int count = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()), ++count)
+        text.replace(at, from.size(), to);
+    return {text, count};
+}
+
+TEST_F(Signatures, ChangedDataACutOrAForgedSignerNeverPass)
+{
+    const auto bytesOf = [&](const std::string& user) {
+        const VXBytes id = signers.at(user)->getKeyPair().getKeyIdPGP();
+        return std::string(reinterpret_cast<const char*>(id.data()), id.size());
+    };
+    const std::string alice = bytesOf("alice");
+    const std::string bob = bytesOf("bob");
+    const std::string stranger("\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    using Signers = std::vector<SignatureWatch::Signer>;
+
+    // The form that leaves the id unsigned: Alice's message passes, and with Bob's id or a stranger's it does not.
+    const std::string minimal = signedWithAnUnsignedIssuer(session, *signers.at("alice"), content);
+    ring->write("minimal.gpg", minimal);
+    EXPECT_EQ(readSigned("minimal.gpg"), VX_S_OK);
+    EXPECT_EQ(watch->verdicts, (std::vector<Signers>{{{keyIdOf("alice"), VX_S_OK}}}));
+    const auto [asBob, bobs] = replaced(minimal, alice, bob);
+    ASSERT_EQ(bobs, 2);
+    ring->write("as-bob.gpg", asBob);
+    EXPECT_EQ(readSigned("as-bob.gpg"), VX_E_ARCHIVE_CHECKSUM);
+    // A file is read once through when it is opened, and fails then.
+    EXPECT_TRUE(watch->signers.empty());
+    // An unknown signer is no signer, and the listeners are told that the signature does not hold.
+    ring->write("as-stranger.gpg", replaced(minimal, alice, stranger).first);
+    EXPECT_EQ(readSigned("as-stranger.gpg"), VX_S_OK);
+    EXPECT_EQ(watch->verdicts, (std::vector<Signers>{{{"", VX_S_SKIP_NOT_FOUND}}}));
+    EXPECT_EQ(listener->results(VX_PROGRESS_SIGNATURE_VALIDITY), std::vector<VXUINT32>{VX_S_SKIP_NOT_FOUND});
+
+    // gpg also signs its fingerprint, which the claims in the one-pass packet and after the signature must match.
+    KeyRing::gpg("--yes -u alice@example.org -z 0 -s -o by-gpg.gpg file");
+    const std::string whole = ring->read("by-gpg.gpg");
+    const size_t onePassId = whole.find(alice);
+    const size_t unsignedId = whole.rfind(alice);
+    ASSERT_LT(onePassId + 100, unsignedId);
+    std::vector<std::pair<std::string, std::string>> spoiled;
+    for (const size_t at : {onePassId, unsignedId}) {
+        std::string forged = whole;
+        forged.replace(at, bob.size(), bob);
+        spoiled.emplace_back("forged id at " + std::to_string(at), forged);
+    }
+    std::string changed = whole;
+    changed[whole.size() / 2] ^= 0x01;
+    spoiled.emplace_back("changed data", changed);
+    // A cut just before the signature leaves a whole message that lacks it.
+    const size_t signatureStart = whole.rfind(std::string("\x89\x01", 2));
+    ASSERT_GT(signatureStart, content.size());
+    for (const size_t size : {whole.size() / 2, signatureStart, whole.size() - 1})
+        spoiled.emplace_back("cut to " + std::to_string(size), whole.substr(0, size));
+    for (const auto& [what, bytes] : spoiled) {
+        SCOPED_TRACE(what);
+        ring->write("spoiled.gpg", bytes);
+        EXPECT_NE(readSigned("spoiled.gpg"), VX_S_OK);
+        EXPECT_TRUE(std::ranges::none_of(watch->signers, [](const auto& signer) { return signer.state == VX_S_OK; }));
+    }
+}
+
+TEST_F(Signatures, TheListenersHaveTheLastWordAlsoOnAnUnsignedMessage)
+{
+    KeyRing::gpg("--yes -u bob@example.org -s -o signed.gpg file");
+    KeyRing::gpg("--yes -z 0 --store -o unsigned.gpg file");
+    for (const bool refusing : {false, true}) {
+        refuse = refusing;
+        EXPECT_EQ(readSigned("unsigned.gpg"), refusing ? VX_E_FAIL : VX_S_OK);
+        EXPECT_EQ(watch->verdicts, std::vector<std::vector<SignatureWatch::Signer>>{{}});
+        EXPECT_EQ(readSigned("signed.gpg"), refusing ? VX_E_FAIL : VX_S_OK);
+        EXPECT_EQ(watch->verdicts.size(), 1U);
+        EXPECT_EQ(extracted.empty(), refusing);
     }
 }
 

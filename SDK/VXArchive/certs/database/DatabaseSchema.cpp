@@ -1,5 +1,7 @@
 #include "certs/database/DatabaseSchema.h"
 
+#include "core/Unicode.h"
+
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXEncoding.h>
@@ -7,8 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr VXUINT32 kLastCharacter = 0x10FFFF;
 
 std::vector<VXUINT32> readCharacters(VXBytes bytes, bool littleEndian)
 {
@@ -56,7 +56,7 @@ VXString vxDecodeFriendlyName(VXBytes column)
         vxBase64Decode(bytes, reinterpret_cast<const char*>(column.data()), static_cast<VXUINT32>(column.size())));
     const std::vector<VXUINT32> characters = std::ranges::min(
         {readCharacters(bytes, VX_BIG_ENDIAN), readCharacters(bytes, VX_LITTLE_ENDIAN)}, {}, highestOf);
-    if (highestOf(characters) > kLastCharacter)
+    if (highestOf(characters) > unicode::kLastCharacter)
         return {};
     return VXString(std::wstring(characters.begin(), characters.end()));
 }

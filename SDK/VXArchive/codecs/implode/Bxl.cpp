@@ -154,6 +154,11 @@ std::uint32_t vxGetImplodeBufferSize()
     return sizeof(CallbackImploder);
 }
 
+bool vxIsImplodeDictionarySize(unsigned dictSize)
+{
+    return dictionaryBitsOf(dictSize).has_value();
+}
+
 int vximplode_reset(VXCodecWrite write, void* work, void* context, unsigned literalMode, unsigned dictSize)
 {
     const auto dictionaryBits = dictionaryBitsOf(dictSize);

@@ -57,10 +57,7 @@ void TreeWriter::saveLevel(VXArchiveFolder* folder, VXArchiveFolder* target)
     for (VXArchiveItem* subFolder : ItemRange::children(folder, VX_ITEM_FLAG_FOLDER)) {
         VXArchiveItem* written = nullptr;
         const bool saved = saveReported(subFolder, [&] {
-            VXStat stat = statOf(subFolder, kOwnName);
-            const bool unchanged =
-                subFolder->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !subFolder->hasFlag(VX_ITEM_FLAG_VIRTUAL);
-            written = unchanged ? saveExisting(subFolder, nullptr, target) : saveFolder(subFolder, stat, target);
+            written = saveAnyFolder(subFolder, kOwnName, target);
             return VX_S_OK;
         });
         if (saved)
@@ -79,11 +76,7 @@ void TreeWriter::saveTreeSort(VX_ITEM_SORT sort)
         saveReported(item, [&] {
             if (!item->hasFlag(VX_ITEM_FLAG_FOLDER))
                 return saveFile(item, VX_ITEM_STAT_FULL_NAME, nullptr);
-            VXStat stat = statOf(item, VX_ITEM_STAT_FULL_NAME);
-            if (item->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
-                saveExisting(item, &stat, nullptr);
-            else
-                saveFolder(item, stat, nullptr);
+            saveAnyFolder(item, VX_ITEM_STAT_FULL_NAME, nullptr);
             return VX_S_OK;
         });
     }
@@ -119,31 +112,38 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
     guarded([&] {
         while (workers.size() < std::max(threadCount, 1U))
             workers.emplace_back() = vxStartWorkerThread([&] { guarded(writeQueuedFiles); });
-
-        m_setup.writer->setArchiveFolderFlags(VX_INSERT_RAW_NAME);
-        for (VXArchiveItem* folder : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_DELETED)) {
-            VXStat stat = statOf(folder, VX_ITEM_STAT_FULL_NAME);
-            // As in the other walks, an unchanged folder is copied with its records.
-            if (folder->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !folder->hasFlag(VX_ITEM_FLAG_VIRTUAL))
-                saveExisting(folder, &stat, nullptr);
-            else
-                saveFolder(folder, stat, nullptr);
-        }
-        for (VXArchiveItem* file : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_FLAG_DELETED)) {
-            if (failed)
-                break;
-            if (file->hasFlag(VX_ITEM_FLAG_UNCHANGED)) {
-                saveFile(file, VX_ITEM_STAT_FULL_NAME, nullptr);
-                continue;
-            }
-            // The listeners' last chance to change the item's options.
-            vxCheckAbort(m_progress.result(file, VX_PROGRESS_ADD_FILE, nullptr, VX_S_OK));
-            queue.push(file);
-        }
+        feedWorkers(queue, failed);
     });
     queue.complete();
     workers.clear();
+    finishMT(firstFailure);
 
+    for (const Outcome& outcome : outcomes)
+        updateDelayItem(outcome);
+}
+
+/// Writes the folders and the unchanged files itself, and queues the files that have new data.
+void TreeWriter::feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed)
+{
+    m_setup.writer->setArchiveFolderFlags(VX_INSERT_RAW_NAME);
+    for (VXArchiveItem* folder : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_DELETED))
+        saveAnyFolder(folder, VX_ITEM_STAT_FULL_NAME, nullptr);
+    for (VXArchiveItem* file : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_NON_FOLDER, VX_ITEM_FLAG_DELETED)) {
+        if (failed)
+            break;
+        if (file->hasFlag(VX_ITEM_FLAG_UNCHANGED)) {
+            saveFile(file, VX_ITEM_STAT_FULL_NAME, nullptr);
+            continue;
+        }
+        // The listeners' last chance to change the item's options.
+        vxCheckAbort(m_progress.result(file, VX_PROGRESS_ADD_FILE, nullptr, VX_S_OK));
+        queue.push(file);
+    }
+}
+
+/// Raises what ended the walk or the output, once the workers have stopped.
+void TreeWriter::finishMT(const std::exception_ptr& firstFailure)
+{
     // A failure of the output is the cause of whatever the workers then ran into.
     if (firstFailure && m_setup.writer->getOutputError() == VX_S_OK)
         std::rethrow_exception(firstFailure);
@@ -151,9 +151,6 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
     VX_RAISE_IF(outputStatus != VX_S_OK, outputStatus);
     if (firstFailure)
         std::rethrow_exception(firstFailure);
-
-    for (const Outcome& outcome : outcomes)
-        updateDelayItem(outcome);
 }
 
 /// Runs `write`, which returns the item's result, between the item's notifications. False when it raised a failure that
@@ -195,6 +192,15 @@ bool TreeWriter::writesMessage() const
 {
     const VX_ARCHIVE_TYPE type = m_setup.archive->getArchiveType();
     return type == VX_ARCHIVE_TYPE_OPENPGP || vxOuterArchiveType(type) == VX_ARCHIVE_TYPE_OPENPGP;
+}
+
+/// An unchanged folder is copied with its records; any other is written anew.
+VXArchiveItem* TreeWriter::saveAnyFolder(VXArchiveItem* folder, VXUINT16 nameKind, VXArchiveFolder* target)
+{
+    VXStat stat = statOf(folder, nameKind);
+    if (folder->hasFlag(VX_ITEM_FLAG_UNCHANGED) && !folder->hasFlag(VX_ITEM_FLAG_VIRTUAL))
+        return saveExisting(folder, nameKind == kOwnName ? nullptr : &stat, target);
+    return saveFolder(folder, stat, target);
 }
 
 VXArchiveItem* TreeWriter::saveFolder(VXArchiveItem* folder, VXStat& stat, VXArchiveFolder* target)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/ArchiveProgress.h"
+#include "engine/CVXEventQueue.h"
 #include "engine/CreateArchive.h"
 
 #include <atomic>
+#include <exception>
 #include <unordered_set>
 
 class DelayArchiveItem;
@@ -78,12 +80,15 @@ private:
     };
 
     void saveLevel(VXArchiveFolder* folder, VXArchiveFolder* target);
+    void feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed);
+    void finishMT(const std::exception_ptr& firstFailure);
     template <class Write>
     bool saveReported(VXArchiveItem* item, Write write);
     bool endsTheSave(VXArchiveItem* item, VXUINT32 status) const;
     /// Whether the output is an OpenPGP message, which no entry may be missing from.
     bool writesMessage() const;
 
+    VXArchiveItem* saveAnyFolder(VXArchiveItem* folder, VXUINT16 nameKind, VXArchiveFolder* target);
     VXArchiveItem* saveFolder(VXArchiveItem* folder, VXStat& stat, VXArchiveFolder* target);
     VXArchiveItem* saveExisting(VXArchiveItem* item, VXStat* stat, VXArchiveFolder* target);
     VXUINT32 saveFile(VXArchiveItem* file, VXUINT16 nameKind, VXArchiveFolder* target);

@@ -1,6 +1,7 @@
 #include "engine/extract/SolidExtraction.h"
 
 #include "engine/ItemProgress.h"
+#include "engine/ItemRange.h"
 #include "model/ArchiveFolderItem.h"
 #include "streams/EOLTranslationStream.h"
 #include "streams/ItemIdStream.h"
@@ -18,23 +19,78 @@ const VXArchiveItem* entryOf(VXArchiveItem* item)
     return node ? node->getRealItem() : item;
 }
 
+/// The entry that holds the data of a hard link; null for any other item.
+VXArchiveItem* hardLinkTargetOf(VXArchiveItem* item)
+{
+    auto* link = item->hasFlag(VX_ITEM_FLAG_LINK) ? vx_qi<VXSHLink>(item) : nullptr;
+    VXArchiveItem* target = link && link->isLink() == VX_LINK_HARD ? link->getLinkedItem(0) : nullptr;
+    return target && !target->hasFlag(VX_ITEM_FLAG_FOLDER) ? target : nullptr;
+}
+
 } // namespace
 
 VXUINT32 SolidExtraction::select(const ExtractSelection& selection)
 {
+    struct Chosen {
+        SolidExtraction& walk;
+        std::vector<VXArchiveItem*> links;
+    } chosen{*this, {}};
     const auto want = [](VXArchiveContext*, VXArchiveItem* item, void* self) {
+        auto& [walk, links] = *static_cast<Chosen*>(self);
         if (const VXArchiveItem* entry = entryOf(item))
-            static_cast<SolidExtraction*>(self)->m_wanted->insert(entry);
+            walk.m_wanted->insert(entry);
+        if (hardLinkTargetOf(item))
+            links.push_back(item);
         return VX_S_OK;
     };
     m_wanted.emplace();
-    selection.set->forEach(m_request.context, want, this, selection.type, selection.excludeMask, selection.depth);
+    selection.set->forEach(m_request.context, want, &chosen, selection.type, selection.excludeMask, selection.depth);
+    findCarriers(chosen.links);
     return static_cast<VXUINT32>(m_wanted->size());
 }
 
 VXUINT32 SolidExtraction::run()
 {
+    if (!m_wanted && m_request.filter)
+        findCarriersOfMatchingLinks();
     return m_request.reader->extractArchive(m_request.context, onItem, this, streamFlags());
+}
+
+void SolidExtraction::findCarriers(std::span<VXArchiveItem* const> links)
+{
+    // A test reads every entry by itself, links included.
+    if (hasFlag(VX_EXTRACT_TEST))
+        return;
+    for (VXArchiveItem* link : links) {
+        VXArchiveItem* target = hardLinkTargetOf(link);
+        const bool chosen = m_wanted ? m_wanted->contains(entryOf(target)) : matchesFilter(target, target);
+        if (!chosen)
+            m_carriers.try_emplace(entryOf(target), link);
+    }
+}
+
+/// Without a directory the links are not known in advance; they then find no data that was passed over.
+void SolidExtraction::findCarriersOfMatchingLinks()
+{
+    if (m_request.reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL)
+        return;
+    std::vector<VXArchiveItem*> links;
+    for (VXArchiveItem* item : ItemRange::tree(m_request.reader, VX_ITEM_FLAG_NON_FOLDER)) {
+        if (VXArchiveItem* target = hardLinkTargetOf(item); target && matchesFilter(item, target))
+            links.push_back(item);
+    }
+    findCarriers(links);
+}
+
+/// Whether the filter takes `data` under the name of `named`, which may be a link that brings them.
+bool SolidExtraction::matchesFilter(VXArchiveItem* named, VXArchiveItem* data) const
+{
+    if (!m_request.filter)
+        return true;
+    VXStat stat;
+    data->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
+    stat.setName(named->getPath());
+    return m_request.filter->isMatch(stat);
 }
 
 VXUINT32 SolidExtraction::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& stream,
@@ -54,8 +110,17 @@ VXUINT32 SolidExtraction::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTR
 
 VXUINT32 SolidExtraction::processExtractBegin(VXArchiveItem* item)
 {
-    if (const VXUINT32 answer = takeFromSelection(item); answer != VX_S_OK)
-        return answer;
+    const auto carrier = m_carriers.find(entryOf(item));
+    m_named = carrier != m_carriers.end() ? carrier->second : item;
+    if (m_named == item) {
+        if (const VXUINT32 answer = takeFromSelection(item); answer != VX_S_OK)
+            return answer;
+        if (m_carriedLinks.contains(entryOf(item)))
+            return VX_S_SKIP;
+    } else {
+        // Whatever becomes of the data, the link has had its turn and been reported.
+        m_carriedLinks.insert(entryOf(m_named));
+    }
     if (item->hasFlag(VX_ITEM_FLAG_FOLDER) && !hasFlag(VX_EXTRACT_KEEP_PATH))
         return VX_S_SKIP;
 
@@ -65,7 +130,8 @@ VXUINT32 SolidExtraction::processExtractBegin(VXArchiveItem* item)
     VXUINT32 result = VX_S_OK;
     try {
         describe(m_job, 0);
-        nameTarget(m_job, item, m_request.destination, m_request.folder);
+        nameTarget(m_job, m_named, m_request.destination, m_request.folder);
+        m_job.stat.setName(m_named->getName());
         result = checkTarget();
     } catch (const VXException& failure) {
         result = failure.getStatus();
@@ -88,12 +154,10 @@ VXUINT32 SolidExtraction::takeFromSelection(VXArchiveItem* item)
 
 VXUINT32 SolidExtraction::checkTarget()
 {
-    if (m_request.filter) {
-        VXStat stat;
-        m_job.item->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
-        if (!m_request.filter->isMatch(stat))
-            return VX_S_SKIP_FILTERED;
-    }
+    // A hard link is judged by the data that it stands for, as in the walk over the tree.
+    VXArchiveItem* const target = hardLinkTargetOf(m_job.item);
+    if (!matchesFilter(m_named, target ? target : m_job.item))
+        return VX_S_SKIP_FILTERED;
     if (!m_job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         return checkTargetFile(m_job);
     return m_job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL) ? VX_S_OK : checkTargetFolder(m_job);

@@ -3,6 +3,8 @@
 #include "engine/extract/ExtractFile.h"
 #include "engine/extract/TargetFile.h"
 
+#include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 /// The walk for archives that can be read only in stored order: the reader runs through the archive once and calls back
@@ -24,6 +26,9 @@ private:
     VXUINT32 processExtractEnd(VXStreamPtr& stream, VXUINT32 result);
 
     VXUINT32 takeFromSelection(VXArchiveItem* item);
+    void findCarriers(std::span<VXArchiveItem* const> links);
+    void findCarriersOfMatchingLinks();
+    bool matchesFilter(VXArchiveItem* named, VXArchiveItem* data) const;
     VXUINT32 checkTarget();
     bool resolveHardLink();
     VXStreamPtr buildOutput();
@@ -31,9 +36,14 @@ private:
     VXUINT32 report(VXUINT32 result);
 
     std::optional<std::unordered_set<const VXArchiveItem*>> m_wanted; ///< What is still to come.
+    /// Entries that are not wanted themselves but hold the data of a hard link that is, which comes later and could not
+    /// go back for them: each is extracted under the name of its link.
+    std::unordered_map<const VXArchiveItem*, VXArchiveItem*> m_carriers;
+    std::unordered_set<const VXArchiveItem*> m_carriedLinks; ///< Done before their turn.
 
     // The item between its first and its last phase.
     Job m_job;
+    VXArchiveItem* m_named = nullptr; ///< Whose name the job has: its item, or the link that it carries.
     std::optional<TargetFile> m_target;
     std::vector<VXStreamPtr> m_filters; ///< In front of the target, innermost first.
     VXUINT32 m_openResult = VX_S_OK;

@@ -16,7 +16,6 @@ using namespace std::string_view_literals;
 namespace {
 
 constexpr VXUINT32 kHeaderSize = 2048;
-constexpr VXUINT32 kNewestZipVersion = 65;
 
 constexpr std::pair<std::wstring_view, VX_ARCHIVE_TYPE> kExtensions[] = {
     {L"7z", VX_ARCHIVE_TYPE_7ZIP},  {L"arj", VX_ARCHIVE_TYPE_ARJ},     {L"asc", VX_ARCHIVE_TYPE_OPENPGP},
@@ -146,7 +145,7 @@ VX_ARCHIVE_TYPE classifyEncodedBody(TextLines& lines, VX_ARCHIVE_TYPE typeOfName
 VXUINT32 detectionFlagsOf(const VXZipEndSummary& end)
 {
     VXUINT32 flags = end.versionToExtract;
-    if ((end.versionToExtract & 0xFF) > kNewestZipVersion)
+    if (end.tooNew)
         flags |= VX_DETECT_VERSION_TOO_NEW;
     if (end.segment != 0)
         flags |= VX_DETECT_MULTI_SEGMENT;

@@ -1,6 +1,6 @@
 #include "formats/arj/ArjExtractStream.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "formats/arj/ArjHeader.h"
 #include "formats/readonly/PackedData.h"
 #include "formats/readonly/VolumeStream.h"

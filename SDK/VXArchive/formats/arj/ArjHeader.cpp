@@ -1,6 +1,6 @@
 #include "formats/arj/ArjHeader.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "formats/readonly/VolumeStream.h"
 #include "streams/ByteSpans.h"
 

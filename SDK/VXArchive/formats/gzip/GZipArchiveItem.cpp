@@ -49,7 +49,9 @@ bool skip(VXStream* stream, VXUINT32 count)
 bool isPlausibleSize(VXUINT64 size, VXUINT64 compressSize)
 {
     constexpr VXUINT64 kMaxOverheadOfTinyData = 10;
-    return compressSize <= kMaxOverheadOfTinyData || compressSize * 100 <= size * 102;
+    constexpr VXUINT64 kWhole = 100;
+    constexpr VXUINT64 kMaxGrowth = 2; ///< Percent.
+    return compressSize <= kMaxOverheadOfTinyData || compressSize * kWhole <= size * (kWhole + kMaxGrowth);
 }
 
 } // namespace

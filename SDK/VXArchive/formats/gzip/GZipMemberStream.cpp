@@ -1,7 +1,7 @@
 #include "formats/gzip/GZipMemberStream.h"
 
-#include "codecs/Crc32.h"
 #include "compress/BXLExtractStream.h"
+#include "core/Crc32.h"
 #include "formats/gzip/GZipArchiveItem.h"
 #include "streams/BufferWindowStream.h"
 

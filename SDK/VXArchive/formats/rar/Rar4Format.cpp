@@ -1,6 +1,6 @@
 // A header is the low half of its CRC-32, its type, its flags, its size, and the fields of that type.
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "formats/rar/RarFormat.h"
 #include "formats/readonly/ReadOnlyItem.h"
 #include "formats/readonly/Utf16.h"

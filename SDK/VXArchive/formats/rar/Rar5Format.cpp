@@ -1,7 +1,7 @@
 // A header is its CRC-32, its size, its type, its flags, the fields of that type, and extra records. Most numbers are
 // written seven bits to a byte, lowest first.
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "formats/rar/RarFormat.h"
 #include "streams/ByteSpans.h"
 

@@ -1,6 +1,6 @@
 #include "formats/rar/RarContent.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "formats/rar/Blake2sp.h"
 #include "formats/rar/RarDirectory.h"
 #include "streams/ByteSpans.h"

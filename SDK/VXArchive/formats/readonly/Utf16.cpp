@@ -1,29 +1,17 @@
 #include "formats/readonly/Utf16.h"
 
-namespace {
-
-constexpr VXCHAR kFirstHigh = 0xD800;
-constexpr VXCHAR kFirstLow = 0xDC00;
-constexpr VXCHAR kSurrogatesOfAKind = 0x400;
-constexpr VXCHAR kFirstSupplementary = 0x10000;
-
-bool isSurrogate(VXCHAR unit, VXCHAR first)
-{
-    return unit >= first && unit < first + kSurrogatesOfAKind;
-}
-
-} // namespace
+#include "core/Unicode.h"
 
 VXString vxFromUtf16(std::wstring_view units)
 {
     std::wstring text;
     for (std::size_t i = 0; i < units.size(); ++i) {
-        const VXCHAR unit = units[i];
-        if (isSurrogate(unit, kFirstHigh) && i + 1 < units.size() && isSurrogate(units[i + 1], kFirstLow))
-            text += static_cast<wchar_t>(kFirstSupplementary + (unit - kFirstHigh) * kSurrogatesOfAKind +
-                                         (units[++i] - kFirstLow));
+        const auto unit = static_cast<char32_t>(units[i]);
+        if (unicode::isHighSurrogate(unit) && i + 1 < units.size() &&
+            unicode::isLowSurrogate(static_cast<char32_t>(units[i + 1])))
+            text += static_cast<wchar_t>(unicode::joinSurrogates(unit, static_cast<char32_t>(units[++i])));
         else
-            text += isSurrogate(unit, kFirstHigh) || isSurrogate(unit, kFirstLow) ? L'?' : unit;
+            text += unicode::isHighSurrogate(unit) || unicode::isLowSurrogate(unit) ? L'?' : units[i];
     }
     return VXString(text);
 }
@@ -31,11 +19,12 @@ VXString vxFromUtf16(std::wstring_view units)
 void vxAppendAsUtf16(VXString& units, std::wstring_view text)
 {
     for (const VXCHAR character : text) {
-        if (character < kFirstSupplementary) {
+        if (character < static_cast<VXCHAR>(unicode::kFirstSupplementary)) {
             units += character;
         } else {
-            units += static_cast<VXCHAR>(kFirstHigh + (character - kFirstSupplementary) / kSurrogatesOfAKind);
-            units += static_cast<VXCHAR>(kFirstLow + (character - kFirstSupplementary) % kSurrogatesOfAKind);
+            const auto [high, low] = unicode::splitIntoSurrogates(static_cast<char32_t>(character));
+            units += static_cast<VXCHAR>(high);
+            units += static_cast<VXCHAR>(low);
         }
     }
 }

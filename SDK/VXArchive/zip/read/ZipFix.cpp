@@ -5,10 +5,18 @@
 #include "zip/read/ZipExtractArchive.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
+#include "zip/records/ZipCentralDirEnd.h"
+#include "zip/records/ZipFormat.h"
 
+#include <Arcavel/ByteReader.h>
 #include <Arcavel/VXFileStream.h>
 
 namespace {
+
+/// No writer sets these flags, so a local header signature followed by any of them is a chance pattern in other bytes:
+/// a self-extractor's program, say. Other unused bits are not tested, as some writers do set them.
+constexpr VXUINT16 kUnusedFlags = 0x8780;
+constexpr VXUINT32 kFlagsOffset = 6;
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
 class Repair {
@@ -39,6 +47,10 @@ private:
     VXUINT32 copyEntries(ZipScanStream& source)
     {
         while (source.findRecord({ZIP_LOCAL_SIG})) {
+            if (!mayBeHeader(source)) {
+                source.skip(sizeof ZIP_LOCAL_SIG);
+                continue;
+            }
             const ZipArchiveItemPtr entry = readHeader(source);
             // Without its sizes, there is no telling where an entry ends.
             if (!entry || entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
@@ -71,6 +83,16 @@ private:
         end.write(&m_target, false);
         m_target.flush();
         m_saved = true;
+    }
+
+    /// Looks only at what lies before the name, so that a header that is passed over hides no real one.
+    static bool mayBeHeader(ZipScanStream& source)
+    {
+        ByteReader fixed(source.peek(ZIP_LOCAL_HEADER_SIZE));
+        if (fixed.remaining() < kFlagsOffset + sizeof(VXUINT16))
+            return true; // Reading the header will tell.
+        fixed.skip(kFlagsOffset);
+        return (fixed.u16le() & kUnusedFlags) == 0;
     }
 
     /// Empty when the input ends inside the header.
@@ -131,15 +153,16 @@ public:
 
     VXUINT32 fixArchiveFile(VXArchiveContext* context, VXCSTR sourceName, VXCSTR targetName) override
     {
-        const auto source = ZipMultiStream::create(context, sourceName, nullptr, VXUINT64_MAX,
-                                                   ZipMultiStream::FLAG_SEARCH_LAST, nullptr, nullptr);
-        const VXStreamPtr target = source->openSegment(0) ? createTarget(*source, targetName) : nullptr;
+        const auto set = ZipMultiStream::create(context, sourceName, nullptr, VXUINT64_MAX,
+                                                ZipMultiStream::FLAG_SEARCH_LAST, nullptr, nullptr);
+        const VXStreamPtr target = set->openSegment(0) ? createTarget(*set, targetName) : nullptr;
         if (!target)
             return VX_E_FILE_ACCESS_DENIED;
 
         ScopeExit removeTarget([targetName] { g_pFileSystem->deleteFile(targetName); });
         Repair repair(m_session, context, *target);
-        const VXUINT32 status = repair.convert(*source);
+        const VXStreamPtr source = isAlone(*set, sourceName) ? openAlone(sourceName) : VXStreamPtr(set);
+        const VXUINT32 status = source ? repair.convert(*source) : VX_E_FILE_ACCESS_DENIED;
         target->close();
         if (repair.isSaved())
             removeTarget.dismiss();
@@ -147,6 +170,33 @@ public:
     }
 
 private:
+    /// Whether a whole archive of one segment is in the file.
+    static bool isWholeArchive(VXCSTR name)
+    {
+        const VXStreamPtr file = openAlone(name);
+        ZipCentralDirEnd end;
+        try {
+            return file && end.read(file, true) && end.getSegment() == 0;
+        } catch (const VXException&) {
+            return false; // Records that are cut short are what a repair is for.
+        }
+    }
+
+    /// Whether the named archive is to be read by itself: it is whole, or what passes for the set's first segment (a
+    /// self-extractor of the same name, say) is an archive of its own.
+    static bool isAlone(const ZipMultiStream& set, VXCSTR name)
+    {
+        const VXCSTR first = set.getSegmentName(0);
+        const auto identity = [](VXCSTR file) { return FileSystem::getFileIdentity(file, FileSystem::Links::follow); };
+        return isWholeArchive(name) || (identity(first) != identity(name) && isWholeArchive(first));
+    }
+
+    static VXStreamPtr openAlone(VXCSTR name)
+    {
+        VXUINT32 status = VX_S_OK;
+        return vxCreateFileStream(name, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
+    }
+
     /// Empty when the file cannot be made, or would be read as a part of the source, which is checked before it is cut.
     static VXStreamPtr createTarget(const ZipMultiStream& source, VXCSTR name)
     {

@@ -306,6 +306,7 @@ std::optional<VXZipEndSummary> vxProbeZipEnd(VXStream* stream, VXBOOL parse)
         return std::nullopt;
     VXZipEndSummary summary;
     summary.versionToExtract = end.getVersionToExtract();
+    summary.tooNew = vxZipVersionOf(summary.versionToExtract) > ZIP_VERSION_CURRENT;
     summary.segment = end.getSegment();
     summary.encryptMethod = end.getEncryptMethod(&summary.keyLength, &summary.encryptFlags);
     return summary;

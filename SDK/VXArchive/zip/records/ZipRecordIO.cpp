@@ -1,6 +1,6 @@
 #include "zip/records/ZipRecordIO.h"
 
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 #include "zip/records/ZipFormat.h"
 
 #include <Arcavel/ByteWriter.h>

@@ -54,8 +54,12 @@ private:
 
     void refill()
     {
+        // A local count, because the stores into the batch could otherwise change the member, as far as the
+        // compiler knows, which costs a store and a load for each block.
+        VXUINT64 counter = m_counter;
         for (LPBYTE block = m_batch.data(); block != m_batch.data() + m_batch.size();)
-            block = vxSaveUINT64(vxSaveUINT64(block, ++m_counter, VX_LITTLE_ENDIAN), 0, VX_LITTLE_ENDIAN);
+            block = vxSaveUINT64(vxSaveUINT64(block, ++counter, VX_LITTLE_ENDIAN), 0, VX_LITTLE_ENDIAN);
+        m_counter = counter;
         int size = 0;
         VX_CHECK_OPENSSL(EVP_EncryptUpdate(m_cipher.get(), m_batch.data(), &size, m_batch.data(), m_batch.size()),
                          VX_E_CRYPTO_ERROR);

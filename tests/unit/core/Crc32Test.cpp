@@ -1,4 +1,4 @@
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 
 #include "support/Testing.h"
 

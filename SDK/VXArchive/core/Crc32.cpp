@@ -1,6 +1,6 @@
-#include "codecs/Crc32.h"
+#include "core/Crc32.h"
 
-#include "codecs/LittleEndian.h"
+#include <Arcavel/ByteOrder.h>
 
 #ifdef __x86_64__
 #include <immintrin.h>
@@ -35,7 +35,7 @@ constexpr auto kSlices = [] {
 std::uint32_t crcBySlices(const std::uint8_t* data, std::size_t size, std::uint32_t crc)
 {
     for (; size >= kSliceCount; data += kSliceCount, size -= kSliceCount) {
-        const std::uint64_t word = codecs::loadLittle<std::uint64_t>(data) ^ crc;
+        const std::uint64_t word = vxLoad<std::uint64_t>(data, VX_LITTLE_ENDIAN) ^ crc;
         crc = 0;
 #pragma GCC unroll 8
         for (unsigned i = 0; i < kSliceCount; ++i)

@@ -1,0 +1,6 @@
+#include "Sample.h"
+
+int vxAbsent()
+{
+    return 1;
+}

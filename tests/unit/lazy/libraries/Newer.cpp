@@ -1,0 +1,6 @@
+#include "Sample.h"
+
+int vxNewer()
+{
+    return 1;
+}
