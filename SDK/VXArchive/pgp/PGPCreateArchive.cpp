@@ -1,5 +1,5 @@
 #include "crypto/OpenPGPNumbers.h"
-#include "formats/single/SingleFileWriter.h"
+#include "engine/single/SingleFileWriter.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPExtractArchive.h"
 #include "pgp/PGPMessageState.h"

@@ -4,9 +4,8 @@
 #include "crypto/OpenPGPNumbers.h"
 #include "engine/ArchiveProgress.h"
 #include "engine/ItemRange.h"
-#include "formats/single/SingleFileItem.h"
-#include "formats/single/UnsizedItem.h"
-#include "formats/tar/TarBlock.h"
+#include "engine/single/SingleFileItem.h"
+#include "engine/single/UnsizedItem.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPPacket.h"
 #include "pgp/PGPSignatureCheck.h"
@@ -504,7 +503,7 @@ std::optional<PGPExtractArchive::SessionKey> PGPExtractArchive::keyFrom(const Pa
     return session;
 }
 
-ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
+VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
 {
     const VXStreamPtr archive = getSourceStream();
     VXStreamPtr content;
@@ -517,8 +516,8 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             m_pRootFolder->addItem(item, VX_INSERT_ONLY_ITEM);
             return {};
         }
-        std::vector<VXBYTE> start(TAR_BLOCK_SIZE);
-        start.resize(vxReadFully(m_unreadData, start.data(), TAR_BLOCK_SIZE));
+        std::vector<VXBYTE> start(VX_TAR_HEADER_SIZE);
+        start.resize(vxReadFully(m_unreadData, start.data(), VX_TAR_HEADER_SIZE));
         const bool isTar = (m_namesNoFile || isTarName(item->getName())) && vxIsTarHeader(start);
         m_unreadData = vxMake<ReplayStream>(m_unreadData, std::move(start));
         if (!isTar) {
@@ -549,19 +548,13 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             return self->openMessage(nullptr, archive, literal);
         };
         content = vxMake<RewindableStream>(open);
-        std::vector<VXBYTE> first(TAR_BLOCK_SIZE);
-        first.resize(vxReadFully(content, first.data(), TAR_BLOCK_SIZE));
+        std::vector<VXBYTE> first(VX_TAR_HEADER_SIZE);
+        first.resize(vxReadFully(content, first.data(), VX_TAR_HEADER_SIZE));
         if (!vxIsTarHeader(first))
             return {};
         checkSignaturesFirst(context, content);
     }
-    content = vxMake<MessageContentStream>(content, this);
-    const ExtractArchivePtr tar = vxCreateTarReader(m_pSession, VX_ARCHIVE_TYPE_OPENPGP_TAR);
-    tar->initialize(m_pSession, m_pOptions, nullptr, nullptr, nullptr);
-    VX_RAISE_IF(!tar->initializeStream(content), VX_E_STREAM_ERROR);
-    if (!(tar->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
-        VX_RAISE_IF(!tar->loadDirectory(context), VX_E_ARCHIVE_INVALID_FORMAT);
-    return tar;
+    return vxMake<MessageContentStream>(content, this);
 }
 
 VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
@@ -600,8 +593,8 @@ void PGPExtractArchive::checkSignaturesFirst(VXArchiveContext* context, VXStream
     content->seek(0, VX_SEEK_DIR_BEGIN);
 }
 
-ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context)
+VXStreamPtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context)
 {
     auto* reader = dynamic_cast<PGPExtractArchive*>(message);
-    return reader ? reader->openTarInside(context) : ExtractArchivePtr();
+    return reader ? reader->openTarInside(context) : VXStreamPtr();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/single/SingleFileReader.h"
+#include "engine/single/SingleFileReader.h"
 #include "pgp/PGPMessageState.h"
 #include "pgp/PGPSignatureCheck.h"
 
@@ -27,9 +27,9 @@ public:
 
     VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
 
-    /// A reader of the tar that the message holds, or nothing when it holds another file. Sequential messages are read
-    /// up to their data here; those that can seek have their directory loaded.
-    ExtractArchivePtr openTarInside(VXArchiveContext* context);
+    /// The content of the message as the source of a tar reader, or nothing when it holds another file. Sequential
+    /// messages are read up to their data here; those that can seek have their directory loaded.
+    VXStreamPtr openTarInside(VXArchiveContext* context);
     /// The listeners hear of the signatures at the end of the data, and may refuse them then.
     VXUINT64 extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source, VXStream* target) override;
     void clearContext(VXArchiveContext* context) override;

@@ -3,7 +3,7 @@
 // What the message reader tells its listeners about the protection of a message, and what it keeps per message in
 // the archive context.
 
-#include "formats/single/UnsizedItem.h"
+#include "engine/single/UnsizedItem.h"
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXBuffer.h>

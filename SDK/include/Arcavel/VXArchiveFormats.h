@@ -30,8 +30,9 @@ ExtractArchivePtr vxCreateArjReader(VXSession* session, VX_ARCHIVE_TYPE type);
 ExtractArchivePtr vxCreateLhaReader(VXSession* session, VX_ARCHIVE_TYPE type);
 ExtractArchivePtr vxCreateSevenZipReader(VXSession* session, VX_ARCHIVE_TYPE type);
 ExtractArchivePtr vxCreatePGPReader(VXSession* session, VX_ARCHIVE_TYPE type);
-/// The reader of the tar inside an opened OpenPGP message, or nothing when the message holds another file.
-ExtractArchivePtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context);
+/// The content of an opened OpenPGP message as the source of a tar reader, or nothing when the message holds another
+/// file. Only what the message's own checks allow is handed out of it.
+VXStreamPtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context);
 /// @}
 
 /// @name Writers
@@ -98,5 +99,7 @@ struct VXZipEndSummary {
 /// Looks for the end record of a ZIP archive. Unless it is to be parsed, the summary only says that there is one.
 std::optional<VXZipEndSummary> vxProbeZipEnd(VXStream* stream, VXBOOL parse);
 
+/// How many bytes `vxIsTarHeader` looks at: one tar header block.
+inline constexpr VXUINT32 VX_TAR_HEADER_SIZE = 512;
 /// Whether `bytes` begin with a tar header whose checksum is right.
 VXBOOL vxIsTarHeader(VXBytes bytes);

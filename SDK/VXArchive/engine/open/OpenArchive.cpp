@@ -19,7 +19,8 @@ VX_ARCHIVE_TYPE readerTypeOf(VX_ARCHIVE_TYPE type)
 ExtractArchivePtr newExtractArchive(VXSession* session, VXArchiveContext* context, VXStream* stream,
                                     VX_ARCHIVE_TYPE type, VXArchiveOptions* options)
 {
-    const ArchiveFormat format = vxFindArchiveFormat(type);
+    // The tar inside a message is read by the tar reader, which is told where it comes from.
+    const ArchiveFormat format = vxFindArchiveFormat(vxInnerArchiveType(type));
     VX_RAISE_IF(!format.createReader, VX_E_ARCHIVE_INVALID_TYPE);
 
     const ExtractArchivePtr reader = format.createReader(session, type);
@@ -28,8 +29,8 @@ ExtractArchivePtr newExtractArchive(VXSession* session, VXArchiveContext* contex
     if (!(reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
         VX_RAISE_IF(!reader->loadDirectory(context), format.invalidStatus, "!ptr->loadDirectory(pContext)");
     if (type == VX_ARCHIVE_TYPE_OPENPGP) {
-        if (ExtractArchivePtr tar = vxOpenTarInMessage(reader, context))
-            return tar;
+        if (const VXStreamPtr tar = vxOpenTarInMessage(reader, context))
+            return newExtractArchive(session, context, tar, VX_ARCHIVE_TYPE_OPENPGP_TAR, options);
     }
     return reader;
 }

@@ -1,7 +1,7 @@
 #include "formats/binhex/BinHexExtractArchive.h"
 
 #include "engine/ArchiveProgress.h"
-#include "formats/single/SingleFileItem.h"
+#include "engine/single/SingleFileItem.h"
 #include "streams/ByteSpans.h"
 #include "streams/SubStream.h"
 

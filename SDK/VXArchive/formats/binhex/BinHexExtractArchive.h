@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/single/SingleFileReader.h"
 #include "formats/binhex/BinHexDecodeStream.h"
-#include "formats/single/SingleFileReader.h"
 
 /// Reads a BinHex 4.0 text as an archive of one item, the data fork. The resource fork is not read.
 class BinHexExtractArchive final : public SingleFileReader {

@@ -1,6 +1,6 @@
 #include "formats/bzip2/BZip2ArchiveItem.h"
 
-#include "formats/single/SingleFileItem.h"
+#include "engine/single/SingleFileItem.h"
 
 void BZip2ArchiveItem::describeFromFile(VXStream* stream)
 {

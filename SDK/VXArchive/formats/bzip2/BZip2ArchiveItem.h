@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/single/UnsizedItem.h"
+#include "engine/single/UnsizedItem.h"
 
 class VXStream;
 

@@ -1,6 +1,6 @@
+#include "engine/single/SingleFileWriter.h"
 #include "formats/bzip2/BZip2ArchiveItem.h"
 #include "formats/bzip2/BZip2ExtractArchive.h"
-#include "formats/single/SingleFileWriter.h"
 
 #include <Arcavel/VXCompressStream.h>
 

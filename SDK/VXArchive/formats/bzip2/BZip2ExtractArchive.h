@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/single/SingleFileReader.h"
+#include "engine/single/SingleFileReader.h"
 
 /// Reads a bzip2 file, of one stream or several, as an archive of one item.
 class BZip2ExtractArchive final : public SingleFileReader {

@@ -1,6 +1,6 @@
 #include "formats/gzip/GZipArchiveItem.h"
 
-#include "formats/single/SingleFileItem.h"
+#include "engine/single/SingleFileItem.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>

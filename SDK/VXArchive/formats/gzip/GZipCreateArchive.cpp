@@ -1,6 +1,6 @@
+#include "engine/single/SingleFileWriter.h"
 #include "formats/gzip/GZipArchiveItem.h"
 #include "formats/gzip/GZipExtractArchive.h"
-#include "formats/single/SingleFileWriter.h"
 #include "streams/HashStream.h"
 
 #include <Arcavel/VXCompressStream.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/single/SingleFileReader.h"
+#include "engine/single/SingleFileReader.h"
 
 /// Reads a gzip file as an archive of one item, which the first member names and all members fill.
 class GZipExtractArchive final : public SingleFileReader {

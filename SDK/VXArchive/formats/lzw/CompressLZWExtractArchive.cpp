@@ -1,8 +1,8 @@
 #include "formats/lzw/CompressLZWExtractArchive.h"
 
 #include "compress/CompressLZWExtractStream.h"
-#include "formats/single/SingleFileItem.h"
-#include "formats/single/UnsizedItem.h"
+#include "engine/single/SingleFileItem.h"
+#include "engine/single/UnsizedItem.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/single/SingleFileReader.h"
+#include "engine/single/SingleFileReader.h"
 
 /// Reads a file of UNIX compress as an archive of one item, which takes its name and status from the file. Whether the
 /// data are in that format shows only when they are expanded.

@@ -33,6 +33,8 @@ std::optional<VXUINT64> parseBigEndian(VXBytes digits)
 
 } // namespace
 
+static_assert(VX_TAR_HEADER_SIZE == TAR_BLOCK_SIZE);
+
 VXBOOL vxIsTarHeader(VXBytes bytes)
 {
     if (bytes.size() < TAR_BLOCK_SIZE)

@@ -1,7 +1,7 @@
 #include "formats/text/UUDecodeArchive.h"
 
-#include "formats/single/SingleFileItem.h"
-#include "formats/single/UnsizedItem.h"
+#include "engine/single/SingleFileItem.h"
+#include "engine/single/UnsizedItem.h"
 #include "streams/LineStream.h"
 #include "streams/ProgressStream.h"
 

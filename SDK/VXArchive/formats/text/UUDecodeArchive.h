@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/single/SingleFileReader.h"
+#include "engine/single/SingleFileReader.h"
 #include "formats/text/UUFormat.h"
 
 /// Reads the file that a text holds after its begin line: uuencoded, XXencoded or, whichever was expected, in Base64

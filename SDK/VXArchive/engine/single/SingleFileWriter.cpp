@@ -1,4 +1,4 @@
-#include "formats/single/SingleFileWriter.h"
+#include "engine/single/SingleFileWriter.h"
 
 #include "core/ScopeExit.h"
 #include "engine/ArchiveProgress.h"

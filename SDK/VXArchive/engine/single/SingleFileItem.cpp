@@ -1,4 +1,4 @@
-#include "formats/single/SingleFileItem.h"
+#include "engine/single/SingleFileItem.h"
 
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXStream.h>

@@ -1,4 +1,4 @@
-#include "formats/single/SingleFileReader.h"
+#include "engine/single/SingleFileReader.h"
 
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
