@@ -21,6 +21,11 @@ constexpr int kMaxLinks = 40;
 
 std::optional<std::string> readFile(VXCSTR path)
 {
+    // Opening a pipe that nobody writes to would wait for ever; a device or a pipe is no settings file anyway.
+    struct stat entry;
+    if (::stat(vxNarrow(path).c_str(), &entry) != 0 || !S_ISREG(entry.st_mode))
+        return std::nullopt;
+
     VXUINT32 error = VX_S_OK;
     const VXStreamPtr stream = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &error);
     if (!stream)

@@ -9,6 +9,7 @@ import re
 import signal
 import socket
 import subprocess
+import tarfile
 import threading
 import time
 import zipfile
@@ -265,6 +266,9 @@ def test_archives_go_through_pipes_and_sockets(brevikc, peer, work):
     assert contents(piped) == {"data": TEXT}
     assert brevikc("-console", "-silent", "-noarchiveextension", "-", input=piped).data == TEXT
     assert "data" in brevikc("-view", "-noarchiveextension", "-", input=piped).out
+    # Under another name of standard output, the archive is all that goes there too.
+    streamed = brevikc("-add", "-noarchiveextension", "-archivetype=tgz", "/dev/stdout", "f").data
+    assert tarfile.open(fileobj=io.BytesIO(streamed)).extractfile("f").read() == TEXT
 
     os.mkfifo(work / "pipe.zip")
     writer = threading.Thread(target=lambda: brevikc("-add", "pipe.zip", "f"))

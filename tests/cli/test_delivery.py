@@ -4,6 +4,7 @@ import base64
 import email
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -153,6 +154,43 @@ def test_only_an_interrupt_breaks_off_the_wait_for_the_server(mail_room, work, s
         room.log.with_name(room.log.name + ".go").touch()
         assert archiver.wait(timeout=60) == status
     assert (work / "a.zip").exists() == (status != 0)
+
+
+LOGIN = [base64.b64encode(text.encode()).decode() for text in ("ann", PASSWORD)]
+AS_ANN = ["-mailserver=ann:" + PASSWORD + "@127.0.0.1"]
+MESSAGE = ["MAIL FROM: me@example.org", "RCPT TO: to@example.org", "DATA", "<message>"]
+SENT = ["250 OK", "250 OK", "354 go", "250 OK"]
+
+
+@pytest.mark.parametrize(
+    "replies, options, status, transcript",
+    [
+        (["554 go away"], [], CANNOT_MAIL, []),
+        (["220 hi", "250-hi\n250-SIZE 1000\n250 OK"], [], CANNOT_MAIL, ["EHLO"]),
+        (["220 hi", "250-hi\n250-SIZE\n250 OK", *SENT], [], 0,
+         ["EHLO", "MAIL FROM: me@example.org SIZE=*", *MESSAGE[1:], "QUIT"]),
+        (["220 hi", "250-hi\n250 AUTH PLAIN LOGIN", "334 ?", "334 ?", "235 in", *SENT], AS_ANN, 0,
+         ["EHLO", "AUTH LOGIN", *LOGIN, *MESSAGE, "QUIT"]),
+        (["220 hi", "250-hi\n250 AUTH PLAIN", "334 ?", "235 in", *SENT], AS_ANN, 0,
+         ["EHLO", "AUTH PLAIN", base64.b64encode(b"\0ann\0" + PASSWORD.encode()).decode(), *MESSAGE, "QUIT"]),
+        (["220 hi", "250 AUTH CRAM-MD5", *SENT], AS_ANN, 0, ["EHLO", *MESSAGE, "QUIT"]),
+        (["220 hi", "250 AUTH LOGIN", *["454 later"] * 4, *SENT], AS_ANN, 0,
+         ["EHLO", *["AUTH LOGIN"] * 4, *MESSAGE, "QUIT"]),
+        (["220 hi", "500 what", "250 OK", *SENT], AS_ANN, 0, ["EHLO", "HELO", *MESSAGE, "QUIT"]),
+        (["220 hi", "250 OK", "250 OK", "250 OK", "550 no"], ["-mailto=b@example.org"], CANNOT_MAIL,
+         ["EHLO", *MESSAGE[:2], "RCPT TO: b@example.org", "QUIT"]),
+        (["220 hi", "250 OK", "452 no room"], [], CANNOT_MAIL, ["EHLO", MESSAGE[0], "QUIT"]),
+    ],
+)
+def test_the_conversation_follows_the_server(start_server, brevikc, tmp_path, replies, options, status, transcript):
+    log = tmp_path / "transcript"
+    server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "scripted_smtp.py", log, *replies)
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    client("-add", *MAIL, "-mailto=to@example.org", *options, "a.zip", "data", status=status)
+    server.wait(timeout=60)  # until it has written down the last line
+    sent = [line.split()[0] if line.startswith(("EHLO ", "HELO ")) else line for line in log.read_text().splitlines()]
+    assert [re.sub(r"SIZE=\d+$", "SIZE=*", line) for line in sent] == transcript
 
 
 def test_no_name_or_subject_adds_a_header(mail_room):

@@ -1,6 +1,10 @@
 """Listings and progress lines of a small fixed archive, column by column."""
 
+import io
+import random
 import re
+import subprocess
+import tarfile
 import zipfile
 
 import pytest
@@ -153,3 +157,31 @@ def test_size_limits_choose_the_rows(brevikc, work):
     assert names() == ["large.txt", "middle.txt", "small.txt"]
     assert names("-larger=500") == ["large.txt", "middle.txt"]
     assert names("-larger=500", "-smaller=4000") == ["middle.txt"]
+
+
+def test_a_long_listing_comes_before_the_error_that_ends_it(brevikc, work):
+    # A stream is listed while it is read. Far more rows than go out in one piece share a pipe with the error about
+    # the cut: every row comes whole, in the order of the archive, and before the error.
+    members = io.BytesIO()
+    with tarfile.open(fileobj=members, mode="w:gz") as archive:
+        for index in range(3000):
+            member = tarfile.TarInfo(f"d{index // 100:02}/f{index:05}.txt")
+            member.size, member.mtime = 200, 1_600_000_000
+            archive.addfile(member, io.BytesIO(random.Random(index).randbytes(200)))
+    whole = members.getvalue()
+    process = subprocess.run(
+        brevikc.argv("-view=brief", "-noarchiveextension", "-archivetype=tgz", "-"),
+        cwd=work,
+        env=brevikc.env,
+        input=whole[: len(whole) // 2],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        start_new_session=True,
+    )
+    lines = process.stdout.decode().splitlines()
+    rows = [index for index, line in enumerate(lines) if line.endswith(".txt")]
+    error = next(index for index, line in enumerate(lines) if line.startswith("BREVIK: (E"))
+    names = [f"d{index // 100:02}/f{index:05}.txt" for index in range(len(rows))]
+    assert process.returncode != 0 and len(rows) > 1000
+    assert [lines[index].split()[-1] for index in rows] == names
+    assert rows[-1] < error

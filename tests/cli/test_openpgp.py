@@ -4,6 +4,7 @@ import hashlib
 import http.server
 import os
 import random
+import re
 import subprocess
 import threading
 import urllib.parse
@@ -118,10 +119,27 @@ def test_started_as_pgp_and_ebs_it_encrypts_and_decrypts(named, gpg, work, data)
     assert (work / "e.out").read_bytes() == DATA
 
 
-def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, work, data):
+def test_started_as_pgp_and_ebs_it_encrypts_a_file_to_standard_output(named, gpg, data):
+    pgp, ebs = named("pgp"), named("ebs")
+    for made in (pgp("-c", "-o", "-", data, env={"PGPPASS": SECRET}),
+                 ebs("--encrypt", "--conventional", "--conventional-passphrase", SECRET, "--output", "-", data)):
+        assert gpg("-d", input=made.data).data == DATA
+
+
+def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):
     gpg("-c", "-o", "m.gpg", data)
     brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
     assert not (work / "out/data").exists()
+    # Nothing of an unsigned message from a pipe is handed out either, not even the files of a tar inside it.
+    piped = ["-archivetype=pgp", "-noarchiveextension", "-authenticate", f"-passphrase={SECRET}"]
+    refused = brevikc("-console", "-silent", *piped, "-", input=(work / "m.gpg").read_bytes(), status=FAILURE)
+    assert refused.data == b""
+    (work / "tree").mkdir()
+    (work / "tree/file").write_bytes(DATA)
+    gpg("-c", "-o", "t.gpg", input=peer("tar", "-cf", "-", "tree").data)
+    brevikc("-extract", "-directories", *piped, "-", "tree-out/", input=(work / "t.gpg").read_bytes(),
+            status=FAILURE)
+    assert not (work / "tree-out").exists()
 
 
 @pytest.fixture
@@ -235,6 +253,8 @@ def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gp
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
     assert "Decrypted by" not in by_passphrase
     assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
+    listed = brevikc("-view=security", f"-passphrase={SECRET}", "m.gpg").out
+    assert re.search(r" AES \(256\)   -PR .* data$", listed, re.MULTILINE), listed
 
 
 def _mpis(data, count):
@@ -467,6 +487,11 @@ OTHER = {"ann": "bob", "bob": "ann"}
 @pytest.mark.parametrize("user", ["ann", "bob"], ids=["rsa", "dsa"])
 def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, work, data, signers, user):
     signing = ["-sign", f"-certificate={user}@example.org", f"-keypassphrase={SECRET}"]
+    name = f"{user.capitalize()} Example <{user}@example.org>"
+    # A DSA key of 2048 bits needs a longer digest than the default.
+    written = brevikc("-add", *signing, "-logoptions=security", "m.pgp", data, env=signers)
+    assert f"* Archive signed by {name} using {'SHA-1' if user == 'ann' else 'SHA-256'}\n" in written.out
+    os.remove(work / "m.pgp")
     for options in [], ["-encode"], [f"-passphrase={SECRET}"], ["-recipient=ann@example.org"]:
         brevikc("-add", *signing, *options, "m.pgp", data, env=signers)
         assert good_signers(gpg, "m.pgp") == ([user], DATA), options
@@ -478,9 +503,10 @@ def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, 
     checking = ["-archivetype=pgp", f"-passphrase={SECRET}"]
     for form in [], ["-a"], ["-z", "0"], ["-c"]:
         gpg("--yes", "-u", f"{user}@example.org", *form, "-s", "-o", "g.gpg", data)
-        brevikc("-extract", "-overwrite", *checking, f"-verifysigner={user}@example.org", "g.gpg", "out/",
-                env=signers)
+        read = brevikc("-extract", "-overwrite", "-logoptions=security", *checking,
+                       f"-verifysigner={user}@example.org", "g.gpg", "out/", env=signers)
         assert (work / "out/data").read_bytes() == DATA
+        assert f"* data signed by {name} using SHA-" in read.out
         wrong = brevikc("-extract", *checking, f"-verifysigner={OTHER[user]}@example.org", "g.gpg", "wrong/",
                         env=signers, status=FAILURE)
         assert "(E86)" in wrong.err and not (work / "wrong/data").exists()
@@ -506,6 +532,11 @@ def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work,
         (work / "spoiled.gpg").write_bytes(message)
         brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
         assert not (work / f"out{number}/data").exists(), number
+
+    # A signer whom the rings do not know proves nothing, and that is no success either.
+    gpg("--quick-gen-key", "Carl Stranger <carl@example.org>", "rsa2048", "sign", "0")
+    gpg("-u", "carl@example.org", "-s", "-o", "carl.gpg", data)
+    assert "(W39) Warning! Signature is invalid!" in brevikc("-test", "carl.gpg", env=signers, status=FAILURE).err
 
 
 def test_started_as_pgp_and_ebs_it_signs_and_verifies(named, gpg, work, data, signers):

@@ -1,7 +1,11 @@
 """The command line and the stored settings, as a user meets them."""
 
+import errno
+import os
 import re
 import shutil
+import signal
+import subprocess
 import zipfile
 
 import pytest
@@ -120,6 +124,34 @@ def test_configuration_files_are_tried_in_order(brevikc, work, home, tmp_path, e
     assert {"Timeout = 22", "Passphrase = Enabled,****"} <= settings(program("+config"))
     assert {"Timeout = 33", "Passphrase = Disabled"} <= settings(program("-config", "-altconfig=other.xml"))
     assert {"Timeout = 11", "OptionChar = -"} <= settings(program("+default"))
+
+
+def test_settings_files_that_are_pipes_are_not_waited_for(brevikc, home):
+    for name in ("brevikc.xml", "group.xml"):
+        os.mkfifo(home / name)
+    brevikc("-add", "a.zip", "f", timeout=60)
+    assert "No recipient groups found" in brevikc("-grouplist", timeout=60).out
+
+
+def test_an_interrupted_configuration_stores_nothing(brevikc, work, home, environment):
+    os.mkfifo(work / "header")
+    argv = brevikc.argv("-config=silent", "-timeout=3", "-header=@header")
+    process = subprocess.Popen(argv, cwd=work, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    try:
+        # The pipe opens for writing once the program has opened it for reading, that is, while it reads options.
+        writer = None
+        while writer is None and process.poll() is None:
+            try:
+                writer = os.open(work / "header", os.O_WRONLY | os.O_NONBLOCK)
+            except OSError as error:
+                assert error.errno == errno.ENXIO
+        assert writer is not None, "the program ended before it read its options"
+        process.send_signal(signal.SIGINT)
+        os.close(writer)
+        assert process.wait(60) == 255
+        assert not (home / "brevikc.xml").exists()
+    finally:
+        process.kill()
 
 
 def test_configuration_asks_which_side_a_value_is_for(brevikc):

@@ -83,6 +83,13 @@ def test_an_archive_is_converted_and_an_update_keeps_the_stub(brevikc, peer, wor
     assert (work / "a.exe").read_bytes()[:4] == b"\x7fELF" and zipfile.is_zipfile(work / "a.zip")
 
 
+def test_a_self_extractor_written_to_standard_output_is_all_that_is_there(brevikc, work, tree, run_in_empty_folder):
+    brevikc("-add", "-directories", "a.zip", "tree/*")
+    (work / "out.exe").write_bytes(brevikc("-sfx", "-namesfx=-", "a.zip").data)
+    (work / "out.exe").chmod(0o755)
+    assert files_of(run_in_empty_folder(work / "out.exe") / "tree") == files_of(tree)
+
+
 def test_the_self_extractor_asks_for_the_passphrase(brevikc, work, tree, run_in_empty_folder):
     brevikc("-add", "-directories", "-sfx", "-passphrase=long enough", "x", "tree/*")
     folder = run_in_empty_folder(work / "x.exe", input="long enough\n" * 4)

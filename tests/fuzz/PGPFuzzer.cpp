@@ -1,5 +1,6 @@
 // Opens the input as an OpenPGP message, read as a file and as from a pipe, and tests its one item.
-// The passphrase is "pw", which is that of the encrypted samples.
+// The passphrase is "pw", which is that of the encrypted samples. Without anyone to ask, as for the encryption check,
+// an encrypted message is read undecrypted.
 
 #include "engine/ItemRange.h"
 #include "streams/MemoryStream.h"
@@ -33,9 +34,12 @@ VXUINT32 testItem(VXArchiveContext*, VXArchiveItem*, VX_EXTRACT_PHASE, VXStreamP
 extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
 {
     static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
-    const auto context = vxCreateArchiveContext(session);
-    context->setPasswordListener(vxMake<Password>());
-    for (const VXUINT32 flags : {VXUINT32{0}, VX_ARCHIVE_OPTION_SEQUENTIAL}) {
+    const auto asking = vxCreateArchiveContext(session);
+    asking->setPasswordListener(vxMake<Password>());
+    const auto undecrypted = vxCreateArchiveContext(session);
+    const std::pair<VXArchiveContext*, VXUINT32> readings[] = {
+        {asking, 0}, {asking, VX_ARCHIVE_OPTION_SEQUENTIAL}, {undecrypted, 0}};
+    for (const auto& [context, flags] : readings) {
         try {
             const auto options = vxCreateArchiveOptions(VX_ARCHIVE_TYPE_OPENPGP);
             options->setFlags(flags);

@@ -26,6 +26,8 @@ void storeConfiguration(ZipOptions& options)
         options.setOptInt32(VX_OPT_MOVE, 0);
         options.move = false;
     }
+    // An interrupt may have cut the reading of the stored settings short; what was read must not replace them.
+    stopIfAborted();
     if (options.command == CMD_DEFAULT || options.isOptionSpecified(CMD_DEFAULT))
         resetConfiguration(options);
     saveConfiguration(options);

@@ -39,7 +39,8 @@ void OutputFile::moveBack(std::size_t bytes, std::size_t characters)
 
 void OutputFile::flushIfDue()
 {
-    if (m_isTerminal || m_pending.find('\n') != std::string::npos)
+    constexpr std::size_t kHeldBytes = 64 * 1024;
+    if (m_isTerminal || (m_holdsLines ? m_pending.size() >= kHeldBytes : m_pending.find('\n') != std::string::npos))
         flush();
 }
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-/// Standard output, standard error or a log file. Text is held back, so that a line costs one system call.
+/// Standard output, standard error or a log file. Text is held back, so that a line costs one system call, or a block
+/// of lines one while lines are held.
 /// Failures to write are ignored: they must not stop the work.
 class OutputFile {
 public:
@@ -24,13 +25,18 @@ public:
     void append(std::string_view text) { m_pending += text; }
     /// Lets later text overwrite the last `bytes` bytes, which make up `characters` characters.
     void moveBack(std::size_t bytes, std::size_t characters);
-    /// Flushes at once for a terminal, and otherwise when a line is complete.
+    /// Flushes at once for a terminal, and otherwise when a line is complete, or while lines are held back when
+    /// enough of them are.
     void flushIfDue();
     void flush();
+    /// Whether complete lines for a file or a pipe are gathered into larger writes; a terminal gets each at once.
+    void holdLines(bool on) { m_holdsLines = on; }
+    bool holdsLines() const { return m_holdsLines; }
 
 private:
     std::FILE* m_stream;
     bool m_isLog;
     bool m_isTerminal;
+    bool m_holdsLines = false;
     std::string m_pending;
 };

@@ -13,6 +13,10 @@
 #include <Arcavel/VXLocale.h>
 
 #include <algorithm>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,27 @@ std::string toLocal(VXCSTR text, VXUINT32 length = VX_NPOS)
     VXBuffer buffer;
     const char* converted = vxUnicode2Code(buffer, text, length);
     return converted ? converted : "";
+}
+
+/// The room for converting what is printed, kept from line to line. Whoever prints takes it over, so that printing
+/// something else meanwhile, from a prompt, finds it empty rather than in use.
+VXBuffer g_conversion;
+
+/// Prints wide text, and a line end when `endLine`, as one piece.
+void printConverted(VXCSTR text, VXUINT32 length, bool endLine)
+{
+    VXBuffer buffer = std::exchange(g_conversion, VXBuffer());
+    VXUINT32 size = 0;
+    const char* converted = vxUnicode2Code(buffer, text, length, &size);
+    if (!converted) {
+        printBytes(endLine ? "\n" : "");
+    } else {
+        // The terminator makes room for the line end.
+        if (endLine)
+            buffer.chars()[size++] = '\n';
+        printBytes({converted, size});
+    }
+    g_conversion = std::move(buffer);
 }
 
 /// Returns the number of characters.
@@ -173,12 +198,37 @@ void reserveStdoutForData()
     g_standardOutput = g_standardError;
 }
 
+bool namesStandardOutput(const VXString& name)
+{
+    struct stat named = {};
+    struct stat output = {};
+    return name == L"-" ||
+           (stat(vxNarrow(name).c_str(), &named) == 0 && !S_ISCHR(named.st_mode) &&
+            fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev && named.st_ino == output.st_ino);
+}
+
 void printFlush()
 {
     for (const Channel* channel : {&g_output, &g_errors}) {
         if (channel->file)
             channel->file->flush();
     }
+}
+
+OutputBatch::OutputBatch() : m_file(g_output.file)
+{
+    if (!m_file)
+        return;
+    m_wasHolding = m_file->holdsLines();
+    m_file->holdLines(true);
+}
+
+OutputBatch::~OutputBatch()
+{
+    if (!m_file)
+        return;
+    m_file->holdLines(m_wasHolding);
+    m_file->flush();
 }
 
 void closeOutput()
@@ -229,7 +279,7 @@ bool isDisplayed(VXUINT32 kinds)
 void print(VXCSTR text, VXUINT32 length)
 {
     if (isDisplayed(DISPLAY_OUTPUT))
-        printBytes(toLocal(text, length));
+        printConverted(text, length, false);
 }
 
 void printBytes(std::string_view text)
@@ -242,8 +292,11 @@ void printBytes(std::string_view text)
 
 void printLine(VXCSTR text, VXUINT32 length)
 {
-    print(text, length);
-    printNewLine();
+    // Line ends are a kind of output of their own, but a line that has both goes out in one piece.
+    if (isDisplayed(DISPLAY_DETAIL))
+        printConverted(text, length, true);
+    else
+        print(text, length);
 }
 
 void printNewLine()

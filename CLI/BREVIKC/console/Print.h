@@ -8,6 +8,10 @@
 
 #include "text/TextFormat.h"
 
+#include <memory>
+
+class OutputFile;
+
 /// @name Start and end
 /// @{
 /// Sends both streams to the console.
@@ -16,10 +20,28 @@ void printInit();
 void printInit2();
 /// Standard output carries data from now on: text that was meant for it goes to standard error.
 void reserveStdoutForData();
+/// Whether the name is "-" or another name of the file that standard output goes to. A device such as "/dev/null" or
+/// a terminal may well take both data and text, so it is not counted.
+bool namesStandardOutput(const VXString& name);
 /// Writes out what is held back. Needed before anything else writes to the same descriptors.
 void printFlush();
 /// Flushes, and closes the log files and the connection for traps.
 void closeOutput();
+
+/// While one lives, lines of normal output for a file or a pipe are written in blocks, as a long listing wants, rather
+/// than each on its own; a terminal still gets each line at once. What is held goes out when the block is full, before
+/// an error, before input is read and at the end.
+class OutputBatch {
+public:
+    OutputBatch();
+    ~OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+private:
+    std::shared_ptr<OutputFile> m_file;
+    bool m_wasHolding = false;
+};
 /// @}
 
 /// @name Wrapping and paging

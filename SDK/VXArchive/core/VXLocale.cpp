@@ -79,6 +79,11 @@ bool meansUtf8(VXUINT32 codePage)
 char* encodeUtf8(std::wstring_view text, char* out)
 {
     for (const VXCHAR wide : text) {
+        // Most text that is shown is ASCII, which stands for itself.
+        if (wide >= 0 && static_cast<char32_t>(wide) < kUtf8Minimum[1]) {
+            *out++ = static_cast<char>(wide);
+            continue;
+        }
         const char32_t character = unicode::isScalar(wide) ? wide : kReplacement;
         unsigned trailing = 0;
         while (trailing + 1 < kUtf8MaxLength && character >= kUtf8Minimum[trailing + 1])
@@ -169,11 +174,12 @@ VXBOOL vxInitLocale()
 
 const char* vxUnicode2Code(VXBuffer& out, VXCSTR text, VXUINT32 length, VXUINT32* outLength, VXUINT32 codePage)
 {
-    out.release();
     if (outLength)
         *outLength = 0;
-    if (!text || length == 0 || (length == VX_NPOS && *text == 0))
+    if (!text || length == 0 || (length == VX_NPOS && *text == 0)) {
+        out.release();
         return nullptr;
+    }
     const VXUINT32 status = checkConversion(codePage);
     VX_RAISE_IF(status != VX_S_OK, status, "err != VX_S_OK");
 

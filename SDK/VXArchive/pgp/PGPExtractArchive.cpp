@@ -243,7 +243,9 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     const VXStreamPtr data = openMessage(context, archive, literal);
 
     const VXStat file = vxStatOfArchiveFile(archive);
-    item = vxMake<UnsizedItem>();
+    const auto message = vxMake<PGPMessageItem>();
+    message->setEncryption(literal.encrypted ? m_encryption.get() : nullptr);
+    item = message;
     const VXString stored(literal.name);
     m_namesNoFile = stored.isEmpty();
     m_sealed = literal.sealed;
@@ -532,6 +534,7 @@ ExtractArchivePtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             readItem(context, archive, item);
             content = std::move(m_unreadData);
         } else {
+            m_signatures->reportIfUnsigned();
             m_signatures->reportIfDue();
         }
     } else {
@@ -565,6 +568,7 @@ VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
                                           VXStream* target)
 {
     m_signatures->setListeners({context, this, item});
+    m_signatures->reportIfUnsigned();
     const VXUINT64 written = SingleFileReader::extractVerify(context, item, source, target);
     // Data that were looked at when the message was opened may have ended already.
     m_signatures->reportIfDue();

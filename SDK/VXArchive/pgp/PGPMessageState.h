@@ -3,6 +3,8 @@
 // What the message reader tells its listeners about the protection of a message, and what it keeps per message in
 // the archive context.
 
+#include "formats/single/UnsizedItem.h"
+
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXBuffer.h>
 #include <Arcavel/VXCertificate.h>
@@ -51,6 +53,22 @@ struct PGPMessageProtection {
 
     /// The message's encryption as the listeners and the executor see it.
     VXPtr<VXEncryptionInformation> information(VXSession* session) const;
+};
+
+/// The one file of a message, encrypted as the message is.
+class PGPMessageItem final : public UnsizedItem {
+public:
+    /// Null for a message in the clear.
+    void setEncryption(VXEncryptionInformation* encryption) { m_encryption = encryption; }
+
+    VX_ENCRYPT_METHOD getEncryptMethod(VXUINT32* keyLength, VXUINT32* flags) const override
+    {
+        return m_encryption ? m_encryption->getEncryptMethod(keyLength, flags)
+                            : UnsizedItem::getEncryptMethod(keyLength, flags);
+    }
+
+private:
+    VXPtr<VXEncryptionInformation> m_encryption;
 };
 
 /// Hands one public-key session-key packet to the listeners, and keeps it with the message's state.

@@ -8,13 +8,10 @@
 namespace {
 
 constexpr VXBYTE kVersion3 = 3;
-constexpr VXBYTE kVersion4 = 4;
 /// A version 3 signature hashes its type and creation time.
 constexpr VXBYTE kVersion3HashedSize = 5;
 constexpr VXBYTE kTrailerMark = 0xFF;
 constexpr VXBYTE kSubpacketCritical = 0x80;
-constexpr VXBYTE kSubpacketIssuer = 16;
-constexpr VXBYTE kSubpacketIssuerFingerprint = 33;
 constexpr VXBYTE kFingerprintVersion4 = 4;
 constexpr size_t kFingerprintSize = 20;
 constexpr VXBYTE kTwoOctetStart = 192;
@@ -52,20 +49,29 @@ void readIssuers(VXBytes bytes, PGPSignaturePacket& signature)
         VX_RAISE_IF(length == 0, VX_E_ARCHIVE_INVALID_FORMAT, "empty signature subpacket");
         ByteReader subpacket = area.sub(length);
         const VXBYTE type = subpacket.u8() & ~kSubpacketCritical;
-        std::optional<PGPKeyId> named;
-        if (type == kSubpacketIssuer && subpacket.remaining() == sizeof(PGPKeyId))
-            named = keyIdOf(subpacket.rest());
-        else if (type == kSubpacketIssuerFingerprint && subpacket.remaining() == 1 + kFingerprintSize &&
-                 subpacket.u8() == kFingerprintVersion4)
-            named = keyIdOf(subpacket.rest());
-        if (!named)
+        // An issuer gives the key id itself, a version 4 fingerprint ends with it.
+        const bool namesKey = (type == PGP_SUBPACKET_ISSUER && subpacket.remaining() == sizeof(PGPKeyId)) ||
+                              (type == PGP_SUBPACKET_ISSUER_FINGERPRINT &&
+                               subpacket.remaining() == 1 + kFingerprintSize && subpacket.u8() == kFingerprintVersion4);
+        if (!namesKey)
             continue;
+        const PGPKeyId named = keyIdOf(subpacket.rest());
         signature.conflictingIssuers = signature.conflictingIssuers || (signature.issuer && signature.issuer != named);
         signature.issuer = named;
     }
 }
 
 } // namespace
+
+VXBuffer vxPGPSignatureTrailer(VXBytes hashedPart)
+{
+    VXBuffer trailer(hashedPart);
+    ByteWriter(trailer)
+        .u8(PGPSignaturePacket::kVersion)
+        .u8(kTrailerMark)
+        .u32be(static_cast<VXUINT32>(hashedPart.size()));
+    return trailer;
+}
 
 VXUINT64 vxPGPKeyIdNumber(const PGPKeyId& keyId)
 {
@@ -105,14 +111,12 @@ PGPSignaturePacket PGPSignaturePacket::parse(VXBytes body)
         signature.issuer = keyIdOf(in.bytes(sizeof(PGPKeyId)));
         signature.publicAlgorithm = in.u8();
         signature.hash = in.u8();
-    } else if (signature.version == kVersion4) {
+    } else if (signature.version == kVersion) {
         signature.type = in.u8();
         signature.publicAlgorithm = in.u8();
         signature.hash = in.u8();
         const VXBytes hashed = in.bytes(in.u16be());
-        // The version 4 trailer: what was read so far, a mark, and its size.
-        const auto hashedSize = static_cast<VXUINT32>(in.position());
-        ByteWriter(signature.trailer).bytes(body.first(hashedSize)).u8(kVersion4).u8(kTrailerMark).u32be(hashedSize);
+        signature.trailer = vxPGPSignatureTrailer(body.first(in.position()));
         const VXBytes unhashed = in.bytes(in.u16be());
         readIssuers(hashed, signature);
         readIssuers(unhashed, signature);

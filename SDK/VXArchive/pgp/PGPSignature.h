@@ -19,6 +19,16 @@ enum PGPSignatureType : VXBYTE {
     PGP_SIGNATURE_TEXT = 0x01,
 };
 
+enum PGPSubpacketType : VXBYTE {
+    PGP_SUBPACKET_CREATION_TIME = 2,
+    PGP_SUBPACKET_ISSUER = 16,
+    PGP_SUBPACKET_ISSUER_FINGERPRINT = 33,
+};
+
+/// What the digest of a version 4 signature takes after the data: `hashedPart`, the packet from its version to the
+/// end of the signed subpackets, then a mark and its size.
+VXBuffer vxPGPSignatureTrailer(VXBytes hashedPart);
+
 /// The key id as one number, most significant byte first.
 VXUINT64 vxPGPKeyIdNumber(const PGPKeyId& keyId);
 
@@ -40,6 +50,10 @@ struct PGPOnePass {
 
 /// A signature packet of version 3 or 4.
 struct PGPSignaturePacket {
+    static constexpr VXBYTE kVersion = 4;
+    /// The first bytes of the digest, which the packet shows for a quick check.
+    static constexpr size_t kDigestStartSize = 2;
+
     VXBYTE version = 0;
     VXBYTE type = 0;
     VXBYTE publicAlgorithm = 0;
@@ -50,7 +64,7 @@ struct PGPSignaturePacket {
     bool conflictingIssuers = false;
     /// What the digest takes after the data.
     VXBuffer trailer;
-    std::array<VXBYTE, 2> digestStart{};
+    std::array<VXBYTE, kDigestStartSize> digestStart{};
     /// The numbers of the signature, as they are stored.
     VXBuffer numbers;
 

@@ -278,6 +278,15 @@ void PGPSignatureCheck::reportIfDue()
     report(listeners);
 }
 
+void PGPSignatureCheck::reportIfUnsigned()
+{
+    if (!m_entries.empty() || !m_listeners.context || m_reported)
+        return;
+    m_reported = true;
+    const Listeners listeners = std::exchange(m_listeners, {});
+    report(listeners);
+}
+
 void PGPSignatureCheck::report(const Listeners& to) const
 {
     const ArchiveProgress progress(to.context, to.archive);

@@ -37,6 +37,9 @@ public:
     void finish();
     /// Tells the listeners, if the data have ended and they have not yet been told.
     void reportIfDue();
+    /// Tells them at once when nothing in front of the data announced a signature: the last word on an unsigned
+    /// message can come before any of its data are handed out.
+    void reportIfUnsigned();
 
     /// The listeners hear, at the end of the data: for each signature its kind, VX_PROGRESS_PGP_ONE_PASS_SIGNATURE or
     /// VX_PROGRESS_PGP_SIGNATURE, as a begin and a step whose `done` is the key id; an authentication information

@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr VXBYTE kSignatureVersion = 4;
-constexpr VXBYTE kTrailerMark = 0xFF;
-constexpr VXBYTE kSubpacketCreationTime = 2;
-constexpr VXBYTE kSubpacketIssuer = 16;
-
 /// The key of `named` that signs and whose secret the user has: itself, or a subkey of the same primary key.
 VXCertificatePtr signingKeyOf(VXSession* session, VXCertificate& named)
 {
@@ -148,22 +143,23 @@ VXBuffer PGPSigner::signatureOf(Signer& signer) const
     ByteWriter area(hashed);
     VXBuffer time;
     ByteWriter(time).u32be(m_time);
-    writeSubpacket(area, kSubpacketCreationTime, time.bytes());
+    writeSubpacket(area, PGP_SUBPACKET_CREATION_TIME, time.bytes());
     // The issuer is signed too, so that nobody can make the signature name another key.
-    writeSubpacket(area, kSubpacketIssuer, keyPair.getKeyIdPGP());
+    writeSubpacket(area, PGP_SUBPACKET_ISSUER, keyPair.getKeyIdPGP());
 
     VXBuffer body;
     ByteWriter packet(body);
-    packet.u8(kSignatureVersion).u8(m_type).u8(keyPair.getPublicAlgorithmPGP()).u8(vxPGPHashNumber(signer.hashAlg));
+    packet.u8(PGPSignaturePacket::kVersion)
+        .u8(m_type)
+        .u8(keyPair.getPublicAlgorithmPGP())
+        .u8(vxPGPHashNumber(signer.hashAlg));
     packet.u16be(static_cast<VXUINT16>(hashed.size())).bytes(hashed.bytes());
-    VXBuffer trailer(body.bytes());
-    ByteWriter(trailer).u8(kSignatureVersion).u8(kTrailerMark).u32be(body.size());
-    const VXBuffer digest = signer.digest->finish(trailer.bytes());
+    const VXBuffer digest = signer.digest->finish(vxPGPSignatureTrailer(body.bytes()).bytes());
 
     VXBuffer numbers;
     VX_RAISE_IF(!keyPair.signHash(m_session, &signer.digest->hash(), numbers, VXKeyPair::IMPORT_EXPORT_PGP),
                 VX_E_CRYPTO_ERROR);
-    packet.u16be(0).bytes(digest.bytes().first(2)).bytes(numbers.bytes());
+    packet.u16be(0).bytes(digest.bytes().first(PGPSignaturePacket::kDigestStartSize)).bytes(numbers.bytes());
     return body;
 }
 

@@ -12,7 +12,8 @@
 /// VX_E_NOT_INITIALIZED. Ends the process when the code set cannot be converted to and from UTF-8.
 VXBOOL vxInitLocale();
 
-/// Fills `out` with terminated 8-bit text and returns it. `outLength`, when given, gets the length in bytes.
+/// Fills `out` with terminated 8-bit text and returns it. `outLength`, when given, gets the length in bytes. The room
+/// that `out` has already is used again.
 const char* vxUnicode2Code(VXBuffer& out, VXCSTR text, VXUINT32 length = VX_NPOS, VXUINT32* outLength = nullptr,
                            VXUINT32 codePage = VX_CP_ANSI);
 

@@ -143,4 +143,16 @@ TEST_P(Extracting, AHardLinkChosenAloneBringsItsData)
     }
 }
 
+TEST_P(Extracting, AHardLinkIsChosenByTheSizeOfItsData)
+{
+    const auto archive = pack("mkdir dir && echo text > dir/file && ln dir/file dir/twin && ln dir/file dir/third");
+    const VXItemFilterPtr filter = vxCreateItemFilter();
+    filter->addIncludePattern(L"dir/t*");
+    filter->setMinSize(3);
+    archive->extractFileSet(context, nullptr, folder.widePath("out"), nullptr, itemOptions, filter,
+                            VX_EXTRACT_KEEP_PATH | VX_EXTRACT_RECURSE, VX_ITEM_FILES_AND_FOLDERS, 0,
+                            VX_DEPTH_UNLIMITED);
+    EXPECT_EQ(folder.run("cd out && find . -type f -size 5c | sort"), "./dir/third\n./dir/twin\n");
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "support/ArchiveTesting.h"
 
+#include <Arcavel/VXItemFilter.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -159,6 +161,31 @@ TEST_F(HostileArchive, TheUsersOwnLinkedFolderIsFollowed)
     writeArchives("a>b mine/file");
     fs::create_directory(folder.path("elsewhere"));
     extractEveryWay({{"mine", "../../elsewhere"}}, [&] { EXPECT_TRUE(fs::remove(folder.path("elsewhere/file"))); });
+}
+
+/// Would rather end the run than replace anything.
+class NeverReplacing final : public VXItemFilterListener {
+public:
+    VXUINT32 onFilterItem(VXArchiveRootFolder*, VXCSTR, VXStat&, FILTER_ACTION) override { return VX_S_OK; }
+    VXUINT32 onReplaceItem(VXArchiveRootFolder*, VXCSTR, const VXStat&, const VXStat&, FILTER_ACTION,
+                           VXString&) override
+    {
+        return VX_E_ABORT;
+    }
+};
+
+TEST_F(HostileArchive, AFileNamedLikeItsOwnFolderIsRefusedWithoutAQuestion)
+{
+    writeArchives("first . dir/. zz/last");
+    itemOptions->setOverwrite(VX_OVERWRITE_PROMPT);
+    for (const std::string name : {"a.zip", "a.tar", "a.tgz"}) {
+        newContext();
+        context->setFilterListener(vxMake<NeverReplacing>());
+        folder.run("rm -rf in && mkdir in");
+        extractTo(openFile(name), "in");
+        EXPECT_EQ(folder.run("cd in && find . -type f | sort"), "./first\n./zz/last\n") << name;
+        EXPECT_EQ(std::ranges::count(listener->results(VX_PROGRESS_EXTRACT_FILE), VX_E_FILE_ACCESS_DENIED), 2) << name;
+    }
 }
 
 TEST_F(HostileArchive, TheArchiveDoesNotOverwriteItself)

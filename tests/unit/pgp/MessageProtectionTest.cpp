@@ -186,6 +186,12 @@ TEST_F(MessageProtection, TheReaderKeepsItsStateInTheContextAndReportsTheEncrypt
     ASSERT_TRUE(archive);
     EXPECT_EQ(extractAll(archive), (FileContents{{"file", folder.read("file")}}));
     EXPECT_TRUE(failures.empty());
+    // The one file is encrypted as the message is.
+    VXUINT32 itemKinds = 0;
+    VXArchiveItem* item = archive->getItem(0, VX_ITEM_FLAG_NON_FOLDER);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->getEncryptMethod(nullptr, &itemKinds), VX_ENCRYPT_METHOD_AES256);
+    EXPECT_EQ(itemKinds, VX_ENCRYPT_FLAG_KEY_KINDS);
     auto* reader = vx_qi<ExtractArchive>(archive);
     ASSERT_TRUE(reader);
     for (const VXCSTR name :

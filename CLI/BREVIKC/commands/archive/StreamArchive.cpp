@@ -42,12 +42,6 @@ mode_t getFileType(const std::string& path)
     return stat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
-/// A device such as "/dev/null" may well take both the archive and the text.
-bool isStandardOutput(const VXString& name)
-{
-    return name == kStandardStream || (getFileType(vxNarrow(name)) != S_IFCHR && isSameFile(name, L"/dev/stdout"));
-}
-
 int connectSocket(const std::string& path)
 {
     sockaddr_un address = {.sun_family = AF_UNIX, .sun_path = {}};
@@ -78,7 +72,7 @@ int openSpecialFile(const std::string& path, mode_t type, StreamAccess access)
 VXStreamPtr openStream(const ZipOptions& options, const VXString& name, StreamAccess access)
 {
     const bool writes = access == StreamAccess::write;
-    if (writes && isStandardOutput(name))
+    if (writes && namesStandardOutput(name))
         reserveStdoutForData();
     if (name == kStandardStream)
         return vxCreateFileStreamFromHandle(writes ? stdout : stdin, VX_FILE_STREAM_NO_CLOSE | VX_FILE_STREAM_SPECIAL);

@@ -133,6 +133,7 @@ VXUINT32 ReadCommand::viewItems()
 {
     ZipView view;
     view.reset(&m_zip.archive());
+    const OutputBatch listing;
     const VXUINT32 count = forEachSelectedItem(m_zip, [&](VXArchiveItem& item) {
         if (isDisplayed(DISPLAY_DETAIL))
             view.displayItem(&item);

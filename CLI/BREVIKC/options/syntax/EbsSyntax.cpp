@@ -108,7 +108,7 @@ void EbsSyntax::preParse()
 
     if (getCommand() == CMD_ADD && m_names.empty())
         m_options.stdinData = true;
-    if (isRequested(OPT_SILENT) || (m_options.stdinData && !m_output && !m_help))
+    if (isRequested(OPT_SILENT) || (sendsDataToStandardOutput(getCommand()) && !m_help))
         apply(OPT_SILENT, "-silent");
 }
 

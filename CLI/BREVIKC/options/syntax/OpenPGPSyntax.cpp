@@ -1,6 +1,7 @@
 #include "BREVIKC/options/syntax/OpenPGPSyntax.h"
 
 #include "BREVIKC/console/Input.h"
+#include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/ProcessOption.h"
@@ -92,6 +93,14 @@ void OpenPGPSyntax::directArchive()
     if (m_output)
         m_options.archiveName = VXString(m_output);
     m_options.stdoutData = m_options.stdinData && !m_output;
+}
+
+bool OpenPGPSyntax::sendsDataToStandardOutput(OptionId command) const
+{
+    if (!m_output)
+        return m_options.stdinData;
+    // What is extracted takes the output's name, whatever file that is.
+    return command == CMD_ADD && namesStandardOutput(VXString(m_output));
 }
 
 void OpenPGPSyntax::renameToOutput()

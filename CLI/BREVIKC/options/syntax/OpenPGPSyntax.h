@@ -36,6 +36,8 @@ protected:
     void askForRecipient();
     /// Makes the output name that of the archive; without one, data from standard input go to standard output.
     void directArchive();
+    /// Whether what is made goes to standard output, where no text may come before it.
+    bool sendsDataToStandardOutput(OptionId command) const;
     /// Makes the output name that of whatever is extracted.
     void renameToOutput();
 

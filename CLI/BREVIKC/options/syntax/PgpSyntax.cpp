@@ -29,7 +29,7 @@ void PgpSyntax::preParse()
     readEnvironment();
 
     m_options.stdinData = m_filter;
-    if (m_filter && !m_output && !isRequested(CMD_HELP))
+    if (sendsDataToStandardOutput(getCommand()) && !isRequested(CMD_HELP))
         apply(OPT_SILENT, "-silent");
 }
 
@@ -121,10 +121,14 @@ void PgpSyntax::readEnvironment()
         m_passphrases.push_back(passphrase);
 }
 
+OptionId PgpSyntax::getCommand() const
+{
+    return getRequestedCommand(m_conventional || isRequested(OPT_SIGN) ? CMD_ADD : CMD_EXTRACT);
+}
+
 void PgpSyntax::parse()
 {
-    const OptionId implied = m_conventional || isRequested(OPT_SIGN) ? CMD_ADD : CMD_EXTRACT;
-    applyRequests(isRequested(CMD_HELP) ? CMD_HELP : getRequestedCommand(implied));
+    applyRequests(isRequested(CMD_HELP) ? CMD_HELP : getCommand());
     if (m_options.command == CMD_HELP)
         return;
 

@@ -17,6 +17,8 @@ private:
     void readEnvironment();
 
     bool encrypts() const { return m_conventional || isRequested(CMD_ADD); }
+    /// The command that the letters ask for; signing and conventional encryption make an archive.
+    OptionId getCommand() const;
     void usePassphrases();
     void askForPassword();
     void prepareEncrypting();

@@ -1,6 +1,7 @@
 #include "BREVIKC/options/syntax/ZipSyntax.h"
 
 #include "BREVIKC/console/Banner.h"
+#include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/OptionTable.h"
@@ -175,6 +176,17 @@ const char* ZipSyntax::findArchiveArgument() const
     return found == m_arguments.end() ? "" : found->text;
 }
 
+/// Nothing may go to standard output before a self-extractor that the sfx command writes there. That command is the one
+/// that no command is given for; an ADD with SFX makes the archive itself one.
+bool ZipSyntax::sendsSfxToStandardOutput() const
+{
+    const auto isCommand = [](const Argument& each) { return (each.kinds & KIND_COMMAND) != 0; };
+    const auto namesOutput = [](const Argument& each) {
+        return each.id == OPT_NAMESFX && each.value() && namesStandardOutput(VXString(each.value()));
+    };
+    return std::ranges::none_of(m_arguments, isCommand) && std::ranges::any_of(m_arguments, namesOutput);
+}
+
 void ZipSyntax::runSecondPass()
 {
     const VXString archive(findArchiveArgument());
@@ -187,6 +199,8 @@ void ZipSyntax::runSecondPass()
     processKind(KIND_PASS_2);
     if (archive == L"-")
         m_options.setDisplayMask(0, adds ? DISPLAY_NORMAL : DISPLAY_INPUT);
+    else if ((adds && namesStandardOutput(archive)) || sendsSfxToStandardOutput())
+        m_options.setDisplayMask(0, DISPLAY_NORMAL);
 
     VXUINT32 kinds = 0;
     for (const Argument& argument : m_arguments)

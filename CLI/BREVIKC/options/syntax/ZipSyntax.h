@@ -42,6 +42,7 @@ private:
     void loadConfigurationFiles();
     void runSecondPass();
     const char* findArchiveArgument() const;
+    bool sendsSfxToStandardOutput() const;
 
     void deriveCommand();
     void takeName(const char* name, VXString& pendingFolder);

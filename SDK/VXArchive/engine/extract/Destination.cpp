@@ -67,7 +67,9 @@ bool Destination::climbsOut(VXCSTR name)
     if (rest.starts_with(L'/'))
         return true;
     while (!rest.empty()) {
-        if (takeComponent(rest) == L"..")
+        const std::wstring_view component = takeComponent(rest);
+        // A last "." would stand for the folder itself, which no item may take the place of.
+        if (component == L".." || (component == L"." && rest.empty()))
             return true;
     }
     return false;

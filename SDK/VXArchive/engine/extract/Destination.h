@@ -23,7 +23,7 @@ public:
     Destination(VXArchiveContext* context, VXArchiveRootFolder* archive, VXCSTR path);
     ~Destination();
 
-    /// Whether a name taken from an archive would leave the folder that it is joined to.
+    /// Whether a name taken from an archive would leave the folder that it is joined to, or be that folder.
     static bool climbsOut(VXCSTR name);
 
     /// Raises `VX_E_FILE_ACCESS_DENIED` when the way to `folder` goes through an extracted link that does not end

@@ -63,7 +63,7 @@ void SolidExtraction::findCarriers(std::span<VXArchiveItem* const> links)
         return;
     for (VXArchiveItem* link : links) {
         VXArchiveItem* target = hardLinkTargetOf(link);
-        const bool chosen = m_wanted ? m_wanted->contains(entryOf(target)) : matchesFilter(target);
+        const bool chosen = m_wanted ? m_wanted->contains(entryOf(target)) : matchesFilter(target, target);
         if (!chosen)
             m_carriers.try_emplace(entryOf(target), link);
     }
@@ -76,18 +76,20 @@ void SolidExtraction::findCarriersOfMatchingLinks()
         return;
     std::vector<VXArchiveItem*> links;
     for (VXArchiveItem* item : ItemRange::tree(m_request.reader, VX_ITEM_FLAG_NON_FOLDER)) {
-        if (hardLinkTargetOf(item) && matchesFilter(item))
+        if (VXArchiveItem* target = hardLinkTargetOf(item); target && matchesFilter(item, target))
             links.push_back(item);
     }
     findCarriers(links);
 }
 
-bool SolidExtraction::matchesFilter(VXArchiveItem* item) const
+/// Whether the filter takes `data` under the name of `named`, which may be a link that brings them.
+bool SolidExtraction::matchesFilter(VXArchiveItem* named, VXArchiveItem* data) const
 {
     if (!m_request.filter)
         return true;
     VXStat stat;
-    item->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
+    data->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
+    stat.setName(named->getPath());
     return m_request.filter->isMatch(stat);
 }
 
@@ -152,7 +154,9 @@ VXUINT32 SolidExtraction::takeFromSelection(VXArchiveItem* item)
 
 VXUINT32 SolidExtraction::checkTarget()
 {
-    if (!matchesFilter(m_named))
+    // A hard link is judged by the data that it stands for, as in the walk over the tree.
+    VXArchiveItem* const target = hardLinkTargetOf(m_job.item);
+    if (!matchesFilter(m_named, target ? target : m_job.item))
         return VX_S_SKIP_FILTERED;
     if (!m_job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         return checkTargetFile(m_job);

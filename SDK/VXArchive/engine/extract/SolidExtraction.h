@@ -28,7 +28,7 @@ private:
     VXUINT32 takeFromSelection(VXArchiveItem* item);
     void findCarriers(std::span<VXArchiveItem* const> links);
     void findCarriersOfMatchingLinks();
-    bool matchesFilter(VXArchiveItem* item) const;
+    bool matchesFilter(VXArchiveItem* named, VXArchiveItem* data) const;
     VXUINT32 checkTarget();
     bool resolveHardLink();
     VXStreamPtr buildOutput();

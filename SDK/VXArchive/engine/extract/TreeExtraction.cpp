@@ -69,17 +69,20 @@ VXUINT32 TreeExtraction::extractItem(VXArchiveItem* item, const Place& place)
         !hasOption(VX_ITEM_OPTION_HARD_LINKS) && (holder != named || holder->hasFlag(VX_ITEM_FLAG_LINK_TARGET));
     const VXString earlierPath = shared ? m_linkMap->find(holder) : VXString();
 
-    Job job{.item = earlierPath.isEmpty() ? holder : named, .climbsOut = place.climbsOut};
+    // A link is chosen by its own name, and by the record of the data that it stands for.
+    Job job{.item = holder, .climbsOut = place.climbsOut};
     nameTarget(job, item, place.path, place.folder);
     describe(job, place.folder ? VX_ITEM_STAT_FULL_NAME : 0);
-    // A link that brings its target's data is still chosen and reported by its own name.
-    if (!place.folder || job.item != item)
+    if (!place.folder || holder != item)
         job.stat.setName(item->getPath());
     if (job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         return extractFolder(job);
 
-    if (!earlierPath.isEmpty())
+    // The data are there already: the link needs none of its own.
+    if (!earlierPath.isEmpty()) {
+        job.item = named;
         linkTo(job, earlierPath);
+    }
     bool created = false;
     const bool succeeded = extractFile(job, m_request.filter, created);
     if (created && shared && earlierPath.isEmpty())
