@@ -314,8 +314,15 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
 
 
 @pytest.mark.parametrize("format_name", FORMATS)
-def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_path, format_name):
+@pytest.mark.parametrize("old", [False, True])
+def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_path, format_name, old):
     form = FORMATS[format_name]
+    if old:
+        # A single file of the same name would be replaced.
+        write_tree(work / "first", {"secret.txt": b"older\n"} if form.single else {"old.txt": b"was there\n"})
+        brevikc("-add", "-move", *form.writing, f"../{form.archive}", *os.listdir(work / "first"), cwd=work / "first")
+        (work / "first").rmdir()
+    before = archive_state(work, form)
     write_tree(work, {"readable.txt": b"readable\n", "secret.txt": b"hidden\n"})
     (work / "secret.txt").chmod(0)
     names = ["secret.txt"] if form.single else ["readable.txt", "secret.txt"]
@@ -324,8 +331,11 @@ def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_
     (work / "secret.txt").chmod(0o644)
     assert (work / "secret.txt").read_bytes() == b"hidden\n"
     holds = extracted(brevikc, work, form._replace(single=False))
-    assert holds is None or "secret.txt" not in holds
+    assert holds is None or b"hidden\n" not in holds.values()
     assert (work / "readable.txt").exists() == (holds is None or "readable.txt" not in holds)
+    # A message is encrypted anew when it is saved again, so the old one may come back in other bytes.
+    if old:
+        assert archive_state(work, form) == before or b"older\n" in holds.values() or b"was there\n" in holds.values()
     # Nothing but the sources and the archive.
     left = [name for name in os.listdir(work) if not is_part(form, name) and not name.endswith(".txt")]
     assert not left + os.listdir(tmp_path / "tmp"), left
