@@ -126,6 +126,19 @@ def test_started_as_pgp_and_ebs_it_encrypts_a_file_to_standard_output(named, gpg
         assert gpg("-d", input=made.data).data == DATA
 
 
+def test_started_as_pgp_and_ebs_it_decrypts_to_standard_output_named_by_a_dash(named, gpg, work, data):
+    pgp, ebs = named("pgp"), named("ebs")
+    gpg("-c", "-o", "m.gpg", data)
+    gpg("-c", "-o", "n.gpg", input=b"second\n")
+    decrypt = ("--decrypt", "--passphrase", SECRET, "--output", "-")
+    for made, expected in ((ebs(*decrypt, "m.gpg"), DATA),
+                           (ebs(*decrypt, "m.gpg", "n.gpg"), DATA + b"second\n"),
+                           (ebs(*decrypt, "-", input=(work / "m.gpg").read_bytes()), DATA),
+                           (pgp("-d", "m.gpg", "-z", SECRET, "-o", "-"), DATA)):
+        assert made.data == expected
+    assert not (work / "-").exists()
+
+
 def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):
     gpg("-c", "-o", "m.gpg", data)
     brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
