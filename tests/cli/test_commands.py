@@ -16,7 +16,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, Program
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
 
 TEXT = b"some text\n" * 100
 SECRET = "-passphrase=long enough"
@@ -306,6 +306,19 @@ def test_damaged_data_are_reported_once(brevikc, damaged, command):
     assert brevikc(command, damaged, status=1).err.count("fails CRC check: one.txt") == 1
 
 
+@pytest.mark.parametrize("method", ["-deflate", "-bzip2", "-lzma", "-ppmd"])
+def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, method):
+    rng = random.Random(7)
+    (work / "text").write_bytes(bytes(rng.choice(b"abcdefghij \n") for _ in range(200_000)))
+    brevikc("-add", method, "m.zip", "text")
+    data = bytearray((work / "m.zip").read_bytes())
+    data[len(data) // 2] ^= 0x55
+    (work / "m.zip").write_bytes(data)
+    # Methods without checks of their own leave the damage to the CRC; the others may find it first.
+    result = brevikc("-test", "m.zip", status=FAILURE)
+    assert "fails CRC check: text" in result.err or "(W45) Warning! Bad data in compressed stream" in result.err
+
+
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     make_zip(work / "z.zip", {"last": b""})
     brevikc("-extract", "*.zip", "out/", status=34)
@@ -387,7 +400,12 @@ def test_a_repair_keeps_to_the_archive_that_it_is_given(brevikc, work, archive):
     whole = archive.read_bytes()
     (work / "b.zip").write_bytes(whole[: whole.index(b"PK\1\2") + 10])
     (work / "b.exe").write_bytes((work / "a.exe").read_bytes())
-    for name in ("a.zip", "a.exe", "b.zip", "b.exe"):
+    # A program in front of the archive that holds a local header, whole and plausible, of an entry of its own.
+    ghost = io.BytesIO()
+    with zipfile.ZipFile(ghost, "w") as made:
+        made.writestr("ghost", TEXT)
+    (work / "c.zip").write_bytes(ghost.getvalue()[: ghost.getvalue().index(b"PK\1\2")] + whole)
+    for name in ("a.zip", "a.exe", "b.zip", "b.exe", "c.zip"):
         fixed = "fixed-" + name.replace(".", "-")
         brevikc(f"-fix={fixed}", name)
         assert contents(work / f"{fixed}.zip") == contents(archive), name
@@ -608,6 +626,27 @@ class TestArchiveEach:
         (work / "out/2.zip").touch()
         brevikc("-add", "-archiveeach=out", "-recurse", "-cd=encrypt", "-cryptalgorithm=aes,256", SECRET, "src")
         assert sorted(os.listdir(work / "out")) == ["1.zip", "2.zip", "3.zip", "4.zip"]
+
+
+    @pytest.mark.parametrize("destination", ["f/sub", "locked/sub"])
+    def test_a_destination_that_cannot_be_made_is_named(self, brevikc, work, destination):
+        (work / "locked").mkdir(mode=0o555)
+        result = brevikc("-add", f"-archiveeach={destination}", "f", status=7)
+        # The long name is wrapped at the width of the console.
+        assert f"(E7)Can'tcreate:{work / destination}/" in "".join(result.err.split())
+
+
+@pytest.mark.parametrize("command", [["-view"], ["-extract"], ["-add", "-move"]])
+def test_a_removed_current_folder_is_named_as_the_cause(work, environment, command):
+    before = snapshot(work)
+    gone = work / "gone"
+    gone.mkdir()
+    # The folder goes after the shell has entered it, so that the program starts inside a folder that is no more.
+    in_removed_folder = ["sh", "-c", 'cd "$1" && rmdir "$1" && shift && exec "$@"', "sh", gone]
+    brevikc = Program([*in_removed_folder, *AS_UNKNOWN_USER, BIN / "brevikc"], work, environment)
+    result = brevikc(*command, work / "a.zip", work / "f", status=12)
+    assert "(E12) Cannot find file: .\n" in result.err
+    assert snapshot(work) == before
 
 
 def test_a_message_is_never_written_over_its_own_source(work, environment):

@@ -332,7 +332,8 @@ def test_a_wrong_passphrase_or_changed_data_never_pass_a_test(brevikc, work, cip
 
 def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):
     brevikc("-add", "-directories", "-cd=encrypt", *CIPHERS["aes-256"], "a.zip", "t/*")
-    assert not any(name.encode() in (work / "a.zip").read_bytes() for name in ("empty", "noise", "text", "sub"))
+    # Whole stored paths: a short word turns up by chance in this much cipher text now and then.
+    assert not any(name.encode() in (work / "a.zip").read_bytes() for name in (*FILES, "t/sub"))
     brevikc("-extract", "-directories", *CIPHERS["aes-256"], "a.zip", "out/")
     assert all((work / "out" / name).read_bytes() == data for name, data in FILES.items())
     brevikc("-test", "-passphrase=wrong one", "-silent=input", "a.zip", status=75)

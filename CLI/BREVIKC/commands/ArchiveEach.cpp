@@ -11,6 +11,7 @@
 #include "fs/FileSystem.h"
 #include "text/TextFormat.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileSearch.h>
 
 namespace {
@@ -72,8 +73,18 @@ void ArchiveEachRun::run()
 void ArchiveEachRun::prepareDestination()
 {
     m_options.adjustArchiveEachDestination();
-    if (!m_options.archiveEachDestination.isEmpty())
-        g_pFileSystem->createFolder(m_options.archiveEachDestination);
+    const VXString& destination = m_options.archiveEachDestination;
+    if (destination.isEmpty() || g_pFileSystem->isFolder(destination))
+        return;
+    bool made = false;
+    try {
+        made = g_pFileSystem->createFolder(destination);
+    } catch (const VXFileException&) {
+        // A file in the way, or no right to write: either way the folder is not there.
+    }
+    // No archive of the run could be made without it.
+    if (!made)
+        failCommand(ERR_CANNOT_CREATE, destination);
 }
 
 std::vector<VXString> ArchiveEachRun::findSources(const VXString& name)

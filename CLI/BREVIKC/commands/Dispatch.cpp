@@ -16,6 +16,9 @@
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/GroupOptions.h"
 #include "BREVIKC/options/SettingsReport.h"
+#include "fs/FileSystem.h"
+
+#include <Arcavel/VXFileException.h>
 
 namespace {
 
@@ -124,12 +127,27 @@ void processArchiveCommand(ZipFile& zip)
     }
 }
 
+/// Every archive command resolves names against the current folder, which may have been removed under the process.
+void requireCurrentFolder()
+{
+    constexpr StatusError kFolderErrors[] = {
+        {VX_E_FILE_NOT_FOUND, VX_E_FILE_PATH_NOT_FOUND, ERR_FILE_NOT_FOUND},
+    };
+    VXString folder;
+    try {
+        g_pFileSystem->getCurrentFolder(folder);
+    } catch (const VXFileException& failure) {
+        failCommand(errorOfStatus(failure.getStatus(), kFolderErrors, ERR_CANNOT_OPEN), L".");
+    }
+}
+
 } // namespace
 
 void processCommand(ZipOptions& options)
 {
     if (processPlainCommand(options))
         return;
+    requireCurrentFolder();
 
     ZipFile zip(options);
     if (options.command == CMD_ADD && options.parseMode != ZipOptions::PARSE_ZIP) {

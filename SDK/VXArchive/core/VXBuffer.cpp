@@ -62,6 +62,18 @@ void VXBuffer::allocate(VXUINT32 size, VXBOOL zero)
     adopt(block, size, size);
 }
 
+void VXBuffer::reserve(VXUINT64 capacity)
+{
+    if (capacity <= m_capacity)
+        return;
+    VX_RAISE_IF(capacity > kMaxSize, VX_E_OUT_OF_MEMORY, "(VXUINT32_MAX - currentLen) <= cbData");
+    void* block = std::malloc(capacity);
+    VX_RAISE_IF(!block, VX_E_OUT_OF_MEMORY, "m_pBuffer == NULL");
+    if (m_data)
+        std::memcpy(block, m_data, m_size);
+    adopt(block, m_size, static_cast<VXUINT32>(capacity));
+}
+
 void VXBuffer::resize(VXUINT64 size)
 {
     if (size == 0) {

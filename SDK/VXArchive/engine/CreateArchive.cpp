@@ -242,7 +242,13 @@ VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& f
     g_pFileSystem->setFileStat(name, *stat, VX_SET_STAT_IGNORE_UMASK);
 
     if (!m_targetArchive.isEmpty() && m_targetArchive != name) {
-        vxReplaceArchiveFile(context, this, m_targetArchive, name, nullptr, m_pOptions->getFileWipe());
+        try {
+            vxReplaceArchiveFile(context, this, m_targetArchive, name, nullptr, m_pOptions->getFileWipe());
+        } catch (const VXException& failure) {
+            // The failure names the complete file as where the new archive was saved instead, so it must stay.
+            m_keptTemp = failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP;
+            throw;
+        }
         m_replacedTarget = true;
         name = m_targetArchive;
     }
@@ -284,7 +290,7 @@ VXStreamPtr CreateArchive::finishVolumes(VXArchiveContext* context)
 VXUINT32 CreateArchive::deleteArchive()
 {
     const VXStreamPtr stream = std::move(m_pStream);
-    if (m_replacedTarget)
+    if (m_replacedTarget || m_keptTemp)
         return VX_S_OK;
 
     auto* file = vx_qi<VXFileStream>(stream);

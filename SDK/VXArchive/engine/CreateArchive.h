@@ -108,6 +108,7 @@ private:
     CreateArchivePtr m_outer;
     bool m_isParent = false;
     bool m_replacedTarget = false;
+    bool m_keptTemp = false; ///< The temporary file holds the new archive, which could not take the old one's place.
     ArchiveFiles m_ownFiles;
     std::vector<VXString> m_writtenFiles;
 

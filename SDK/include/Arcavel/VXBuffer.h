@@ -27,6 +27,9 @@ public:
     void allocate(VXUINT32 size, VXBOOL zero = false);
     /// Changes the size and keeps the content; added bytes are not initialised. Growth is amortised.
     void resize(VXUINT64 size);
+    /// Makes room for `capacity` bytes in all, keeping the size and the content, so that filling the buffer up to
+    /// there needs no more blocks. A buffer that had none has one afterwards, so it is no longer empty.
+    void reserve(VXUINT64 capacity);
 
     /// Replaces the content by a copy of the bytes, which may lie in this buffer. A null `data` empties the buffer;
     /// any other must come with a size.

@@ -27,6 +27,22 @@ TEST(Buffer, AppendsTextAfterTheTerminatedText)
     EXPECT_STREQ(buffer.chars(), "abcdefg");
 }
 
+TEST(Buffer, FillsWhatItReservedInOneBlock)
+{
+    VXBuffer buffer(bytesOf("ab"));
+    buffer.reserve(64);
+    const VXBYTE* block = buffer.data();
+    EXPECT_EQ(stringOf(buffer), "ab");
+    for (int round = 0; round < 31; ++round)
+        buffer.appendData(bytesOf("cd"));
+    EXPECT_EQ(buffer.data(), block);
+    EXPECT_EQ(buffer.size(), 64U);
+    buffer.reserve(8);
+    EXPECT_EQ(buffer.data(), block);
+    EXPECT_RAISES(VX_E_OUT_OF_MEMORY, buffer.reserve(VXUINT64{1} << 32));
+    EXPECT_EQ(stringOf(buffer).substr(0, 4), "abcd");
+}
+
 TEST(Buffer, RefusesImpossibleSizesAndKeepsItsContent)
 {
     VXBuffer buffer(bytesOf("abc"));

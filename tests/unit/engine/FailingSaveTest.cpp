@@ -74,6 +74,15 @@ protected:
                          });
 
         expectNothingLost(passed);
+        // A complete new archive that could not be copied into place stays where the failure says it was saved.
+        if (status == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
+            const std::vector<std::filesystem::path> saved(std::filesystem::directory_iterator(m_temp), {});
+            EXPECT_EQ(saved.size(), 1U);
+            for (const std::filesystem::path& path : saved) {
+                expectComplete(path.string());
+                std::filesystem::remove(path);
+            }
+        }
         EXPECT_TRUE(std::filesystem::is_empty(m_temp));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path("place")), {}), 1);
         EXPECT_EQ(std::filesystem::is_empty(folder.path("new")), status == VX_S_OK) << status;
@@ -92,16 +101,16 @@ private:
             EXPECT_EQ(sinceRename[1], FileCall::syncFile);
             EXPECT_EQ(std::count(passed.rbegin(), sinceRename, FileCall::write), 0);
             if (std::exchange(m_checkedBytes, bytes) != bytes)
-                expectComplete();
+                expectComplete(m_archive);
         }
         const bool onDisk = replaced && std::count(passed.rbegin(), sinceRename, FileCall::syncFolder) > 0;
         for (const auto& source : m_sources)
             EXPECT_TRUE(onDisk || folder.exists("new/" + source.first)) << source.first;
     }
 
-    void expectComplete() const
+    void expectComplete(const std::string& archive) const
     {
-        folder.run("rm -rf check && mkdir check && bsdtar -C check -xf " + m_archive);
+        folder.run("rm -rf check && mkdir check && bsdtar -C check -xf " + archive);
         for (const auto& [path, data] : m_newFiles)
             EXPECT_TRUE(folder.read("check/" + path) == data) << path;
     }

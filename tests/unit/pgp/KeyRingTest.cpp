@@ -612,4 +612,35 @@ TEST_F(Signatures, TheListenersHaveTheLastWordAlsoOnAnUnsignedMessage)
     }
 }
 
+TEST_F(Signatures, ASignerNamedByItsPublicKeySignsWithItsSecretOneOrNoMessageIsWritten)
+{
+    const std::string publicRing = ring->read("public.gpg");
+    VXCertificatePtr named;
+    for (const VXCertificatePtr& key :
+         vxReadOpenPGPKeys(session, vxBytes(publicRing.data(), publicRing.size()), nullptr)) {
+        if (key->isSigningKey() && key->hasName(L"alice@example.org"))
+            named = key;
+    }
+    ASSERT_TRUE(named && !named->hasPrivateKey());
+    folder.write("file", content);
+    const auto write = [&] {
+        archiveOptions->clearSignatureList();
+        archiveOptions->addSignature(named, VX_HASH_ALG_SHA1, nullptr, 0);
+        listener->passwords = {kPassphrase};
+        session->setKeyPasswordListener(listener);
+        folder.run("rm -f named.pgp");
+        const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_OPENPGP);
+        archive->addFile(context, folder.widePath("file"), nullptr, nullptr, nullptr, nullptr, 0);
+        return statusOf([&] { save(archive, "named.pgp"); });
+    };
+    ASSERT_EQ(write(), VX_S_OK);
+    ring->write("named.pgp", folder.read("named.pgp"));
+    EXPECT_EQ(gpgVerdict("named.pgp"), "GOODSIG " + keyIdOf("alice") + ";");
+
+    // Without the secret ring there is nothing to sign with, and a message that was to be signed is not written.
+    session->setFlags(0, VX_SESSION_OPENPGP);
+    EXPECT_EQ(write(), VX_E_CRYPTO_IMPORT_KEY);
+    EXPECT_FALSE(folder.exists("named.pgp"));
+}
+
 } // namespace

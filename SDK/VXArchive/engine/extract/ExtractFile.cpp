@@ -6,6 +6,7 @@
 
 #include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXFileException.h>
+#include <Arcavel/VXSHLink.h>
 
 #include <sys/stat.h>
 
@@ -91,6 +92,13 @@ void ExtractFile::describe(Job& job, VXUINT16 what) const
     // The name that an archive stores for a hard link must never reach the file system.
     if (!S_ISLNK(job.stat.getMode()))
         job.stat.setUsageMask(0, VX_STAT_LINK_NAME | VX_STAT_LINK_COUNT);
+}
+
+VXArchiveItem* ExtractFile::hardLinkTargetOf(VXArchiveItem* item)
+{
+    auto* link = item->hasFlag(VX_ITEM_FLAG_LINK) ? vx_qi<VXSHLink>(item) : nullptr;
+    VXArchiveItem* target = link && link->isLink() == VX_LINK_HARD ? link->getLinkedItem(0) : nullptr;
+    return target && !target->hasFlag(VX_ITEM_FLAG_FOLDER) ? target : nullptr;
 }
 
 void ExtractFile::linkTo(Job& job, VXCSTR path)

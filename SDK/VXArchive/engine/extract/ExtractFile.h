@@ -45,6 +45,8 @@ protected:
     void nameTarget(Job& job, VXArchiveItem* item, VXCSTR folderPath, VXArchiveFolder* baseFolder) const;
     /// Takes the status from the job's item. `what` adds `VX_ITEM_STAT_*` bits.
     void describe(Job& job, VXUINT16 what) const;
+    /// The entry that holds the data of a hard link; null for any other item, and when there is none.
+    static VXArchiveItem* hardLinkTargetOf(VXArchiveItem* item);
     /// Makes the job one for a hard link to the file `path`.
     static void linkTo(Job& job, VXCSTR path);
 

@@ -19,14 +19,6 @@ const VXArchiveItem* entryOf(VXArchiveItem* item)
     return node ? node->getRealItem() : item;
 }
 
-/// The entry that holds the data of a hard link; null for any other item.
-VXArchiveItem* hardLinkTargetOf(VXArchiveItem* item)
-{
-    auto* link = item->hasFlag(VX_ITEM_FLAG_LINK) ? vx_qi<VXSHLink>(item) : nullptr;
-    VXArchiveItem* target = link && link->isLink() == VX_LINK_HARD ? link->getLinkedItem(0) : nullptr;
-    return target && !target->hasFlag(VX_ITEM_FLAG_FOLDER) ? target : nullptr;
-}
-
 } // namespace
 
 VXUINT32 SolidExtraction::select(const ExtractSelection& selection)

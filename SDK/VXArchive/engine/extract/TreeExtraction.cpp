@@ -105,10 +105,7 @@ VXArchiveItem* TreeExtraction::followLink(VXArchiveItem* item) const
 /// The item that holds the data of a hard link; any other item holds its own. Null when there is none.
 VXArchiveItem* TreeExtraction::findHardLinkTarget(VXArchiveItem* item) const
 {
-    if (linkTypeOf(item) != VX_LINK_HARD)
-        return item;
-    VXArchiveItem* target = vx_qi<VXSHLink>(item)->getLinkedItem(0);
-    return target && !target->hasFlag(VX_ITEM_FLAG_FOLDER) ? target : nullptr;
+    return linkTypeOf(item) == VX_LINK_HARD ? hardLinkTargetOf(item) : item;
 }
 
 VXUINT32 TreeExtraction::extractFolder(Job& job)

@@ -11,12 +11,18 @@
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/VXFileStream.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 /// No writer sets these flags, so a local header signature followed by any of them is a chance pattern in other bytes:
 /// a self-extractor's program, say. Other unused bits are not tested, as some writers do set them.
 constexpr VXUINT16 kUnusedFlags = 0x8780;
 constexpr VXUINT32 kFlagsOffset = 6;
+/// A directory larger than this is not read to find where the entries begin; the search then starts at the beginning.
+constexpr VXUINT64 kLargestDirectoryRead = 64 * 1024 * 1024;
+constexpr VXUINT64 kUnknownOffset = VXUINT64_MAX;
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
 class Repair {
@@ -27,10 +33,11 @@ public:
         m_archive->initialize(session, nullptr, nullptr, nullptr, nullptr);
     }
 
-    VXUINT32 convert(VXStream& source)
+    /// `start` is where the first entry may begin; whatever lies before it (a self-extractor's program) is not read.
+    VXUINT32 convert(VXStream& source, VXUINT64 start = 0)
     {
         if (source.getStat() & VX_STREAM_SEEK)
-            source.seek(0, VX_SEEK_DIR_BEGIN, 0);
+            source.seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN, 0);
         const VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
         if (status == VX_E_ABORT)
             return VX_E_ABORT;
@@ -161,8 +168,10 @@ public:
 
         ScopeExit removeTarget([targetName] { g_pFileSystem->deleteFile(targetName); });
         Repair repair(m_session, context, *target);
-        const VXStreamPtr source = isAlone(*set, sourceName) ? openAlone(sourceName) : VXStreamPtr(set);
-        const VXUINT32 status = source ? repair.convert(*source) : VX_E_FILE_ACCESS_DENIED;
+        const bool alone = isAlone(*set, sourceName);
+        const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(set);
+        const VXUINT32 status =
+            source ? repair.convert(*source, alone ? firstEntryOffset(*source) : 0) : VX_E_FILE_ACCESS_DENIED;
         target->close();
         if (repair.isSaved())
             removeTarget.dismiss();
@@ -189,6 +198,51 @@ private:
         const VXCSTR first = set.getSegmentName(0);
         const auto identity = [](VXCSTR file) { return FileSystem::getFileIdentity(file, FileSystem::Links::follow); };
         return isWholeArchive(name) || (identity(first) != identity(name) && isWholeArchive(first));
+    }
+
+    /// Where the first entry of a whole archive begins, by its own directory: a program in front of the archive may
+    /// hold patterns that look like local headers. 0 when the directory does not tell it plainly.
+    static VXUINT64 firstEntryOffset(VXStream& file)
+    {
+        try {
+            ZipCentralDirEnd end;
+            if (!end.read(&file, true) || end.getSegment() != 0 || end.isDirectoryCoded())
+                return 0;
+            const VXUINT64 size = end.getDirectorySize();
+            const VXUINT64 recorded = end.getDirectoryOffset();
+            // The directory ends where the end records begin; data in front of the archive moves both alike.
+            const VXUINT64 at = end.getRecordOffset() - std::min(size, end.getRecordOffset());
+            if (size == 0 || at < recorded || size > kLargestDirectoryRead)
+                return 0;
+            std::vector<VXBYTE> directory(size);
+            file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
+            if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
+                return 0;
+            const VXUINT64 first = lowestLocalOffset(directory);
+            return first == kUnknownOffset ? 0 : first + (at - recorded);
+        } catch (const VXException&) {
+            return 0; // A damaged directory is what a repair is for: every byte is searched.
+        }
+    }
+
+    /// The lowest local header offset that the directory's entries record, or `kUnknownOffset`.
+    static VXUINT64 lowestLocalOffset(VXBytes directory)
+    {
+        constexpr VXUINT32 kLengthsOffset = 28;
+        ByteReader entries(directory, VX_E_ZIP_CENTRAL_HEADER);
+        VXUINT64 lowest = kUnknownOffset;
+        while (entries.remaining() >= ZIP_CENTRAL_HEADER_SIZE && entries.startsWith(ZIP_CENTRAL_SIG)) {
+            ByteReader header = entries.sub(ZIP_CENTRAL_HEADER_SIZE);
+            header.skip(kLengthsOffset);
+            const VXUINT32 variable = header.u16le() + header.u16le() + header.u16le();
+            header.skip(2 * sizeof(VXUINT16) + sizeof(VXUINT32)); // disk, internal and external attributes
+            const VXUINT32 local = header.u32le();
+            if (local == ZIP_OVERFLOW32)
+                return kUnknownOffset; // ZIP64 offsets stand in the extra field; no guess is made.
+            lowest = std::min<VXUINT64>(lowest, local);
+            entries.skip(variable);
+        }
+        return entries.atEnd() ? lowest : kUnknownOffset;
     }
 
     static VXStreamPtr openAlone(VXCSTR name)

@@ -15,7 +15,10 @@ namespace {
 /// Reads the fixed part of a header, and supplies its signature if the caller has consumed that.
 VXBuffer readFixedPart(VXStream* stream, VXUINT32 flags, VXUINT32 signature, VXUINT32 size, VXUINT32 damaged)
 {
+    // Room for the name and the extra field of most entries too, which are read into the same block.
+    constexpr VXUINT32 kUsualFieldsSize = 256;
     VXBuffer header;
+    header.reserve(size + kUsualFieldsSize);
     if (flags & ZIP_READ_AFTER_SIGNATURE)
         ByteWriter(header).u32le(signature);
     VX_RAISE_IF(!vxZipReadInto(header, stream, size - header.size()), damaged);

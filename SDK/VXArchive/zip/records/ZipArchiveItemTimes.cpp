@@ -251,6 +251,7 @@ void ZipArchiveItem::writeUnixRecord(const VXStat& stat)
     if (!(stat.getUsageMask() & kUnixFields))
         return;
     VXBuffer record;
+    record.reserve(kUnixTimesSize + kUnixOwnerSize + kUnixDeviceSize);
     ByteWriter out(record);
     out.u32le(unixTime(markedDate(stat, VX_DATE_ACCESS), m_date));
     out.u32le(unixTime(markedDate(stat, VX_DATE_MODIFY), m_date));

@@ -18,7 +18,12 @@ VXBuffer copyWithout(VXBytes block, std::optional<VXUINT16> id, ZIP_EXTRA_WIDTH 
 
 bool rebuild(VXBuffer& block, std::optional<VXUINT16> dropped, VXUINT16 id, VXBytes data, ZIP_EXTRA_WIDTH width)
 {
-    VXBuffer rebuilt = copyWithout(block, dropped, width);
+    VXBuffer rebuilt;
+    rebuilt.reserve(block.size() + headSize(width) + data.size());
+    for (const ZipExtraRecord& record : ZipExtraRecords(block, width)) {
+        if (record.id != dropped)
+            rebuilt.appendData(record.whole);
+    }
     const VXUINT64 limit = width == ZIP_EXTRA_ITEM ? VXUINT16_MAX : VXUINT32_MAX;
     if (rebuilt.size() + headSize(width) + data.size() > limit)
         return false;

@@ -52,10 +52,14 @@ template <class Predicate>
 VXBuffer vxCopyExtraField(VXBytes block, Predicate keep, ZIP_EXTRA_WIDTH width = ZIP_EXTRA_ITEM)
 {
     VXBuffer copy;
+    // One block for the copy, which is seldom much smaller than the original; none when nothing is kept.
+    copy.reserve(block.size());
     for (const ZipExtraRecord& record : ZipExtraRecords(block, width)) {
         if (keep(record))
             copy.appendData(record.whole);
     }
+    if (copy.size() == 0)
+        copy.release();
     return copy;
 }
 
