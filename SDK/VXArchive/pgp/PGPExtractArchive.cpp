@@ -30,21 +30,11 @@
 
 namespace {
 
-constexpr std::string_view kBeginLine = "-----BEGIN PGP MESSAGE-----";
 constexpr VXUINT32 kLineBufferSize = 4096;
 /// Compressed and encrypted packets inside each other.
 constexpr unsigned kMaxDepth = 8;
-constexpr VXBYTE kPassphraseVersion = 4;
-constexpr VXBYTE kProtectedVersion = 1;
 /// Each costs a key derivation, which the message chooses the cost of.
 constexpr size_t kMaxPassphrasePackets = 16;
-
-enum PGPCompression : VXBYTE {
-    PGP_UNCOMPRESSED = 0,
-    PGP_ZIP = 1,
-    PGP_ZLIB = 2,
-    PGP_BZIP2 = 3
-};
 
 std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 {
@@ -185,7 +175,7 @@ VXStreamPtr openArmour(VXStream* text)
     for (;;) {
         const VXUINT32 size = lines->read(buffer, sizeof buffer);
         VX_RAISE_IF(size == 0 && (lines->getStat() & VX_STREAM_EOF), VX_E_ARCHIVE_INVALID_FORMAT, "no armour");
-        if (std::string_view(buffer, size) == kBeginLine)
+        if (std::string_view(buffer, size) == PGP_ARMOUR_BEGIN_LINE)
             break;
     }
     // The header lines end with an empty one.
@@ -280,7 +270,6 @@ VXStreamPtr PGPExtractArchive::openData(VXStream* archive)
 
 VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* archive, Literal& literal)
 {
-    constexpr VXBYTE kPacketBit = 0x80;
     m_passphraseKeys.clear();
     m_recipientKeys.clear();
     vxForgetPGPSessionKeys(context, this);
@@ -288,7 +277,7 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     m_signatures->setListeners(m_signatureListeners);
     std::vector<VXBYTE> first(1);
     VX_RAISE_IF(archive->read(first.data(), 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
-    const bool isBinary = first[0] & kPacketBit;
+    const bool isBinary = first[0] & PGP_PACKET_BIT;
     const VXStreamPtr source = vxMake<ReplayStream>(archive, std::move(first));
     const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
@@ -305,7 +294,8 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
         case PGP_TAG_PASSPHRASE_SESSION: {
             const std::vector<VXBYTE> body = readBody(packets, *header);
             ByteReader in(body, VX_E_ARCHIVE_INVALID_FORMAT);
-            VX_RAISE_IF(in.u8() != kPassphraseVersion, VX_E_ARCHIVE_INVALID_FORMAT, "passphrase packet version");
+            VX_RAISE_IF(in.u8() != PGP_PASSPHRASE_PACKET_VERSION, VX_E_ARCHIVE_INVALID_FORMAT,
+                        "passphrase packet version");
             PassphraseKey key;
             key.cipher = in.u8();
             const size_t specifierStart = in.position();
@@ -332,7 +322,8 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             if (isProtected) {
                 VXBYTE version = 0;
                 vxReadExactly(body, &version, 1, VX_E_ARCHIVE_INVALID_FORMAT);
-                VX_RAISE_IF(version != kProtectedVersion, VX_E_ARCHIVE_INVALID_FORMAT, "protected data version");
+                VX_RAISE_IF(version != PGP_PROTECTED_DATA_VERSION, VX_E_ARCHIVE_INVALID_FORMAT,
+                            "protected data version");
             }
             const VXStreamPtr plain = openEncrypted(context, body, isProtected);
             literal.encrypted = true;
