@@ -6,7 +6,7 @@
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/OperationHeader.h"
 #include "BREVIKC/console/Print.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXZip.h>
 

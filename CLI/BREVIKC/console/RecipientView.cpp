@@ -2,7 +2,7 @@
 
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/console/Print.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXHash.h>
 #include <Arcavel/VXZip.h>

@@ -4,7 +4,7 @@
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 

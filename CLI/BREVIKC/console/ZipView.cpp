@@ -6,7 +6,7 @@
 #include "BREVIKC/console/RecipientView.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ScopeExit.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXSHLink.h>
 #include <Arcavel/VXZip.h>

@@ -4,7 +4,7 @@
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 VXUINT32 PasswordListener::onNeedPassword(VXArchiveRootFolder*, const VXStat& stat, VXUINT32 request, VXUINT32,
                                           VXUINT32 retry, VXBuffer& password, VXPtr<VXCertificateStore>* recipients)

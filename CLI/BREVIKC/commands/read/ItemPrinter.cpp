@@ -8,7 +8,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "core/ScopeExit.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXFileStream.h>
 

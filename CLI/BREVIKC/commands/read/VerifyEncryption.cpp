@@ -6,7 +6,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/CertificateLookup.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXSecurityInformation.h>
 #include <Arcavel/VXZip.h>

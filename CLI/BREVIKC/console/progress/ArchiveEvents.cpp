@@ -4,7 +4,7 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/SettingValues.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include "BREVIKC/console/progress/FileLines.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/ZipOptions.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 

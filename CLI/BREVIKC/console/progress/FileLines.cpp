@@ -2,7 +2,7 @@
 
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 

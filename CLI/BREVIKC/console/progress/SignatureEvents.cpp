@@ -5,7 +5,7 @@
 #include "BREVIKC/console/progress/TimestampText.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/ZipOptions.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXArchiveFolder.h>
 #include <Arcavel/VXZip.h>

@@ -4,7 +4,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/SettingValues.h"
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 ZipProgress::ZipProgress(OptionId command, VX_ARCHIVE_TYPE archiveType, VXCSTR archiveFile)
     : m_command(command), m_archiveType(archiveType), m_archiveFile(archiveFile), m_security(archiveType),

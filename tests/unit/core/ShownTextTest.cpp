@@ -1,4 +1,4 @@
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include "support/Testing.h"
 

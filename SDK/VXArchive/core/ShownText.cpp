@@ -1,4 +1,4 @@
-#include "text/ShownText.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 
@@ -12,12 +12,6 @@ constexpr VXCSTR kHexDigits = L"0123456789abcdef";
 constexpr unsigned kBitsInDigit = 4;
 constexpr wchar_t kDigitMask = 0xF;
 
-bool isControl(wchar_t character)
-{
-    return (character >= 0 && character <= kLastC0) || character == kDelete ||
-           (character >= kFirstC1 && character <= kLastC1);
-}
-
 bool isLineEnd(wchar_t character)
 {
     return character == L'\n' || character == L'\r' || character == L'\t';
@@ -25,7 +19,7 @@ bool isLineEnd(wchar_t character)
 
 bool needsEscape(wchar_t character, bool keepLineEnds)
 {
-    return isControl(character) && !(keepLineEnds && isLineEnd(character));
+    return vxIsControlCharacter(character) && !(keepLineEnds && isLineEnd(character));
 }
 
 void appendEscaped(std::wstring& out, std::wstring_view text, bool keepLineEnds)
@@ -43,10 +37,17 @@ void appendEscaped(std::wstring& out, std::wstring_view text, bool keepLineEnds)
 
 bool needsEscapes(std::wstring_view text, bool keepLineEnds)
 {
-    return std::ranges::any_of(text, [keepLineEnds](wchar_t character) { return needsEscape(character, keepLineEnds); });
+    return std::ranges::any_of(text,
+                               [keepLineEnds](wchar_t character) { return needsEscape(character, keepLineEnds); });
 }
 
 } // namespace
+
+bool vxIsControlCharacter(wchar_t character)
+{
+    return (character >= 0 && character <= kLastC0) || character == kDelete ||
+           (character >= kFirstC1 && character <= kLastC1);
+}
 
 bool vxNeedsEscapes(std::wstring_view text)
 {

@@ -10,6 +10,8 @@
 /// digits of its code; every other character, a backslash included, stays as it is. For display only: a name that
 /// is used to create or find a file, or that is stored, passed on or compared, must keep its own characters.
 
+/// Whether the character is a C0 control, DEL or a C1 control.
+bool vxIsControlCharacter(wchar_t character);
 /// Whether the text holds a character that `vxShownText` would change.
 bool vxNeedsEscapes(std::wstring_view text);
 /// The text as it is to be shown. A text without control characters comes back unchanged, and without being copied
