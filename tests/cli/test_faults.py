@@ -108,7 +108,8 @@ def read_tree(folder):
 
 def is_part(form, name):
     """Whether a file of that name belongs to the archive: its last part or, for a split set, any volume."""
-    return name == form.archive or (any(option.startswith("-span") for option in form.writing) and re.fullmatch(r"a\.z[0-9]{2}", name) is not None)
+    split = any(option.startswith("-span") for option in form.writing)
+    return name == form.archive or (split and re.fullmatch(r"a\.z[0-9]{2}", name) is not None)
 
 
 def archive_state(work, form):
@@ -204,7 +205,7 @@ def faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, befor
     return [f"{report}: {fault}" for fault in faults]
 
 
-def remove_leftovers(work, tmp_path, form):
+def remove_leftovers(work, tmp_path):
     for leftover in [*(tmp_path / "tmp").iterdir(), *(path for path in work.iterdir() if path.name != "tree")]:
         subprocess.run(["rm", "-rf", leftover], check=True)
 
@@ -251,7 +252,7 @@ def test_an_interrupt_or_a_kill_at_any_moment_loses_nothing(brevikc, work, envir
             os.killpg(process.pid, interrupt) if interrupt == signal.SIGKILL else process.send_signal(interrupt)
             status = process.wait(120)
             faults += faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, before, status, interrupt)
-            remove_leftovers(work, tmp_path, form)
+            remove_leftovers(work, tmp_path)
     assert not faults, "\n".join(faults)
 
 
@@ -261,6 +262,10 @@ def in_small_file_system(size, script, *args):
         "unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
         f'mount -t tmpfs -o size={size} tmpfs "$1"\n{script}', "sh", *map(str, args),
     ]  # fmt: skip
+
+
+# A second file of an old archive, so that an OpenPGP message holds them as tar.
+OTHER = {"other.txt": b"too\n"}
 
 
 @pytest.mark.parametrize("format_name", FORMATS)
@@ -274,7 +279,7 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
     (work / "roomy").mkdir()
     if old:
         # The old archive holds a small file of the name that the change adds, which a single file may replace.
-        write_tree(work / "first", {"big.bin": b"fits\n"} if form.single else {"room.txt": b"fits\n", "other.txt": b"too\n"})
+        write_tree(work / "first", {"big.bin": b"fits\n"} if form.single else {"room.txt": b"fits\n", **OTHER})
         brevikc("-add", "-move", *form.writing, archive, *os.listdir(work / "first"), cwd=work / "first")
     program = " ".join(f"'{word}'" for word in brevikc.argv(*form.writing))
     names = "big.bin" if form.single else "room.txt big.bin"
@@ -309,13 +314,20 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
     assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
     (work / "saved").mkdir()
     os.rename(saved[1], work / "saved" / archive)
-    expected = {name: (work / name).read_bytes() for name in names.split()}
-    assert extracted(brevikc, work / "saved", form) == holding(form, expected | ({} if form.single else {"other.txt": b"too\n"}))
+    expected = {name: (work / name).read_bytes() for name in names.split()} | ({} if form.single else OTHER)
+    assert extracted(brevikc, work / "saved", form) == holding(form, expected)
 
 
 @pytest.mark.parametrize("format_name", FORMATS)
-def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_path, format_name):
+@pytest.mark.parametrize("old", [False, True])
+def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_path, format_name, old):
     form = FORMATS[format_name]
+    if old:
+        # A single file of the same name would be replaced.
+        write_tree(work / "first", {"secret.txt": b"older\n"} if form.single else {"old.txt": b"was there\n"})
+        brevikc("-add", "-move", *form.writing, f"../{form.archive}", *os.listdir(work / "first"), cwd=work / "first")
+        (work / "first").rmdir()
+    before = archive_state(work, form)
     write_tree(work, {"readable.txt": b"readable\n", "secret.txt": b"hidden\n"})
     (work / "secret.txt").chmod(0)
     names = ["secret.txt"] if form.single else ["readable.txt", "secret.txt"]
@@ -324,8 +336,11 @@ def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_
     (work / "secret.txt").chmod(0o644)
     assert (work / "secret.txt").read_bytes() == b"hidden\n"
     holds = extracted(brevikc, work, form._replace(single=False))
-    assert holds is None or "secret.txt" not in holds
+    assert holds is None or b"hidden\n" not in holds.values()
     assert (work / "readable.txt").exists() == (holds is None or "readable.txt" not in holds)
+    # A message is encrypted anew when it is saved again, so the old one may come back in other bytes.
+    if old:
+        assert archive_state(work, form) == before or b"older\n" in holds.values() or b"was there\n" in holds.values()
     # Nothing but the sources and the archive.
     left = [name for name in os.listdir(work) if not is_part(form, name) and not name.endswith(".txt")]
     assert not left + os.listdir(tmp_path / "tmp"), left

@@ -89,6 +89,19 @@ def test_a_tree_goes_both_ways_as_a_tar_inside_the_message(brevikc, gpg, peer, w
     assert extracted("piped") == expected, piped.text
 
 
+def test_a_file_added_to_a_message_of_one_file_makes_it_a_tar_of_both(brevikc, gpg, peer, work, data):
+    (work / "second").write_bytes(b"second\n")
+    brevikc("-add", f"-passphrase={SECRET}", "ours.pgp", data)
+    gpg("-c", "-o", "theirs.gpg", data)
+    for name in "ours.pgp", "theirs.gpg":
+        brevikc("-add", f"-passphrase={SECRET}", name, "second")
+        (work / "m.tar").write_bytes(gpg("-d", name).data)
+        peer("mkdir", f"by-tar-{name}")
+        peer("tar", "-xf", "m.tar", "-C", f"by-tar-{name}")
+        assert (work / f"by-tar-{name}/data").read_bytes() == DATA
+        assert (work / f"by-tar-{name}/second").read_bytes() == b"second\n"
+
+
 def test_damage_a_cut_or_a_wrong_passphrase_never_pass(brevikc, gpg, work, data):
     gpg("-c", "-o", "m.gpg", data)
     whole = (work / "m.gpg").read_bytes()
@@ -124,6 +137,19 @@ def test_started_as_pgp_and_ebs_it_encrypts_a_file_to_standard_output(named, gpg
     for made in (pgp("-c", "-o", "-", data, env={"PGPPASS": SECRET}),
                  ebs("--encrypt", "--conventional", "--conventional-passphrase", SECRET, "--output", "-", data)):
         assert gpg("-d", input=made.data).data == DATA
+
+
+def test_started_as_pgp_and_ebs_it_decrypts_to_standard_output_named_by_a_dash(named, gpg, work, data):
+    pgp, ebs = named("pgp"), named("ebs")
+    gpg("-c", "-o", "m.gpg", data)
+    gpg("-c", "-o", "n.gpg", input=b"second\n")
+    decrypt = ("--decrypt", "--passphrase", SECRET, "--output", "-")
+    for made, expected in ((ebs(*decrypt, "m.gpg"), DATA),
+                           (ebs(*decrypt, "m.gpg", "n.gpg"), DATA + b"second\n"),
+                           (ebs(*decrypt, "-", input=(work / "m.gpg").read_bytes()), DATA),
+                           (pgp("-d", "m.gpg", "-z", SECRET, "-o", "-"), DATA)):
+        assert made.data == expected
+    assert not (work / "-").exists()
 
 
 def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):

@@ -403,6 +403,11 @@ VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream
         VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
         VX_RAISE_IF(m_passphraseKeys.empty() && !m_recipientKeys.empty(), VX_S_NEED_RECIPIENTS,
                     "none of the secret keys opens the message");
+        // No passphrase can open data under a cipher that is not ours, so nobody is asked for one.
+        VX_RAISE_IF(m_recipientKeys.empty() && !m_passphraseKeys.empty() &&
+                        std::ranges::none_of(m_passphraseKeys,
+                                             [](const PassphraseKey& key) { return vxIsPGPCipher(key.cipher); }),
+                    VX_E_CRYPTO_NO_ALGORITHM, "the message's cipher is not supported");
         VX_RAISE_IF(!listener || m_passphraseKeys.empty(), VX_S_NEED_PASSWORD);
         VXStat stat;
         getStat(&stat);

@@ -23,7 +23,8 @@ struct PGPPacketHeader;
 /// whole once it has been read. Every public-key session-key packet goes to the listeners' `setObject`.
 class PGPExtractArchive final : public SingleFileReader, public VXOpenPGPArchive {
 public:
-    PGPExtractArchive() { m_flags |= VX_ARCHIVE_FLAG_SOLID; }
+    /// A message is no flat archive: more files can be added to it, and it then holds them as a tar.
+    PGPExtractArchive() { m_flags = (m_flags | VX_ARCHIVE_FLAG_SOLID) & ~VX_ARCHIVE_FLAG_FLAT; }
 
     VX_ARCHIVE_TYPE getArchiveType() const override { return VX_ARCHIVE_TYPE_OPENPGP; }
 

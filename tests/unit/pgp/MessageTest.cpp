@@ -127,6 +127,15 @@ TEST_F(Message, ReadsTheOlderPacketAndEveryCompression)
     }
 }
 
+TEST_F(Message, DataUnderACipherThatIsNotOursAreRefusedAsSuchAndNotAsAWrongPassphrase)
+{
+    for (const std::string cipher : {"BLOWFISH", "TWOFISH", "CAMELLIA128"}) {
+        folder.run("rm -f by-gpg.gpg");
+        gpg("--cipher-algo " + cipher + " -c -o by-gpg.gpg file");
+        EXPECT_EQ(read("by-gpg.gpg"), VX_E_CRYPTO_NO_ALGORITHM) << cipher;
+    }
+}
+
 TEST_F(Message, ATreeTravelsAsATarThatGpgAndTarOpen)
 {
     folder.write("tree/sub/second", "2");

@@ -108,7 +108,7 @@ void EbsSyntax::preParse()
 
     if (getCommand() == CMD_ADD && m_names.empty())
         m_options.stdinData = true;
-    if (isRequested(OPT_SILENT) || (sendsDataToStandardOutput(getCommand()) && !m_help))
+    if (isRequested(OPT_SILENT) || (sendsDataToStandardOutput() && !m_help))
         apply(OPT_SILENT, "-silent");
 }
 
@@ -187,7 +187,7 @@ void EbsSyntax::prepareDecrypting()
             m_options.fileSpecs.push_back(name);
     }
 
-    if (m_output && m_options.fileSpecs.size() > 1)
+    if (m_output && m_options.fileSpecs.size() > 1 && !outputIsStandardOutput())
         m_options.extractDestination = VXString(m_output);
     else
         renameToOutput();

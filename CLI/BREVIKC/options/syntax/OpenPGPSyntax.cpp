@@ -95,16 +95,21 @@ void OpenPGPSyntax::directArchive()
     m_options.stdoutData = m_options.stdinData && !m_output;
 }
 
-bool OpenPGPSyntax::sendsDataToStandardOutput(OptionId command) const
+bool OpenPGPSyntax::sendsDataToStandardOutput() const
 {
-    if (!m_output)
-        return m_options.stdinData;
-    // What is extracted takes the output's name, whatever file that is.
-    return command == CMD_ADD && namesStandardOutput(VXString(m_output));
+    return m_output ? outputIsStandardOutput() : m_options.stdinData;
+}
+
+bool OpenPGPSyntax::outputIsStandardOutput() const
+{
+    return m_output && namesStandardOutput(VXString(m_output));
 }
 
 void OpenPGPSyntax::renameToOutput()
 {
-    if (m_output)
+    // "-" is standard output here as it is for a message that is written, and never a file of that name.
+    if (outputIsStandardOutput())
+        m_options.command = CMD_CONSOLE;
+    else if (m_output)
         m_options.renameRules.add(L".*", VXString(m_output), false);
 }

@@ -37,8 +37,10 @@ protected:
     /// Makes the output name that of the archive; without one, data from standard input go to standard output.
     void directArchive();
     /// Whether what is made goes to standard output, where no text may come before it.
-    bool sendsDataToStandardOutput(OptionId command) const;
-    /// Makes the output name that of whatever is extracted.
+    bool sendsDataToStandardOutput() const;
+    /// Whether the output name is that of standard output.
+    bool outputIsStandardOutput() const;
+    /// Makes the output name that of whatever is extracted, or sends it to standard output.
     void renameToOutput();
 
     ZipOptions& m_options;

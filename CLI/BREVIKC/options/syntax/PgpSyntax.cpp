@@ -29,7 +29,7 @@ void PgpSyntax::preParse()
     readEnvironment();
 
     m_options.stdinData = m_filter;
-    if (sendsDataToStandardOutput(getCommand()) && !isRequested(CMD_HELP))
+    if (sendsDataToStandardOutput() && !isRequested(CMD_HELP))
         apply(OPT_SILENT, "-silent");
 }
 
