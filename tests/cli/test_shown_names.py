@@ -33,6 +33,7 @@ def make_zip(path):
         for name in NAMES:
             archive.writestr(name, content(name))
         archive.getinfo(NAMES[0]).comment = b"first line\nsecond\x1b[31m"
+        archive.comment = b"archive\x1b[5m note\x13 here"
         archive.writestr(CORRUPT, b"payload-crc")
     path.write_bytes(path.read_bytes().replace(b"payload-crc", b"PAYLOAD-crc"))
 
@@ -73,6 +74,7 @@ def test_listing_progress_and_warnings_escape_control_characters(brevikc, work, 
         assert f"         File Name: {SHOWN[name]}\n" in details
     if kind == "zip":
         assert "           Comment: first line\nsecond\\x1b[31m\n" in details
+        assert "archive\\x1b[5m note here" in details
     else:
         assert "  Symbolic Link To: target\\x1b[8m\n" in details
 
