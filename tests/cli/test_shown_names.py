@@ -97,3 +97,16 @@ def test_listing_progress_and_warnings_escape_control_characters(brevikc, work, 
         assert (out / name).read_bytes() == content(name)
     if kind == "tar":
         assert os.readlink(out / LINK) == TARGET
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt=2"]])
+def test_adding_escapes_the_progress_lines_but_stores_the_names_as_they_are(brevikc, work, threads):
+    names = [name for name in NAMES if "/" not in name]
+    for name in names:
+        (work / name).write_bytes(content(name))
+    _, text = run(brevikc, "-add", *threads, "new.zip", *names)
+    for name in names:
+        assert f"  Adding File: {SHOWN[name]} " in text
+    with zipfile.ZipFile(work / "new.zip") as archive:
+        assert sorted(archive.namelist()) == sorted(names)
+        assert all(archive.read(name) == content(name) for name in names)
