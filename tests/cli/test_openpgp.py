@@ -47,10 +47,34 @@ def data(work):
 def test_gpg_messages_are_read_from_files_and_pipes(brevikc, gpg, work, data, armour):
     gpg(*armour, "-c", "-o", "m.gpg", data)
     brevikc("-extract", f"-passphrase={SECRET}", "m.gpg", "out/")
-    assert (work / "out/data").read_bytes() == DATA
+    assert (work / "out/m").read_bytes() == DATA
     piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
                     input=(work / "m.gpg").read_bytes())
     assert piped.data == DATA
+
+
+@pytest.mark.parametrize("program, arguments, expected", [
+    ("brevikc", ["-extract", "m.gpg", "out/"], "out/m"),
+    ("brevikc", ["-extract", "-usepgpname", "m.gpg", "out/"], "out/stored.name"),
+    ("pgp", ["m.gpg"], "stored.name"),
+    ("pgp", ["-p", "m.gpg"], "m"),
+    ("ebs", ["--decrypt", "--passphrase", SECRET, "m.gpg"], "m"),
+    ("ebs", ["--decrypt", "--passphrase", SECRET, "--preserve-name", "m.gpg"], "stored.name"),
+    # A message from a pipe has no name but the stored one.
+    ("brevikc", ["-extract", "-noarchiveextension", "-archivetype=pgp", "-", "out/"], "out/stored.name"),
+])  # fmt: skip
+def test_a_message_is_extracted_under_its_stored_name_only_when_asked(named, brevikc, gpg, work, program, arguments,
+                                                                       expected):
+    """The name comes from the message file's name, unless the stored name is asked for, as the pgp syntax does."""
+    (work / "stored.name").write_bytes(DATA)
+    gpg("-c", "-o", "m.gpg", "stored.name")
+    os.remove(work / "stored.name")
+    run = brevikc if program == "brevikc" else named(program)
+    pipe = (work / "m.gpg").read_bytes() if "-" in arguments else b""
+    run(*arguments, *([f"-passphrase={SECRET}"] if program == "brevikc" else []), input=pipe,
+        env={"PGPPASS": SECRET})
+    assert sorted(str(path.relative_to(work)) for path in work.rglob("*") if path.is_file()) == sorted(["m.gpg", expected])
+    assert (work / expected).read_bytes() == DATA
 
 
 @pytest.mark.parametrize("options", [[], ["-encode"], ["-cryptalgorithm=3des"], ["-cryptalgorithm=aes,128"]])
@@ -189,9 +213,9 @@ def test_recipient_keys_of_the_rings_go_both_ways_through_files_and_pipes(brevik
     assert gpg("-d", input=piped).data == DATA
 
     gpg("--trust-model", "always", "-e", "-r", "ann@example.org", "-o", "g.gpg", data)
-    brevikc("-extract", "-keypassphrase=not the key's", "g.gpg", "wrong/", env=rings, status=FAILURE)
+    brevikc("-extract", "-usepgpname", "-keypassphrase=not the key's", "g.gpg", "wrong/", env=rings, status=FAILURE)
     assert not (work / "wrong/data").exists()
-    brevikc("-extract", f"-keypassphrase={SECRET}", "g.gpg", "out/", env=rings)
+    brevikc("-extract", "-usepgpname", f"-keypassphrase={SECRET}", "g.gpg", "out/", env=rings)
     assert (work / "out/data").read_bytes() == DATA
     piped = brevikc("-console", "-silent", f"-keypassphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
                     "-", input=(work / "g.gpg").read_bytes(), env=rings)
@@ -272,14 +296,15 @@ def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gp
     assert gpg("-d", "ours.pgp").data == DATA
 
     gpg("--trust-model", "always", "-e", "-c", "-r", "ann@example.org", "-o", "m.gpg", data)
-    by_key = brevikc("-extract", "-logoptions=security", f"-keypassphrase={SECRET}", "m.gpg", "key/", env=rings).text
+    by_key = brevikc("-extract", "-usepgpname", "-logoptions=security", f"-keypassphrase={SECRET}", "m.gpg", "key/",
+                     env=rings).text
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_key
     assert "* Decrypted by:" in by_key and "ann@example.org" in by_key
-    by_passphrase = brevikc("-extract", "-logoptions=security", f"-passphrase={SECRET}", "m.gpg", "pass/").text
+    by_passphrase = brevikc("-extract", "-usepgpname", "-logoptions=security", f"-passphrase={SECRET}", "m.gpg", "pass/").text
     assert "* data strongly encrypted with recipients or a passphrase using AES (256-bit)" in by_passphrase
     assert "Decrypted by" not in by_passphrase
     assert (work / "key/data").read_bytes() == (work / "pass/data").read_bytes() == DATA
-    listed = brevikc("-view=security", f"-passphrase={SECRET}", "m.gpg").out
+    listed = brevikc("-view=security", "-usepgpname", f"-passphrase={SECRET}", "m.gpg").out
     assert re.search(r" AES \(256\)   -PR .* data$", listed, re.MULTILINE), listed
 
 
@@ -387,9 +412,9 @@ def test_a_protected_version_3_secret_key_opens_what_gpg_encrypts_to_its_rsa_key
 
     # The session key names no key, so that ours is tried though its key id is another.
     gpg("--trust-model", "always", "--throw-keyids", "-e", "-r", "v3@example.org", "-o", "m.gpg", data)
-    brevikc("-extract", "-keypassphrase=not the one", "m.gpg", "wrong/", env=env, status=FAILURE)
+    brevikc("-extract", "-usepgpname", "-keypassphrase=not the one", "m.gpg", "wrong/", env=env, status=FAILURE)
     assert not (work / "wrong/data").exists()
-    brevikc("-extract", "-keypassphrase=old secret", "m.gpg", "out/", env=env)
+    brevikc("-extract", "-usepgpname", "-keypassphrase=old secret", "m.gpg", "out/", env=env)
     assert (work / "out/data").read_bytes() == DATA
 
 
@@ -526,7 +551,7 @@ def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, 
                     input=DATA, env=signers).data
     assert good_signers(gpg, input=piped) == ([user], DATA)
 
-    checking = ["-archivetype=pgp", f"-passphrase={SECRET}"]
+    checking = ["-archivetype=pgp", "-usepgpname", f"-passphrase={SECRET}"]
     for form in [], ["-a"], ["-z", "0"], ["-c"]:
         gpg("--yes", "-u", f"{user}@example.org", *form, "-s", "-o", "g.gpg", data)
         read = brevikc("-extract", "-overwrite", "-logoptions=security", *checking,

@@ -15,9 +15,16 @@ ArchiveFixture::ArchiveFixture()
     itemOptions->setPathStorage(VX_PATH_STORE_RELATIVE);
 }
 
-VXExtractArchiveFilePtr ArchiveFixture::openFile(const std::string& name)
+VXExtractArchiveFilePtr ArchiveFixture::openFile(const std::string& name, VXArchiveOptions* options)
 {
-    return vxOpenArchiveFile(session, context, folder.widePath(name), VX_ARCHIVE_TYPE_UNKNOWN, nullptr);
+    return vxOpenArchiveFile(session, context, folder.widePath(name), VX_ARCHIVE_TYPE_UNKNOWN, options);
+}
+
+VXPtr<VXArchiveOptions> ArchiveFixture::storedPGPName()
+{
+    VXPtr<VXArchiveOptions> options = vxCreateArchiveOptions(VX_ARCHIVE_TYPE_OPENPGP);
+    options->setFlags(VX_ARCHIVE_OPTION_USE_PGP_NAME);
+    return options;
 }
 
 void ArchiveFixture::withPipe(const std::string& command, const char* mode, const std::function<void(VXStream*)>& use)

@@ -15,7 +15,9 @@ protected:
     /// The item options keep every attribute, folder and link, and overwrite without asking.
     ArchiveFixture();
 
-    VXExtractArchiveFilePtr openFile(const std::string& name);
+    VXExtractArchiveFilePtr openFile(const std::string& name, VXArchiveOptions* options = nullptr);
+    /// Options that read an OpenPGP message under the name stored in it.
+    static VXPtr<VXArchiveOptions> storedPGPName();
     /// Opens a real pipe from a shell command, and closes it after `use`.
     void withPipe(const std::string& command, const char* mode, const std::function<void(VXStream*)>& use);
     VXUINT32 extractTo(VXExtractArchiveFile* archive, const std::string& destination, VXUINT32 flags = 0);

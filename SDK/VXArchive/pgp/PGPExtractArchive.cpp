@@ -237,9 +237,13 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     item = message;
     const VXString stored(literal.name);
     m_namesNoFile = stored.isEmpty();
+    m_namesTar = !m_namesNoFile && isTarName(vxTrimStoredName(stored));
     m_sealed = literal.sealed;
-    item->setName(stored.isEmpty() ? vxDeriveItemName(file.getName(), {L".pgp", L".gpg", L".asc"}, {})
-                                   : vxTrimStoredName(stored));
+    // The stored name is taken when asked for, and for a message without a file name of its own, such as a pipe.
+    const bool asked = m_pOptions && (m_pOptions->getFlags() & VX_ARCHIVE_OPTION_USE_PGP_NAME);
+    const bool useStored = !m_namesNoFile && (asked || file.getName().isEmpty());
+    item->setName(useStored ? vxTrimStoredName(stored)
+                            : vxDeriveItemName(file.getName(), {L".pgp", L".gpg", L".asc"}, {}));
     item->setStreamPosition(start, 0, VX_ITEM_POSITION_DATA);
     // A message keeps no mode; the file's own stands in, as for gzip.
     item->setAttributes(file.has(VX_STAT_ATTRIBUTES) ? file.getAttributes() : vxAttributesOfMode(DEFFILEMODE));
@@ -527,7 +531,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         }
         std::vector<VXBYTE> start(VX_TAR_HEADER_SIZE);
         start.resize(vxReadFully(m_unreadData, start.data(), VX_TAR_HEADER_SIZE));
-        const bool isTar = (m_namesNoFile || isTarName(item->getName())) && vxIsTarHeader(start);
+        const bool isTar = (m_namesNoFile || m_namesTar) && vxIsTarHeader(start);
         m_unreadData = vxMake<ReplayStream>(m_unreadData, std::move(start));
         if (!isTar) {
             m_pRootFolder->addItem(item, VX_INSERT_ONLY_ITEM);
@@ -547,7 +551,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         }
     } else {
         VXArchiveItem* item = *ItemRange::tree(this, VX_ITEM_FLAG_NON_FOLDER).begin();
-        if (!item || m_sealed || !(m_namesNoFile || isTarName(item->getName())))
+        if (!item || m_sealed || !(m_namesNoFile || m_namesTar))
             return {};
         const VXUINT64 start = item->getStreamOffset(VX_ITEM_POSITION_DATA);
         const VXPtr<PGPExtractArchive> self(this);

@@ -90,6 +90,7 @@ private:
     PGPSignatureCheck::Listeners m_signatureListeners;
     /// The literal data packet has no file name, as when its data came from a pipe.
     bool m_namesNoFile = false;
+    bool m_namesTar = false; ///< The stored name is that of a tar.
     /// The message was read without its session key.
     bool m_sealed = false;
 };

@@ -262,7 +262,7 @@ protected:
         session->setKeyPasswordListener(listener);
         extracted.clear();
         folder.write(name, ring->read(name));
-        const VXUINT32 status = statusOf([&] { extracted = extractAll(openFile(name)); });
+        const VXUINT32 status = statusOf([&] { extracted = extractAll(openFile(name, storedPGPName())); });
         return status != VX_S_OK || failures.empty() ? status : failures.front();
     }
 
@@ -408,7 +408,7 @@ protected:
             session->setKeyPasswordListener(listener);
             extracted.clear();
             folder.write(name, ring->read(name));
-            const VXUINT32 read = statusOf([&] { extracted = extractAll(openFile(name)); });
+            const VXUINT32 read = statusOf([&] { extracted = extractAll(openFile(name, storedPGPName())); });
             return read != VX_S_OK || failures.empty() ? read : failures.front();
         }();
         return status;

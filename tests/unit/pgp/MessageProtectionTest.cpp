@@ -184,7 +184,7 @@ TEST_F(MessageProtection, TheReaderKeepsItsStateInTheContextAndReportsTheEncrypt
 
     const VXExtractArchivePtr archive = open("m.gpg", VX_ARCHIVE_TYPE_OPENPGP);
     ASSERT_TRUE(archive);
-    EXPECT_EQ(extractAll(archive), (FileContents{{"file", folder.read("file")}}));
+    EXPECT_EQ(extractAll(archive), (FileContents{{"m", folder.read("file")}}));
     EXPECT_TRUE(failures.empty());
     // The one file is encrypted as the message is.
     VXUINT32 itemKinds = 0;

@@ -63,7 +63,7 @@ protected:
         newContext();
         listener->passwords = {passphrase};
         extracted.clear();
-        const VXUINT32 status = statusOf([&] { extracted = extractAll(openFile(name)); });
+        const VXUINT32 status = statusOf([&] { extracted = extractAll(openFile(name, storedPGPName())); });
         return status != VX_S_OK || failures.empty() ? status : failures.front();
     }
 

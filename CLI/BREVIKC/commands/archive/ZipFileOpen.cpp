@@ -181,7 +181,10 @@ VXDelayArchivePtr ZipFile::openEditable(const Source& source)
 
     // A message is decrypted as it goes by, unless a listing needs to know all its items first.
     const bool readsOnce = isMessage && !m_options.isModifyCommand() && m_options.command != CMD_VIEW;
-    const VXUINT32 flags = m_archiveOptions->getFlags() & ~VX_ARCHIVE_OPTION_SEQUENTIAL;
+    VXUINT32 flags = m_archiveOptions->getFlags() & ~VX_ARCHIVE_OPTION_SEQUENTIAL;
+    // A message that is changed keeps the name stored in it, so that a file of that name replaces its own.
+    if (isMessage && m_options.isModifyCommand())
+        flags |= VX_ARCHIVE_OPTION_USE_PGP_NAME;
     m_archiveOptions->setFlags(m_isStream || readsOnce || m_alwaysSequential ? flags | VX_ARCHIVE_OPTION_SEQUENTIAL
                                                                              : flags);
 
