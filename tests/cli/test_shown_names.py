@@ -33,6 +33,7 @@ def make_zip(path):
         for name in NAMES:
             archive.writestr(name, content(name))
         archive.getinfo(NAMES[0]).comment = b"first line\nsecond\x1b[31m"
+        archive.comment = b"archive\x1b[5m note\x13 here"
         archive.writestr(CORRUPT, b"payload-crc")
     path.write_bytes(path.read_bytes().replace(b"payload-crc", b"PAYLOAD-crc"))
 
@@ -73,6 +74,7 @@ def test_listing_progress_and_warnings_escape_control_characters(brevikc, work, 
         assert f"         File Name: {SHOWN[name]}\n" in details
     if kind == "zip":
         assert "           Comment: first line\nsecond\\x1b[31m\n" in details
+        assert "archive\\x1b[5m note here" in details
     else:
         assert "  Symbolic Link To: target\\x1b[8m\n" in details
 
@@ -95,3 +97,16 @@ def test_listing_progress_and_warnings_escape_control_characters(brevikc, work, 
         assert (out / name).read_bytes() == content(name)
     if kind == "tar":
         assert os.readlink(out / LINK) == TARGET
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt=2"]])
+def test_adding_escapes_the_progress_lines_but_stores_the_names_as_they_are(brevikc, work, threads):
+    names = [name for name in NAMES if "/" not in name]
+    for name in names:
+        (work / name).write_bytes(content(name))
+    _, text = run(brevikc, "-add", *threads, "new.zip", *names)
+    for name in names:
+        assert f"  Adding File: {SHOWN[name]} " in text
+    with zipfile.ZipFile(work / "new.zip") as archive:
+        assert sorted(archive.namelist()) == sorted(names)
+        assert all(archive.read(name) == content(name) for name in names)
