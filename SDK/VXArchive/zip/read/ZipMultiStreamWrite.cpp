@@ -122,9 +122,10 @@ VXString ZipMultiStream::finalName(VXUINT32 segment) const
 void ZipMultiStream::giveFinalName(VXUINT32 segment, const VXString& finalName)
 {
     const VXString written = getSegmentName(segment);
-    m_fileSystem->deleteFile(finalName);
-    if (!m_fileSystem->moveFile(written, finalName))
+    if (!m_fileSystem->moveFile(written, finalName)) {
+        m_fileSystem->deleteFile(finalName);
         moveAcrossFileSystems(*m_fileSystem, written, finalName);
+    }
     setSegmentName(segment, finalName);
 }
 
@@ -143,8 +144,10 @@ void ZipMultiStream::publishSplitSet()
 
     for (VXUINT32 segment = 0; segment < last; ++segment)
         giveFinalName(segment, finalName(segment));
-    for (VXUINT32 segment = 0; segment < last; ++segment)
-        syncFolderOf(getSegmentName(segment));
+    for (VXUINT32 segment = 0; segment < last; ++segment) {
+        if (segment == 0 || m_segmentFolders[segment] != m_segmentFolders[segment - 1])
+            syncFolderOf(getSegmentName(segment));
+    }
     giveFinalName(last, lastName);
     syncFolderOf(lastName);
     m_published = true;
