@@ -223,3 +223,16 @@ def test_the_archiver_encrypts_to_and_signs_with_what_was_stored(filled, brevikc
     assert b"default_md" not in (work / "a.zip").read_bytes()
     brevikc("-extract", "-verifysigner=Ann", "-keypassphrase=at-rest", "a.zip", "out/")
     assert (work / "out/ca.cnf").read_text() == (work / "ca.cnf").read_text()
+
+
+def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work):
+    # A subject is whatever its maker wrote: escape and carriage return reach the listing as text, not as commands.
+    subject = "/O=Org\rFake/CN=evil\x1b[2Jname"
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "evil.key", "-out", "evil.pem",
+         "-utf8", "-subj", subject)
+    for arguments in (("-add", "evil.pem"), ("-list", "-store", "root", "-v"), ("-view", "-v", "evil.pem")):
+        shown = vxcerttool(*arguments).data
+        assert not re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", shown), shown
+        assert b"evil\\1B[2Jname" in shown
+    for line in (b"\nevil\\1B[2Jname\nSubject:\n", b"\n   CN=evil\\1B[2Jname\n", b"\n   O=Org\\0DFake\n"):
+        assert line in shown

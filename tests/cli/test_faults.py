@@ -188,8 +188,10 @@ def faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, befor
         faults.append("the peer refuses the new archive")
     if status == 0 and not is_new:
         faults.append("success was reported for work not done")
-    # An interrupt that comes before the program has set its handler ends it as the signal's default does.
-    if interrupted_by == signal.SIGINT and status not in (0, 255, -signal.SIGINT):
+    # An interrupt that comes before the program has set its handler ends it as the signal's default does; one that
+    # comes while a change is refused, before anything polls for it, leaves the refusal's own error.
+    ended_by_refusal = change.done is None and status not in (0, None)
+    if interrupted_by == signal.SIGINT and status not in (0, 255, -signal.SIGINT) and not ended_by_refusal:
         faults.append("an interrupt did not end with 255")
     if interrupted_by != signal.SIGKILL:
         leftovers = {path.name for path in work.iterdir() if not is_part(form, path.name)} - {"tree"}

@@ -145,7 +145,9 @@ def test_an_update_keeps_the_entries_of_another_tool(brevikc, peer, work, make):
     before, central_before = untouched(work / "a.zip"), central_records(work / "a.zip")
     peer("cp", "a.zip", "b.zip")
     (work / "new").write_bytes(b"new")
+    os.utime(work / "new", (TIME, TIME))
     brevikc("-add", f"-passphrase={PASSPHRASE}", "a.zip", "new")
+    os.utime(work / "new", (TIME, TIME))  # Reading it moved its access time, which the second archive records too.
     brevikc("-add", "-mt", f"-passphrase={PASSPHRASE}", "b.zip", "new")
 
     after = untouched(work / "a.zip")

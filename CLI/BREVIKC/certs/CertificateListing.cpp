@@ -2,6 +2,7 @@
 
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ VXString formatName(const VXCertificate& certificate)
 {
     const bool isExternal = certificate.getFlags() & VXCertificate::FLAG_EXTERNAL_KEY;
     const VXString second = isExternal ? certificate.text(VX_CERT_SECOND_NAME) : VXString();
-    return second.isEmpty() ? certificate.text() : certificate.text() + L" (" + second + L")";
+    return vxShownText((second.isEmpty() ? certificate.text() : certificate.text() + L" (" + second + L")").view());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/OperationHeader.h"
 #include "BREVIKC/console/Print.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXZip.h>
 
@@ -29,7 +30,7 @@ void announce(VXCSTR line, const VXArchiveItem& item)
 {
     stopIfAborted();
     if (isDisplayed(DISPLAY_DETAIL))
-        printFormat(line, item.getPath());
+        printFormat(line, vxShownText(item.getPath().view()));
 }
 
 bool needsTimestamp(ZipFile& zip)

@@ -5,6 +5,7 @@
 #include "BREVIKC/console/SettingsHeader.h"
 #include "BREVIKC/options/Validation.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 
@@ -87,5 +88,5 @@ void printComment(VXCSTR text)
     std::wstring comment(vxView(text));
     std::erase(comment, kStopOutput);
     printNewLine();
-    print(comment.c_str());
+    print(vxShownText(comment, true));
 }

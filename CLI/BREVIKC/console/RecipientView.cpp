@@ -2,6 +2,7 @@
 
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/console/Print.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXHash.h>
 #include <Arcavel/VXZip.h>
@@ -60,7 +61,7 @@ void RecipientView::displayRecipientList(const VXZipArchiveItem& item) const
         const VXBytes hash = rest.first(hashSize);
         const VXCertificatePtr certificate = m_search->findByPublicKeyHash(hash, hashAlg, VX_SEARCH_EVERYWHERE);
         if (certificate)
-            printFormat(kRecipientLine, describe(*certificate));
+            printFormat(kRecipientLine, vxShownText(describe(*certificate).view()));
         displayKey(hash, m_archiveRecipients ? isOwnKey(hash, hashAlg) : certificate && certificate->hasPrivateKey());
     }
 }
@@ -71,7 +72,7 @@ void RecipientView::displayRecipientListArchive() const
         return;
     for (const VXCertificatePtr& recipient : m_archiveRecipients->getCertificates()) {
         const VXString name = recipient->text();
-        printFormat(kRecipientLine, name.isEmpty() ? L"Unknown" : name.str());
+        printFormat(kRecipientLine, name.isEmpty() ? VXString(L"Unknown") : vxShownText(name.view()));
         const VXBuffer hash = recipient->blob(VX_CERT_PUBLIC_KEY_HASH);
         if (hash.isEmpty())
             return;

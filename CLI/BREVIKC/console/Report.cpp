@@ -4,6 +4,7 @@
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 
@@ -140,12 +141,12 @@ void reportError(VXUINT32 number, VXUINT32 insert)
 
 void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert)
 {
-    recordError(causeOf(number), vxView(insert).empty() ? L"<null>" : insert);
+    recordError(causeOf(number), vxView(insert).empty() ? VXString(L"<null>") : vxShownText(insert));
 }
 
 void reportWarning(VXUINT32 number, VXCSTR insert, bool lineEnd)
 {
-    reportWarningMessage(number, fillMessage(number, insert ? insert : L""), lineEnd);
+    reportWarningMessage(number, fillMessage(number, vxShownText(vxView(insert))), lineEnd);
 }
 
 void reportWarning(VXUINT32 number, const char* insert)

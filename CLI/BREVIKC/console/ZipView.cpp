@@ -6,6 +6,7 @@
 #include "BREVIKC/console/RecipientView.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ScopeExit.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXSHLink.h>
 #include <Arcavel/VXZip.h>
@@ -108,7 +109,8 @@ void displayLink(const VXArchiveItem& item)
     VXString target;
     const VX_LINK_TYPE type = link ? link->getLinkInfo(target) : VX_LINK_NONE;
     if (type != VX_LINK_NONE)
-        printFormat(type == VX_LINK_HARD ? L"      Hard Link To: %1!s!\n" : L"  Symbolic Link To: %1!s!\n", target);
+        printFormat(type == VX_LINK_HARD ? L"      Hard Link To: %1!s!\n" : L"  Symbolic Link To: %1!s!\n",
+                    vxShownText(target.view()));
 }
 
 } // namespace
@@ -210,10 +212,10 @@ void ZipView::displayList(const VXArchiveItem& item) const
         row += L' ';
     }
     item.getFullName(m_path, nullptr, true);
-    row += m_path.view();
+    vxAppendShownText(row, m_path.view());
     printLine(row.c_str(), static_cast<VXUINT32>(row.size()));
     if (VXCSTR comment = commentOf(item))
-        printFormat(L"Comment: %1!s!\n", comment);
+        printFormat(L"Comment: %1!s!\n", vxShownText(comment, true));
 }
 
 const VXString& ZipView::dateColumns(const VXArchiveItem& item) const
@@ -238,12 +240,12 @@ void ZipView::displayDetail(const VXArchiveItem& item) const
     const auto* zipItem = vx_qi<VXZipArchiveItem>(&item);
 
     printNewLine();
-    printFormat(L"         File Name: %1!s!\n", stat.getName());
+    printFormat(L"         File Name: %1!s!\n", vxShownText(vxView(stat.getName())));
     printFormat(L"         File Type: %1!s!\n", fileTypeText(item));
     if (knows(item, VX_STAT_ATTRIBUTES))
         printFormat(L"        Attributes: %1!s!\n", getAttributeStr(item));
     if (VXCSTR comment = commentOf(item))
-        printFormat(L"           Comment: %1!s!\n", comment);
+        printFormat(L"           Comment: %1!s!\n", vxShownText(comment, true));
     if (knows(item, VX_STAT_MODIFY_DATE)) {
         const VXDate date = item.getDate(VX_DATE_MODIFY);
         printFormat(L"     Date and Time: %1!s! %2!s!\n", g_pOptions->formatDate(date, true),

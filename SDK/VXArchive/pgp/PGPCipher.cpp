@@ -14,7 +14,6 @@ namespace {
 constexpr VXBYTE kModificationCodeTag = 0xD3;
 constexpr VXBYTE kModificationCodeLength = 20;
 constexpr size_t kModificationCodeSize = 2 + kModificationCodeLength;
-constexpr VXBYTE kProtectedVersion = 1;
 constexpr VXUINT32 kChunkSize = 65536;
 
 struct PGPHash {
@@ -57,6 +56,18 @@ VXPtr<VXDataTransform> createCipher(VXSession* session, bool encrypt, VXBYTE cip
 std::vector<VXBYTE> zeros(VXUINT32 count)
 {
     return std::vector<VXBYTE>(count, 0);
+}
+
+/// `input` through a CFB cipher started with `iv`, in one piece.
+VXSimpleSecureBuffer transformCFB(VXSession* session, bool encrypt, VXBYTE cipher, VXBytes key, VXBytes iv,
+                                  VXBytes input)
+{
+    const auto transform = createCipher(session, encrypt, cipher, key, iv);
+    VXSimpleSecureBuffer output;
+    output.resize(input.size());
+    if (!input.empty())
+        transform->transform(input.data(), size32(input), output.data(), output.size(), false);
+    return output;
 }
 
 } // namespace
@@ -195,30 +206,17 @@ VXBYTE vxPGPHashNumber(VXUINT32 alg)
 VXSimpleSecureBuffer vxPGPDecryptCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes iv, VXBytes sealed)
 {
     VX_RAISE_IF(iv.size() != vxPGPBlockSize(cipher), VX_E_INVALID_PARAMETER);
-    const auto transform = createCipher(session, false, cipher, key, iv);
-    VXSimpleSecureBuffer opened;
-    opened.resize(sealed.size());
-    if (!sealed.empty())
-        transform->transform(sealed.data(), size32(sealed), opened.data(), opened.size(), false);
-    return opened;
+    return transformCFB(session, false, cipher, key, iv, sealed);
 }
 
 VXSimpleSecureBuffer vxPGPSealCFB(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes plain)
 {
-    const auto transform = createCipher(session, true, cipher, key, zeros(vxPGPBlockSize(cipher)));
-    VXSimpleSecureBuffer sealed;
-    sealed.resize(plain.size());
-    transform->transform(plain.data(), size32(plain), sealed.data(), sealed.size(), false);
-    return sealed;
+    return transformCFB(session, true, cipher, key, zeros(vxPGPBlockSize(cipher)), plain);
 }
 
 VXSimpleSecureBuffer vxPGPOpenSessionKey(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes sealed)
 {
-    const auto transform = createCipher(session, false, cipher, key, zeros(vxPGPBlockSize(cipher)));
-    VXSimpleSecureBuffer opened;
-    opened.resize(sealed.size());
-    transform->transform(sealed.data(), size32(sealed), opened.data(), opened.size(), false);
-    return opened;
+    return transformCFB(session, false, cipher, key, zeros(vxPGPBlockSize(cipher)), sealed);
 }
 
 bool vxPGPKeyOpens(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes sealedPrefix)
@@ -306,7 +304,7 @@ VXUINT32 PGPDecryptStream::read(void* buffer, VXUINT32 size)
 PGPEncryptStream::PGPEncryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key)
     : PGPPassStream(body, false)
 {
-    vxWriteFully(body, &kProtectedVersion, 1);
+    vxWriteFully(body, &PGP_PROTECTED_DATA_VERSION, 1);
     const VXUINT32 blockSize = vxPGPBlockSize(cipher);
     m_cipher = createCipher(session, true, cipher, key, zeros(blockSize));
     m_hash = createHash(session, 2);

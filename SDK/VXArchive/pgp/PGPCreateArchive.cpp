@@ -23,10 +23,7 @@
 
 namespace {
 
-constexpr std::string_view kBeginLines = "-----BEGIN PGP MESSAGE-----\n\n";
 constexpr std::string_view kEndLine = "-----END PGP MESSAGE-----\n";
-constexpr VXBYTE kPassphraseVersion = 4;
-constexpr VXBYTE kZip = 1;
 constexpr VXUINT16 kLevel = 9;
 constexpr VXUINT32 kMaxNameSize = 255;
 
@@ -147,7 +144,9 @@ private:
         m_start = m_pStream->tell();
         VXStream* out = m_pStream;
         if (m_pOptions && (m_pOptions->getFlags() & VX_ARCHIVE_OPTION_ARMOR)) {
-            writeText(m_pStream, kBeginLines);
+            // The begin line and an empty one, for there are no header lines.
+            writeText(m_pStream, PGP_ARMOUR_BEGIN_LINE);
+            writeText(m_pStream, "\n\n");
             m_armour = vxCreateEncodeStream(m_pStream, VX_ENCODE_ARMOR, VX_EOL_LF, 0);
             out = m_armour;
         }
@@ -171,7 +170,7 @@ private:
             const PGPStringToKey s2k = vxNewPGPStringToKey(m_pSession);
             VXBuffer body;
             ByteWriter packet(body);
-            packet.u8(kPassphraseVersion).u8(m_cipher);
+            packet.u8(PGP_PASSPHRASE_PACKET_VERSION).u8(m_cipher);
             s2k.write(packet);
             const VXSimpleSecureBuffer sealingKey = s2k.deriveKey(m_pSession, m_passphrase.bytes(), keySize);
             if (m_recipients.empty()) {
@@ -191,7 +190,8 @@ private:
     VXStreamPtr openEncoder(const VXItemOptions&) override
     {
         m_compressedBody = vxMake<PGPBodyWriter>(m_packets, PGP_TAG_COMPRESSED);
-        vxWriteFully(m_compressedBody, &kZip, 1);
+        constexpr VXBYTE kAlgorithm = PGP_ZIP;
+        vxWriteFully(m_compressedBody, &kAlgorithm, 1);
         m_compressor =
             vxCreateCompressStreamEx(m_pSession, m_compressedBody, true, VX_COMPRESS_METHOD_DEFLATE, kLevel, 0);
         if (m_signer)

@@ -30,21 +30,11 @@
 
 namespace {
 
-constexpr std::string_view kBeginLine = "-----BEGIN PGP MESSAGE-----";
 constexpr VXUINT32 kLineBufferSize = 4096;
 /// Compressed and encrypted packets inside each other.
 constexpr unsigned kMaxDepth = 8;
-constexpr VXBYTE kPassphraseVersion = 4;
-constexpr VXBYTE kProtectedVersion = 1;
 /// Each costs a key derivation, which the message chooses the cost of.
 constexpr size_t kMaxPassphrasePackets = 16;
-
-enum PGPCompression : VXBYTE {
-    PGP_UNCOMPRESSED = 0,
-    PGP_ZIP = 1,
-    PGP_ZLIB = 2,
-    PGP_BZIP2 = 3
-};
 
 std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
 {
@@ -185,7 +175,7 @@ VXStreamPtr openArmour(VXStream* text)
     for (;;) {
         const VXUINT32 size = lines->read(buffer, sizeof buffer);
         VX_RAISE_IF(size == 0 && (lines->getStat() & VX_STREAM_EOF), VX_E_ARCHIVE_INVALID_FORMAT, "no armour");
-        if (std::string_view(buffer, size) == kBeginLine)
+        if (std::string_view(buffer, size) == PGP_ARMOUR_BEGIN_LINE)
             break;
     }
     // The header lines end with an empty one.
@@ -280,7 +270,6 @@ VXStreamPtr PGPExtractArchive::openData(VXStream* archive)
 
 VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* archive, Literal& literal)
 {
-    constexpr VXBYTE kPacketBit = 0x80;
     m_passphraseKeys.clear();
     m_recipientKeys.clear();
     vxForgetPGPSessionKeys(context, this);
@@ -288,7 +277,7 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     m_signatures->setListeners(m_signatureListeners);
     std::vector<VXBYTE> first(1);
     VX_RAISE_IF(archive->read(first.data(), 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "empty message");
-    const bool isBinary = first[0] & kPacketBit;
+    const bool isBinary = first[0] & PGP_PACKET_BIT;
     const VXStreamPtr source = vxMake<ReplayStream>(archive, std::move(first));
     const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
@@ -302,29 +291,12 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
     VX_RAISE_IF(depth > kMaxDepth, VX_E_ARCHIVE_INVALID_FORMAT, "packets nested too deeply");
     while (const std::optional<PGPPacketHeader> header = vxReadPGPPacketHeader(*packets)) {
         switch (header->tag) {
-        case PGP_TAG_PASSPHRASE_SESSION: {
-            const std::vector<VXBYTE> body = readBody(packets, *header);
-            ByteReader in(body, VX_E_ARCHIVE_INVALID_FORMAT);
-            VX_RAISE_IF(in.u8() != kPassphraseVersion, VX_E_ARCHIVE_INVALID_FORMAT, "passphrase packet version");
-            PassphraseKey key;
-            key.cipher = in.u8();
-            const size_t specifierStart = in.position();
-            PGPStringToKey::read(in);
-            key.specifier = VXBuffer(VXBytes(body).subspan(specifierStart, in.position() - specifierStart));
-            key.sealedKey = VXBuffer(in.bytes(in.remaining()));
-            if (m_passphraseKeys.size() < kMaxPassphrasePackets)
-                m_passphraseKeys.push_back(std::move(key));
-            vxKeepPGPPassphrasePacket(context, this, body);
+        case PGP_TAG_PASSPHRASE_SESSION:
+            addPassphraseKey(context, readBody(packets, *header));
             break;
-        }
-        case PGP_TAG_PUBLIC_KEY_SESSION: {
-            const std::vector<VXBYTE> body = readBody(packets, *header);
-            // Each one may cost a private-key operation, so a message cannot make us try without end.
-            if (m_recipientKeys.size() < kMaxPassphrasePackets)
-                m_recipientKeys.emplace_back(VXBytes(body));
-            vxReportPGPRecipientPacket(context, this, body);
+        case PGP_TAG_PUBLIC_KEY_SESSION:
+            addRecipientKey(context, readBody(packets, *header));
             break;
-        }
         case PGP_TAG_ENCRYPTED:
         case PGP_TAG_PROTECTED: {
             const bool isProtected = header->tag == PGP_TAG_PROTECTED;
@@ -332,7 +304,8 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
             if (isProtected) {
                 VXBYTE version = 0;
                 vxReadExactly(body, &version, 1, VX_E_ARCHIVE_INVALID_FORMAT);
-                VX_RAISE_IF(version != kProtectedVersion, VX_E_ARCHIVE_INVALID_FORMAT, "protected data version");
+                VX_RAISE_IF(version != PGP_PROTECTED_DATA_VERSION, VX_E_ARCHIVE_INVALID_FORMAT,
+                            "protected data version");
             }
             const VXStreamPtr plain = openEncrypted(context, body, isProtected);
             literal.encrypted = true;
@@ -350,14 +323,7 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
         }
         case PGP_TAG_LITERAL: {
             const VXStreamPtr body = vxMake<PGPBodyReader>(packets, *header);
-            VXBYTE fields[2];
-            vxReadExactly(body, fields, sizeof fields, VX_E_ARCHIVE_INVALID_FORMAT);
-            literal.isText = fields[0] == 't' || fields[0] == 'u';
-            literal.name.resize(fields[1]);
-            vxReadExactly(body, literal.name.data(), fields[1], VX_E_ARCHIVE_INVALID_FORMAT);
-            VXBYTE time[4];
-            vxReadExactly(body, time, sizeof time, VX_E_ARCHIVE_INVALID_FORMAT);
-            literal.time = ByteReader(time).u32be();
+            readLiteralHeader(body, literal);
             return m_signatures->signedData(body, packets);
         }
         case PGP_TAG_MARKER:
@@ -372,6 +338,41 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
         }
     }
     vxRaise(VX_E_ARCHIVE_INVALID_FORMAT, "message without literal data");
+}
+
+void PGPExtractArchive::addPassphraseKey(VXArchiveContext* context, const std::vector<VXBYTE>& body)
+{
+    ByteReader in(body, VX_E_ARCHIVE_INVALID_FORMAT);
+    VX_RAISE_IF(in.u8() != PGP_PASSPHRASE_PACKET_VERSION, VX_E_ARCHIVE_INVALID_FORMAT, "passphrase packet version");
+    PassphraseKey key;
+    key.cipher = in.u8();
+    const size_t specifierStart = in.position();
+    PGPStringToKey::read(in);
+    key.specifier = VXBuffer(VXBytes(body).subspan(specifierStart, in.position() - specifierStart));
+    key.sealedKey = VXBuffer(in.bytes(in.remaining()));
+    if (m_passphraseKeys.size() < kMaxPassphrasePackets)
+        m_passphraseKeys.push_back(std::move(key));
+    vxKeepPGPPassphrasePacket(context, this, body);
+}
+
+void PGPExtractArchive::addRecipientKey(VXArchiveContext* context, const std::vector<VXBYTE>& body)
+{
+    // Each one may cost a private-key operation, so a message cannot make us try without end.
+    if (m_recipientKeys.size() < kMaxPassphrasePackets)
+        m_recipientKeys.emplace_back(VXBytes(body));
+    vxReportPGPRecipientPacket(context, this, body);
+}
+
+void PGPExtractArchive::readLiteralHeader(VXStream* body, Literal& literal)
+{
+    VXBYTE fields[2];
+    vxReadExactly(body, fields, sizeof fields, VX_E_ARCHIVE_INVALID_FORMAT);
+    literal.isText = fields[0] == 't' || fields[0] == 'u';
+    literal.name.resize(fields[1]);
+    vxReadExactly(body, literal.name.data(), fields[1], VX_E_ARCHIVE_INVALID_FORMAT);
+    VXBYTE time[4];
+    vxReadExactly(body, time, sizeof time, VX_E_ARCHIVE_INVALID_FORMAT);
+    literal.time = ByteReader(time).u32be();
 }
 
 VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream* body, bool isProtected)
@@ -399,36 +400,39 @@ VXStreamPtr PGPExtractArchive::openEncrypted(VXArchiveContext* context, VXStream
         noteProtection(context);
         return {};
     }
-    if (!m_key) {
-        VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
-        VX_RAISE_IF(m_passphraseKeys.empty() && !m_recipientKeys.empty(), VX_S_NEED_RECIPIENTS,
-                    "none of the secret keys opens the message");
-        // No passphrase can open data under a cipher that is not ours, so nobody is asked for one.
-        VX_RAISE_IF(m_recipientKeys.empty() && !m_passphraseKeys.empty() &&
-                        std::ranges::none_of(m_passphraseKeys,
-                                             [](const PassphraseKey& key) { return vxIsPGPCipher(key.cipher); }),
-                    VX_E_CRYPTO_NO_ALGORITHM, "the message's cipher is not supported");
-        VX_RAISE_IF(!listener || m_passphraseKeys.empty(), VX_S_NEED_PASSWORD);
-        VXStat stat;
-        getStat(&stat);
-        for (VXUINT32 retry = 0; !m_key; ++retry) {
-            VXSimpleSecureBuffer passphrase;
-            const VXUINT32 kind = VXUINT32{VX_ENCRYPT_METHOD_AES256} << 16 | VX_ENCRYPT_FLAG_PASSWORD;
-            const VXUINT32 answer = vxCheckAbort(listener->onNeedPassword(
-                this, stat, VX_PASSWORD_FOR_DECRYPT | VX_PASSWORD_FOR_ARCHIVE, kind, retry, passphrase, nullptr));
-            VX_RAISE_IF(answer != VX_S_OK, VX_S_NEED_PASSWORD);
-            passphrase.resize(std::ranges::find(passphrase, 0) - passphrase.begin());
-            for (const PassphraseKey& sealed : m_passphraseKeys) {
-                if (std::optional<SessionKey> key = keyFrom(sealed, passphrase.bytes()); key && keyOpens(*key)) {
-                    m_key = std::move(key);
-                    break;
-                }
-            }
-        }
-    }
+    if (!m_key)
+        m_key = keyFromPassphrase(context, keyOpens);
     noteProtection(context);
     return vxMake<PGPDecryptStream>(m_pSession, body, m_key->cipher, m_key->key.bytes(), prefixFor(m_key->cipher),
                                     isProtected);
+}
+
+PGPExtractArchive::SessionKey PGPExtractArchive::keyFromPassphrase(VXArchiveContext* context,
+                                                                   const std::function<bool(const SessionKey&)>& opens)
+{
+    VXPasswordListener* listener = context ? context->getPasswordListener().get() : nullptr;
+    VX_RAISE_IF(m_passphraseKeys.empty() && !m_recipientKeys.empty(), VX_S_NEED_RECIPIENTS,
+                "none of the secret keys opens the message");
+    // No passphrase can open data under a cipher that is not ours, so nobody is asked for one.
+    VX_RAISE_IF(
+        m_recipientKeys.empty() && !m_passphraseKeys.empty() &&
+            std::ranges::none_of(m_passphraseKeys, [](const PassphraseKey& key) { return vxIsPGPCipher(key.cipher); }),
+        VX_E_CRYPTO_NO_ALGORITHM, "the message's cipher is not supported");
+    VX_RAISE_IF(!listener || m_passphraseKeys.empty(), VX_S_NEED_PASSWORD);
+    VXStat stat;
+    getStat(&stat);
+    for (VXUINT32 retry = 0;; ++retry) {
+        VXSimpleSecureBuffer passphrase;
+        const VXUINT32 kind = VXUINT32{VX_ENCRYPT_METHOD_AES256} << 16 | VX_ENCRYPT_FLAG_PASSWORD;
+        const VXUINT32 answer = vxCheckAbort(listener->onNeedPassword(
+            this, stat, VX_PASSWORD_FOR_DECRYPT | VX_PASSWORD_FOR_ARCHIVE, kind, retry, passphrase, nullptr));
+        VX_RAISE_IF(answer != VX_S_OK, VX_S_NEED_PASSWORD);
+        passphrase.resize(std::ranges::find(passphrase, 0) - passphrase.begin());
+        for (const PassphraseKey& sealed : m_passphraseKeys) {
+            if (std::optional<SessionKey> key = keyFrom(sealed, passphrase.bytes()); key && opens(*key))
+                return std::move(*key);
+        }
+    }
 }
 
 bool PGPExtractArchive::maySkipDecryption(VXArchiveContext* context) const

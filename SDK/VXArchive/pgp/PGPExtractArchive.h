@@ -65,6 +65,11 @@ private:
     /// The key that `passphrase` gives by `sealed`, if it names a cipher that there is.
     std::optional<SessionKey> keyFrom(const PassphraseKey& sealed, VXBytes passphrase) const;
 
+    void addPassphraseKey(VXArchiveContext* context, const std::vector<VXBYTE>& body);
+    void addRecipientKey(VXArchiveContext* context, const std::vector<VXBYTE>& body);
+    static void readLiteralHeader(VXStream* body, Literal& literal);
+    /// The session key that a passphrase from the listener opens; asks again until one does or the listener gives up.
+    SessionKey keyFromPassphrase(VXArchiveContext* context, const std::function<bool(const SessionKey&)>& opens);
     /// The session key that one of the user's secret keys opens, if any.
     std::optional<SessionKey> keyFromSecretKeys(const std::function<bool(const SessionKey&)>& opens) const;
     /// Whether nobody could be asked for a passphrase, so that the message is to be read undecrypted.

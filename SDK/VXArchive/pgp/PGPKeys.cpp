@@ -6,6 +6,7 @@
 #include "crypto/OpenPGPNumbers.h"
 #include "pgp/PGPCipher.h"
 #include "pgp/PGPPacket.h"
+#include "pgp/PGPSignature.h"
 
 #include <Arcavel/VXEncoding.h>
 #include <Arcavel/VXListeners.h>
@@ -19,21 +20,6 @@
 #include <string_view>
 
 namespace {
-
-enum SignatureType : VXBYTE {
-    kFirstCertification = 0x10,
-    kLastCertification = 0x13,
-    kSubkeyBinding = 0x18,
-    kKeyRevocation = 0x20,
-    kSubkeyRevocation = 0x28,
-};
-
-enum Subpacket : VXBYTE {
-    kSignatureCreated = 2,
-    kKeyExpires = 9,
-    kIssuer = 16,
-    kKeyFlags = 27,
-};
 
 /// What a signature hashes before a key and before a user id.
 constexpr VXBYTE kHashedKeyTag = 0x99;
@@ -64,42 +50,14 @@ std::vector<Packet> readPackets(VXBytes data)
     std::vector<Packet> packets;
     ByteReader reader(data);
     try {
-        while (reader.remaining() > 0) {
-            const VXBYTE ctb = reader.u8();
-            if (!(ctb & 0x80))
+        while (const std::optional<PGPPacketHeader> header = vxReadPGPPacketHeader(reader)) {
+            // Keys never come with partial lengths.
+            if (header->partial)
                 break;
-            VXBYTE tag = 0;
-            VXUINT64 length = 0;
-            if (ctb & 0x40) {
-                tag = ctb & 0x3F;
-                const VXBYTE first = reader.u8();
-                if (first < 192)
-                    length = first;
-                else if (first < 224)
-                    length = ((first - 192U) << 8) + reader.u8() + 192U;
-                else if (first == 255)
-                    length = reader.u32be();
-                else
-                    break; // Keys never come with partial lengths.
-            } else {
-                tag = (ctb >> 2) & 0x0F;
-                switch (ctb & 3) {
-                case 0:
-                    length = reader.u8();
-                    break;
-                case 1:
-                    length = reader.u16be();
-                    break;
-                case 2:
-                    length = reader.u32be();
-                    break;
-                default:
-                    length = reader.remaining();
-                }
-            }
+            const VXUINT64 length = header->toTheEnd ? reader.remaining() : header->length;
             if (length > kMaxPacketSize || length > reader.remaining())
                 break;
-            packets.push_back({tag, reader.bytes(length)});
+            packets.push_back({header->tag, reader.bytes(length)});
         }
     } catch (const VXException& failure) {
         if (failure.getStatus() == VX_E_OUT_OF_MEMORY)
@@ -309,24 +267,20 @@ struct Signature {
     {
         ByteReader reader(area);
         while (reader.remaining() > 0) {
-            VXUINT32 length = reader.u8();
-            if (length >= 255)
-                length = reader.u32be();
-            else if (length >= 192)
-                length = ((length - 192) << 8) + reader.u8() + 192;
+            const VXUINT32 length = vxReadPGPSubpacketLength(reader);
             VX_RAISE_IF(length == 0, VX_E_INVALID_PARAMETER);
             ByteReader content = reader.sub(length);
-            const VXBYTE kind = content.u8() & 0x7F;
+            const VXBYTE kind = content.u8() & ~PGP_SUBPACKET_CRITICAL;
             // Only the issuer may stand outside the hashed area, where it is merely a hint.
-            if (kind == kIssuer && content.remaining() == kKeyIdSize)
+            if (kind == PGP_SUBPACKET_ISSUER && content.remaining() == kKeyIdSize)
                 issuer = VXBuffer(content.bytes(kKeyIdSize));
             else if (!hashedArea)
                 continue;
-            else if (kind == kSignatureCreated)
+            else if (kind == PGP_SUBPACKET_CREATION_TIME)
                 created = content.u32be();
-            else if (kind == kKeyExpires)
+            else if (kind == PGP_SUBPACKET_KEY_EXPIRATION)
                 keyExpires = content.u32be();
-            else if (kind == kKeyFlags && content.remaining() > 0)
+            else if (kind == PGP_SUBPACKET_KEY_FLAGS && content.remaining() > 0)
                 keyFlags = content.u8();
         }
     }
@@ -702,10 +656,10 @@ void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out
         const std::optional<Signature> signature = Signature::parse(packet.body);
         if (!signature)
             continue;
-        if (!inUserId && signature->type == kKeyRevocation) {
+        if (!inUserId && signature->type == PGP_SIGNATURE_KEY_REVOCATION) {
             facts.revoked |= signature->verifies(session, *primary, *primaryKey, hashPrimary);
-        } else if (inUserId && signature->type >= kFirstCertification && signature->type <= kLastCertification &&
-                   signature->created >= newestCertification) {
+        } else if (inUserId && signature->type >= PGP_SIGNATURE_FIRST_CERTIFICATION &&
+                   signature->type <= PGP_SIGNATURE_LAST_CERTIFICATION && signature->created >= newestCertification) {
             const bool valid = signature->verifies(session, *primary, *primaryKey, [&](VXHash& hash) {
                 hashPrimary(hash);
                 hashUserId(hash, userId, signature->version);
@@ -740,9 +694,9 @@ void readGroup(VXSession* session, const KeyGroup& group, VXCertificateList& out
             const std::optional<Signature> signature = Signature::parse(packet.body);
             if (!signature)
                 continue;
-            if (signature->type == kSubkeyRevocation) {
+            if (signature->type == PGP_SIGNATURE_SUBKEY_REVOCATION) {
                 subFacts.revoked |= signature->verifies(session, *primary, *primaryKey, hashBoth);
-            } else if (signature->type == kSubkeyBinding && signature->created >= newestBinding &&
+            } else if (signature->type == PGP_SIGNATURE_SUBKEY_BINDING && signature->created >= newestBinding &&
                        signature->verifies(session, *primary, *primaryKey, hashBoth)) {
                 bound = true;
                 newestBinding = signature->created;

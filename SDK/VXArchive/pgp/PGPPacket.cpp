@@ -1,13 +1,20 @@
 #include "pgp/PGPPacket.h"
 
+#include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 
 #include <algorithm>
 
 namespace {
 
-constexpr VXBYTE kPacketBit = 0x80;
 constexpr VXBYTE kNewFormatBit = 0x40;
+constexpr VXBYTE kNewTagMask = 0x3F;
+/// An old-format header keeps its tag in bits 2 to 5 and the size of its length field in bits 0 and 1.
+constexpr unsigned kOldTagShift = 2;
+constexpr VXBYTE kOldTagMask = 0x0F;
+constexpr VXBYTE kOldLengthTypeMask = 0x03;
+constexpr unsigned kOldLengthToTheEnd = 3;
+constexpr VXBYTE kPartialExponentMask = 0x1F;
 constexpr VXBYTE kTwoOctetStart = 192;
 constexpr VXBYTE kPartialStart = 224;
 constexpr VXBYTE kFourOctetMark = 255;
@@ -21,11 +28,24 @@ VXBYTE readByte(VXStream& stream)
     return byte;
 }
 
-VXUINT64 readBigEndian(VXStream& stream, unsigned count)
+/// Gives the next byte of a stream, raising where the data end.
+struct StreamBytes {
+    VXStream& stream;
+    VXBYTE operator()() const { return readByte(stream); }
+};
+
+/// Gives the next byte of a buffer; its reader raises where the data end.
+struct BufferBytes {
+    ByteReader& reader;
+    VXBYTE operator()() const { return reader.u8(); }
+};
+
+template <class NextByte>
+VXUINT64 readBigEndian(NextByte next, unsigned count)
 {
     VXUINT64 value = 0;
     while (count-- > 0)
-        value = value << 8 | readByte(stream);
+        value = value << 8 | next();
     return value;
 }
 
@@ -35,16 +55,38 @@ struct BodyLength {
 };
 
 /// The length of a new-format packet, or of a piece of its body.
-BodyLength readNewLength(VXStream& stream)
+template <class NextByte>
+BodyLength readNewLength(NextByte next)
 {
-    const VXBYTE first = readByte(stream);
+    const VXBYTE first = next();
     if (first < kTwoOctetStart)
         return {first, false};
     if (first < kPartialStart)
-        return {((VXUINT64{first} - kTwoOctetStart) << 8) + readByte(stream) + kTwoOctetStart, false};
+        return {((VXUINT64{first} - kTwoOctetStart) << 8) + next() + kTwoOctetStart, false};
     if (first == kFourOctetMark)
-        return {readBigEndian(stream, 4), false};
-    return {VXUINT64{1} << (first & 0x1F), true};
+        return {readBigEndian(next, 4), false};
+    return {VXUINT64{1} << (first & kPartialExponentMask), true};
+}
+
+/// The rest of the header that begins with `first`.
+template <class NextByte>
+PGPPacketHeader readHeaderAfter(VXBYTE first, NextByte next)
+{
+    VX_RAISE_IF(!(first & PGP_PACKET_BIT), VX_E_ARCHIVE_INVALID_FORMAT, "no packet tag");
+    PGPPacketHeader header;
+    if (first & kNewFormatBit) {
+        header.tag = first & kNewTagMask;
+        const BodyLength length = readNewLength(next);
+        header.length = length.length;
+        header.partial = length.partial;
+        return header;
+    }
+    header.tag = (first >> kOldTagShift) & kOldTagMask;
+    const unsigned lengthType = first & kOldLengthTypeMask;
+    header.toTheEnd = lengthType == kOldLengthToTheEnd;
+    if (!header.toTheEnd)
+        header.length = readBigEndian(next, 1U << lengthType);
+    return header;
 }
 
 void writeNewLength(ByteWriter& out, VXUINT64 length)
@@ -67,29 +109,22 @@ std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream)
     VXBYTE first = 0;
     if (stream.read(&first, 1) != 1)
         return std::nullopt;
-    VX_RAISE_IF(!(first & kPacketBit), VX_E_ARCHIVE_INVALID_FORMAT, "no packet tag");
+    return readHeaderAfter(first, StreamBytes{stream});
+}
 
-    PGPPacketHeader header;
-    if (first & kNewFormatBit) {
-        header.tag = first & 0x3F;
-        const BodyLength length = readNewLength(stream);
-        header.length = length.length;
-        header.partial = length.partial;
-        return header;
-    }
-    header.tag = (first >> 2) & 0x0F;
-    const unsigned lengthType = first & 0x03;
-    header.toTheEnd = lengthType == 3;
-    if (!header.toTheEnd)
-        header.length = readBigEndian(stream, 1U << lengthType);
-    return header;
+std::optional<PGPPacketHeader> vxReadPGPPacketHeader(ByteReader& bytes)
+{
+    if (bytes.atEnd())
+        return std::nullopt;
+    const VXBYTE first = bytes.u8();
+    return readHeaderAfter(first, BufferBytes{bytes});
 }
 
 void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body)
 {
     VXBuffer bytes;
     ByteWriter out(bytes);
-    out.u8(kPacketBit | kNewFormatBit | tag);
+    out.u8(PGP_PACKET_BIT | kNewFormatBit | tag);
     writeNewLength(out, body.size());
     out.bytes(body);
     vxWriteFully(&stream, bytes);
@@ -102,7 +137,7 @@ PGPBodyReader::PGPBodyReader(VXStream* stream, const PGPPacketHeader& header)
 bool PGPBodyReader::nextPiece()
 {
     while (m_left == 0 && m_partial) {
-        const BodyLength piece = readNewLength(inner());
+        const BodyLength piece = readNewLength(StreamBytes{inner()});
         m_left = piece.length;
         m_partial = piece.partial;
     }
@@ -143,7 +178,7 @@ void PGPBodyReader::skipRest()
 
 PGPBodyWriter::PGPBodyWriter(VXStream* stream, VXBYTE tag) : PGPPassStream(stream, false)
 {
-    const VXBYTE header = kPacketBit | kNewFormatBit | tag;
+    const VXBYTE header = PGP_PACKET_BIT | kNewFormatBit | tag;
     vxWriteFully(stream, &header, 1);
     m_piece.reserve(VXUINT32{1} << kPieceExponent);
 }

@@ -5,6 +5,7 @@
 #include "streams/FilteredStream.h"
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 enum PGPPacketTag : VXBYTE {
@@ -25,6 +26,25 @@ enum PGPPacketTag : VXBYTE {
     PGP_TAG_PROTECTED = 18,
     PGP_TAG_MODIFICATION_CODE = 19,
 };
+
+/// The compression algorithms of a compressed data packet.
+enum PGPCompression : VXBYTE {
+    PGP_UNCOMPRESSED = 0,
+    PGP_ZIP = 1, ///< Raw Deflate.
+    PGP_ZLIB = 2,
+    PGP_BZIP2 = 3,
+};
+
+/// Set in the first byte of every packet header; an armoured message begins with text instead.
+inline constexpr VXBYTE PGP_PACKET_BIT = 0x80;
+/// Of the passphrase session-key packets that are read and written.
+inline constexpr VXBYTE PGP_PASSPHRASE_PACKET_VERSION = 4;
+/// Of integrity-protected data packets.
+inline constexpr VXBYTE PGP_PROTECTED_DATA_VERSION = 1;
+/// The line that an armoured message begins with.
+inline constexpr std::string_view PGP_ARMOUR_BEGIN_LINE = "-----BEGIN PGP MESSAGE-----";
+
+class ByteReader;
 
 struct PGPPacketHeader {
     VXBYTE tag = 0;
@@ -65,6 +85,8 @@ private:
 
 /// The next packet's header; nothing at the end of the data. Damage raises VX_E_ARCHIVE_INVALID_FORMAT.
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream);
+/// The same from a buffer, whose reader raises where the header is cut.
+std::optional<PGPPacketHeader> vxReadPGPPacketHeader(ByteReader& bytes);
 
 /// A packet of this tag with this body, in the new format.
 void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body);

@@ -11,7 +11,6 @@ constexpr VXBYTE kVersion3 = 3;
 /// A version 3 signature hashes its type and creation time.
 constexpr VXBYTE kVersion3HashedSize = 5;
 constexpr VXBYTE kTrailerMark = 0xFF;
-constexpr VXBYTE kSubpacketCritical = 0x80;
 constexpr VXBYTE kFingerprintVersion4 = 4;
 constexpr size_t kFingerprintSize = 20;
 constexpr VXBYTE kTwoOctetStart = 192;
@@ -30,25 +29,15 @@ PGPKeyId keyIdOf(VXBytes bytes)
     return id;
 }
 
-VXUINT32 subpacketLength(ByteReader& area)
-{
-    const VXBYTE first = area.u8();
-    if (first < kTwoOctetStart)
-        return first;
-    if (first < kFourOctetMark)
-        return ((VXUINT32{first} - kTwoOctetStart) << 8) + area.u8() + kTwoOctetStart;
-    return area.u32be();
-}
-
 /// Notes each key that the issuer subpackets of `area` name.
 void readIssuers(VXBytes bytes, PGPSignaturePacket& signature)
 {
     ByteReader area(bytes, VX_E_ARCHIVE_INVALID_FORMAT);
     while (!area.atEnd()) {
-        const VXUINT32 length = subpacketLength(area);
+        const VXUINT32 length = vxReadPGPSubpacketLength(area);
         VX_RAISE_IF(length == 0, VX_E_ARCHIVE_INVALID_FORMAT, "empty signature subpacket");
         ByteReader subpacket = area.sub(length);
-        const VXBYTE type = subpacket.u8() & ~kSubpacketCritical;
+        const VXBYTE type = subpacket.u8() & ~PGP_SUBPACKET_CRITICAL;
         // An issuer gives the key id itself, a version 4 fingerprint ends with it.
         const bool namesKey = (type == PGP_SUBPACKET_ISSUER && subpacket.remaining() == sizeof(PGPKeyId)) ||
                               (type == PGP_SUBPACKET_ISSUER_FINGERPRINT &&
@@ -62,6 +51,16 @@ void readIssuers(VXBytes bytes, PGPSignaturePacket& signature)
 }
 
 } // namespace
+
+VXUINT32 vxReadPGPSubpacketLength(ByteReader& area)
+{
+    const VXBYTE first = area.u8();
+    if (first < kTwoOctetStart)
+        return first;
+    if (first < kFourOctetMark)
+        return ((VXUINT32{first} - kTwoOctetStart) << 8) + area.u8() + kTwoOctetStart;
+    return area.u32be();
+}
 
 VXBuffer vxPGPSignatureTrailer(VXBytes hashedPart)
 {

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+class ByteReader;
 class VXSession;
 class VXStream;
 
@@ -17,13 +18,27 @@ enum PGPSignatureType : VXBYTE {
     PGP_SIGNATURE_BINARY = 0x00,
     /// Signs the text with its line ends as CR LF.
     PGP_SIGNATURE_TEXT = 0x01,
+    /// A user id's certifications run from the generic to the positive one.
+    PGP_SIGNATURE_FIRST_CERTIFICATION = 0x10,
+    PGP_SIGNATURE_LAST_CERTIFICATION = 0x13,
+    PGP_SIGNATURE_SUBKEY_BINDING = 0x18,
+    PGP_SIGNATURE_KEY_REVOCATION = 0x20,
+    PGP_SIGNATURE_SUBKEY_REVOCATION = 0x28,
 };
 
 enum PGPSubpacketType : VXBYTE {
     PGP_SUBPACKET_CREATION_TIME = 2,
+    PGP_SUBPACKET_KEY_EXPIRATION = 9,
     PGP_SUBPACKET_ISSUER = 16,
+    PGP_SUBPACKET_KEY_FLAGS = 27,
     PGP_SUBPACKET_ISSUER_FINGERPRINT = 33,
 };
+
+/// Marks a subpacket type that a reader must understand.
+inline constexpr VXBYTE PGP_SUBPACKET_CRITICAL = 0x80;
+
+/// The length of the next subpacket of a signature's area, which `area` stands at.
+VXUINT32 vxReadPGPSubpacketLength(ByteReader& area);
 
 /// What the digest of a version 4 signature takes after the data: `hashedPart`, the packet from its version to the
 /// end of the signed subpackets, then a mark and its size.

@@ -4,6 +4,7 @@
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 VXUINT32 PasswordListener::onNeedPassword(VXArchiveRootFolder*, const VXStat& stat, VXUINT32 request, VXUINT32,
                                           VXUINT32 retry, VXBuffer& password, VXPtr<VXCertificateStore>* recipients)
@@ -29,7 +30,7 @@ VXUINT32 PasswordListener::onNeedPassword(VXArchiveRootFolder*, const VXStat& st
 void PasswordListener::askForPassword(const VXString& itemName)
 {
     if (isDisplayed(DISPLAY_DETAIL))
-        printFormat(L"\nDecrypting: %1!s!\n", itemName);
+        printFormat(L"\nDecrypting: %1!s!\n", vxShownText(itemName.view()));
     m_options.password = getInput().getPassword(false);
 }
 

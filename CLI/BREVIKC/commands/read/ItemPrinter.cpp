@@ -8,6 +8,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "core/ScopeExit.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXFileStream.h>
 
@@ -148,7 +149,7 @@ void ItemPrinter::printFileHeader(const VXArchiveItem& item) const
         return;
     const VXUINT32 mask = std::exchange(m_options.displayMask, DISPLAY_ALL);
     const ScopeExit restoreMask([&] { m_options.displayMask = mask; });
-    printFormat(L"%1!s!\n%2!s!\n%1!s!\n", L"==============================", item.getPath());
+    printFormat(L"%1!s!\n%2!s!\n%1!s!\n", L"==============================", vxShownText(item.getPath().view()));
 }
 
 void ItemPrinter::printDigests(const VXArchiveItem& item) const
@@ -164,7 +165,7 @@ void ItemPrinter::printDigests(const VXArchiveItem& item) const
         VXString line = labelled ? vxTextFormatted(nullptr, L"%1!6s! ", digest.label) : VXString();
         for (const VXBYTE byte : value)
             line += vxTextFormatted(m_options.getFormatter(), L"%1!b!", byte);
-        printLine(line + L" *" + item.getPath());
+        printLine(line + L" *" + vxShownText(item.getPath().view()));
     }
     printEnableWrap(true);
     printNewLine();

@@ -6,6 +6,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/CertificateLookup.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXSecurityInformation.h>
 #include <Arcavel/VXZip.h>
@@ -101,7 +102,7 @@ void EncryptionCheck::countItem(const VXArchiveItem& item, bool passed)
 {
     count(passed);
     if (!passed)
-        printLine(VXString(L"Encryption verification failure: ") + item.getPath());
+        printLine(VXString(L"Encryption verification failure: ") + vxShownText(item.getPath().view()));
 }
 
 void EncryptionCheck::report() const

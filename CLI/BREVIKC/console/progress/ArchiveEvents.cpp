@@ -4,6 +4,7 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/SettingValues.h"
+#include "core/ShownText.h"
 
 #include <utility>
 
@@ -65,7 +66,7 @@ void ZipProgress::announce(VXCSTR pattern, VXUINT64 fileCount)
 void ZipProgress::beginStep(VXCSTR pattern, VXCSTR name)
 {
     if (isDisplayed(DISPLAY_DETAIL))
-        printFormat(pattern, name);
+        printFormat(pattern, vxShownText(vxView(name)));
     m_field.begin(RunningField::Mode::percent);
 }
 

@@ -6,6 +6,7 @@
 #include "BREVIKC/console/progress/FileLines.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 
@@ -100,7 +101,7 @@ void ZipProgress::onExtractFileEnd(const Event& event, VXUINT32 result)
 void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
 {
     if (VXCSTR line = getCodeText(kSkipLines, result)) {
-        printErrorFormat(line, name);
+        printErrorFormat(line, vxShownText(vxView(name)));
         printErrorNewLine();
         return;
     }

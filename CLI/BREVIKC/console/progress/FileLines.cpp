@@ -2,6 +2,7 @@
 
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 
@@ -39,8 +40,9 @@ MethodVerbs verbsOf(VX_COMPRESS_METHOD method)
 
 void printName(VXCSTR label, VXCSTR name)
 {
-    printFormat(L"%1!s!: %2!s!", label, name ? name : L"");
-    const VXUINT32 length = VXString::length(name);
+    const VXString shown = vxShownText(vxView(name));
+    printFormat(L"%1!s!: %2!s!", label, shown);
+    const VXUINT32 length = shown.length();
     printSpace(length < kNameWidth ? kNameWidth - length : 1);
 }
 

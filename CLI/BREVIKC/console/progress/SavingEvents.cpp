@@ -7,6 +7,7 @@
 #include "BREVIKC/console/progress/FileLines.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <algorithm>
 
@@ -89,7 +90,7 @@ void ZipProgress::onSaveItemBegin(const Event& event)
         return;
 
     if (event.has(VX_ITEM_FLAG_MODIFIED) && m_command == CMD_SIGN)
-        printFormat(L"Signing File: %1!s!", event.path());
+        printFormat(L"Signing File: %1!s!", vxShownText(event.path().view()));
     else if (event.has(VX_ITEM_FLAG_NEW | VX_ITEM_FLAG_MODIFIED))
         printSavingFile(event);
     else if (event.has(VX_ITEM_FLAG_UNCHANGED) && showsCopies())

@@ -4,14 +4,15 @@
 #include "BREVIKC/console/EncryptionText.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXArchiveItem.h>
 
 namespace {
 
-VXCSTR subjectOf(const VXArchiveItem* item)
+VXString subjectOf(const VXArchiveItem* item)
 {
-    return item ? item->getName() : L"Archive";
+    return item ? vxShownText(vxView(item->getName())) : VXString(L"Archive");
 }
 
 VXCSTR orUnknown(VXCSTR text)
@@ -24,7 +25,7 @@ void reportSignatures(const VXArchiveItem* item, const VXAuthenticationInformati
     for (VXUINT32 index = 0; index < information.getSignatureCount(); ++index) {
         VXUINT16 hashAlg = 0;
         const VXCertificatePtr signer = information.getSignature(index, &hashAlg, nullptr);
-        const VXString name = signer ? signer->text() : VXString();
+        const VXString name = signer ? vxShownText(signer->text().view()) : VXString();
         printFormat(L"* %1!s! signed by %2!s! using %3!s!\n", subjectOf(item), orUnknown(name),
                     orUnknown(vxGetCryptoAlgName(hashAlg)));
     }

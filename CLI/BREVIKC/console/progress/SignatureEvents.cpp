@@ -5,6 +5,7 @@
 #include "BREVIKC/console/progress/TimestampText.h"
 #include "BREVIKC/console/progress/ZipProgress.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 #include <Arcavel/VXArchiveFolder.h>
 #include <Arcavel/VXZip.h>
@@ -90,7 +91,7 @@ void ZipProgress::onCAVCheckBegin(const Event& event)
         return;
 
     printFinishLine();
-    VXCSTR signer = event.text ? event.text : L"Unknown";
+    const VXString signer = event.text ? vxShownText(event.text) : VXString(L"Unknown");
     if (event.item) {
         printFormat(L"File is signed by: %1!s!", signer);
     } else if (m_directoryLoading) {

@@ -4,6 +4,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/SettingValues.h"
+#include "core/ShownText.h"
 
 ZipProgress::ZipProgress(OptionId command, VX_ARCHIVE_TYPE archiveType, VXCSTR archiveFile)
     : m_command(command), m_archiveType(archiveType), m_archiveFile(archiveFile), m_security(archiveType),
@@ -75,7 +76,7 @@ void ZipProgress::begin(const Event& event, VXUINT64 total)
         return onAddItemBegin(event);
     case VX_PROGRESS_ADD_OPEN_FILE:
         printFinishLine();
-        printFormat(L"Adding Open File: %1!s!\n", event.text);
+        printFormat(L"Adding Open File: %1!s!\n", vxShownText(vxView(event.text)));
         return onSaveItemBegin(event);
     case VX_PROGRESS_SAVE_ITEM:
         return onSaveItemBegin(event);

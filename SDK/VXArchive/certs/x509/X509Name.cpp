@@ -1,16 +1,10 @@
 #include "certs/x509/X509Name.h"
 
 #include "certs/x509/X509Handles.h"
+#include "core/ShownText.h"
 #include "crypto/BaseCert.h"
 
 namespace {
-
-bool isControl(VXCHAR character)
-{
-    constexpr VXCHAR kDelete = 0x7F;
-    constexpr VXCHAR kLastControl = 0x9F;
-    return character < L' ' || (character >= kDelete && character <= kLastControl);
-}
 
 VXString valueOf(const X509_NAME_ENTRY* entry)
 {
@@ -48,7 +42,7 @@ VXString vxPrintableText(VXBytes utf8)
     std::wstring text;
     for (const VXCHAR character : decoded.view()) {
         const auto code = static_cast<VXBYTE>(character);
-        if (isControl(character))
+        if (vxIsControlCharacter(character))
             text.append(L"\\").append(vxHexText({&code, 1}).view());
         else
             text += character;
