@@ -212,17 +212,8 @@ def remove_leftovers(work, tmp_path):
         subprocess.run(["rm", "-rf", leftover], check=True)
 
 
-# A new split set is written volume by volume under the volumes' own names, so a kill leaves those written so far.
-PARTIAL_AFTER_A_KILL = pytest.mark.xfail(strict=True, reason="a kill leaves the volumes of a new split set")
-
-
 @pytest.mark.parametrize(
-    "format_name, change_name",
-    [
-        pytest.param(form, change, marks=[PARTIAL_AFTER_A_KILL] if (form, change) == ("zip-split", "add") else [])
-        for form in FORMATS
-        for change in ("add", "update", "delete", "move")
-    ],
+    "format_name, change_name", [(form, change) for form in FORMATS for change in ("add", "update", "delete", "move")]
 )
 def test_an_interrupt_or_a_kill_at_any_moment_loses_nothing(brevikc, work, environment, tmp_path, prepared,
                                                              peer_accepts, format_name, change_name):

@@ -185,3 +185,34 @@ def test_a_long_listing_comes_before_the_error_that_ends_it(brevikc, work):
     assert process.returncode != 0 and len(rows) > 1000
     assert [lines[index].split()[-1] for index in rows] == names
     assert rows[-1] < error
+
+
+@pytest.mark.parametrize("command", ["-view", "-test", "-extract"])
+@pytest.mark.parametrize(
+    "spoiled, status",
+    [(None, 0), (3, 150), (18, 150), (26, 150)],
+    ids=["whole", "signature", "compressed-size", "name-length"],
+)
+def test_a_damaged_entry_of_a_piped_zip_is_never_passed_over(brevikc, work, command, spoiled, status):
+    # Read from a pipe, the entries are found by their local headers alone. One that is damaged must end the command
+    # with an error, not vanish from a listing or an extraction that then reports success.
+    names = [f"f{index:02}.txt" for index in range(40)]
+    piped = io.BytesIO()
+    with zipfile.ZipFile(piped, "w") as archive:
+        for name in names:
+            archive.writestr(zipfile.ZipInfo(name, (2020, 1, 2, 13, 4, 6)), name.encode() * 3)
+    data = bytearray(piped.getvalue())
+    if spoiled is not None:
+        with zipfile.ZipFile(piped) as archive:
+            data[archive.getinfo(names[20]).header_offset + spoiled] ^= 0x40
+    target = ["out/"] if command == "-extract" else []
+    result = brevikc(command, "-noarchiveextension", "-", *target, input=bytes(data), status=status)
+    if target:
+        found = sorted(path.name for path in (work / "out").iterdir()) if (work / "out").exists() else []
+    else:
+        found = list(dict.fromkeys(re.findall(r"\bf\d\d\.txt\b", result.out)))
+    if spoiled is None:
+        assert found == names and "BREVIK: (E" not in result.text
+    else:
+        assert found[:20] == names[:20] and names[39] not in found
+        assert "(E150) Errors encountered reading ZIP archive" in result.err

@@ -129,3 +129,44 @@ TEST_F(ZipSegments, ASpannedSetLabelsItsVolumesAndRefusesUnfitOnes)
     context->setSplitListener(nullptr);
     EXPECT_RAISES(VX_E_STREAM_FULL, writeSet(*streamOf("4/c.zip", spanning, volumes)));
 }
+
+TEST_F(ZipSegments, ASplitSetIsSeenByItsNamesOnlyWhenComplete)
+{
+    enum class End {
+        complete,
+        givenUp,
+        lastNameTaken
+    };
+    const struct {
+        const char* name;
+        VXUINT16 flags;
+        const char* files;
+    } cases[] = {{"a.zip", 0, "a.z01\na.z02\na.zip\n"}, {"a.exe", ZipMultiStream::FLAG_SFX, "a.exe\na.z02\na.zip\n"}};
+    for (const auto& [name, flags, files] : cases) {
+        for (const End end : {End::complete, End::givenUp, End::lastNameTaken}) {
+            SCOPED_TRACE(name + std::to_string(static_cast<int>(end)));
+            const auto set = streamOf(name, ZipMultiStream::FLAG_CREATE | flags);
+            vxWriteFully(set, bytesOf("PK00" + data));
+            // Two finished segments and the one in progress, none of them under a name of the set.
+            EXPECT_EQ(folder.run("LC_ALL=C ls | sed 's/^VX.*/private/'"), "private\nprivate\nprivate\n");
+            if (end == End::givenUp) {
+                set->deleteFiles();
+                EXPECT_EQ(folder.run("ls"), "");
+                continue;
+            }
+            ZipCentralDirEnd().write(set, true);
+            if (end == End::lastNameTaken) {
+                folder.write("a.zip", "precious");
+                EXPECT_RAISES(VX_E_FILE_EXISTS, set->close());
+                set->deleteFiles();
+                EXPECT_EQ(folder.run("ls"), "a.zip\n");
+                EXPECT_EQ(folder.read("a.zip"), "precious");
+            } else {
+                set->close();
+                EXPECT_EQ(folder.run("LC_ALL=C ls"), files);
+                expectSet(*streamOf(name, 0));
+            }
+            folder.run("rm *");
+        }
+    }
+}

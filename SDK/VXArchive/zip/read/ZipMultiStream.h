@@ -6,6 +6,8 @@
 #include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXFileSystem.h>
 
+#include <vector>
+
 class ZipCentralDirEnd;
 
 /// The segments of a ZIP archive as one stream.
@@ -61,9 +63,13 @@ private:
 
     void finishSegment(VXUINT32 next);
     void adjustSpanSignature();
-    void giveFinalName(VXUINT32 segment);
+    VXString lastSegmentName(VXUINT32 segment) const;
+    VXString finalName(VXUINT32 segment) const;
+    void giveFinalName(VXUINT32 segment, const VXString& finalName);
+    void publishSplitSet();
     void applyStat(VXCSTR fileName, bool executable);
     VXStreamPtr createFile();
+    VXStreamPtr createHiddenFile(const VXString& folder);
     VXStreamPtr createSplitSegment(VXUINT32 segment);
     VXStreamPtr createSpanSegment(VXUINT32 segment);
 
@@ -71,6 +77,10 @@ private:
     VXString m_folder;   ///< Ends in a slash.
     VXString m_leafName; ///< The archive's file name.
     VXString m_baseName; ///< The same without an extension that segments have.
+    /// Where each segment of a split set that is being written goes. Until the set is complete its segments have
+    /// names of their own, and none of the set's names is taken.
+    std::vector<VXString> m_segmentFolders;
+    bool m_published = false;
     bool m_overwriteAll = false;
     bool m_sfx = true;
     VXArchiveRootFolder* m_pArchive = nullptr;

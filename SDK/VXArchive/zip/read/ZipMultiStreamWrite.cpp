@@ -1,6 +1,8 @@
 // ZipMultiStream: making the segments of a set.
 
 #include "core/ScopeExit.h"
+#include "fs/FileStream.h"
+#include "fs/FileSystem.h"
 #include "zip/read/CheckFormat.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/records/ZipFormat.h"
@@ -8,6 +10,7 @@
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXArchiveContext.h>
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileStream.h>
 
 #include <array>
@@ -26,6 +29,13 @@ void moveAcrossFileSystems(VXFileSystem& fileSystem, VXCSTR from, VXCSTR to)
     fileSystem.deleteFile(from);
 }
 
+/// Makes a new name last beyond a crash.
+void syncFolderOf(VXCSTR name)
+{
+    if (!FileSystem::syncParentFolder(name))
+        vxRaiseFile(VX_E_FILE_CANNOT_WRITE, name);
+}
+
 /// A folder on a full disk takes an empty file, but no segment.
 bool hasSomeRoom(VXStream& file)
 {
@@ -37,6 +47,11 @@ bool hasSomeRoom(VXStream& file)
 
 void ZipMultiStream::close()
 {
+    const bool completesSplitSet = hasFlag(FLAG_CREATE) && !hasFlag(FLAG_SPAN) && !m_published;
+    if (completesSplitSet && getSourceStream()) {
+        finishSegment(m_segment + 1);
+        return publishSplitSet();
+    }
     if (closeSourceStream() && hasFlag(FLAG_CREATE))
         applyStat(m_fileName, m_segment <= 1);
 }
@@ -44,7 +59,8 @@ void ZipMultiStream::close()
 VXUINT32 ZipMultiStream::deleteFiles()
 {
     setSourceStream(nullptr);
-    if (hasFlag(FLAG_SFX)) {
+    // Until it is complete, every segment of a split set is a file of its own making.
+    if (hasFlag(FLAG_SFX) && (m_published || hasFlag(FLAG_SPAN))) {
         // A name that could not be created is someone else's file.
         if (m_fileName == getSegmentName(m_segment))
             m_fileSystem->deleteFile(m_fileName);
@@ -63,6 +79,9 @@ void ZipMultiStream::finishSegment(VXUINT32 next)
 {
     if (next == 1 && getSourceStream())
         adjustSpanSignature();
+    // A split set takes its names only once all of its segments are on the disk.
+    if (auto* file = vx_qi<VXFileStream>(getSourceStream()); file && !hasFlag(FLAG_SPAN))
+        file->sync();
     closeSourceStream();
 }
 
@@ -86,17 +105,53 @@ void ZipMultiStream::adjustSpanSignature()
     }
 }
 
-void ZipMultiStream::giveFinalName(VXUINT32 segment)
+/// The name that a segment of a split set has while it is being written, on the chance that it is the last.
+VXString ZipMultiStream::lastSegmentName(VXUINT32 segment) const
 {
-    if (segment == 0 && hasFlag(FLAG_SFX))
-        return applyStat(m_fileName, true);
+    return !hasFlag(FLAG_SFX) ? m_leafName : m_baseName + (segment == 0 ? L".exe" : L".zip");
+}
 
-    const VXString finalName = m_folder + m_baseName + segmentEnding(segment);
-    m_fileSystem->deleteFile(finalName);
-    if (!m_fileSystem->moveFile(m_fileName, finalName))
-        moveAcrossFileSystems(*m_fileSystem, m_fileName, finalName);
+VXString ZipMultiStream::finalName(VXUINT32 segment) const
+{
+    const VXString& folder = m_segmentFolders[segment];
+    if (segment + 1 == m_segmentCount)
+        return folder + lastSegmentName(segment);
+    return folder + (segment == 0 && hasFlag(FLAG_SFX) ? m_baseName + L".exe" : m_baseName + segmentEnding(segment));
+}
+
+void ZipMultiStream::giveFinalName(VXUINT32 segment, const VXString& finalName)
+{
+    const VXString written = getSegmentName(segment);
+    if (!m_fileSystem->moveFile(written, finalName)) {
+        m_fileSystem->deleteFile(finalName);
+        moveAcrossFileSystems(*m_fileSystem, written, finalName);
+    }
     setSegmentName(segment, finalName);
-    applyStat(finalName, false);
+}
+
+/// The segments before the last take their names first, and the folders that hold them are synced, so that a set is
+/// never seen by its last name while one of the others is missing.
+void ZipMultiStream::publishSplitSet()
+{
+    const VXUINT32 last = m_segmentCount - 1;
+    const VXString lastName = finalName(last);
+    // A file that has come there since the set was begun is not the set's to replace.
+    if (exists(lastName))
+        vxRaiseFile(VX_E_FILE_EXISTS, lastName);
+    for (VXUINT32 segment = 0; segment < last; ++segment)
+        applyStat(getSegmentName(segment), segment == 0 && hasFlag(FLAG_SFX));
+    applyStat(getSegmentName(last), last <= 1);
+
+    for (VXUINT32 segment = 0; segment < last; ++segment)
+        giveFinalName(segment, finalName(segment));
+    for (VXUINT32 segment = 0; segment < last; ++segment) {
+        if (segment == 0 || m_segmentFolders[segment] != m_segmentFolders[segment - 1])
+            syncFolderOf(getSegmentName(segment));
+    }
+    giveFinalName(last, lastName);
+    syncFolderOf(lastName);
+    m_published = true;
+    m_fileName = lastName;
 }
 
 void ZipMultiStream::applyStat(VXCSTR fileName, bool executable)
@@ -115,24 +170,43 @@ VXStreamPtr ZipMultiStream::createFile()
                               &status, hasFlag(FLAG_USE_STAT) ? &m_stat : nullptr);
 }
 
+/// A file of a private name in `folder`, which no other program takes for a segment.
+VXStreamPtr ZipMultiStream::createHiddenFile(const VXString& folder)
+{
+    VXUINT32 status = VX_S_OK;
+    VXStreamPtr file = FileStream::createSibling(folder + m_leafName, &status);
+    if (!file && (status == VX_E_FILE_PATH_NOT_FOUND || status == VX_E_FILE_NOT_FOUND) &&
+        g_pFileSystem->createFolder(folder))
+        file = FileStream::createSibling(folder + m_leafName, &status);
+    if (!file)
+        return {};
+    // A private file starts readable by its owner alone; a segment gets the mode that a new file gets.
+    VXStat mode(nullptr, VX_STAT_NONE);
+    mode.setAttributes(vxAttributesOfMode(DEFFILEMODE & ~FileSystem::getCreationMask()));
+    vx_qi<FileStream>(file)->setFileStat(mode, VX_SET_STAT_IGNORE_UMASK);
+    return file;
+}
+
 VXStreamPtr ZipMultiStream::createSplitSegment(VXUINT32 segment)
 {
     finishSegment(segment);
-    if (segment > 0)
-        giveFinalName(segment - 1);
 
-    // Nobody knows yet whether this segment is the last, so it starts under the last one's name.
-    const VXString name = !hasFlag(FLAG_SFX) ? m_leafName : m_baseName + (segment == 0 ? L".exe" : L".zip");
+    // Nobody knows yet whether this segment is the last, so its folder must have room for the last one's name.
+    const VXString name = lastSegmentName(segment);
     VXString folder = m_folder;
     do {
-        m_fileName = folder + name;
-        const VXStreamPtr file = createFile();
+        if (exists(folder + name))
+            continue;
+        const VXStreamPtr file = createHiddenFile(folder);
         if (!file)
             continue;
+        m_fileName = vx_qi<VXFileStream>(file)->getFileName();
         ScopeExit removeUnusable([this] { m_fileSystem->deleteFile(m_fileName); });
         if (hasSomeRoom(*file)) {
             removeUnusable.dismiss();
             setSegmentName(segment, m_fileName);
+            m_segmentFolders.resize(segment + 1);
+            m_segmentFolders[segment] = folder;
             return file;
         }
     } while (askForFolder(segment, false, folder));

@@ -7,6 +7,25 @@
 
 #include <Arcavel/VXStreamFactory.h>
 
+#include <algorithm>
+
+namespace {
+
+/// The records that may follow an entry or a central header, the walk's own and those it passes over.
+constexpr VXUINT32 kRecordSignatures[] = {
+    ZIP_LOCAL_SIG,
+    ZIP_CENTRAL_SIG,
+    ZIP_NEW_CENTRAL_END_SIG,
+    ZIP_CENTRAL_END_SIG,
+    ZIP_DATA_DESCRIPTOR_SIG,
+    ZIP_CENTRAL_EXTRA_DATA_SIG,
+    ZIP_CENTRAL_SIGNATURE_SIG,
+    ZIP_EVIDENCE_RECORD_SIG,
+    ZIP_NEW_CENTRAL_END_LOCATOR_SIG,
+};
+
+} // namespace
+
 ZipStreamWalk::ZipStreamWalk(ZipExtractArchive& reader, VXStream* source, VXArchiveContext* context, VXUINT32 flags)
     : m_reader(reader), m_input(ZipScanStream::create(source)), m_context(context), m_flags(flags)
 {}
@@ -16,7 +35,7 @@ ZipStreamWalk::~ZipStreamWalk() = default;
 VXUINT32 ZipStreamWalk::run(VXExtractCB callback, void* user)
 {
     ExtractWalk walk(m_context, callback, user);
-    for (auto signature = findFirstRecord(); signature; signature = findRecord()) {
+    for (auto signature = findFirstRecord(); signature; signature = findNextRecord()) {
         if (signature == ZIP_CENTRAL_SIG) {
             readCentralHeader();
         } else if (signature != ZIP_LOCAL_SIG) {
@@ -34,6 +53,15 @@ std::optional<VXUINT32> ZipStreamWalk::findFirstRecord()
 {
     const auto signature = findRecord(ZIP_SIG_SIZE);
     return signature ? signature : m_input->findRecord({ZIP_LOCAL_SIG});
+}
+
+/// Past the first record every record follows the one before it. Bytes of no record in between are a damaged header,
+/// and passing over them to the next signature would drop an entry without a word.
+std::optional<VXUINT32> ZipStreamWalk::findNextRecord()
+{
+    const auto next = m_input->peekSignature();
+    VX_RAISE_IF(next && std::ranges::count(kRecordSignatures, *next) == 0, VX_E_ZIP_LOCAL_HEADER);
+    return findRecord();
 }
 
 std::optional<VXUINT32> ZipStreamWalk::findRecord(VXUINT64 limit)

@@ -22,6 +22,7 @@ public:
 
 private:
     std::optional<VXUINT32> findFirstRecord();
+    std::optional<VXUINT32> findNextRecord();
     std::optional<VXUINT32> findRecord(VXUINT64 limit = VX_COPY_ALL);
     bool extractLocalItem(ExtractWalk& walk);
     void readCentralHeader();
