@@ -337,3 +337,31 @@ def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_
     # Nothing but the sources and the archive.
     left = [name for name in os.listdir(work) if not is_part(form, name) and not name.endswith(".txt")]
     assert not left + os.listdir(tmp_path / "tmp"), left
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt=4"]])
+# The folder of the new archive is full; or that of the temporary file that an update writes; or a file may grow no more.
+@pytest.mark.parametrize("full", ["archive", "temporary", "file size"])
+def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full):
+    write_tree(work, {"big.bin": random.Random(5).randbytes(3 << 20)})
+    (work / "disk").mkdir()
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-add", "-move", *threads))
+    archive = "disk/a.zip" if full == "archive" else "a.zip"
+    if full == "temporary":
+        write_tree(work, {"old.txt": b"was there\n"})
+        brevikc("-add", "a.zip", "old.txt")
+    temporary = '"$disk"' if full == "temporary" else environment["TMPDIR"]
+    # With the signal ignored, a write past the limit fails as one to a full disk does.
+    limit = "trap '' XFSZ; ulimit -f 2048" if full == "file size" else ":"
+    script = f"""
+        disk=$1
+        set +e
+        ({limit}; TMPDIR={temporary} exec {program} {archive} big.bin) >/dev/null 2>errors
+        echo "status $?"
+    """
+    result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    assert "(E11) Disk full" in errors and "E255" not in errors, errors
+    assert (work / "big.bin").exists()

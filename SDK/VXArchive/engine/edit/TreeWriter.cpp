@@ -87,7 +87,7 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
     CVXEventQueue<VXArchiveItem*, true> queue;
     VXAutoCriticalSection lock;
     std::vector<Outcome> outcomes;
-    std::exception_ptr firstFailure;
+    FirstFailure first;
     std::atomic<bool> failed = false;
 
     const auto guarded = [&](auto work) {
@@ -97,7 +97,7 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
             queue.abort();
             const VXCriticalSection guard(lock);
             if (!failed.exchange(true))
-                firstFailure = std::current_exception();
+                first = {std::current_exception(), m_setup.writer->getOutputError() != VX_S_OK};
         }
     };
     const auto writeQueuedFiles = [&] {
@@ -116,7 +116,7 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
     });
     queue.complete();
     workers.clear();
-    finishMT(firstFailure);
+    finishMT(first);
 
     for (const Outcome& outcome : outcomes)
         updateDelayItem(outcome);
@@ -141,16 +141,17 @@ void TreeWriter::feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const s
     }
 }
 
-/// Raises what ended the walk or the output, once the workers have stopped.
-void TreeWriter::finishMT(const std::exception_ptr& firstFailure)
+/// Raises what ended the walk or the output, whichever came first, once the workers have stopped.
+void TreeWriter::finishMT(const FirstFailure& first)
 {
-    // A failure of the output is the cause of whatever the workers then ran into.
-    if (firstFailure && m_setup.writer->getOutputError() == VX_S_OK)
-        std::rethrow_exception(firstFailure);
+    // A thread that ran into a failed output only met the consequence. The writer keeps its own first failure, be it
+    // of the output or of the item that made it give up.
+    if (first.failure && !first.afterOutput)
+        std::rethrow_exception(first.failure);
     const VXUINT32 outputStatus = vx_qi<VXZipCreateArchive>(m_setup.writer)->waitForOutput();
     VX_RAISE_IF(outputStatus != VX_S_OK, outputStatus);
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
+    if (first.failure)
+        std::rethrow_exception(first.failure);
 }
 
 /// Runs `write`, which returns the item's result, between the item's notifications. False when it raised a failure that
