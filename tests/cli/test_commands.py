@@ -77,6 +77,38 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
     assert snapshot(work / "out") == snapshot(work / "in")
 
 
+def test_threads_store_the_same_hard_links_as_one_thread(brevikc, work):
+    tree = work / "in/s"
+    chance = random.Random(11)
+    files = []
+    for index in range(300):
+        path = tree / f"d{index % 7}" / f"f{index:03}"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(chance.randbytes(chance.randrange(1, 30000)))
+        files.append(path)
+    # Names side by side, which two threads take at the same time, and names far apart.
+    for index, target in enumerate(files[::10]):
+        os.link(target, target.with_name(f"{target.name}-again"))
+        os.link(target, tree / f"d{index % 3}" / f"z{index:03}")
+
+    entries = {}
+    for threads in ([], ["-mt=8"]):
+        brevikc("-add", *threads, "-directories", "-filetype=hlink", f"../l{len(threads)}.zip", "s/*", cwd=work / "in")
+        with zipfile.ZipFile(work / f"l{len(threads)}.zip") as archive:
+            entries[len(threads)] = {info.filename: info.file_size for info in archive.infolist()}
+    inodes = {path.stat().st_ino for path in tree.rglob("*") if path.is_file()}
+    assert len(entries[1]) == len(entries[0]) == 300 + 60
+    assert sum(size > 0 for size in entries[0].values()) == len(inodes)
+    assert entries[1] == entries[0]
+
+    brevikc("-extract", "-directories", "l1.zip", "out/")
+    for path in tree.rglob("*"):
+        copy = work / "out" / path.relative_to(work / "in")
+        if path.is_file():
+            assert copy.read_bytes() == path.read_bytes()
+            assert copy.stat().st_nlink == path.stat().st_nlink, path
+
+
 @pytest.mark.parametrize(
     "line, status",
     [

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <unordered_set>
 
 class DelayArchiveItem;
@@ -86,7 +87,8 @@ private:
     };
 
     void saveLevel(VXArchiveFolder* folder, VXArchiveFolder* target);
-    void feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed);
+    void feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed,
+                     const std::function<void(VXArchiveItem*)>& writeHere);
     void finishMT(const FirstFailure& first);
     template <class Write>
     bool saveReported(VXArchiveItem* item, Write write);
