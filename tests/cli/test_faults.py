@@ -1,6 +1,7 @@
 """Faults from outside during a change to an archive: interrupts and kills at many moments, a full disk, an unreadable
 source. Afterwards the archive is the old or the new one, no source is lost, and only finished work ends with 0."""
 
+import contextlib
 import os
 import random
 import re
@@ -365,3 +366,63 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     assert result.stdout.split() == ["status", "11"], result.stdout + errors
     assert "(E11) Disk full" in errors and "E255" not in errors, errors
     assert (work / "big.bin").exists()
+
+
+
+# Data that no compressor shrinks, so that they reach every buffer and file as they are.
+PLAIN = random.Random(9).randbytes(48 << 20)
+PROBES = [PLAIN[offset : offset + 32] for offset in range(0, len(PLAIN), 1 << 20)]
+
+
+def contents_below(*folders):
+    """The bytes of every file below the folders, as far as they can be read."""
+    found = []
+    for path in (path for folder in folders for path in folder.rglob("*")):
+        try:
+            found.append(path.read_bytes())
+        except (FileNotFoundError, IsADirectoryError):
+            pass
+    return found
+
+
+ZIP_CIPHERS = {"traditional": [], "ae-2": ["-cryptalgorithm=ae2"], "aes-256": ["-cryptalgorithm=aes,256"],
+               "3des": ["-cryptalgorithm=3des"]}  # fmt: skip
+# An archive that goes to a pipe cannot be rewritten, and waits in a buffer.
+WAYS = {"file": ["../out/a.zip"], "threads": ["-mt=4", "../out/a.zip"], "pipe": ["-noarchiveextension", "-"]}
+SAVES = {f"{cipher}-{way}": [*ZIP_CIPHERS[cipher], *WAYS[way]] for cipher in ZIP_CIPHERS for way in WAYS}
+# Files of a message travel as tar, whose entries wait in a buffer when their size is not known before.
+SAVES["message"] = ["-archivetype=pgp", "-translate=dos", "../out/a.pgp"]
+
+
+@pytest.mark.parametrize("save", SAVES)
+def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, work, environment, tmp_path, save):
+    (work / "tree").mkdir()
+    (work / "tree/plain.bin").write_bytes(PLAIN)
+    (work / "tree/more.bin").write_bytes(PLAIN[: 3 << 20])
+    (work / "out").mkdir()
+    command = brevikc.argv("-add", *LOCKED, *SAVES[save], "plain.bin", "more.bin")
+    if "-" in SAVES[save]:
+        command = ["sh", "-c", '"$@" | cat >../out/a.zip', "sh", *command]
+    process = subprocess.Popen(
+        command,
+        cwd=work / "tree",
+        env=environment,
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        start_new_session=True,
+    )
+    # The save runs in short steps, and is looked at half-way: everything that it has written by then, and what a kill
+    # then leaves.
+    seen = []
+    while process.poll() is None and sum(map(len, seen)) < 8 << 20:
+        os.killpg(process.pid, signal.SIGCONT)
+        time.sleep(0.002)
+        os.killpg(process.pid, signal.SIGSTOP)
+        seen = contents_below(work / "out", tmp_path / "tmp")
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
+    process.wait(60)
+    assert sum(map(len, seen)) >= 8 << 20, "the save ended before it was half-way"
+    seen += contents_below(work / "out", tmp_path / "tmp")
+    assert not [probe for probe in PROBES if any(probe in data for data in seen)]
