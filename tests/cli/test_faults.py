@@ -374,10 +374,10 @@ PLAIN = random.Random(9).randbytes(48 << 20)
 PROBES = [PLAIN[offset : offset + 32] for offset in range(0, len(PLAIN), 1 << 20)]
 
 
-def contents_below(*folders):
-    """The bytes of every file below the folders, as far as they can be read."""
+def contents_below(*folders, unless=()):
+    """The bytes of every file below the folders but those named, as far as they can be read."""
     found = []
-    for path in (path for folder in folders for path in folder.rglob("*")):
+    for path in (path for folder in folders for path in folder.rglob("*") if path not in unless):
         try:
             found.append(path.read_bytes())
         except (FileNotFoundError, IsADirectoryError):
@@ -392,6 +392,8 @@ WAYS = {"file": ["../out/a.zip"], "threads": ["-mt=4", "../out/a.zip"], "pipe": 
 SAVES = {f"{cipher}-{way}": [*ZIP_CIPHERS[cipher], *WAYS[way]] for cipher in ZIP_CIPHERS for way in WAYS}
 # Files of a message travel as tar, whose entries wait in a buffer when their size is not known before.
 SAVES["message"] = ["-archivetype=pgp", "-translate=dos", "../out/a.pgp"]
+# The tar of a message of many files waits in a file while it is read for the new message.
+SAVES["message-update"] = ["../out/a.pgp"]
 
 
 @pytest.mark.parametrize("save", SAVES)
@@ -400,7 +402,14 @@ def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, wor
     (work / "tree/plain.bin").write_bytes(PLAIN)
     (work / "tree/more.bin").write_bytes(PLAIN[: 3 << 20])
     (work / "out").mkdir()
-    command = brevikc.argv("-add", *LOCKED, *SAVES[save], "plain.bin", "more.bin")
+    names = ["plain.bin", "more.bin"]
+    if save == "message-update":
+        write_tree(work / "tree", {f"small{number}.txt": b"small\n" for number in range(5)})
+        # Out of the order of names, in which the new message takes them.
+        brevikc("-add", *LOCKED, "-archivetype=pgp", "../out/a.pgp", *sorted(os.listdir(work / "tree"), reverse=True),
+                cwd=work / "tree")  # fmt: skip
+        names = ["small0.txt"]
+    command = brevikc.argv("-add", *LOCKED, *SAVES[save], *names)
     if "-" in SAVES[save]:
         command = ["sh", "-c", '"$@" | cat >../out/a.zip', "sh", *command]
     process = subprocess.Popen(
@@ -419,7 +428,7 @@ def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, wor
         os.killpg(process.pid, signal.SIGCONT)
         time.sleep(0.002)
         os.killpg(process.pid, signal.SIGSTOP)
-        seen = contents_below(work / "out", tmp_path / "tmp")
+        seen = contents_below(work / "out", tmp_path / "tmp", unless=[work / "out/a.pgp"])
     with contextlib.suppress(ProcessLookupError):
         os.killpg(process.pid, signal.SIGKILL)
     process.wait(60)
