@@ -191,11 +191,13 @@ private:
     {
         if (!m_source.hasTable(table))
             return;
-        copyTable(table, VX_DATABASE_CRL_COLUMNS, {"Type", "PubKeyHash", "CRL"}, L"CRL", [&](const Row& row, VXString&) {
-            const VXBuffer der = decoded(*row[kContent]);
-            checkSignature(decodedWhole<X509_CRL_Auto>(der, d2i_X509_CRL).get(), decodedKeyHash(*row[kPublicKeyHash]));
-            insertBlobs(table, row, der);
-        });
+        copyTable(table, VX_DATABASE_CRL_COLUMNS, {"Type", "PubKeyHash", "CRL"}, L"CRL",
+                  [&](const Row& row, VXString&) {
+                      const VXBuffer der = decoded(*row[kContent]);
+                      checkSignature(decodedWhole<X509_CRL_Auto>(der, d2i_X509_CRL).get(),
+                                     decodedKeyHash(*row[kPublicKeyHash]));
+                      insertBlobs(table, row, der);
+                  });
     }
 
     void copyKeys()
