@@ -246,6 +246,8 @@ LOCKED_SETTINGS = [
     (0x100 | 0x200, 0, "", "-strict=none", "Strict", "Strict = Enabled : KeyUsage, TimeValid, TimeNesting"),
     (0x400, 0, '<brevikc file_wipe="dod5220"/>', "-shred=none", "Shred", "Shred = DOD 5220.22-M *"),
     (0, 0x200, "", None, None, "Hash (OpenPGP) = SHA-512 *"),
+    # Encryption for recipients has no cipher that cannot carry their keys; the option is taken and then replaced.
+    (0, 0x4000, "", "-cryptalgorithm=traditional", None, "CryptAlgorithm = AES (256-bit)"),
 ]
 LOCKED_VALUES = (
     '<sign_profile_list default="{1542-default}"><sign_profile methods="0x4" hash="sha256" flags="0x1"/>'
@@ -269,8 +271,17 @@ def test_every_lock_holds_its_setting_against_the_user(installed, admin):
     report = installed("-configuration", *options, status=1)
     for _, _, _, option, name, line in LOCKED_SETTINGS:
         assert line in report.out
-        if option:
+        if name:
             assert f"(W81) Warning! Option '{name}' conflicts with current policy." in report.err
+
+
+def test_locked_passphrase_rules_hold_for_a_passphrase_on_the_command_line(installed, admin, peer, work):
+    rules = '<encrypt_profile_list default="{1540-default}"><encrypt_profile name="{1540-default}" min_pwd_len="30"/>'
+    install_policy(admin, (0x200000, 0), rules + "</encrypt_profile_list>")
+    result = installed("-add", "-pass=long enough", "a.zip", "f", status=1)
+    assert "Current security policy requires a minimum 30-character passphrase." in result.err
+    assert "(W36) Warning! Empty passphrase" in result.err
+    assert methods(peer, "a.zip") == ["Deflate"]
 
 
 def test_a_locked_scanner_scans_whatever_the_user_asks(installed, admin, tmp_path, work):
@@ -322,3 +333,4 @@ def test_a_required_signature_is_made_without_asking(admin, tmp_path, work):
     signer = Program([*AS_UNKNOWN_USER, tmp_path / "opt/bin/brevikc"], work, admin[1])
     signer("-add", '-certificate=Policy Admin', f"-keypassphrase={KEY_PASSPHRASE}", "a.zip", "f")
     assert "Central Directory is signed by: Policy Admin" in signer("-test", "a.zip", status=1).out
+
