@@ -7,6 +7,8 @@
 
 #include <vector>
 
+class ZipSfxKeyFile;
+
 /// The stubs in a ZIP archive whose items are encrypted. The passwords to try stand, one on a line, in a file that is
 /// named like the library plus `kPasswordFileSuffix`. Not thread-safe.
 class ZipSfxLibrary final : public VXZipSfxLibrary {
@@ -29,5 +31,6 @@ private:
     const VXPtr<VXSession> m_session;
     const VXString m_fileName;
     VXPtr<VXArchiveContext> m_context;
+    VXPtr<ZipSfxKeyFile> m_keys;
     VXExtractArchivePtr m_archive;
 };
