@@ -3,7 +3,6 @@
 #include "streams/MemoryStream.h"
 #include "zip/records/ZipFormat.h"
 #include "zip/sfx/SfxPlatform.h"
-#include "zip/sfx/ZipSfxKeyFile.h"
 #include "zip/write/CheckedItemStream.h"
 
 #include <Arcavel/ByteWriter.h>

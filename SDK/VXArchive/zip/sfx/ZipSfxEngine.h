@@ -1,10 +1,10 @@
 #pragma once
 
+#include "zip/sfx/ZipSfxKeyFile.h"
+
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXExtractArchive.h>
 #include <Arcavel/VXZipSfx.h>
-
-class ZipSfxKeyFile;
 
 /// Turns a stub into the form in which the library stores it, and back.
 void vxScrambleSfxStub(VXMutableBytes stub);

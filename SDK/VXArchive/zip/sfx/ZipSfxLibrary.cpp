@@ -3,7 +3,6 @@
 #include "engine/ItemRange.h"
 #include "fs/FileSystem.h"
 #include "zip/sfx/ZipSfxEngine.h"
-#include "zip/sfx/ZipSfxKeyFile.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileStream.h>

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "zip/sfx/ZipSfxKeyFile.h"
+
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXExtractArchive.h>
 #include <Arcavel/VXSession.h>
 #include <Arcavel/VXZipSfx.h>
 
 #include <vector>
-
-class ZipSfxKeyFile;
 
 /// The stubs in a ZIP archive whose items are encrypted. The passwords to try stand, one on a line, in a file that is
 /// named like the library plus `kPasswordFileSuffix`. Not thread-safe.
