@@ -19,7 +19,7 @@ VXUINT32 ZipSfxKeyFile::onNeedPassword(VXArchiveRootFolder*, const VXStat& stat,
     text.resize(kMaxPasswordFileSize);
     VXBytes rest = text.bytes().first(vxReadFully(file, text.data(), text.size()));
 
-    const VXString name(stat.getName());
+    const VXString& name = stat.getName();
     const std::set<VXUINT32>& refused = m_refused[name];
     VXUINT32 offered = 0;
     for (VXUINT32 line = 0; !rest.empty(); ++line) {
