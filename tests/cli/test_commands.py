@@ -354,13 +354,27 @@ def test_hidden_items_become_dot_files(brevikc, work):
     assert sorted(os.listdir(work / "out")) == [".hidden", ".taken", "taken"]
 
 
+def opens_no_header(archive, password):
+    """Whether the password fails the check of every entry's header, which one wrong password in 256 of the traditional
+    cipher passes; only the CRC of the data then tells it from the right one."""
+    with zipfile.ZipFile(archive) as opened:
+        for info in opened.infolist():
+            try:
+                opened.open(info, pwd=password.encode()).close()
+                return False
+            except RuntimeError:
+                pass
+    return True
+
+
 def test_a_passphrase_is_asked_for_until_it_is_long_enough_and_then_only_once(brevikc, peer, work):
     (work / "g").write_bytes(TEXT)
     added = brevikc("-add", "-passphrase=short", "n.zip", "f", "g", input="long enough\n" * 2)
     assert "minimum 8-character" in added.err
     peer("unzip", "-t", "-P", "long enough", "n.zip")
     assert brevikc("-test", "n.zip", input="long enough\n").out.count("Passphrase?") == 1
-    assert "Incorrect passphrase" in brevikc("-console", "-passphrase=wrong one", "n.zip", status=9).err
+    wrong = next(word for word in (f"wrong {i}" for i in range(1000)) if opens_no_header(work / "n.zip", word))
+    assert "Incorrect passphrase" in brevikc("-console", f"-passphrase={wrong}", "n.zip", status=9).err
     brevikc("-extract", "-silent=input", "n.zip", "out/", status=72)
     assert not list(work.glob("out/*"))
 
