@@ -64,7 +64,14 @@ CertStoreMgr& getCertStoreMgr(ZipOptions& options)
 
 void loadCertificateStorePKCS11(ZipOptions& options)
 {
-    if (!options.isOptOn(VX_OPT_PKCS11) || !vxIsEnabledPKCS11(options.session))
+    if (!options.isOptOn(VX_OPT_PKCS11))
+        return;
+    const bool enabled = vxIsEnabledPKCS11(options.session);
+    for (const VXString& refusal : vxGetRefusedPKCS11()) {
+        printBanner();
+        reportWarning(WARN_CANNOT_OPEN, refusal);
+    }
+    if (!enabled)
         return;
     if (const VXCertificateStorePtr tokens = vxCreateCertificateStorePKCS11(options.session))
         vxCreateCertificateStore(options.session, VX_STORE_ALL_MY)->append(tokens);
