@@ -51,8 +51,8 @@ bool delCerts(VXSession* session, const Options& options)
     const VXString name = target->text();
     bool crlsGone = true;
     for (const VXCRLPtr& crl : crlsOf(store.certificates, target))
-        crlsGone &= reportDeletion(tryRemoving([&] { return store.update().removeCRL(crl); }), L"CRL for " + name,
-                                   store);
+        crlsGone &=
+            reportDeletion(tryRemoving([&] { return store.update().removeCRL(crl); }), L"CRL for " + name, store);
     if (options.crl)
         return crlsGone;
     return reportDeletion(crlsGone && tryRemoving([&] { return store.update().remove(target); }), name, store);
