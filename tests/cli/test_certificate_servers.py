@@ -64,6 +64,107 @@ def issuer(tmp_path):
     return issue
 
 
+def ber(tag, content):
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    digits = size.to_bytes((size.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(digits)]) + digits + content
+
+
+def ldap_message(message_id, operation):
+    return ber(0x30, ber(0x02, message_id.to_bytes(4, "big")) + operation)
+
+
+def ldap_result(tag):
+    return ber(tag, ber(0x0A, b"\x00") + ber(0x04, b"") + ber(0x04, b""))
+
+
+def ldap_entry(number, certificate):
+    values = ber(0x31, ber(0x04, certificate))
+    attribute = ber(0x30, ber(0x04, b"userCertificate;binary") + values)
+    return ber(0x64, ber(0x04, f"uid=u{number},o=example".encode()) + ber(0x30, attribute))
+
+
+class ScriptedDirectory:
+    """An LDAP server that accepts any login and answers each search with `entries` entries that hold `certificate`,
+    `pause` seconds apart, then with success."""
+
+    def __init__(self, certificate=b"\x30\x03\x02\x01\x00", entries=1, pause=0.0):
+        self.certificate, self.entries, self.pause = certificate, entries, pause
+        self.sent = 0
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.answer, args=(client,), daemon=True).start()
+
+    @staticmethod
+    def read_message(client):
+        """The message id and the tag of the operation; None at the end."""
+        head = client.recv(2, socket.MSG_WAITALL)
+        if len(head) < 2:
+            return None
+        size = head[1]
+        if size & 0x80:
+            size = int.from_bytes(client.recv(size & 0x7F, socket.MSG_WAITALL), "big")
+        body = client.recv(size, socket.MSG_WAITALL)
+        id_size = body[1]
+        return int.from_bytes(body[2:2 + id_size], "big"), body[2 + id_size]
+
+    def answer(self, client):
+        with client:
+            try:
+                while (message := self.read_message(client)) is not None:
+                    message_id, operation = message
+                    if operation == 0x60:
+                        client.sendall(ldap_message(message_id, ldap_result(0x61)))
+                    elif operation == 0x63:
+                        self.search(client, message_id)
+            except OSError:
+                pass
+
+    def search(self, client, message_id):
+        batch = []
+        for number in range(self.entries):
+            batch.append(ldap_message(message_id, ldap_entry(number, self.certificate)))
+            if self.pause or len(batch) == 1000:
+                client.sendall(b"".join(batch))
+                self.sent += len(batch)
+                batch.clear()
+                time.sleep(self.pause)
+        client.sendall(b"".join(batch) + ldap_message(message_id, ldap_result(0x65)))
+        self.sent += len(batch)
+
+    def close(self):
+        self.listener.close()
+
+
+def test_a_directory_that_floods_or_trickles_is_given_up_as_a_failed_look_up(brevikc, work):
+    (work / "data").write_bytes(DATA)
+    flood = ScriptedDirectory(entries=200_000)
+    trickle = ScriptedDirectory(entries=1000, pause=0.5)
+    try:
+        for server, error in ((flood, "Size limit exceeded"), (trickle, "Timed out")):
+            result = brevikc("-add", "-timeout=3", f"-ldap=127.0.0.1:{server.port}/o=example",
+                             "-recipient=ceo@example.com", "x.zip", "data", status=1, timeout=60)
+            shown = " ".join(result.text.split())
+            assert f"LDAP error. Server: 127.0.0.1, Error: {error}" in shown
+            assert "Certificate not found: ceo@example.com" in shown
+        # What the flood sent before it was left is what the kernel buffered: far from all of it.
+        assert flood.sent < 200_000
+        assert trickle.sent < 20
+    finally:
+        flood.close()
+        trickle.close()
+
+
 def responders(server, count):
     return "authorityInfoAccess=" + ",".join(f"OCSP;URI:{server.url}/{n}" for n in range(count))
 
