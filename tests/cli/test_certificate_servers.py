@@ -207,3 +207,29 @@ def test_an_interrupt_ends_an_ocsp_wait_at_once(brevikc, signed, stalling, work)
         process.kill()
         process.wait()
     assert process.returncode == 255, output
+
+
+def test_a_recipient_from_a_directory_that_no_trusted_root_signed_gets_a_warning(brevikc, vxcerttool, issuer, work):
+    (work / "data").write_bytes(DATA)
+    vxcerttool("-add", issuer.folder / "root.pem")
+    der = lambda name: subprocess.run(["openssl", "x509", "-in", issuer.folder / f"{name}.pem", "-outform", "DER"],
+                                      check=True, capture_output=True).stdout
+    # The attacker's own root signs the certificate for the chief's address; the company's root signs the real one.
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "evil.key", "-out",
+                    "evil.pem", "-subj", "/CN=ceo/emailAddress=ceo@example.com"], cwd=issuer.folder, check=True,
+                   capture_output=True)
+    issuer("ceo")
+    for name, status in (("evil", 1), ("ceo", 0)):
+        directory = ScriptedDirectory(certificate=der(name))
+        try:
+            result = brevikc("-add", f"-ldap=127.0.0.1:{directory.port}/o=example", "-recipient=ceo@example.com",
+                             f"{name}.zip", "data", status=status)
+        finally:
+            directory.close()
+        assert ("Warning! Certificate not trusted!" in result.text) == (status == 1), result.text
+        assert (work / f"{name}.zip").exists()
+
+    # What the user stored is taken as it stands.
+    vxcerttool("-add", "-store", "addressbook", issuer.folder / "evil.pem")
+    result = brevikc("-add", "-recipient=ceo@example.com", "stored.zip", "data")
+    assert "not trusted" not in result.text

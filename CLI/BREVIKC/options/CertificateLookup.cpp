@@ -30,6 +30,12 @@ void myLdapStatus(const VXLdapConnectData& record, VXINT32 status)
     }
 }
 
+void myUntrusted(const VXCertificate&)
+{
+    printBanner();
+    reportWarning(WARN_CERTIFICATE_NOT_TRUSTED);
+}
+
 /// A short OpenPGP key id is the end of the long one.
 bool isRequired(const ZipOptions& options, VXBytes key)
 {
@@ -57,7 +63,8 @@ CertStoreMgr& getCertStoreMgr(ZipOptions& options)
 {
     if (!options.certStoreMgr) {
         options.certStoreMgr = std::make_shared<CertStoreMgr>();
-        options.certStoreMgr->initialize(options.session, vx_qi<VXCertConfigData>(options.optionData), myLdapStatus);
+        options.certStoreMgr->initialize(options.session, vx_qi<VXCertConfigData>(options.optionData), myLdapStatus,
+                                         myUntrusted);
     }
     return *options.certStoreMgr;
 }
