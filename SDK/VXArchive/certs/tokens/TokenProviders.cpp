@@ -57,7 +57,8 @@ std::string reasonOf(const VXException& failure)
 {
     std::string message = vxNarrow(failure.what());
     message.erase(std::min(message.size(), message.rfind('\n')));
-    std::ranges::replace(message, '\n', ' ');
+    for (std::size_t end = message.find('\n'); end != message.npos; end = message.find('\n', end))
+        message.replace(end, 1, ": ");
     return message;
 }
 
