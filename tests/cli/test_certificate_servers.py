@@ -182,7 +182,8 @@ def signed(brevikc, vxcerttool, issuer, stalling, work):
     return work / "x.zip"
 
 
-def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(brevikc, signed, stalling):
+def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(brevikc, vxcerttool, issuer, signed,
+                                                                              stalling):
     # The five addresses of one certificate share the time-out, and a server that kept silent is not asked again.
     brevikc("-add", "-sign=all", "-certificate=ann", "-keypassphrase=at-rest", "-crl=ocsp", "-timeout=2", "x.zip",
             "data", status=None, timeout=60)
@@ -190,6 +191,13 @@ def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(b
     result = brevikc("-test", "-crl=ocsp", "-timeout=2", "x.zip", status=None, timeout=60)
     assert "signed by: ann" in result.out
     assert len(stalling.connections) == 2
+
+    # Nor in a listing of many certificates that name it.
+    for n in range(8):
+        vxcerttool("-add", "-store", "addressbook", issuer(f"user{n}", responders(stalling, 5)))
+    listing = brevikc("-listcertificates=addressbook", "-crl=ocsp", "-timeout=2", status=None, timeout=60)
+    assert "user7" in listing.out
+    assert len(stalling.connections) == 3
 
 
 def test_an_interrupt_ends_an_ocsp_wait_at_once(brevikc, signed, stalling, work):
