@@ -147,11 +147,13 @@ class ScriptedDirectory:
 
 
 def test_a_directory_that_floods_or_trickles_is_given_up_as_a_failed_look_up(brevikc, work):
+    # Many entries, entries that come too slowly for the time-out of the search, and one entry too large.
     (work / "data").write_bytes(DATA)
     flood = ScriptedDirectory(entries=200_000)
     trickle = ScriptedDirectory(entries=1000, pause=0.5)
+    giant = ScriptedDirectory(certificate=bytes(20 << 20))
     try:
-        for server, error in ((flood, "Size limit exceeded"), (trickle, "Timed out")):
+        for server, error in ((flood, "Size limit exceeded"), (trickle, "Timed out"), (giant, "Size limit exceeded")):
             result = brevikc("-add", "-timeout=3", f"-ldap=127.0.0.1:{server.port}/o=example",
                              "-recipient=ceo@example.com", "x.zip", "data", status=1, timeout=60)
             shown = " ".join(result.text.split())
@@ -163,6 +165,7 @@ def test_a_directory_that_floods_or_trickles_is_given_up_as_a_failed_look_up(bre
     finally:
         flood.close()
         trickle.close()
+        giant.close()
 
 
 def responders(server, count):

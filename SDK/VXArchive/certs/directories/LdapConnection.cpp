@@ -7,6 +7,7 @@
 #include <Arcavel/VXNetwork.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace {
@@ -14,6 +15,9 @@ namespace {
 /// What one search may bring back. A look-up is for one person or one key; a directory that sends more is flooding.
 constexpr int kMaxEntries = 1000;
 constexpr std::size_t kMaxValueBytes = 16 * 1024 * 1024;
+/// Room for one entry of that size, with its names.
+constexpr ber_len_t kLargestMessage = kMaxValueBytes + 64 * 1024;
+constexpr int kSockbufDone = 1;
 /// How long a wait for the next message lasts at most, so that an interrupt is seen.
 constexpr std::chrono::seconds kLongestWait{1};
 constexpr int kNoMessageYet = 0;
@@ -80,7 +84,13 @@ VXINT32 LdapConnection::configure(const VXDirectoryAddress& address)
     const bool done = setOption(LDAP_OPT_PROTOCOL_VERSION, &kVersion) &&
                       setOption(LDAP_OPT_NETWORK_TIMEOUT, &m_timeout) && setOption(LDAP_OPT_TIMEOUT, &m_timeout) &&
                       setOption(LDAP_OPT_REFERRALS, address.flags & VX_CONNECT_NO_REFERRALS ? LDAP_OPT_OFF : &kOn);
-    return done ? LDAP_SUCCESS : LDAP_LOCAL_ERROR;
+    // The library would take in one message of any size that the server announces.
+    Sockbuf* connection = nullptr;
+    ber_len_t largest = kLargestMessage;
+    const bool bounded = m_ldap.ldap_get_option(m_handle.get(), LDAP_OPT_SOCKBUF, &connection) == LDAP_OPT_SUCCESS &&
+                         connection &&
+                         m_ldap.ber_sockbuf_ctrl(connection, LBER_SB_OPT_SET_MAX_INCOMING, &largest) == kSockbufDone;
+    return done && bounded ? LDAP_SUCCESS : LDAP_LOCAL_ERROR;
 }
 
 VXINT32 LdapConnection::configureTLS(VXCSTR caFile)
@@ -165,13 +175,16 @@ VXINT32 LdapConnection::searchBelow(const std::string& base, int scope, const st
             std::chrono::duration_cast<std::chrono::microseconds>(std::min<decltype(left)>(left, kLongestWait));
         timeval waitFor{0, static_cast<suseconds_t>(wait.count())};
         LDAPMessage* message = nullptr;
+        errno = 0;
         const int type = m_ldap.ldap_result(handle, id, LDAP_MSG_ONE, &waitFor, &message);
         const std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> owner(message, m_ldap.ldap_msgfree);
         if (type == kNoMessageYet)
             continue;
         if (type < 0) {
+            // The library drops the connection when a message is larger than it was allowed to take.
+            const bool tooLarge = errno == ERANGE;
             m_ldap.ldap_get_option(handle, LDAP_OPT_RESULT_CODE, &result);
-            return result == LDAP_SUCCESS ? LDAP_SERVER_DOWN : result;
+            return tooLarge ? LDAP_SIZELIMIT_EXCEEDED : result == LDAP_SUCCESS ? LDAP_SERVER_DOWN : result;
         }
         if (type == LDAP_RES_SEARCH_RESULT) {
             if (m_ldap.ldap_parse_result(handle, message, &result, nullptr, nullptr, nullptr, nullptr, 0) !=

@@ -31,4 +31,6 @@ struct LdapLibrary {
     VX_IMPORT(library, ldap_msgfree);
     VX_IMPORT(library, ldap_memfree);
     VX_IMPORT(library, ldap_err2string);
+    // Part of liblber, which libldap brings along.
+    VX_IMPORT(library, ber_sockbuf_ctrl);
 };
