@@ -299,6 +299,15 @@ def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work)
     for arguments in (("-add", "evil.pem"), ("-list", "-store", "root", "-v"), ("-view", "-v", "evil.pem")):
         shown = vxcerttool(*arguments).data
         assert not re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", shown), shown
-        assert b"evil\\1B[2Jname" in shown
-    for line in (b"\nevil\\1B[2Jname\nSubject:\n", b"\n   CN=evil\\1B[2Jname\n", b"\n   O=Org\\0DFake\n"):
+        assert b"evil\\x1b[2Jname" in shown
+    for line in (b"\nevil\\x1b[2Jname\nSubject:\n", b"\n   CN=evil\\x1b[2Jname\n", b"\n   O=Org\\x0dFake\n"):
         assert line in shown
+
+
+def test_a_database_that_cannot_be_written_is_named_by_the_failed_deletion(filled, home):
+    (home / "certificates.db").chmod(0o444)
+    for arguments, line in ((("-del", "-store", "addressbook", "Bob"), "Failed to delete Bob from store: AddressBook"),
+                            (("-del", "-store", "ca", "-crl", "ca.pem"), "Failed to delete CRL for Issuer from store: CA")):
+        assert f"{line} in the database:" in filled(*arguments, status=FAILED)
+    (home / "certificates.db").chmod(0o600)
+    assert "Deleted Bob from store: AddressBook" in filled("-del", "-store", "addressbook", "Bob")

@@ -30,6 +30,12 @@ void myLdapStatus(const VXLdapConnectData& record, VXINT32 status)
     }
 }
 
+void myUntrusted(const VXCertificate&)
+{
+    printBanner();
+    reportWarning(WARN_CERTIFICATE_NOT_TRUSTED);
+}
+
 /// A short OpenPGP key id is the end of the long one.
 bool isRequired(const ZipOptions& options, VXBytes key)
 {
@@ -57,14 +63,22 @@ CertStoreMgr& getCertStoreMgr(ZipOptions& options)
 {
     if (!options.certStoreMgr) {
         options.certStoreMgr = std::make_shared<CertStoreMgr>();
-        options.certStoreMgr->initialize(options.session, vx_qi<VXCertConfigData>(options.optionData), myLdapStatus);
+        options.certStoreMgr->initialize(options.session, vx_qi<VXCertConfigData>(options.optionData), myLdapStatus,
+                                         myUntrusted);
     }
     return *options.certStoreMgr;
 }
 
 void loadCertificateStorePKCS11(ZipOptions& options)
 {
-    if (!options.isOptOn(VX_OPT_PKCS11) || !vxIsEnabledPKCS11(options.session))
+    if (!options.isOptOn(VX_OPT_PKCS11))
+        return;
+    const bool enabled = vxIsEnabledPKCS11(options.session);
+    for (const VXString& refusal : vxGetRefusedPKCS11()) {
+        printBanner();
+        reportWarning(WARN_CANNOT_OPEN, refusal);
+    }
+    if (!enabled)
         return;
     if (const VXCertificateStorePtr tokens = vxCreateCertificateStorePKCS11(options.session))
         vxCreateCertificateStore(options.session, VX_STORE_ALL_MY)->append(tokens);
