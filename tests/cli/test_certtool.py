@@ -147,6 +147,25 @@ def test_failed_exports_leave_nothing(filled, work):
     assert not list(work.glob("*.pfx"))
 
 
+def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, filled, peer, work, home):
+    # Standard input at its end: nobody can choose one, so the key stays where it is.
+    refused = filled("-export", "-passin", "at-rest", "Ann", "none.pfx", status=FAILED)
+    assert "Failed to export certificate and private key!" in refused and not (work / "none.pfx").exists()
+    assert not filled("-export", "-passin", "at-rest", "Ann", "-", status=FAILED).endswith("-----END PKCS12-----")
+    # An empty one that was typed or given is the user's own.
+    filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input="\n")
+    filled("-export", "-passin", "at-rest", "-passout", "", "Ann", "given.pfx")
+    for name in ("typed.pfx", "given.pfx"):
+        assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", name, "-passin", "pass:", "-nodes").out
+
+    # The same holds for the key of a certificate that is added to the database.
+    (home / "certificates.db").unlink()
+    assert "Failed to add certificate to store: MY" in tool("-add", "-passin", "transit", "ann.p12", status=FAILED)
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx", status=FAILED)
+    tool("-add", "-passin", "transit", "ann.p12", input="\n")
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
+
+
 def test_prompts_stay_out_of_an_export_to_standard_output(filled, vxcerttool, peer):
     result = vxcerttool("-export", "Ann", "-", input="one\ntwo\nnew word\x17\nnex\x08w\nat-rest\n")
     assert "Passphrases don't match!" in result.err and "at-rest" not in result.err
