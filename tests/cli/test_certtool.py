@@ -147,11 +147,12 @@ def test_failed_exports_leave_nothing(filled, work):
     assert not list(work.glob("*.pfx"))
 
 
-def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, filled, peer, work, home):
+def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, filled, vxcerttool, peer, work, home):
     # Standard input at its end: nobody can choose one, so the key stays where it is.
     refused = filled("-export", "-passin", "at-rest", "Ann", "none.pfx", status=FAILED)
     assert "Failed to export certificate and private key!" in refused and not (work / "none.pfx").exists()
-    assert not filled("-export", "-passin", "at-rest", "Ann", "-", status=FAILED).endswith("-----END PKCS12-----")
+    printed = vxcerttool("-export", "-passin", "at-rest", "Ann", "-", status=FAILED)
+    assert "Failed to export certificate and private key!" in printed.err and printed.data == b""
     # An empty one that was typed or given is the user's own.
     filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input="\n")
     filled("-export", "-passin", "at-rest", "-passout", "", "Ann", "given.pfx")
