@@ -53,6 +53,8 @@ constexpr const char* kDataSigningPurposes[] = {
     "1.3.6.1.5.5.7.3.4",  // e-mail protection
     "1.3.6.1.5.5.7.3.36", // document signing
 };
+/// Room for the dotted text of any of them, and for longer ones, which then match none.
+constexpr int kPurposeTextSize = 80;
 
 /// Whether an extended key usage is there and names none of those. One that cannot be read names none.
 bool excludesDataSigning(const X509* certificate)
@@ -62,7 +64,7 @@ bool excludesDataSigning(const X509* certificate)
     const AutoClose<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free> purposes(
         static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate, NID_ext_key_usage, nullptr, nullptr)));
     for (int index = 0; index < sk_ASN1_OBJECT_num(purposes.get()); ++index) {
-        char text[80] = {};
+        char text[kPurposeTextSize] = {};
         OBJ_obj2txt(text, sizeof text, sk_ASN1_OBJECT_value(purposes.get(), index), 1);
         if (std::ranges::find(kDataSigningPurposes, std::string_view(text)) != std::end(kDataSigningPurposes))
             return false;
