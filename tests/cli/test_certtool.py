@@ -148,6 +148,26 @@ def test_failed_exports_leave_nothing(filled, work):
     assert not list(work.glob("*.pfx"))
 
 
+def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, filled, vxcerttool, peer, work, home):
+    # Standard input at its end: nobody can choose one, so the key stays where it is.
+    refused = filled("-export", "-passin", "at-rest", "Ann", "none.pfx", status=FAILED)
+    assert "Failed to export certificate and private key!" in refused and not (work / "none.pfx").exists()
+    printed = vxcerttool("-export", "-passin", "at-rest", "Ann", "-", status=FAILED)
+    assert "Failed to export certificate and private key!" in printed.err and printed.data == b""
+    # An empty one that was typed or given is the user's own.
+    filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input="\n")
+    filled("-export", "-passin", "at-rest", "-passout", "", "Ann", "given.pfx")
+    for name in ("typed.pfx", "given.pfx"):
+        assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", name, "-passin", "pass:", "-nodes").out
+
+    # The same holds for the key of a certificate that is added to the database.
+    (home / "certificates.db").unlink()
+    assert "Failed to add certificate to store: MY" in tool("-add", "-passin", "transit", "ann.p12", status=FAILED)
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx", status=FAILED)
+    tool("-add", "-passin", "transit", "ann.p12", input="\n")
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
+
+
 @pytest.mark.parametrize("arguments", ["-list", "-list -v -pemout", "-view ann.pem"])
 def test_a_listing_that_cannot_be_written_fails(filled, vxcerttool, work, arguments):
     with open("/dev/full", "wb") as full:

@@ -36,10 +36,11 @@ void myUntrusted(const VXCertificate&)
     reportWarning(WARN_CERTIFICATE_NOT_TRUSTED);
 }
 
-/// A short OpenPGP key id is the end of the long one.
+/// A short OpenPGP key id is the end of the long one. Only a message names its recipients by key id, and a ZIP
+/// archive names them by the hash of their keys, which is longer.
 bool isRequired(const ZipOptions& options, VXBytes key)
 {
-    const bool isKeyId = options.isPGP() && key.size() == kKeyIdSize;
+    const bool isKeyId = key.size() == kKeyIdSize;
     return std::ranges::any_of(options.verifyRecipientKeys, [&](const VXBuffer& required) {
         const bool isShortId = isKeyId && required.size() == kShortKeyIdSize;
         return std::ranges::equal(required, isShortId ? key.last(kShortKeyIdSize) : key);
@@ -114,7 +115,7 @@ bool findVerifyRecipientKey(ZipOptions& options, VXBytes key)
 {
     if (isRequired(options, key))
         return true;
-    if (!options.isPGP() || key.size() != kKeyIdSize)
+    if (key.size() != kKeyIdSize)
         return false;
     // A message names the subkey that it is encrypted for, while users name the primary key.
     return std::ranges::any_of(findOpenPGPKeys(options, key), [&](const VXCertificate* owner) {
