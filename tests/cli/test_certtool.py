@@ -1,5 +1,6 @@
 """vxcerttool, with openssl as the maker and the reader of its files."""
 
+import base64
 import os
 import pty
 import re
@@ -147,6 +148,35 @@ def test_failed_exports_leave_nothing(filled, work):
     assert not list(work.glob("*.pfx"))
 
 
+def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, filled, vxcerttool, peer, work, home):
+    # Standard input at its end: nobody can choose one, so the key stays where it is.
+    refused = filled("-export", "-passin", "at-rest", "Ann", "none.pfx", status=FAILED)
+    assert "Failed to export certificate and private key!" in refused and not (work / "none.pfx").exists()
+    printed = vxcerttool("-export", "-passin", "at-rest", "Ann", "-", status=FAILED)
+    assert "Failed to export certificate and private key!" in printed.err and printed.data == b""
+    # An empty one that was typed or given is the user's own.
+    filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input="\n")
+    filled("-export", "-passin", "at-rest", "-passout", "", "Ann", "given.pfx")
+    for name in ("typed.pfx", "given.pfx"):
+        assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", name, "-passin", "pass:", "-nodes").out
+
+    # The same holds for the key of a certificate that is added to the database.
+    (home / "certificates.db").unlink()
+    assert "Failed to add certificate to store: MY" in tool("-add", "-passin", "transit", "ann.p12", status=FAILED)
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx", status=FAILED)
+    tool("-add", "-passin", "transit", "ann.p12", input="\n")
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
+
+
+@pytest.mark.parametrize("arguments", ["-list", "-list -v -pemout", "-view ann.pem"])
+def test_a_listing_that_cannot_be_written_fails(filled, vxcerttool, work, arguments):
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(vxcerttool.argv(*arguments.split()), cwd=work, env=vxcerttool.env, stdout=full,
+                             stderr=subprocess.PIPE)  # fmt: skip
+    assert run.returncode == FAILED
+    assert run.stderr == b"Failed to write the output!\n"
+
+
 def test_prompts_stay_out_of_an_export_to_standard_output(filled, vxcerttool, peer):
     result = vxcerttool("-export", "Ann", "-", input="one\ntwo\nnew word\x17\nnex\x08w\nat-rest\n")
     assert "Passphrases don't match!" in result.err and "at-rest" not in result.err
@@ -202,7 +232,8 @@ def test_upgrade_keeps_everything_and_can_be_repeated(tool, peer, work, sample):
     (work / "db").chmod(0o640)
     assert "AddressBook store Copied 11 certificates" in tool("-upgrade", "-database", "db")
     assert "Failed to open old database, db" in tool("-upgrade", "-database", "db", status=FAILED)
-    assert (work / "db.old").read_bytes() == old and (work / "db").stat().st_mode & 0o777 == 0o640
+    # The new file holds the private keys, so it is the owner's alone whatever the old one's mode was.
+    assert (work / "db.old").read_bytes() == old and (work / "db").stat().st_mode & 0o777 == 0o600
 
     assert names_in(tool("-list", "-database", "db")) == ["Owner key"]
     peers = names_in(tool("-list", "-database", "db", "-store", "addressbook"))
@@ -216,6 +247,61 @@ def test_upgrade_of_a_cut_database_copies_the_rest_and_fails(tool, work):
     (work / "db").write_bytes((OLD_DATABASES / "big-endian.db").read_bytes()[:-4096])
     assert "Failed to import" in tool("-upgrade", "-database", "db", status=FAILED)
     assert sqlite3.connect(work / "db").execute("SELECT count(*) FROM MYCertificates").fetchone() == (1,)
+
+
+def damaged_at(content, text, change):
+    """`content` with the bytes `change(found)` in place of the first `text`, which must be there."""
+    place = content.index(text)
+    return content[:place] + change(content[place:place + len(text)]) + content[place + len(text):]
+
+
+def stored_base64(work, table, column, row=0, start=0):
+    """16 characters of a column's old Base64 text, found from what a clean upgrade stored."""
+    value = sqlite3.connect(work / "clean").execute(f"SELECT {column} FROM {table} ORDER BY ID").fetchall()[row][0]
+    return base64.b64encode(value)[start:start + 16]
+
+
+@pytest.mark.parametrize("sample", ["little-endian.db", "big-endian.db"])
+def test_upgrade_of_a_damaged_database_fails_and_names_what_it_left(tool, work, sample):
+    old = (OLD_DATABASES / sample).read_bytes()
+    (work / "clean").write_bytes(old)
+    tool("-upgrade", "-database", "clean")
+    flip = lambda found: found[:-1] + (b"B" if found[-1:] != b"B" else b"C")
+    cases = [
+        # A character outside Base64 once cut the list short, and one byte of it was stored.
+        (stored_base64(work, "RootCertificatesCRL", "CRL"), lambda found: found[:8] + b"!" + found[9:],
+         "Failed to import CRL into the new store!", "RootCertificatesCRL"),
+        # Another letter still decodes, but the certificate no longer matches its issuer's signature.
+        (stored_base64(work, "OtherCertificates", "Certificate", 2, 400), flip,
+         "Failed to import Example Peer 3 into the new store!", None),
+        (stored_base64(work, "PrivateKeys", "EncryptedKey"), lambda found: found[:4] + b"A" + found[5:],
+         "Failed to import private key into the new store!", "PrivateKeys"),
+        # A certificate's key is found by the hash beside it.
+        (stored_base64(work, "MYCertificates", "PubKeyHash"), flip, "Failed to import Owner key into the new store!",
+         "MYCertificates"),
+        # A damaged schema row once left its whole table out without a word.
+        (b"PrivateKeys", lambda found: b"PrivateKeyz", "Failed to open old database, db", None),
+    ]
+    for text, change, message, table in cases:
+        (work / "db").write_bytes(damaged_at(old, text, change))
+        assert message in tool("-upgrade", "-database", "db", status=FAILED), message
+        if table:
+            assert sqlite3.connect(work / "db").execute(f"SELECT count(*) FROM {table}").fetchone() == (0,)
+        (work / "db").unlink()
+
+    # A lost pointer to the schema's right-hand page leaves tables out of every walk of the tree.
+    schema = 1024
+    (work / "db").write_bytes(old[:schema] + bytes(4) + old[schema + 4:])
+    assert "Failed to read all of the old database, db.old" in tool("-upgrade", "-database", "db", status=FAILED)
+
+
+def test_upgrade_through_a_link_replaces_the_file_it_names(tool, work):
+    (work / "keep").mkdir()
+    (work / "keep/real.db").write_bytes((OLD_DATABASES / "little-endian.db").read_bytes())
+    (work / "link.db").symlink_to("keep/real.db")
+    assert "Copied 11 certificates" in tool("-upgrade", "-database", "link.db")
+    assert (work / "link.db").is_symlink() and (work / "keep/real.db.old").exists()
+    assert sqlite3.connect(work / "link.db").execute("SELECT count(*) FROM OtherCertificates").fetchone() == (11,)
 
 
 def test_the_archiver_encrypts_to_and_signs_with_what_was_stored(filled, brevikc, work):
@@ -233,6 +319,15 @@ def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work)
     for arguments in (("-add", "evil.pem"), ("-list", "-store", "root", "-v"), ("-view", "-v", "evil.pem")):
         shown = vxcerttool(*arguments).data
         assert not re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", shown), shown
-        assert b"evil\\1B[2Jname" in shown
-    for line in (b"\nevil\\1B[2Jname\nSubject:\n", b"\n   CN=evil\\1B[2Jname\n", b"\n   O=Org\\0DFake\n"):
+        assert b"evil\\x1b[2Jname" in shown
+    for line in (b"\nevil\\x1b[2Jname\nSubject:\n", b"\n   CN=evil\\x1b[2Jname\n", b"\n   O=Org\\x0dFake\n"):
         assert line in shown
+
+
+def test_a_database_that_cannot_be_written_is_named_by_the_failed_deletion(filled, home):
+    (home / "certificates.db").chmod(0o444)
+    for arguments, line in ((("-del", "-store", "addressbook", "Bob"), "Failed to delete Bob from store: AddressBook"),
+                            (("-del", "-store", "ca", "-crl", "ca.pem"), "Failed to delete CRL for Issuer from store: CA")):
+        assert f"{line} in the database:" in filled(*arguments, status=FAILED)
+    (home / "certificates.db").chmod(0o600)
+    assert "Deleted Bob from store: AddressBook" in filled("-del", "-store", "addressbook", "Bob")
