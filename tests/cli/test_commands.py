@@ -382,6 +382,14 @@ def test_verify_encryption_tells_the_kinds_apart(brevikc, options, passing):
         brevikc(f"-verifyencryption={kind}", "n.zip", status=0 if kind in passing else 98)
 
 
+def test_verify_encryption_judges_single_files_that_do_not_tell_their_size(brevikc, peer, work):
+    peer("bzip2", "-k", "f")
+    peer("sh", "-c", "compress -c f >f.Z")
+    for name in ("f.bz2", "f.Z"):
+        assert "0 passed, 1 failures" in brevikc("-verifyencryption=passphrase", name, status=98).out
+        assert "1 passed, 0 failures" in brevikc("-verifyencryption=none", name).out
+
+
 def test_an_archive_without_its_directory_is_read_and_fixed(brevikc, work, archive):
     whole = archive.read_bytes()
     (work / "cut.zip").write_bytes(whole[: whole.index(b"PK\1\2") + 10])
