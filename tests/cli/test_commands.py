@@ -1,5 +1,6 @@
 """Every command: its main path, and its status when it fails."""
 
+import bz2
 import gzip
 import hashlib
 import io
@@ -317,6 +318,15 @@ def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, met
     # Methods without checks of their own leave the damage to the CRC; the others may find it first.
     result = brevikc("-test", "m.zip", status=FAILURE)
     assert "fails CRC check: text" in result.err or "(W45) Warning! Bad data in compressed stream" in result.err
+
+
+@pytest.mark.parametrize("size", [6, 168_894])
+def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevikc, work, size):
+    data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
+    (work / "f.bz2").write_bytes(bz2.compress(data) + b"junk")
+    assert "(E19) Aborted file extract" in brevikc("-extract", "f.bz2", "out/", status=19).err
+    assert (work / "out/f").read_bytes() == data
+    assert brevikc("-console", "-silent", "f.bz2", status=19).data == data
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
