@@ -189,6 +189,35 @@ def test_the_name_gets_its_extension(brevikc, work, options, given, written):
     assert [str(path) for path, state in snapshot(work).items() if before.get(path) != state] == [written]
 
 
+@pytest.mark.parametrize("kind, peer_test", [("gz", ["gzip", "-t"]), ("tgz", ["gzip", "-t"]), ("bz2", ["bzip2", "-t"]),
+                                             ("tbz", ["bzip2", "-t"])])
+def test_the_level_that_is_shown_is_the_one_that_compresses(brevikc, peer, work, kind, peer_test):
+    data = bytes(random.Random(3).choices(b"abcdefghij \n", k=300_000))
+    (work / "data").write_bytes(data)
+    written, shown = {}, {}
+    for option in ("-level=1", "-level=9", "-store"):
+        shown[option] = brevikc("-add", option, f"{option[1:]}.{kind}", "data").out
+        peer(*peer_test, f"{option[1:]}.{kind}")
+        written[option] = (work / f"{option[1:]}.{kind}").read_bytes()
+        assert brevikc("-console", "-silent", f"{option[1:]}.{kind}", "data" if kind.startswith("t") else "*").data == data
+    assert written["-level=1"] != written["-level=9"]
+    assert "* Using compression level: 9" in shown["-level=9"] and "* Using compression level: 1" in shown["-level=1"]
+    if kind.endswith("gz"):
+        # Stored blocks: the data as they are, in blocks of at most 64 KiB.
+        assert "* Using no compression" in shown["-store"] and len(written["-store"]) > len(data)
+        assert data[:1000] in written["-store"]
+    else:
+        # bzip2 cannot store: it says so, and writes what its largest blocks give.
+        assert "no compression" not in shown["-store"] and written["-store"] == written["-level=9"]
+
+
+def test_an_empty_file_is_stored_in_a_gzip_file(brevikc, peer, work):
+    (work / "empty").write_bytes(b"")
+    brevikc("-add", "-store", "e.gz", "empty")
+    peer("gzip", "-t", "e.gz")
+    assert gzip.decompress((work / "e.gz").read_bytes()) == b""
+
+
 def test_an_archive_is_edited(brevikc, archive):
     brevikc("-add", "a.zip", "f")
     brevikc("-delete", "a.zip", "one.*")
