@@ -218,6 +218,36 @@ def test_an_empty_file_is_stored_in_a_gzip_file(brevikc, peer, work):
     assert gzip.decompress((work / "e.gz").read_bytes()) == b""
 
 
+@pytest.mark.parametrize("archive, options", [
+    ("n.zip", []), ("n.zip", ["-mt=4"]), ("n.tar", []), ("n.tgz", []), ("n.gz", []), ("n.bz2", []), ("n.uue", []),
+])
+def test_a_file_that_another_of_the_command_keeps_out_is_named(brevikc, work, archive, options):
+    (work / "d").mkdir()
+    (work / "a.txt").write_bytes(b"first\n")
+    (work / "d/a.txt").write_bytes(b"second\n")
+    result = brevikc("-add", *options, archive, "a.txt", "d/a.txt", "./a.txt", status=1)
+    assert result.err.count("(W7) Warning! File: d/a.txt as a.txt already exists.") == 1
+    assert brevikc("-console", "-silent", archive, "*").data == b"first\n"
+
+
+def test_names_that_clash_after_shortening_or_in_a_flat_walk_are_named(brevikc, work):
+    (work / "d").mkdir()
+    (work / "d/a long name one.txt").write_bytes(b"one\n")
+    (work / "d/a long name two.txt").write_bytes(b"two\n")
+    result = brevikc("-add", "-shortname=dos", "s.zip", "d/a long name one.txt", "d/a long name two.txt", status=1)
+    assert "File: d/a long name two.txt as" in result.err.replace("\n", " ")
+    assert list(contents(work / "s.zip").values()) == [b"one\n"]
+
+    (work / "f").write_bytes(b"top\n")
+    (work / "d/f").write_bytes(b"below\n")
+    result = brevikc("-add", "-recurse", "r.zip", "f", status=1)
+    assert f"File: {work}/d/f as f already exists." in result.err.replace("\n", " ")
+    assert contents(work / "r.zip")["f"] == b"top\n"
+    # Numbered names keep both.
+    brevikc("-add", "-overwrite=increment", "i.zip", "f", "d/f")
+    assert sorted(contents(work / "i.zip").values()) == [b"below\n", b"top\n"]
+
+
 def test_an_archive_is_edited(brevikc, archive):
     brevikc("-add", "a.zip", "f")
     brevikc("-delete", "a.zip", "one.*")
