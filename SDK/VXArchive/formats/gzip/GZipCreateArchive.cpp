@@ -26,7 +26,7 @@ private:
 
     VXStreamPtr openEncoder(const VXItemOptions& options) override
     {
-        const VXCompressMethod method = options.getCompressMethod();
+        const VXCompressMethod& method = options.getCompressMethod();
         // Deflate has no level for storing, but a block kind: a gzip file asked not to compress holds only those.
         m_compressor = method.getMethodID() == VX_COMPRESS_METHOD_STORE
                            ? StoredDeflateStream::create(m_pStream)
