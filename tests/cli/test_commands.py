@@ -246,6 +246,9 @@ def test_names_that_clash_after_shortening_or_in_a_flat_walk_are_named(brevikc, 
     # Numbered names keep both.
     brevikc("-add", "-overwrite=increment", "i.zip", "f", "d/f")
     assert sorted(contents(work / "i.zip").values()) == [b"below\n", b"top\n"]
+    # A move takes away only what was stored.
+    brevikc("-add", "-move", "m.zip", "f", "d/f", status=1)
+    assert not (work / "f").exists() and (work / "d/f").read_bytes() == b"below\n"
 
 
 def test_an_archive_is_edited(brevikc, archive):
