@@ -211,11 +211,13 @@ def test_the_level_that_is_shown_is_the_one_that_compresses(brevikc, peer, work,
         assert "no compression" not in shown["-store"] and written["-store"] == written["-level=9"]
 
 
-def test_an_empty_file_is_stored_in_a_gzip_file(brevikc, peer, work):
-    (work / "empty").write_bytes(b"")
-    brevikc("-add", "-store", "e.gz", "empty")
-    peer("gzip", "-t", "e.gz")
-    assert gzip.decompress((work / "e.gz").read_bytes()) == b""
+@pytest.mark.parametrize("size", [0, 65_535, 2 * 65_535, 2 * 65_535 + 1])
+def test_a_file_of_any_size_is_stored_in_a_gzip_file(brevikc, peer, work, size):
+    data = bytes(random.Random(size).randbytes(size))
+    (work / "data").write_bytes(data)
+    brevikc("-add", "-store", "s.gz", "data")
+    peer("gzip", "-t", "s.gz")
+    assert gzip.decompress((work / "s.gz").read_bytes()) == data
 
 
 @pytest.mark.parametrize("archive, options", [
