@@ -251,6 +251,8 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
     gpg(*trusting, "-e", "-r", "ann@example.org", "-o", "ann.gpg", data)
     gpg(*trusting, "-e", "-c", "-r", "ben@example.org", "-o", "ben-or-pass.gpg", data)
     gpg(*trusting, "-a", "-e", "-r", "ben@example.org", "-r", "ann@example.org", "-o", "both.asc", data)
+    gpg("--store", "-o", "plain.gpg", data)
+    brevikc("-add", "ours.pgp", data)
 
     (work / "tree").mkdir()
     (work / "tree/a").write_bytes(b"a")
@@ -277,6 +279,12 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
         ("ben-or-pass.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], failed),
         ("both.asc", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], passed),
         ("both.asc", ["-verifyencryption=none"], failed),
+        # A message without encryption is judged too, not passed over.
+        ("plain.gpg", ["-verifyencryption=passphrase"], failed),
+        ("plain.gpg", ["-verifyencryption=recipient"], failed),
+        ("plain.gpg", ["-verifyencryption=none"], passed),
+        ("ours.pgp", ["-verifyencryption=passphrase"], failed),
+        ("ours.pgp", ["-verifyencryption=nopassphrase"], passed),
     ]
     for name, options, outcome in cases:
         # The secret keys are there, but no passphrase is asked for, nor given.
@@ -287,7 +295,7 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
                     "-noarchiveextension", "-", input=(work / "both.asc").read_bytes(), env=rings)
     assert f"Encryption verification results: {passed}" in piped.text
     assert sorted(os.listdir(work)) == sorted(["data", "tree", "tree.pgp", "pass.gpg", "ann.gpg", "ben-or-pass.gpg",
-                                               "both.asc"])
+                                               "both.asc", "plain.gpg", "ours.pgp"])
 
 
 def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gpg, work, data, rings):

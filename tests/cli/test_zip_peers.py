@@ -1,5 +1,6 @@
 """ZIP archives written by the archiver and read by the other tools that know the format, and the other way round."""
 
+import bz2
 import contextlib
 import hashlib
 import http.server
@@ -10,6 +11,7 @@ import subprocess
 import threading
 import time
 import zipfile
+import zlib
 
 import pytest
 
@@ -404,6 +406,38 @@ class TestKeys:
         changed[stamped.find(tokens[1]) + 200] ^= 1
         (work / "x.zip").write_bytes(changed)
         assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0
+
+
+def one_entry_zip(path, data, packed, method, size, crc):
+    """An archive of one entry, "a.txt", whose header gives the size and CRC it is told to."""
+    name = b"a.txt"
+    local = struct.pack("<IHHHIIIIHH", 0x04034B50, 20, 0, method, 0x210000, crc, len(packed), size, len(name), 0)
+    central = struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 0x314, 20, 0, method, 0x210000, crc, len(packed), size,
+                          len(name), 0, 0, 0, 0, 0o100644 << 16, 0)
+    body = local + name + packed
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central) + len(name), len(body), 0)
+    path.write_bytes(body + central + name + end)
+    return path.name
+
+
+@pytest.mark.parametrize("method, pack", [
+    (0, lambda data: data),
+    (8, lambda data: zlib.compress(data)[2:-4]),
+    (12, bz2.compress),
+], ids=["stored", "deflate", "bzip2"])
+def test_an_entry_whose_size_field_is_0_is_expanded_and_its_crc_decides(brevikc, peer, work, method, pack):
+    data = b"the data that the size field hides\n" * 3
+    wrong = one_entry_zip(work / "wrong.zip", data, pack(data), method, 0, 0)
+    for command in (["-test"], ["-extract", "-overwrite=all"]):
+        assert "fails CRC check" in brevikc(*command, wrong, status=1).err
+    peer("unzip", "-tq", wrong, status=2)
+
+    right = one_entry_zip(work / "right.zip", data, pack(data), method, 0, zlib.crc32(data))
+    brevikc("-test", right)
+    brevikc("-extract", right, "out/")
+    assert (work / "out/a.txt").read_bytes() == data
+    piped = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "pipe/", input=(work / right).read_bytes())
+    assert "fails CRC" not in piped.err and (work / "pipe/a.txt").read_bytes() == data
 
 
 @pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])
