@@ -3,6 +3,7 @@
 #include "BREVIKC/commands/archive/ArchiveName.h"
 #include "BREVIKC/commands/archive/NameList.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "fs/ChangeLock.h"
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveOptions.h>
@@ -34,6 +35,8 @@ public:
     void initialize(ArchiveName name, Existing existing = Existing::update);
 
     /// Opens the archive or, for Add, starts it; prints the header and the comment; checks that the command may use it.
+    /// A command that changes an archive file first waits until no other run of ours changes it, and holds it until
+    /// the object turns to another archive or goes.
     bool openArchive() { return openArchive(name()); }
     /// The same for one of several archives that a command reads.
     bool openArchive(const VXString& path, Origin origin = Origin::user);
@@ -82,6 +85,7 @@ private:
         VXUINT32 detectFlags = 0;
     };
 
+    void holdAgainstOtherRuns(const VXString& path);
     bool examineStream(Source& source);
     bool examineFile(Source& source);
     void detectFormat(Source& source, VXStream* file);
@@ -114,4 +118,5 @@ private:
     VXStreamPtr m_stream;
     VXDelayArchivePtr m_archive;
     std::vector<VXString> m_segmentList;
+    std::unique_ptr<ChangeLock> m_lock;
 };

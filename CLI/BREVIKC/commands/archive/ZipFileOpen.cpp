@@ -48,6 +48,7 @@ bool ZipFile::openArchive(const VXString& path, Origin origin)
     closeArchive();
     m_type = m_name.type;
     m_isStream = isStreamArchive(path);
+    holdAgainstOtherRuns(path);
     Source source{path};
     if (!(m_isStream ? examineStream(source) : examineFile(source)) || !load(source))
         return false;
@@ -71,6 +72,18 @@ void ZipFile::openEmptyArchive()
     m_isStream = false;
     attachReporter(nullptr, m_type);
     load({});
+}
+
+void ZipFile::holdAgainstOtherRuns(const VXString& path)
+{
+    if (m_isStream || m_options.preview || !m_options.isModifyCommand()) {
+        m_lock.reset();
+        return;
+    }
+    if (!m_lock || m_lock->getPath() != path) {
+        m_lock.reset();
+        m_lock = ChangeLock::acquire(path, [] { stopIfAborted(); });
+    }
 }
 
 bool ZipFile::examineStream(Source& source)

@@ -1,6 +1,7 @@
 // ZipMultiStream: making the segments of a set.
 
 #include "core/ScopeExit.h"
+#include "fs/ChangeLock.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "zip/read/CheckFormat.h"
@@ -148,6 +149,7 @@ void ZipMultiStream::publishSplitSet()
         if (segment == 0 || m_segmentFolders[segment] != m_segmentFolders[segment - 1])
             syncFolderOf(getSegmentName(segment));
     }
+    ChangeLock::holdReplacement(lastName, getSegmentName(last));
     giveFinalName(last, lastName);
     syncFolderOf(lastName);
     m_published = true;
