@@ -8,6 +8,8 @@
 #include "BREVIKC/console/Report.h"
 #include "fs/FileSystem.h"
 
+#include <algorithm>
+
 SingleArchives::SingleArchives(ZipFile& zip, VX_OVERWRITE mode) : m_zip(zip), m_mode(mode)
 {
     zip.initialize({{}, zip.options().archiveType});
@@ -29,14 +31,19 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     options.fileSpecs = {escapeWildCards(source.view())};
     options.archiveName = *output;
     m_zip.initialize({*output, options.archiveType}, ZipFile::Existing::replace);
+    Stored record{versionOfFile(source), {}};
     const bool stored = addToArchive(m_zip);
     if (options.preview || options.isOptionSpecified(OPT_LISTFILE) || m_zip.isStream())
         return stored;
 
     for (const VXString& file : m_zip.getSegmentList()) {
-        if (const std::optional<VXFileIdentity> identity = identityOf(file))
+        const std::optional<VXFileIdentity> identity = identityOf(file);
+        if (identity)
             m_outputs.insert(*identity);
+        record.archive.emplace_back(file, identity);
     }
+    if (stored)
+        m_stored.insert_or_assign(source, std::move(record));
     return stored;
 }
 
@@ -44,6 +51,16 @@ bool SingleArchives::isOutput(VXCSTR name) const
 {
     const std::optional<VXFileIdentity> identity = FileSystem::getFileIdentity(name, FileSystem::Links::keep);
     return identity && m_outputs.contains(*identity);
+}
+
+bool SingleArchives::isSafeToRemove(const VXString& source) const
+{
+    const auto found = m_stored.find(source);
+    if (found == m_stored.end() || !found->second.source || found->second.source != versionOfFile(source))
+        return false;
+    return std::ranges::all_of(found->second.archive, [](const auto& file) {
+        return file.second && file.second == identityOf(file.first);
+    });
 }
 
 std::optional<VXString> SingleArchives::chooseName(const VXString& source, VXString name, const NextName& next)
