@@ -46,7 +46,8 @@ public:
 
     /// Writes the archive or, under Preview, tells its size. Returns false when a file had to be left out.
     bool save();
-    /// Makes the next save leave a file called `path` as it is until the new one is complete.
+    /// Makes the next save leave a file called `path`, or the split set of that name, as it is until the new one is
+    /// complete.
     void protectExistingFile(VXCSTR path);
 
     /// Prints which settings are in force, once a run, and what the command does to the archive `path`, if given.

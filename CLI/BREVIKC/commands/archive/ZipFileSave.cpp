@@ -61,9 +61,10 @@ bool ZipFile::save()
 
 void ZipFile::protectExistingFile(VXCSTR path)
 {
-    // A temporary file cannot stand for several segments.
-    if (entryExists(path) && !isSplitWanted())
-        m_archive->setArchiveFlags(m_archive->getArchiveFlags() | VX_ARCHIVE_FLAG_TEMP_FILE);
+    // A temporary file cannot stand for several segments; a split set replaces the older one only once it is complete.
+    if (entryExists(path))
+        m_archive->setArchiveFlags(m_archive->getArchiveFlags() |
+                                   (isSplitWanted() ? VX_ARCHIVE_FLAG_REPLACE_SET : VX_ARCHIVE_FLAG_TEMP_FILE));
 }
 
 void ZipFile::write()
