@@ -58,9 +58,8 @@ bool SingleArchives::isSafeToRemove(const VXString& source) const
     const auto found = m_stored.find(source);
     if (found == m_stored.end() || !found->second.source || found->second.source != versionOfFile(source))
         return false;
-    return std::ranges::all_of(found->second.archive, [](const auto& file) {
-        return file.second && file.second == identityOf(file.first);
-    });
+    return std::ranges::all_of(found->second.archive,
+                               [](const auto& file) { return file.second && file.second == identityOf(file.first); });
 }
 
 std::optional<VXString> SingleArchives::chooseName(const VXString& source, VXString name, const NextName& next)

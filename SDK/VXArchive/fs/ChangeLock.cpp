@@ -19,7 +19,10 @@ constexpr auto kPollInterval = std::chrono::milliseconds(20);
 VXAutoCriticalSection g_heldLock;
 std::vector<ChangeLock*> g_held;
 
-enum class Locking { locked, unsupported };
+enum class Locking {
+    locked,
+    unsupported
+};
 
 Locking lockWaiting(int descriptor, const ChangeLock::Waiting& waiting)
 {
@@ -79,7 +82,7 @@ std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& wait
         if (!folder || lockWaiting(folder.get(), waiting) == Locking::unsupported)
             return {};
         // The run that held the folder may have made the archive meanwhile.
-        if (struct stat status {}; stat(name.c_str(), &status) != 0 && errno == ENOENT)
+        if (struct stat status{}; stat(name.c_str(), &status) != 0 && errno == ENOENT)
             return std::unique_ptr<ChangeLock>(new ChangeLock(path, {folder.release()}));
     }
 }

@@ -48,9 +48,9 @@ void MovedSources::remove(const CreateArchive& writer, VX_FILE_WIPE wipe)
         for (DelayArchiveItem* item : m_items) {
             const VXString& path = vx_qi<DataLinkFile>(item)->getFileName();
             progress.step(item, VX_PROGRESS_DELETE_SOURCE, path, ++done, m_items.size());
-            const VXUINT32 status = spared.containsEntry(path) ? VX_S_OK
-                                    : archiveInPlace         ? removeSource(writer, *item, path, wipe)
-                                                             : VX_E_FILE_SHARE_VIOLATION;
+            VXUINT32 status = VX_S_OK;
+            if (!spared.containsEntry(path))
+                status = archiveInPlace ? removeSource(writer, *item, path, wipe) : VX_E_FILE_SHARE_VIOLATION;
             if (status != VX_S_OK)
                 vxCheckAbort(progress.result(item, VX_PROGRESS_DELETE_SOURCE_FILE, path, status));
         }
