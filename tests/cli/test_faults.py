@@ -436,33 +436,37 @@ def archived_by_peer(archive, name, cwd):
     return run.stdout if run.returncode == 0 else None
 
 
+def archived_in(folder):
+    """The data of the one file of each archive in the folder, as 7z reads them."""
+    return sorted(archived_by_peer(path.name, "*", folder) or b"" for path in folder.glob("*.zip"))
+
+
 @pytest.mark.parametrize("split", [[], ["-span=64k"]])
 def test_archive_each_runs_at_once_keep_every_archive_and_source(brevikc, work, split):
     faults = []
     for round_number in range(ROUNDS):
         subprocess.run(["rm", "-rf", work / "src", work / "arch"], check=True)
-        ours = {f"src/{group}{number}.log": unique_data(round_number, f"{group}{number}") for group in "ab"
+        # The files of two folders have the same names, so the two runs want the same archives.
+        ours = {f"src/{group}/{number}.log": unique_data(round_number, f"{group}{number}") for group in "ab"
                 for number in range(2)}  # fmt: skip
         write_tree(work, ours)
-        # Two jobs on different files into one folder, and two on the same files that replace what is there.
-        runs = [start(brevikc, "-add", "-archiveeach=arch", "-move", *split, f"src/{group}*.log", cwd=work)
+        runs = [start(brevikc, "-add", "-archiveeach=arch", "-move", *split, f"src/{group}/*.log", cwd=work)
                 for group in "ab"]  # fmt: skip
         outcomes = [finish(run) for run in runs]
         report = f"round {round_number}"
         faults += [f"{report}: status {status}\n{text[-2000:]}" for status, text in outcomes if status != 0]
-        for name, data in ours.items():
-            leaf = name.split("/")[1]
-            if (work / name).exists() or archived_by_peer(f"arch/{leaf}.zip", leaf, work) != data:
-                faults.append(f"{report}: {name} is not in its archive alone")
+        faults += [f"{report}: {name} stayed" for name in ours if (work / name).exists()]
+        if archived_in(work / "arch") != sorted(ours.values()):
+            faults.append(f"{report}: the archives do not hold each file once: {sorted(os.listdir(work / 'arch'))}")
 
+        # Two runs on the same files, each of which replaces what it finds.
         write_tree(work, ours)
-        runs = [start(brevikc, "-add", "-archiveeach=arch", "-overwrite=all", "-move", *split, "src/*.log", cwd=work)
+        runs = [start(brevikc, "-add", "-archiveeach=arch", "-overwrite=all", "-move", *split, "src/a/*.log", cwd=work)
                 for _ in range(2)]  # fmt: skip
         outcomes = [finish(run) for run in runs]
         for name, data in ours.items():
-            leaf = name.split("/")[1]
-            if not (work / name).exists() and archived_by_peer(f"arch/{leaf}.zip", leaf, work) != data:
-                faults.append(f"{report}: {name} is neither on the disk nor in its archive")
+            if name.startswith("src/a/") and not (work / name).exists() and data not in archived_in(work / "arch"):
+                faults.append(f"{report}: {name} is neither on the disk nor in an archive")
     assert not faults, "\n".join(faults)
 
 

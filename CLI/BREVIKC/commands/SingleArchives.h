@@ -2,6 +2,7 @@
 
 #include "BREVIKC/commands/Overwrite.h"
 
+#include "fs/ChangeLock.h"
 #include "fs/FileStatus.h"
 
 #include <Arcavel/VXFileSystem.h>
@@ -30,6 +31,9 @@ public:
 
 private:
     std::optional<VXString> chooseName(const VXString& source, VXString name, const NextName& next);
+    /// `chooseName` while `lock` holds the name that is chosen.
+    std::optional<VXString> chooseHeldName(const VXString& source, VXString name, const NextName& next,
+                                           std::unique_ptr<ChangeLock>& lock);
 
     ZipFile& m_zip;
     VX_OVERWRITE m_mode;

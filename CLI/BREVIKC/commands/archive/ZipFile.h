@@ -43,6 +43,8 @@ public:
     /// Starts an archive that is never to be saved.
     void openEmptyArchive();
     void closeArchive() { m_archive.release(); }
+    /// Holds the archive with `lock`, which the caller took on its name before it decided on that name.
+    void holdArchive(std::unique_ptr<ChangeLock> lock) { m_lock = std::move(lock); }
 
     /// Writes the archive or, under Preview, tells its size. Returns false when a file had to be left out.
     bool save();
