@@ -228,9 +228,9 @@ bool CreateArchive::hasWrittenFilesInPlace() const
     return true;
 }
 
-void CreateArchive::recordSourceVersion(const VXString& fileName, const FileVersion& version) const
+void CreateArchive::recordSourceVersion(const VXString& fileName, const FileVersion& version)
 {
-    const CreateArchive& writer = outermost();
+    CreateArchive& writer = outermost();
     const VXCriticalSection guard(writer.m_sourceLock);
     writer.m_sourceVersions.insert_or_assign(fileName, version);
 }

@@ -107,8 +107,10 @@ private:
     void recordHardLink(VXFileIdentity file, VXArchiveItem* item);
     VXStreamPtr finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat);
     VXStreamPtr finishVolumes(VXArchiveContext* context);
+    /// The writer of the file, which keeps what all the writers nested in it learn about it.
+    CreateArchive& outermost() { return m_outer ? m_outer->outermost() : *this; }
     const CreateArchive& outermost() const { return m_outer ? m_outer->outermost() : *this; }
-    void recordSourceVersion(const VXString& fileName, const FileVersion& version) const;
+    void recordSourceVersion(const VXString& fileName, const FileVersion& version);
 
     VXPtr<OutputStream> m_output; ///< `m_pStream`, kept beyond `deleteArchive`.
     VXStat m_archiveStat{nullptr, VX_STAT_NONE};
@@ -121,7 +123,7 @@ private:
     std::vector<VXString> m_writtenFiles;
     std::vector<std::optional<VXFileIdentity>> m_writtenIdentities; ///< Of `m_writtenFiles`, as they were made.
     mutable VXAutoCriticalSection m_sourceLock;
-    mutable std::map<VXString, FileVersion> m_sourceVersions;
+    std::map<VXString, FileVersion> m_sourceVersions;
 
     VXAutoCriticalSection m_hardLinkLock;
     std::map<VXFileIdentity, VXString> m_hardLinks; ///< The first item written for each file with several names.

@@ -76,7 +76,10 @@ void ZipFile::openEmptyArchive()
 
 void ZipFile::holdAgainstOtherRuns(const VXString& path)
 {
-    if (m_isStream || m_options.preview || !m_options.isModifyCommand()) {
+    // A preview or a list of what would be added only reads.
+    const bool onlyReads =
+        m_options.preview || m_options.isOptionSpecified(OPT_LISTFILE) || !m_options.isModifyCommand();
+    if (m_isStream || onlyReads) {
         m_lock.reset();
         return;
     }
