@@ -538,19 +538,19 @@ def test_a_log_that_grows_while_it_is_moved_stays_whole(brevikc, work, options, 
     assert not faults, "\n".join(faults)
 
 
-@pytest.mark.parametrize("first_size, second_size", [(300_000, 100_000), (100_000, 300_000)])
-def test_archive_each_replaces_an_older_split_set(brevikc, work, peer, first_size, second_size):
-    first = random.Random(1).randbytes(first_size)
-    write_tree(work, {"f01.dat": first})
+@pytest.mark.parametrize("first_size, second_size, second_split",
+                         [(300_000, 100_000, ["-span=64k"]), (100_000, 300_000, ["-span=64k"]), (300_000, 1000, [])])
+def test_archive_each_replaces_an_older_split_set(brevikc, work, peer, first_size, second_size, second_split):
+    write_tree(work, {"f01.dat": random.Random(1).randbytes(first_size)})
     brevikc("-add", "-archiveeach", "-span=64k", "f01.dat")
 
     second = random.Random(2).randbytes(second_size)
     write_tree(work, {"f01.dat": second})
-    brevikc("-add", "-archiveeach", "-span=64k", "-overwrite=all", "-move", "-silent=input", "f01.dat")
+    brevikc("-add", "-archiveeach", *second_split, "-overwrite=all", "-move", "-silent=input", "f01.dat")
     assert not (work / "f01.dat").exists()
     # Exactly the pieces of the new set: none of the older one is left, and no unfinished piece either.
     pieces = set(os.listdir(work))
     assert pieces == {"f01.dat.zip", *(f"f01.dat.z{number:02d}" for number in range(1, len(pieces)))}, pieces
-    assert len(pieces) > 1
+    assert (len(pieces) > 1) == bool(second_split)
     assert archived_by_peer("f01.dat.zip", "f01.dat", work) == second
     peer("7z", "t", "f01.dat.zip")

@@ -122,4 +122,5 @@ private:
     VXDelayArchivePtr m_archive;
     std::vector<VXString> m_segmentList;
     std::unique_ptr<ChangeLock> m_lock;
+    std::vector<VXString> m_replacedVolumes; ///< Of an older split set that the next save replaces.
 };
