@@ -388,7 +388,8 @@ def test_runs_that_change_one_archive_at_once_keep_the_work_of_each(brevikc, wor
 
         runs = [start(brevikc, "-add", "-move", *threads, *form.writing, form.archive, name, cwd=work)
                 for name in added]  # fmt: skip
-        runs += [start(brevikc, "-delete", *form.reading, form.archive, name, cwd=work) for name in ("gone1.txt", "gone2.txt")]
+        runs += [start(brevikc, "-delete", *form.reading, form.archive, name, cwd=work)
+                 for name in ("gone1.txt", "gone2.txt")]  # fmt: skip
         outcomes = [finish(run) for run in runs]
 
         report = f"round {round_number}"
@@ -533,7 +534,8 @@ def test_a_log_that_grows_while_it_is_moved_stays_whole(brevikc, work, options, 
                 faults.append(f"{report}: the kept log was not named in a warning\n{result.err}")
         elif archived_log(work, archive.format(name="app.log"), "app.log") != log.written:
             faults.append(f"{report}: lines appended to the log were lost")
-        if (work / "live/quiet.log").exists() or archived_log(work, archive.format(name="quiet.log"), "quiet.log") != logs["live/quiet.log"]:
+        quiet = archived_log(work, archive.format(name="quiet.log"), "quiet.log")
+        if (work / "live/quiet.log").exists() or quiet != logs["live/quiet.log"]:
             faults.append(f"{report}: the log that did not grow was not moved")
     assert not faults, "\n".join(faults)
 
