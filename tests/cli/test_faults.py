@@ -2,6 +2,7 @@
 source, other runs that change the same archive, a source that grows while it is moved. Afterwards the archive is the
 old or the new one, no source is lost, and only finished work ends with 0."""
 
+import contextlib
 import itertools
 import os
 import random
@@ -49,7 +50,7 @@ FORMATS = {
     "gz": Format("a.gz", [], single=True, refused=("delete",), peer=["gzip", "-t"]),
     # A bzip2 stream keeps no name, so its file is named after the archive and no other file can replace it.
     "bz2": Format("a.bz2", [], single=True, refused=("update", "delete"), peer=["bzip2", "-t"]),
-    "uue": Format("a.uue", [], single=True, refused=("delete",), peer=["uudecode", "-o", "/dev/null"]),
+    "uue": Format("a.uue", [], single=True, refused=("delete",), peer=["uudecode", "-o", "/dev/stdout"]),
     "xxe": Format("a.xxe", [], single=True, refused=("delete",)),
 }
 MOMENTS = 6
@@ -556,3 +557,100 @@ def test_archive_each_replaces_an_older_split_set(brevikc, work, peer, first_siz
     assert (len(pieces) > 1) == bool(second_split)
     assert archived_by_peer("f01.dat.zip", "f01.dat", work) == second
     peer("7z", "t", "f01.dat.zip")
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt=4"]])
+# The folder of the new archive is full; or that of the temporary file that an update writes; or a file may grow no more.
+@pytest.mark.parametrize("full", ["archive", "temporary", "file size"])
+def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full):
+    write_tree(work, {"big.bin": random.Random(5).randbytes(3 << 20)})
+    (work / "disk").mkdir()
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-add", "-move", *threads))
+    archive = "disk/a.zip" if full == "archive" else "a.zip"
+    if full == "temporary":
+        write_tree(work, {"old.txt": b"was there\n"})
+        brevikc("-add", "a.zip", "old.txt")
+    temporary = '"$disk"' if full == "temporary" else environment["TMPDIR"]
+    # With the signal ignored, a write past the limit fails as one to a full disk does.
+    limit = "trap '' XFSZ; ulimit -f 2048" if full == "file size" else ":"
+    script = f"""
+        disk=$1
+        set +e
+        ({limit}; TMPDIR={temporary} exec {program} {archive} big.bin) >/dev/null 2>errors
+        echo "status $?"
+    """
+    result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    assert "(E11) Disk full" in errors and "E255" not in errors, errors
+    assert (work / "big.bin").exists()
+
+
+
+# Data that no compressor shrinks, so that they reach every buffer and file as they are.
+PLAIN = random.Random(9).randbytes(48 << 20)
+PROBES = [PLAIN[offset : offset + 32] for offset in range(0, len(PLAIN), 1 << 20)]
+
+
+def contents_below(*folders, unless=()):
+    """The bytes of every file below the folders but those named, as far as they can be read."""
+    found = []
+    for path in (path for folder in folders for path in folder.rglob("*") if path not in unless):
+        try:
+            found.append(path.read_bytes())
+        except (FileNotFoundError, IsADirectoryError):
+            pass
+    return found
+
+
+ZIP_CIPHERS = {"traditional": [], "ae-2": ["-cryptalgorithm=ae2"], "aes-256": ["-cryptalgorithm=aes,256"],
+               "3des": ["-cryptalgorithm=3des"]}  # fmt: skip
+# An archive that goes to a pipe cannot be rewritten, and waits in a buffer.
+WAYS = {"file": ["../out/a.zip"], "threads": ["-mt=4", "../out/a.zip"], "pipe": ["-noarchiveextension", "-"]}
+SAVES = {f"{cipher}-{way}": [*ZIP_CIPHERS[cipher], *WAYS[way]] for cipher in ZIP_CIPHERS for way in WAYS}
+# Files of a message travel as tar, whose entries wait in a buffer when their size is not known before.
+SAVES["message"] = ["-archivetype=pgp", "-translate=dos", "../out/a.pgp"]
+# The tar of a message of many files waits in a file while it is read for the new message.
+SAVES["message-update"] = ["../out/a.pgp"]
+
+
+@pytest.mark.parametrize("save", SAVES)
+def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, work, environment, tmp_path, save):
+    (work / "tree").mkdir()
+    (work / "tree/plain.bin").write_bytes(PLAIN)
+    (work / "tree/more.bin").write_bytes(PLAIN[: 3 << 20])
+    (work / "out").mkdir()
+    names = ["plain.bin", "more.bin"]
+    if save == "message-update":
+        write_tree(work / "tree", {f"small{number}.txt": b"small\n" for number in range(5)})
+        # Out of the order of names, in which the new message takes them.
+        brevikc("-add", *LOCKED, "-archivetype=pgp", "../out/a.pgp", *sorted(os.listdir(work / "tree"), reverse=True),
+                cwd=work / "tree")  # fmt: skip
+        names = ["small0.txt"]
+    command = brevikc.argv("-add", *LOCKED, *SAVES[save], *names)
+    if "-" in SAVES[save]:
+        command = ["sh", "-c", '"$@" | cat >../out/a.zip', "sh", *command]
+    process = subprocess.Popen(
+        command,
+        cwd=work / "tree",
+        env=environment,
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        start_new_session=True,
+    )
+    # The save runs in short steps, and is looked at half-way: everything that it has written by then, and what a kill
+    # then leaves.
+    seen = []
+    while process.poll() is None and sum(map(len, seen)) < 8 << 20:
+        os.killpg(process.pid, signal.SIGCONT)
+        time.sleep(0.002)
+        os.killpg(process.pid, signal.SIGSTOP)
+        seen = contents_below(work / "out", tmp_path / "tmp", unless=[work / "out/a.pgp"])
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
+    process.wait(60)
+    assert sum(map(len, seen)) >= 8 << 20, "the save ended before it was half-way"
+    seen += contents_below(work / "out", tmp_path / "tmp")
+    assert not [probe for probe in PROBES if any(probe in data for data in seen)]

@@ -1,5 +1,6 @@
 #include "engine/CreateArchive.h"
 
+#include "crypto/SealedStream.h"
 #include "engine/ExtractArchive.h"
 #include "engine/OutputStream.h"
 #include "engine/SpecialFile.h"
@@ -204,7 +205,9 @@ void CreateArchive::nestInside(CreateArchive* outer)
 
 VXStreamPtr CreateArchive::createStagingBuffer(VXUINT32 memorySize) const
 {
-    return vxMake<OutputStream>(TempBufferStream::create(m_pOptions->getTempPath(), memorySize), m_output);
+    // The data may be on their way into an encrypted entry or message, and are not to be read on disk before.
+    const auto seal = [](VXStream* file) { return SealedStream::create(file, 0); };
+    return vxMake<OutputStream>(TempBufferStream::create(m_pOptions->getTempPath(), memorySize, seal), m_output);
 }
 
 VXUINT32 CreateArchive::getOutputError() const

@@ -81,8 +81,8 @@ protected:
     /// `m_pStream` is empty afterwards. Never raises; `VX_E_FAIL` when something that was written stays behind.
     VXUINT32 deleteArchive();
 
-    /// Holds data on their way to the output, in a temporary file beyond `memorySize` bytes. A failure to write to it
-    /// counts as one of the output.
+    /// Holds data on their way to the output, in a temporary file beyond `memorySize` bytes, which only this buffer
+    /// can read. A failure to write to it counts as one of the output.
     VXStreamPtr createStagingBuffer(VXUINT32 memorySize) const;
 
     /// The line ends that items get; `options` may be null.

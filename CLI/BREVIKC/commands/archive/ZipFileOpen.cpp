@@ -238,8 +238,9 @@ bool ZipFile::checkSigner() const
     const VXCertificateStore* const signers = m_options.verifySignerStore;
     if (!signers && !m_options.isOptOn(VX_OPT_AUTHENTICATE))
         return true;
-    // The signature of a message comes with its data, and is judged by the progress reporter.
-    if (m_options.isPGP() && m_type == VX_ARCHIVE_TYPE_OPENPGP)
+    // The signature of a message comes with its data, and is judged by the progress reporter. What counts is the
+    // format that was opened, whether an option, the name or the content told it.
+    if (m_type == VX_ARCHIVE_TYPE_OPENPGP)
         return true;
 
     const auto* zip = vx_qi<VXZipExtractArchive>(m_archive);

@@ -11,6 +11,7 @@
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXItemOptions.h>
 #include <Arcavel/VXSfxEngine.h>
 
 #include <sys/stat.h>
@@ -67,6 +68,18 @@ VXStat describeInnerArchive(const VXStat* outerStat, VX_ARCHIVE_TYPE innerType)
     return stat;
 }
 
+/// Options for the one item of the outer file that hold only how it is compressed, or null for its writer's own
+/// choice. A message keeps to its own settings.
+VXPtr<VXItemOptions> compressionOfOuter(VX_ARCHIVE_TYPE outerType, const ArchiveOptions* options)
+{
+    const bool compresses = outerType == VX_ARCHIVE_TYPE_GZIP || outerType == VX_ARCHIVE_TYPE_BZIP2;
+    if (!compresses || !options || !options->getOuterCompression())
+        return nullptr;
+    VXPtr<VXItemOptions> only = vxCreateItemOptions(outerType);
+    only->setCompressMethod(*options->getOuterCompression());
+    return only;
+}
+
 VXCreateArchivePtr newNestedArchive(const WriterSetup& setup)
 {
     WriterSetup outerSetup = setup;
@@ -75,13 +88,15 @@ VXCreateArchivePtr newNestedArchive(const WriterSetup& setup)
     const CreateArchivePtr outer = newCreateArchive(outerSetup);
     ScopeExit abortOuter([&] { outer->abort(setup.context); });
     outer->setParentArchive(true);
-    if (const auto* options = vx_qi<ArchiveOptions>(setup.options))
+    const auto* options = vx_qi<ArchiveOptions>(setup.options);
+    if (options)
         outer->setComment(options->getComment());
 
     const VX_ARCHIVE_TYPE innerType = vxInnerArchiveType(setup.type);
     VXStat itemStat = describeInnerArchive(setup.stat, innerType);
     VXStreamPtr itemData;
-    outer->addItemBegin(setup.context, itemStat, nullptr, itemData, nullptr);
+    const VXPtr<VXItemOptions> outerOptions = compressionOfOuter(outerSetup.type, options);
+    outer->addItemBegin(setup.context, itemStat, nullptr, itemData, outerOptions);
     const CreateArchivePtr inner =
         newCreateArchive({setup.session, setup.context, itemData, innerType, &itemStat, setup.options, setup.flags});
     inner->nestInside(outer);
