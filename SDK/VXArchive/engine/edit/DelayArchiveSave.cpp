@@ -143,7 +143,7 @@ void DelayArchive::Saver::save(VXCSTR fileName, const VXStat* stat)
 
         m_archive.m_sourceName = fullPath;
         MovedSources(m_context, &m_archive, tree.storedItems())
-            .remove(vx_qi<CreateArchive>(writer)->getWrittenFiles(), m_options->getFileWipe());
+            .remove(*vx_qi<CreateArchive>(writer), m_options->getFileWipe());
         if (result)
             m_archive.load(result);
         else if (auto* replaced = overSource ? vx_qi<ExtractArchive>(m_archive.m_pSourceArchive) : nullptr)

@@ -19,7 +19,7 @@
 namespace {
 
 /// These steer the entry points and mean nothing to a writer.
-constexpr VXUINT32 kFactoryFlags = VX_ARCHIVE_FLAG_TEMP_FILE | VX_ARCHIVE_FLAG_FILE_ADDER;
+constexpr VXUINT32 kFactoryFlags = VX_ARCHIVE_FLAG_TEMP_FILE | VX_ARCHIVE_FLAG_FILE_ADDER | VX_ARCHIVE_FLAG_REPLACE_SET;
 
 /// What a writer is made from.
 struct WriterSetup {
@@ -114,7 +114,8 @@ VXCreateArchivePtr newWriter(const WriterSetup& setup)
 }
 
 /// Empty when the archive is to be one plain file.
-VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options)
+VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options,
+                             VXUINT32 flags)
 {
     const VXUINT64 segmentSize = options ? options->getSegmentSize() : VX_SEGMENT_SIZE_AUTO;
     if (!context || !context->getSplitListener() || segmentSize == VX_SEGMENT_SIZE_NONE)
@@ -130,14 +131,16 @@ VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const V
         mode |= VX_ZIP_VOLUMES_SFX;
     if (stat)
         mode |= VX_ZIP_VOLUMES_USE_STAT;
+    if (flags & VX_ARCHIVE_FLAG_REPLACE_SET)
+        mode |= VX_ZIP_VOLUMES_REPLACE;
     return vxCreateZipVolumes(context, fileName, stat, segmentSize, mode, nullptr, options);
 }
 
 /// Empty unless the archive is a ZIP archive in volumes.
 VXStreamPtr createZipVolumesFor(VXArchiveContext* context, VX_ARCHIVE_TYPE type, VXCSTR fileName, const VXStat* stat,
-                                VXArchiveOptions* options)
+                                VXArchiveOptions* options, VXUINT32 flags)
 {
-    return type == VX_ARCHIVE_TYPE_ZIP ? createZipVolumes(context, fileName, stat, options) : VXStreamPtr();
+    return type == VX_ARCHIVE_TYPE_ZIP ? createZipVolumes(context, fileName, stat, options, flags) : VXStreamPtr();
 }
 
 /// A plain file is written under a name of its own beside the archive and renamed when complete, so that a kill
@@ -202,7 +205,7 @@ VXCreateArchiveFilePtr vxCreateArchiveFileEx(VXSession* session, VXArchiveContex
     VXStreamPtr stream;
     if (setup.targetArchive) {
         stream = createTempOutput(options);
-    } else if (toSpecialFile || !(stream = createZipVolumesFor(context, type, fileName, stat, options))) {
+    } else if (toSpecialFile || !(stream = createZipVolumesFor(context, type, fileName, stat, options, flags))) {
         if (!toSpecialFile && (stream = createSiblingOutput(fileName)))
             setup.targetArchive = fileName;
         else
