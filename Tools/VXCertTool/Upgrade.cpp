@@ -67,10 +67,8 @@ const std::string& checkedType(const std::string& type)
 template <class Owner, class Decoder>
 Owner decodedWhole(VXBytes der, Decoder decode)
 {
-    const OpenSSLScope scope;
-    LPCBYTE position = der.data();
-    Owner object(der.empty() ? nullptr : decode(nullptr, &position, static_cast<long>(der.size())));
-    VX_RAISE_IF(!object || position != der.data() + der.size(), kDamaged);
+    Owner object = vxDecodeDER<Owner>(der, decode, true);
+    VX_RAISE_IF(!object, kDamaged);
     return object;
 }
 

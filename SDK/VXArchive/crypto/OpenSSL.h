@@ -87,13 +87,17 @@ VXBuffer vxEncodeDER(Object* object, Encoder encode)
     return der;
 }
 
-/// What a `d2i` function makes of the start of `der`; empty when that is malformed.
+/// What a `d2i` function makes of the start of `der`; empty when that is malformed, or with `whole`, when anything
+/// follows it.
 template <class Owner, class Decoder>
-Owner vxDecodeDER(VXBytes der, Decoder decode)
+Owner vxDecodeDER(VXBytes der, Decoder decode, bool whole = false)
 {
     const OpenSSLScope scope;
     LPCBYTE position = der.data();
-    return Owner(der.empty() ? nullptr : decode(nullptr, &position, static_cast<long>(der.size())));
+    Owner object(der.empty() ? nullptr : decode(nullptr, &position, static_cast<long>(der.size())));
+    if (whole && position != der.data() + der.size())
+        return Owner();
+    return object;
 }
 
 BIGNUM_Auto vxNewNumber();
