@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     file.forEachRow(table, {"Type", "PubKeyHash"}, [](const SQLite2File::Row&) {});
             }
         }
+        file.checkWhole();
     } catch (const VXException&) {
     }
     return 0;
