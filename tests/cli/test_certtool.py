@@ -1,5 +1,6 @@
 """vxcerttool, with openssl as the maker and the reader of its files."""
 
+import base64
 import os
 import pty
 import re
@@ -202,7 +203,8 @@ def test_upgrade_keeps_everything_and_can_be_repeated(tool, peer, work, sample):
     (work / "db").chmod(0o640)
     assert "AddressBook store Copied 11 certificates" in tool("-upgrade", "-database", "db")
     assert "Failed to open old database, db" in tool("-upgrade", "-database", "db", status=FAILED)
-    assert (work / "db.old").read_bytes() == old and (work / "db").stat().st_mode & 0o777 == 0o640
+    # The new file holds the private keys, so it is the owner's alone whatever the old one's mode was.
+    assert (work / "db.old").read_bytes() == old and (work / "db").stat().st_mode & 0o777 == 0o600
 
     assert names_in(tool("-list", "-database", "db")) == ["Owner key"]
     peers = names_in(tool("-list", "-database", "db", "-store", "addressbook"))
@@ -216,6 +218,61 @@ def test_upgrade_of_a_cut_database_copies_the_rest_and_fails(tool, work):
     (work / "db").write_bytes((OLD_DATABASES / "big-endian.db").read_bytes()[:-4096])
     assert "Failed to import" in tool("-upgrade", "-database", "db", status=FAILED)
     assert sqlite3.connect(work / "db").execute("SELECT count(*) FROM MYCertificates").fetchone() == (1,)
+
+
+def damaged_at(content, text, change):
+    """`content` with the bytes `change(found)` in place of the first `text`, which must be there."""
+    place = content.index(text)
+    return content[:place] + change(content[place:place + len(text)]) + content[place + len(text):]
+
+
+def stored_base64(work, table, column, row=0, start=0):
+    """16 characters of a column's old Base64 text, found from what a clean upgrade stored."""
+    value = sqlite3.connect(work / "clean").execute(f"SELECT {column} FROM {table} ORDER BY ID").fetchall()[row][0]
+    return base64.b64encode(value)[start:start + 16]
+
+
+@pytest.mark.parametrize("sample", ["little-endian.db", "big-endian.db"])
+def test_upgrade_of_a_damaged_database_fails_and_names_what_it_left(tool, work, sample):
+    old = (OLD_DATABASES / sample).read_bytes()
+    (work / "clean").write_bytes(old)
+    tool("-upgrade", "-database", "clean")
+    flip = lambda found: found[:-1] + (b"B" if found[-1:] != b"B" else b"C")
+    cases = [
+        # A character outside Base64 once cut the list short, and one byte of it was stored.
+        (stored_base64(work, "RootCertificatesCRL", "CRL"), lambda found: found[:8] + b"!" + found[9:],
+         "Failed to import CRL into the new store!", "RootCertificatesCRL"),
+        # Another letter still decodes, but the certificate no longer matches its issuer's signature.
+        (stored_base64(work, "OtherCertificates", "Certificate", 2, 400), flip,
+         "Failed to import Example Peer 3 into the new store!", None),
+        (stored_base64(work, "PrivateKeys", "EncryptedKey"), lambda found: found[:4] + b"A" + found[5:],
+         "Failed to import private key into the new store!", "PrivateKeys"),
+        # A certificate's key is found by the hash beside it.
+        (stored_base64(work, "MYCertificates", "PubKeyHash"), flip, "Failed to import Owner key into the new store!",
+         "MYCertificates"),
+        # A damaged schema row once left its whole table out without a word.
+        (b"PrivateKeys", lambda found: b"PrivateKeyz", "Failed to open old database, db", None),
+    ]
+    for text, change, message, table in cases:
+        (work / "db").write_bytes(damaged_at(old, text, change))
+        assert message in tool("-upgrade", "-database", "db", status=FAILED), message
+        if table:
+            assert sqlite3.connect(work / "db").execute(f"SELECT count(*) FROM {table}").fetchone() == (0,)
+        (work / "db").unlink()
+
+    # A lost pointer to the schema's right-hand page leaves tables out of every walk of the tree.
+    schema = 1024
+    (work / "db").write_bytes(old[:schema] + bytes(4) + old[schema + 4:])
+    assert "Failed to read all of the old database, db.old" in tool("-upgrade", "-database", "db", status=FAILED)
+
+
+def test_upgrade_through_a_link_replaces_the_file_it_names(tool, work):
+    (work / "keep").mkdir()
+    (work / "keep/real.db").write_bytes((OLD_DATABASES / "little-endian.db").read_bytes())
+    (work / "link.db").symlink_to("keep/real.db")
+    assert "Copied 11 certificates" in tool("-upgrade", "-database", "link.db")
+    assert (work / "link.db").is_symlink() and (work / "keep/real.db.old").exists()
+    assert sqlite3.connect(work / "link.db").execute("SELECT count(*) FROM OtherCertificates").fetchone() == (11,)
 
 
 def test_the_archiver_encrypts_to_and_signs_with_what_was_stored(filled, brevikc, work):

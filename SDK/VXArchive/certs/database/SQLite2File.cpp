@@ -29,7 +29,9 @@ enum MasterColumn {
     kMasterColumns,
 };
 
-/// A row begins with the offset of each value and of its end: little-endian, and as wide as the row's size needs.
+/// A row begins with the offset of each value and of its end: little-endian, and as wide as the row's size needs. The
+/// offsets leave no gap, and every value is text that ends in its only zero byte, so a damaged row cannot pass for a
+/// shorter one.
 SQLite2File::Row parseRow(VXBytes data, std::size_t columnCount)
 {
     const unsigned width = 1 + (data.size() > UINT8_MAX) + (data.size() > UINT16_MAX);
@@ -43,15 +45,23 @@ SQLite2File::Row parseRow(VXBytes data, std::size_t columnCount)
 
     SQLite2File::Row row(columnCount);
     std::size_t start = nextOffset();
+    VX_RAISE_IF(start != (columnCount + 1) * width, kDamaged);
     for (std::optional<std::string>& value : row) {
         const std::size_t end = nextOffset();
         VX_RAISE_IF(end < start || end > data.size(), kDamaged);
-        if (end > start)
-            value.emplace(&data[start], &data[end - 1]);
+        if (end > start) {
+            const VXBytes text = data.subspan(start, end - start - 1);
+            VX_RAISE_IF(data[end - 1] != 0 || std::ranges::find(text, 0) != text.end(), kDamaged);
+            value.emplace(text.begin(), text.end());
+        }
         start = end;
     }
+    VX_RAISE_IF(start != data.size(), kDamaged);
     return row;
 }
+
+/// A row's number, which is the key of every cell of a table's tree.
+constexpr std::size_t kRowKeySize = 4;
 
 /// The first word of each definition in "CREATE TABLE name (definition, ...)".
 std::vector<std::string> columnsOf(std::string_view statement)
@@ -73,13 +83,39 @@ std::vector<std::string> columnsOf(std::string_view statement)
     return columns;
 }
 
+/// Whether `statement` is "CREATE TABLE name (...)", whatever the case and spacing, with the name bare or quoted.
+bool namesTable(std::string_view statement, std::string_view name)
+{
+    std::string words;
+    for (const char character : statement.substr(0, statement.find('('))) {
+        if (!std::isspace(static_cast<VXBYTE>(character)))
+            words += static_cast<char>(std::toupper(static_cast<VXBYTE>(character)));
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    }
+    if (words.ends_with(' '))
+        words.pop_back();
+    constexpr std::string_view kCreate = "CREATE TABLE ";
+    if (!words.starts_with(kCreate))
+        return false;
+    std::string_view written = std::string_view(words).substr(kCreate.size());
+    constexpr std::string_view kQuotes[] = {"''", "\"\"", "[]", "``"};
+    for (const std::string_view quotes : kQuotes) {
+        if (written.size() >= 2 && written.front() == quotes[0] && written.back() == quotes[1])
+            written = written.substr(1, written.size() - 2);
+    }
+    return written.size() == name.size() && strncasecmp(written.data(), name.data(), name.size()) == 0;
+}
+
 } // namespace
 
-/// One pass over a table's tree, in which every cell is a row. No page may come twice, which bounds time and memory.
+/// One pass over a tree, in which every cell of a table is a row. No page may come twice, which bounds time and memory;
+/// the pages seen are kept in `seen`, so that several walks can share it and together account for the whole file.
 class SQLite2File::TreeWalk {
 public:
-    TreeWalk(const SQLite2File& file, std::size_t columnCount, const RowVisitor& visit)
-        : m_file(file), m_columnCount(columnCount), m_visit(visit), m_seen(file.m_content.size() / kPageSize)
+    /// Without `visit`, the cells are index entries, which are followed and not read.
+    TreeWalk(const SQLite2File& file, std::vector<bool>& seen, std::size_t columnCount, const RowVisitor* visit)
+        : m_file(file), m_columnCount(columnCount), m_visit(visit), m_seen(seen)
     {}
 
     void visitPage(VXUINT32 number, unsigned depth = 0)
@@ -128,7 +164,11 @@ private:
         dataSize |= read<VXUINT16>(cell);
 
         visitPage(leftChild, depth + 1);
-        m_visit(parseRow(readPayload(cell, keySize + dataSize).bytes().subspan(keySize), m_columnCount));
+        const VXBuffer payload = readPayload(cell, keySize + dataSize);
+        if (m_visit) {
+            VX_RAISE_IF(keySize != kRowKeySize, kDamaged);
+            (*m_visit)(parseRow(payload.bytes().subspan(keySize), m_columnCount));
+        }
         return next;
     }
 
@@ -145,8 +185,8 @@ private:
 
     const SQLite2File& m_file;
     const std::size_t m_columnCount;
-    const RowVisitor& m_visit;
-    std::vector<bool> m_seen;
+    const RowVisitor* const m_visit;
+    std::vector<bool>& m_seen;
 };
 
 SQLite2File::SQLite2File(VXBuffer content) : m_content(std::move(content))
@@ -155,16 +195,58 @@ SQLite2File::SQLite2File(VXBuffer content) : m_content(std::move(content))
     VX_RAISE_IF(!std::ranges::equal(header.bytes(sizeof kSignature), vxBytes(kSignature, sizeof kSignature)), kDamaged);
     m_littleEndian = header.startsWith(kByteOrderMark);
     VX_RAISE_IF(!m_littleEndian && header.u32be() != kByteOrderMark, kDamaged);
+    if (m_littleEndian)
+        header.skip(sizeof kByteOrderMark);
+    header.skip(sizeof(VXUINT32)); // the first free page
+    m_freePages = header.integer<VXUINT32>(m_littleEndian);
 
-    const RowVisitor noteTable = [this](const Row& row) {
-        if (row[kType] != "table")
-            return;
-        const std::string page = row[kRootPage].value_or("");
-        Table table{kNoPage, columnsOf(row[kStatement].value_or(""))};
-        std::from_chars(page.data(), page.data() + page.size(), table.rootPage);
-        m_tables.emplace(row[kTableName].value_or(""), std::move(table));
+    const RowVisitor noteObject = [this](const Row& row) { noteSchemaRow(row); };
+    std::vector<bool> seen = unseenPages();
+    TreeWalk(*this, seen, kMasterColumns, &noteObject).visitPage(kMasterPage);
+    for (const VXUINT32 root : m_indexRoots)
+        VX_RAISE_IF(root == kNoPage || root > seen.size(), kDamaged);
+}
+
+std::vector<bool> SQLite2File::unseenPages() const
+{
+    return std::vector<bool>(m_content.size() / kPageSize);
+}
+
+/// The schema names each table and index once, by itself, with the page where its tree begins.
+void SQLite2File::noteSchemaRow(const Row& row)
+{
+    const auto rootOf = [&] {
+        const std::string text = row[kRootPage].value_or("");
+        VXUINT32 page = kNoPage;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), page);
+        VX_RAISE_IF(error != std::errc() || end != text.data() + text.size(), kDamaged);
+        return page;
     };
-    TreeWalk(*this, kMasterColumns, noteTable).visitPage(kMasterPage);
+    const std::string name = row[kName].value_or("");
+    VX_RAISE_IF(name.empty(), kDamaged);
+    if (row[kType] == "index") {
+        m_indexRoots.push_back(rootOf());
+        return;
+    }
+    const std::string statement = row[kStatement].value_or("");
+    VX_RAISE_IF(row[kType] != "table" || row[kTableName] != name || !namesTable(statement, name), kDamaged);
+    const bool added = m_tables.emplace(name, Table{rootOf(), columnsOf(statement)}).second;
+    VX_RAISE_IF(!added, kDamaged);
+}
+
+void SQLite2File::checkWhole() const
+{
+    // Every page but the first belongs to the schema, a table, an index or the list of free pages.
+    VX_RAISE_IF(m_content.size() % kPageSize != 0, kDamaged);
+    std::vector<bool> seen = unseenPages();
+    seen[0] = true;
+    const RowVisitor ignore = [](const Row&) {};
+    TreeWalk(*this, seen, kMasterColumns, &ignore).visitPage(kMasterPage);
+    for (const auto& [name, table] : m_tables)
+        TreeWalk(*this, seen, table.columns.size(), &ignore).visitPage(table.rootPage);
+    for (const VXUINT32 root : m_indexRoots)
+        TreeWalk(*this, seen, 0, nullptr).visitPage(root);
+    VX_RAISE_IF(static_cast<std::size_t>(std::ranges::count(seen, false)) != m_freePages, kDamaged);
 }
 
 void SQLite2File::forEachRow(const std::string& table, const std::vector<std::string>& columns,
@@ -188,5 +270,6 @@ void SQLite2File::forEachRow(const std::string& table, const std::vector<std::st
             picked.push_back(row[place]);
         visit(picked);
     };
-    TreeWalk(*this, stored.size(), pick).visitPage(found->second.rootPage);
+    std::vector<bool> seen = unseenPages();
+    TreeWalk(*this, seen, stored.size(), &pick).visitPage(found->second.rootPage);
 }

@@ -22,6 +22,9 @@ public:
     bool hasTable(const std::string& name) const { return m_tables.contains(name); }
     /// Visits the rows in their order, with the named columns (whatever their case) in the order given.
     void forEachRow(const std::string& table, const std::vector<std::string>& columns, const RowVisitor& visit) const;
+    /// Raises unless every page of the file is in one tree, or free, and every tree can be walked: damage that leaves
+    /// rows out of every walk shows here.
+    void checkWhole() const;
 
 private:
     class TreeWalk;
@@ -31,7 +34,12 @@ private:
         std::vector<std::string> columns;
     };
 
+    std::vector<bool> unseenPages() const;
+    void noteSchemaRow(const Row& row);
+
     VXBuffer m_content;
     bool m_littleEndian = false;
+    VXUINT32 m_freePages = 0;
     std::map<std::string, Table> m_tables;
+    std::vector<VXUINT32> m_indexRoots;
 };
