@@ -105,7 +105,7 @@ private:
     std::array<std::uint8_t, kLiteralSymbols + kDistanceSymbols> m_codeLengths;
 
     HuffmanTable<kMaxHeaderCodeLength, kMaxHeaderCodeLength, kHeaderSymbols> m_headerCode;
-    LiteralCode m_literals;   ///< of the last dynamic block
+    LiteralCode m_literals; ///< of the last dynamic block
     DistanceCode m_distances;
     OutputWindow m_window;
 };
