@@ -56,7 +56,11 @@ public:
     }
     void status(VXUINT32 id) const
     {
-        const bool on = (m_policy.getInt32(id, nullptr) & VX_STATUS_ON) != 0;
+        // A text setting answers its status only through the getter of its own type.
+        VXUINT32 word = m_policy.getInt32(id, nullptr);
+        if (word & VX_STATUS_NOT_HANDLED)
+            word = m_policy.getString(id, nullptr);
+        const bool on = (word & VX_STATUS_ON) != 0;
         const VXUINT32 bit = VX_STATUS_ON;
         m_user.setStatus(id, on ? bit : 0, on ? 0 : bit);
     }

@@ -16,11 +16,12 @@ constexpr std::size_t kTabWidth = 8;
 FILE* g_target = stdout;
 std::size_t g_width = kDefaultWidth;
 std::size_t g_column = 0;
+bool g_printFailed = false;
 
 void writeOutput(std::string_view text)
 {
-    std::fwrite(text.data(), 1, text.size(), g_target);
-    std::fflush(g_target);
+    const bool written = std::fwrite(text.data(), 1, text.size(), g_target) == text.size();
+    g_printFailed |= std::fflush(g_target) != 0 || !written;
 }
 
 bool continuesUtf8Character(char byte)
@@ -93,6 +94,11 @@ void printInit()
 void printToStandardError()
 {
     g_target = stderr;
+}
+
+bool hasPrintFailed()
+{
+    return g_printFailed;
 }
 
 void print(std::string_view text)

@@ -7,6 +7,7 @@
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace certtool;
 
@@ -43,7 +44,15 @@ bool run(const Options& options)
     const VXPtr<VXSession> session = vxCreateSession();
     session->setFlags(VX_SESSION_DEFAULT | VX_SESSION_CRL, 0);
     session->setKeyPasswordListener(vxMake<CertToolPass>(options));
-    return row->run(session, options);
+    const bool done = row->run(session, options);
+    // What these commands print is what they were run for.
+    const bool printsItsWork =
+        row->command == Command::List || row->command == Command::Keys || row->command == Command::View;
+    if (printsItsWork && hasPrintFailed()) {
+        std::fputs("Failed to write the output!\n", stderr);
+        return false;
+    }
+    return done;
 }
 
 } // namespace

@@ -148,6 +148,15 @@ def test_failed_exports_leave_nothing(filled, work):
     assert not list(work.glob("*.pfx"))
 
 
+@pytest.mark.parametrize("arguments", ["-list", "-list -v -pemout", "-view ann.pem"])
+def test_a_listing_that_cannot_be_written_fails(filled, vxcerttool, work, arguments):
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(vxcerttool.argv(*arguments.split()), cwd=work, env=vxcerttool.env, stdout=full,
+                             stderr=subprocess.PIPE)  # fmt: skip
+    assert run.returncode == FAILED
+    assert run.stderr == b"Failed to write the output!\n"
+
+
 def test_prompts_stay_out_of_an_export_to_standard_output(filled, vxcerttool, peer):
     result = vxcerttool("-export", "Ann", "-", input="one\ntwo\nnew word\x17\nnex\x08w\nat-rest\n")
     assert "Passphrases don't match!" in result.err and "at-rest" not in result.err

@@ -354,13 +354,27 @@ def test_hidden_items_become_dot_files(brevikc, work):
     assert sorted(os.listdir(work / "out")) == [".hidden", ".taken", "taken"]
 
 
+def opens_no_header(archive, password):
+    """Whether the password fails the check of every entry's header, which one wrong password in 256 of the traditional
+    cipher passes; only the CRC of the data then tells it from the right one."""
+    with zipfile.ZipFile(archive) as opened:
+        for info in opened.infolist():
+            try:
+                opened.open(info, pwd=password.encode()).close()
+                return False
+            except RuntimeError:
+                pass
+    return True
+
+
 def test_a_passphrase_is_asked_for_until_it_is_long_enough_and_then_only_once(brevikc, peer, work):
     (work / "g").write_bytes(TEXT)
     added = brevikc("-add", "-passphrase=short", "n.zip", "f", "g", input="long enough\n" * 2)
     assert "minimum 8-character" in added.err
     peer("unzip", "-t", "-P", "long enough", "n.zip")
     assert brevikc("-test", "n.zip", input="long enough\n").out.count("Passphrase?") == 1
-    assert "Incorrect passphrase" in brevikc("-console", "-passphrase=wrong one", "n.zip", status=9).err
+    wrong = next(word for word in (f"wrong {i}" for i in range(1000)) if opens_no_header(work / "n.zip", word))
+    assert "Incorrect passphrase" in brevikc("-console", f"-passphrase={wrong}", "n.zip", status=9).err
     brevikc("-extract", "-silent=input", "n.zip", "out/", status=72)
     assert not list(work.glob("out/*"))
 
@@ -409,6 +423,75 @@ def test_a_repair_keeps_to_the_archive_that_it_is_given(brevikc, work, archive):
         fixed = "fixed-" + name.replace(".", "-")
         brevikc(f"-fix={fixed}", name)
         assert contents(work / f"{fixed}.zip") == contents(archive), name
+
+
+def _zip64(path, entries):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as made:
+        for name, data in entries.items():
+            with made.open(name, "w", force_zip64=True) as entry:
+                entry.write(data)
+
+
+def _cut(path, size):
+    path.write_bytes(path.read_bytes()[:size])
+
+
+_CUT_IN_BIG = lambda name: _cut(name, 150_000)  # noqa: E731
+_BY_ALL = ("unzip", "7z", "bsdtar")
+
+
+@pytest.mark.parametrize(
+    "made, damage, left_out, testers",
+    [
+        # Cut inside the data of the last entry: a plain one, one with ZIP64 records, encrypted ones.
+        (["-add"], _CUT_IN_BIG, ["big"], _BY_ALL),
+        ("zip64", _CUT_IN_BIG, ["big"], _BY_ALL),
+        (["-add", SECRET, "-cryptalgorithm=traditional"], _CUT_IN_BIG, ["big"], _BY_ALL),
+        (["-add", SECRET, "-cryptalgorithm=ae2"], _CUT_IN_BIG, ["big"], ("7z", "bsdtar")),
+        (["-add", SECRET, "-cryptalgorithm=aes,256"], _CUT_IN_BIG, ["big"], ("brevikc", "bsdtar")),
+        # The last segment of a split set, cut inside the entry that it ends.
+        (["-add", "-span=65536"], lambda name: _cut(name, 20_000), ["big"], _BY_ALL),
+        # Sizes that stand only behind the data, and headers that the encrypted directory masks: nothing is saved.
+        ("pipe", lambda name: _cut(name, name.read_bytes().index(b"PK\1\2") + 10), ["a.txt", "big"], ()),
+        (["-add", "-cd=encrypt", SECRET, "-cryptalgorithm=aes"], lambda name: None, ["1", "2"], ()),
+    ],
+)
+def test_a_repair_names_each_entry_that_it_cannot_save_whole(brevikc, peer, work, made, damage, left_out, testers):
+    (work / "a.txt").write_bytes(TEXT)
+    (work / "big").write_bytes(random.Random(3).randbytes(300_000))
+    source = work / "s.zip"
+    if made == "zip64":
+        _zip64(source, {"a.txt": TEXT, "big": (work / "big").read_bytes()})
+    elif made == "pipe":
+        source.write_bytes(peer("zip", "-q", "-", "a.txt", "big").data)
+    else:
+        brevikc(*made, source.name, "a.txt", "big")
+    damage(source)
+
+    run = brevikc("-fix=fixed.zip", source.name, status=150)
+    assert re.findall(r"\(W58\) Warning! Problem reading \.ZIP file: (.*)", run.err) == left_out, run.err
+    fixed = work / "fixed.zip"
+    assert fixed.exists() == bool(testers)
+    password = ["-P", "long enough"] if SECRET in made else []
+    if "unzip" in testers:
+        peer("unzip", "-tq", *password, fixed.name)
+        assert peer("unzip", "-p", *password, fixed.name, "a.txt").data == TEXT
+    if "7z" in testers:
+        peer("7z", "t", "-plong enough", fixed.name)
+    if "bsdtar" in testers:
+        assert peer("bsdtar", "-tf", fixed.name).out.split() == ["a.txt"]
+    if "brevikc" in testers:
+        brevikc("-extract", SECRET, fixed.name, "out/")
+        assert [path.name for path in (work / "out").iterdir()] == ["a.txt"]
+        assert (work / "out/a.txt").read_bytes() == TEXT
+
+
+def test_a_repair_that_cannot_write_its_archive_says_so_and_leaves_none(brevikc, work):
+    (work / "big").write_bytes(random.Random(3).randbytes(300_000))
+    brevikc("-add", "s.zip", "f", "big")
+    brevikc.command = ["sh", "-c", 'trap "" XFSZ; ulimit -f 200; exec "$@"', "sh", *brevikc.command]
+    assert "(E11) Disk full" in brevikc("-fix=fixed.zip", "s.zip", status=11).err
+    assert not (work / "fixed.zip").exists()
 
 
 def test_encode_keeps_what_is_in_the_way_and_moves_only_after_success(brevikc, work, archive):

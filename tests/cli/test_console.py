@@ -6,6 +6,7 @@ import pty
 import select
 import signal
 import termios
+import time
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN
@@ -14,11 +15,12 @@ from conftest import AS_UNKNOWN_USER, BIN
 class Terminal:
     """Runs a program with a new pseudo-terminal as its controlling terminal and all three standard streams."""
 
-    def __init__(self, args, cwd, env):
+    def __init__(self, args, cwd, env, prefix=()):
+        command = [str(word) for word in (*prefix, *AS_UNKNOWN_USER, BIN / "brevikc", *args)]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(cwd)
-            os.execvpe(AS_UNKNOWN_USER[0], [*AS_UNKNOWN_USER, str(BIN / "brevikc"), *args], env)
+            os.execvpe(command[0], command, env)
         self.screen = b""
         self.seen = 0
 
@@ -64,14 +66,15 @@ def terminal(work, environment):
     (work / "f").write_text("some text\n")
     started = []
 
-    def start(*args):
-        started.append(Terminal(args, work, {**environment, "TERM": "dumb"}))
+    def start(*args, prefix=()):
+        started.append(Terminal(args, work, {**environment, "TERM": "dumb"}, prefix))
         return started[-1]
 
     yield start
     for each in started:
         try:
-            os.kill(each.pid, signal.SIGKILL)
+            # The whole session, so that nothing that strace held is left behind.
+            os.killpg(each.pid, signal.SIGKILL)
             os.waitpid(each.pid, 0)
         except (ProcessLookupError, ChildProcessError):
             pass
@@ -100,6 +103,22 @@ def test_the_terminal_is_restored_after_an_interrupt(terminal, work):
     assert shell.finish() != 0
     lflag = shell.modes()[3]
     assert lflag & termios.ECHO and lflag & termios.ICANON
+    assert not (work / "a.zip").exists()
+
+
+def test_an_interrupt_between_seeing_a_key_and_reading_it_ends_the_run(terminal, work, tmp_path):
+    # The interrupt flushes the key that poll has just seen, so a read that waits would wait for ever. strace holds
+    # each poll for two seconds after it has answered, which puts the interrupt in that stretch.
+    trace = tmp_path / "trace"
+    held = ["strace", "-f", "-qq", "-o", trace, "-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:delay_exit=2000000"]
+    shell = terminal("-add", "-passphrase", "a.zip", "f", prefix=held)
+    shell.read_until("Passphrase? ")
+    shell.type("x")
+    time.sleep(0.5)
+    shell.type("\x03")
+    assert shell.finish(timeout=20) == 255
+    assert "User pressed control-c" in shell.screen.decode(errors="replace")
+    assert "(DELAYED)" in trace.read_text()
     assert not (work / "a.zip").exists()
 
 

@@ -46,7 +46,7 @@ FORMATS = {
     "gz": Format("a.gz", [], single=True, refused=("delete",), peer=["gzip", "-t"]),
     # A bzip2 stream keeps no name, so its file is named after the archive and no other file can replace it.
     "bz2": Format("a.bz2", [], single=True, refused=("update", "delete"), peer=["bzip2", "-t"]),
-    "uue": Format("a.uue", [], single=True, refused=("delete",), peer=["uudecode", "-o", "/dev/null"]),
+    "uue": Format("a.uue", [], single=True, refused=("delete",), peer=["uudecode", "-o", "/dev/stdout"]),
     "xxe": Format("a.xxe", [], single=True, refused=("delete",)),
 }
 MOMENTS = 6

@@ -216,3 +216,30 @@ def test_a_damaged_entry_of_a_piped_zip_is_never_passed_over(brevikc, work, comm
     else:
         assert found[:20] == names[:20] and names[39] not in found
         assert "(E150) Errors encountered reading ZIP archive" in result.err
+
+
+@pytest.mark.parametrize(
+    "arguments, status",
+    [
+        (["-view", "fixed.zip"], 11),
+        (["fixed.zip"], 11),
+        (["-test", "fixed.zip"], 11),
+        (["-messagedigest", "fixed.zip"], 11),
+        (["-verifyencryption=none", "fixed.zip"], 11),
+        (["-add", "-preview", "new.zip", "fixed.zip"], 11),
+        (["-listhashalgorithms"], 11),
+        (["-version"], 11),
+        # Files on disk are the work here, and what is shown on the way is not.
+        (["-extract", "fixed.zip", "out/"], 0),
+        (["-test", "-silent", "fixed.zip"], 0),
+    ],
+)
+def test_a_listing_that_cannot_be_written_fails(brevikc, fixed, work, arguments, status):
+    with open("/dev/full", "wb") as full:
+        run = subprocess.run(brevikc.argv(*arguments), cwd=work, env=brevikc.env, stdout=full, stderr=subprocess.PIPE)
+    assert run.returncode == status, run.stderr
+    assert ("(E11) Disk full, file: -\n" in run.stderr.decode()) == (status == 11)
+
+
+def test_a_listing_into_a_log_that_cannot_be_written_fails(brevikc, fixed):
+    assert brevikc("-view", "-log=/dev/full", "fixed.zip", status=11).err.endswith("Disk full, file: /dev/full\n")

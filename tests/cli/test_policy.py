@@ -216,3 +216,121 @@ def test_a_changed_policy_holds_its_new_locks(installed, admin, peer, work, lock
     name = {"-move": "Move", "-store": "Store"}.get(options[-1], "CryptAlgorithm")
     assert f"(W81) Warning! Option '{name}' conflicts with current policy." in result.err
     assert check(work, peer)
+
+
+def install_text(admin, text):
+    """Signs and installs a policy of this text in place of the one of the documented steps."""
+    folder, env = admin
+    (folder / "policy.xml").write_text(text)
+    run(
+        'rm policy.vlp && brevikc -add -sign -certificate="Policy Admin" -keypassphrase="$KEY_PASSPHRASE" '
+        '-noarchiveextension policy.vlp policy.xml && install -m 644 policy.vlp "$PREFIX/Policy/"',
+        folder,
+        env,
+    )
+
+
+def install_policy(admin, locks, common="", outside=""):
+    install_text(
+        admin,
+        f'<policy lock_flags="{locks[0]:#x}" lock_flags1="{locks[1]:#x}" contingency_flags="0x0">'
+        f"<common>{common}</common>{outside}</policy>",
+    )
+
+
+# Each lock of the command line, the value that the policy holds for it and the option by which a user would undo it.
+LOCKED_SETTINGS = [
+    (0x8, 0, "", "-hash=sha1", "Hash", "Hash = SHA-256 *"),
+    (0x10, 0, "", "-sign=all", "Sign", "Sign = Disabled, Central directory *"),
+    (0x80, 0, "", "-cd=normal", "CD", "CD = Encrypt *"),
+    (0x100 | 0x200, 0, "", "-strict=none", "Strict", "Strict = Enabled : KeyUsage, TimeValid, TimeNesting"),
+    (0x400, 0, '<brevikc file_wipe="dod5220"/>', "-shred=none", "Shred", "Shred = DOD 5220.22-M *"),
+    (0, 0x200, "", None, None, "Hash (OpenPGP) = SHA-512 *"),
+    # Encryption for recipients has no cipher that cannot carry their keys; the option is taken and then replaced.
+    (0, 0x4000, "", "-cryptalgorithm=traditional", None, "CryptAlgorithm = AES (256-bit)"),
+]
+LOCKED_VALUES = (
+    '<sign_profile_list default="{1542-default}"><sign_profile methods="0x4" hash="sha256" flags="0x1"/>'
+    "</sign_profile_list>"
+    '<sign_pgp_profile_list default="{1542-default}"><sign_profile hash="sha512"/></sign_pgp_profile_list>'
+    '<encrypt_profile_list default="{1540-default}"><encrypt_profile name="{1540-default}" flags="0x1"/>'
+    "</encrypt_profile_list>"
+    '<create_profile_list default="{1544-default}"><create_profile name="{1544-default}" flags="0x105c"/>'
+    "</create_profile_list>"
+)
+
+
+def test_every_lock_holds_its_setting_against_the_user(installed, admin):
+    locks = [0, 0]
+    for main, extra, _, _, _, _ in LOCKED_SETTINGS:
+        locks[0] |= main
+        locks[1] |= extra
+    outside = "".join(row[2] for row in LOCKED_SETTINGS)
+    install_policy(admin, locks, LOCKED_VALUES, outside)
+    options = [row[3] for row in LOCKED_SETTINGS if row[3]]
+    report = installed("-configuration", *options, status=1)
+    for _, _, _, option, name, line in LOCKED_SETTINGS:
+        assert line in report.out
+        if name:
+            assert f"(W81) Warning! Option '{name}' conflicts with current policy." in report.err
+
+
+def test_locked_passphrase_rules_hold_for_a_passphrase_on_the_command_line(installed, admin, peer, work):
+    rules = '<encrypt_profile_list default="{1540-default}"><encrypt_profile name="{1540-default}" min_pwd_len="30"/>'
+    install_policy(admin, (0x200000, 0), rules + "</encrypt_profile_list>")
+    result = installed("-add", "-pass=long enough", "a.zip", "f", status=1)
+    assert "Current security policy requires a minimum 30-character passphrase." in result.err
+    assert "(W36) Warning! Empty passphrase" in result.err
+    assert methods(peer, "a.zip") == ["Deflate"]
+
+
+def test_a_locked_scanner_scans_whatever_the_user_asks(installed, admin, tmp_path, work):
+    scanner = tmp_path / "opt/bin/scan"
+    scanner.write_text('#!/bin/sh\necho "$@" >>scanned\n')
+    scanner.chmod(0o755)
+    program = f"<program>{scanner}</program><program_args>%e</program_args>"
+    install_policy(admin, (0x20, 0), outside=f'<virus_scan flags="0x1">{program}</virus_scan>')
+    # A long value goes on over the next line.
+    assert f"AVScan = Enabled, {scanner} *" in " ".join(installed("-configuration").out.split())
+    installed("-add", "a.zip", "f")
+    installed("-extract", "a.zip", "out/")
+    result = installed("-extract", "-overwrite=all", "-avscan=/bin/true", "a.zip", "out/", status=1)
+    assert "(W81) Warning! Option 'AVScan' conflicts with current policy." in result.err
+    assert "Anti-Virus Error Code 0" in result.out
+    assert (work / "scanned").read_text() == f"{work}/out\n" * 2
+
+
+def documented_policies():
+    """The policy texts that the page gives as examples, after the one of the documented steps."""
+    return re.findall(r"```xml\n(.*?)```", (ROOT / "docs/policy.md").read_text(), re.S)
+
+
+@pytest.mark.parametrize(
+    "example, options, status, message",
+    [
+        # Signing required: an unsigned add fails, and -sign is in force.
+        (0, [], 90, "(E90) Policy requires the archive and/or files to be signed"),
+        (0, ["-sign", "-certificate=nobody"], 90, "(W43) Warning! Certificate not found: nobody"),
+        # Encryption and signing required.
+        (1, ["-sign"], 89, "(E89) Policy requires the archive to be encrypted"),
+        (1, ["-pass=long enough"], 90, "(E90) Policy requires the archive and/or files to be signed"),
+        # Encryption forbidden: a passphrase is refused, and the archive is written in the clear.
+        (2, ["-pass=long enough"], 1, "(W81) Warning! Option 'Passphrase' conflicts with current policy."),
+    ],
+)
+def test_the_documented_policies_do_what_the_page_says(installed, admin, peer, work, example, options, status, message):
+    install_text(admin, documented_policies()[example])
+    result = installed("-add", *options, "a.zip", "f", status=status)
+    assert message in result.err
+    if status == 1:
+        assert methods(peer, "a.zip") == ["Deflate"]
+    else:
+        assert "(W81)" not in result.err and not (work / "a.zip").exists()
+
+
+def test_a_required_signature_is_made_without_asking(admin, tmp_path, work):
+    install_text(admin, documented_policies()[0])
+    signer = Program([*AS_UNKNOWN_USER, tmp_path / "opt/bin/brevikc"], work, admin[1])
+    signer("-add", '-certificate=Policy Admin', f"-keypassphrase={KEY_PASSPHRASE}", "a.zip", "f")
+    assert "Central Directory is signed by: Policy Admin" in signer("-test", "a.zip", status=1).out
+

@@ -13,6 +13,7 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/commands/read/ReadCommand.h"
 #include "BREVIKC/console/Help.h"
+#include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/GroupOptions.h"
 #include "BREVIKC/options/SettingsReport.h"
@@ -127,6 +128,44 @@ void processArchiveCommand(ZipFile& zip)
     }
 }
 
+/// Whether what the command prints is what it was run for, so that text which could not be written fails it.
+bool printsItsWork(const ZipOptions& options)
+{
+    switch (options.command) {
+    case CMD_ADD:
+        return options.preview;
+    case CMD_CONSOLE:
+    case CMD_GROUPDETAIL:
+    case CMD_GROUPLIST:
+    case CMD_HELP:
+    case CMD_LISTCERTIFICATES:
+    case CMD_LISTCRYPTALGORITHMS:
+    case CMD_LISTHASHALGORITHMS:
+    case CMD_LISTSFXTYPES:
+    case CMD_MACHINEINFO:
+    case CMD_MESSAGEDIGEST:
+    case CMD_OPENSSLCOPYRIGHT:
+    case CMD_TEST:
+    case CMD_VERIFYENCRYPTION:
+    case CMD_VERSION:
+    case CMD_VIEW:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void requireOutputWritten(const ZipOptions& options)
+{
+    VXString name;
+    const int error = printOutputError(name);
+    if (error == 0 || !printsItsWork(options))
+        return;
+    const VXUINT32 status = vxLookupError(static_cast<VXUINT32>(error));
+    const bool isFull = status == VX_E_FILE_DISK_FULL || status == VX_E_FILE_QUOTA || status == VX_E_FILE_TOO_BIG;
+    failCommand(isFull ? ERR_DISK_FULL : ERR_CANNOT_CREATE, name);
+}
+
 /// Every archive command resolves names against the current folder, which may have been removed under the process.
 void requireCurrentFolder()
 {
@@ -141,12 +180,8 @@ void requireCurrentFolder()
     }
 }
 
-} // namespace
-
-void processCommand(ZipOptions& options)
+void openAndProcessArchive(ZipOptions& options)
 {
-    if (processPlainCommand(options))
-        return;
     requireCurrentFolder();
 
     ZipFile zip(options);
@@ -163,4 +198,13 @@ void processCommand(ZipOptions& options)
         processArchiveCommand(zip);
     }
     zip.nameList().close();
+}
+
+} // namespace
+
+void processCommand(ZipOptions& options)
+{
+    if (!processPlainCommand(options))
+        openAndProcessArchive(options);
+    requireOutputWritten(options);
 }

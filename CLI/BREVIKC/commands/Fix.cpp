@@ -17,6 +17,9 @@ constexpr StatusError kFixErrors[] = {
     {VX_E_ABORT, ERR_USER_ABORT},
     {VX_E_FAIL, ERR_READING_ZIP},
     {VX_E_FILE_ACCESS_DENIED, ERR_CANNOT_OPEN_FOR_WRITE},
+    {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
+    {VX_E_FILE_QUOTA, ERR_DISK_FULL},
+    {VX_E_FILE_TOO_BIG, ERR_DISK_FULL},
 };
 
 VXString chooseFixedName(const ZipOptions& options)

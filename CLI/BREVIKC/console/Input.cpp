@@ -78,10 +78,45 @@ void Input::flushTypeAhead() const
         tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
+namespace {
+
+/// While it lives, a read of a terminal in raw mode takes what is there and never waits: all waiting is left to poll,
+/// which a signal always ends. An interrupt flushes what was typed ahead; falling after poll has seen a key and before
+/// the read takes it, it would otherwise leave the read waiting for a key that never comes.
+class ReadWithoutWaiting {
+public:
+    explicit ReadWithoutWaiting(bool isRaw) { m_isOn = isRaw && setMinimum(0); }
+    ~ReadWithoutWaiting()
+    {
+        if (m_isOn)
+            setMinimum(1);
+    }
+    ReadWithoutWaiting(const ReadWithoutWaiting&) = delete;
+    ReadWithoutWaiting& operator=(const ReadWithoutWaiting&) = delete;
+
+    /// Whether a read that takes nothing is no end of the input.
+    bool isOn() const { return m_isOn; }
+
+private:
+    static bool setMinimum(cc_t count)
+    {
+        termios mode{};
+        if (tcgetattr(STDIN_FILENO, &mode) != 0)
+            return false;
+        mode.c_cc[VMIN] = count;
+        return tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0;
+    }
+
+    bool m_isOn = false;
+};
+
+} // namespace
+
 std::optional<char> Input::readByte() const
 {
     // Whoever hands over a pipe that does not block expects no endless wait.
     const bool timesOut = !m_isTerminal && (fcntl(STDIN_FILENO, F_GETFL) & O_NONBLOCK);
+    const ReadWithoutWaiting noWait(m_savedMode.has_value());
     for (VXUINT32 silentSeconds = 0; !timesOut || silentSeconds < g_pOptions->timeOutLoops;) {
         if (g_abort)
             reportError(ERR_USER_ABORT);
@@ -98,6 +133,9 @@ std::optional<char> Input::readByte() const
         const ssize_t count = read(STDIN_FILENO, &byte, 1);
         if (count == 1)
             return byte;
+        const bool hungUp = (input.revents & (POLLHUP | POLLERR)) != 0;
+        if (count == 0 && noWait.isOn() && !hungUp)
+            continue;
         if (count == 0 || (errno != EINTR && errno != EAGAIN))
             break;
     }

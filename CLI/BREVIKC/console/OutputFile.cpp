@@ -4,6 +4,7 @@
 #include "fs/FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include <unistd.h>
 
@@ -48,7 +49,9 @@ void OutputFile::flush()
 {
     if (m_pending.empty())
         return;
-    std::fwrite(m_pending.data(), 1, m_pending.size(), m_stream);
-    std::fflush(m_stream);
+    errno = 0;
+    const bool written = std::fwrite(m_pending.data(), 1, m_pending.size(), m_stream) == m_pending.size();
+    if ((std::fflush(m_stream) != 0 || !written) && m_writeError == 0)
+        m_writeError = errno != 0 ? errno : EIO;
     m_pending.clear();
 }

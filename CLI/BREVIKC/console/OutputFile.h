@@ -9,7 +9,7 @@
 
 /// Standard output, standard error or a log file. Text is held back, so that a line costs one system call, or a block
 /// of lines one while lines are held.
-/// Failures to write are ignored: they must not stop the work.
+/// Failures to write do not stop the work; the first is kept for those whose work the text is.
 class OutputFile {
 public:
     /// One of the standard streams, which stays open.
@@ -32,11 +32,14 @@ public:
     /// Whether complete lines for a file or a pipe are gathered into larger writes; a terminal gets each at once.
     void holdLines(bool on) { m_holdsLines = on; }
     bool holdsLines() const { return m_holdsLines; }
+    /// The system's error number of the first write that failed; 0 while every one has succeeded.
+    int writeError() const { return m_writeError; }
 
 private:
     std::FILE* m_stream;
     bool m_isLog;
     bool m_isTerminal;
     bool m_holdsLines = false;
+    int m_writeError = 0;
     std::string m_pending;
 };

@@ -215,6 +215,16 @@ void printFlush()
     }
 }
 
+int printOutputError(VXString& name)
+{
+    printFlush();
+    const OutputFile* file = g_output.file.get();
+    if (!file)
+        return 0;
+    name = file->isLog() ? g_pOptions->logStdoutFile : VXString(L"-");
+    return file->writeError();
+}
+
 OutputBatch::OutputBatch() : m_file(g_output.file)
 {
     if (!m_file)

@@ -25,6 +25,9 @@ void reserveStdoutForData();
 bool namesStandardOutput(const VXString& name);
 /// Writes out what is held back. Needed before anything else writes to the same descriptors.
 void printFlush();
+/// Flushes normal output, and gives the system's error number of the first write to its file that failed, with the
+/// name of that file ("-" for the console); 0 when everything has been written, or nothing was to be.
+int printOutputError(VXString& name);
 /// Flushes, and closes the log files and the connection for traps.
 void closeOutput();
 

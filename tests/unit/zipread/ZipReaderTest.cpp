@@ -353,16 +353,18 @@ TEST_F(ZipReader, RepairRebuildsADestroyedDirectory)
     EXPECT_FALSE(folder.exists("none.zip"));
 }
 
-TEST_F(ZipReader, RepairKeepsAesEntriesReadableFromAPipeAndListsACutEntry)
+TEST_F(ZipReader, RepairKeepsAesEntriesReadableFromAPipeAndLeavesOutACutEntry)
 {
     const std::string archive = make("7z a -ppw -mem=AES256 a.zip t/noise t/sub/text");
     const auto fixed = vxMake<StringStream>();
     const auto cut = vxMake<StringStream>(archive.substr(0, archive.size() - 5000));
-    ASSERT_EQ(vxCreateZipFix(session)->fixArchive(context, cut, fixed), VX_S_OK);
+    ASSERT_EQ(vxCreateZipFix(session)->fixArchive(context, cut, fixed), VX_E_FAIL);
     EXPECT_EQ(listener->results(VX_PROGRESS_ADD_ITEM), (std::vector{VX_S_OK, VX_E_STREAM_ERROR}));
 
     listener->passwords = {"pw"};
-    EXPECT_TRUE(extractAll(openBytes(fixed->data)).at("t/noise") == files.at("t/noise"));
+    const auto extracted = extractAll(openBytes(fixed->data));
+    EXPECT_EQ(extracted.size(), 1U);
+    EXPECT_TRUE(extracted.at("t/noise") == files.at("t/noise"));
     EXPECT_NE(fixed->data.substr(0, 100).find(fromHex("0199 0700")), std::string::npos);
 }
 

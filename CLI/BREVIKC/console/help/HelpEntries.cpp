@@ -76,15 +76,17 @@ constexpr HelpEntry kEntries[] = {
      "brevikc -test save.zip"},
     {CMD_VERIFYENCRYPTION, HELP_COMMAND,
      "Check, without decrypting, that the files within an archive are encrypted as required, and end with "
-     "error 98 if not.",
+     "error 98 if not. The sub-options are alternatives: a file passes when any one of them holds for it, so "
+     "\"recipient,nopassphrase\" also passes files that are not encrypted at all. The example passes files that a "
+     "passphrase or a recipient opens, and fails those that are not encrypted or have the traditional encryption.",
      "none - Not encrypted\n\n"
      "talmex - Traditional ZIP encryption\n\n"
      "aex - AE-1 or AE-2 encryption\n\n"
-     "passphrase - Strong encryption with a passphrase\n\n"
+     "passphrase - AE-1, AE-2 or strong encryption with a passphrase\n\n"
      "recipient - Strong encryption for a recipient\n\n"
-     "nopassphrase - No passphrase may open the files\n\n"
-     "norecipient - No recipient may open the files",
-     "brevikc -verifyencryption=recipient,nopassphrase save.zip"},
+     "nopassphrase - No passphrase opens the files: not encrypted, or for recipients only\n\n"
+     "norecipient - No recipient opens the files: not encrypted, or with a passphrase only",
+     "brevikc -verifyencryption=passphrase,recipient save.zip"},
     {CMD_VERSION, HELP_COMMAND, "Display the version of the program, and return a part of it as the exit status.",
      "major (default) - The major version\n\n"
      "minor - The minor version\n\n"
@@ -419,7 +421,8 @@ constexpr HelpEntry kEntries[] = {
      "<name> - A name or mail address that ListCertificates shows\n\n"
      "#<file> - A certificate file, whose private key is in it or in the KeyFile",
      "brevikc -add -certificate=alice@example.com save.zip *.txt"},
-    {OPT_HASH, HELP_CONFIGURABLE, "Choose the hash algorithm of signatures. Without a value, sha1 is used.",
+    {OPT_HASH, HELP_CONFIGURABLE,
+     "Choose the hash algorithm of signatures. Without this option, or without a value, sha1 is used.",
      "sha256, sha384, sha512 - The SHA-2 algorithms\n\n"
      "sha1, md5 - Weak algorithms, for old programs",
      "brevikc -add -certificate=alice@example.com -hash=sha256 save.zip *.txt"},
@@ -443,10 +446,10 @@ constexpr HelpEntry kEntries[] = {
 
     // Certificates and keys.
     {OPT_CRL, HELP_CONFIGURABLE,
-     "Check whether certificates have been revoked. Separate values by commas. A leading \"-\" turns a check "
-     "off.",
+     "Check whether certificates have been revoked; without this option no revocation is checked at all. "
+     "Separate values by commas. A leading \"-\" turns a check off.",
      "static (default) - Against the revocation lists in the stores\n\n"
-     "ocsp - By asking the issuer's responder\n\n"
+     "ocsp - Also by asking the issuer's responder\n\n"
      "all, none - Both checks, neither",
      "brevikc -test -crl=all save.zip"},
     {OPT_GROUPDESC, 0, "Describe the group of recipients that GroupAdd creates or changes.", "<text> - The description",

@@ -23,6 +23,8 @@ constexpr VXUINT32 kFlagsOffset = 6;
 /// A directory larger than this is not read to find where the entries begin; the search then starts at the beginning.
 constexpr VXUINT64 kLargestDirectoryRead = 64 * 1024 * 1024;
 constexpr VXUINT64 kUnknownOffset = VXUINT64_MAX;
+constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE, VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA,
+                                        VX_E_FILE_TOO_BIG};
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
 class Repair {
@@ -39,11 +41,23 @@ public:
         if (source.getStat() & VX_STREAM_SEEK)
             source.seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN, 0);
         const VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
-        if (status == VX_E_ABORT)
-            return VX_E_ABORT;
-        if (!m_entries.empty())
-            writeDirectory();
-        return m_saved && status == VX_S_OK ? VX_S_OK : VX_E_FAIL;
+        if (status == VX_E_ABORT || isOutputFailure(status))
+            return status;
+        if (!m_entries.empty()) {
+            try {
+                writeDirectory();
+            } catch (const VXException& failure) {
+                return failure.getStatus();
+            }
+        }
+        return m_saved && status == VX_S_OK && !m_leftOut ? VX_S_OK : VX_E_FAIL;
+    }
+
+    /// A target that cannot take the archive is told apart from a source that cannot give it: the caller has another
+    /// remedy for each.
+    static bool isOutputFailure(VXUINT32 status)
+    {
+        return std::ranges::find(kOutputFailures, status) != std::end(kOutputFailures);
     }
 
     /// Whether the target has become an archive, even if an entry is missing.
@@ -59,18 +73,39 @@ private:
                 continue;
             }
             const ZipArchiveItemPtr entry = readHeader(source);
-            // Without its sizes, there is no telling where an entry ends.
-            if (!entry || entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+            if (!entry)
                 continue;
             try {
-                m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, copyEntry(source, *entry));
-                m_entries.push_back(entry);
+                // Without its sizes, there is no telling where an entry ends.
+                if (entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
+                    leaveOut(*entry, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH);
+                    continue;
+                }
+                // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
+                if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL)) {
+                    leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
+                    continue;
+                }
+                const VXUINT32 copied = copyEntry(source, *entry);
+                m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
+                if (copied == VX_S_OK)
+                    m_entries.push_back(entry);
+                else
+                    m_leftOut = true;
             } catch (const VXException& failure) {
                 m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
                 return failure.getStatus();
             }
         }
         return VX_S_OK;
+    }
+
+    /// Reports an entry that is not copied: the walk goes on behind its header.
+    void leaveOut(ZipArchiveItem& entry, VXUINT32 reason)
+    {
+        vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
+        m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, reason);
+        m_leftOut = true;
     }
 
     void writeDirectory()
@@ -116,6 +151,7 @@ private:
         }
     }
 
+    /// Copies the entry's header and data whole, or takes back what it wrote of them and answers why.
     VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry)
     {
         VX_RAISE_IF(!vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE),
@@ -124,20 +160,37 @@ private:
         if (entry.hasFlag(VX_ITEM_FLAG_FOLDER))
             entry.dropData();
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
-        entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
+        const VXUINT64 start = m_target.tell();
+        try {
+            entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
+            const VXUINT64 size = entry.getCompressSize();
+            const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
+            data->reset(&source, &entry, VX_PROGRESS_WRITE, size, nullptr);
+            VXUINT64 read = 0;
+            VXUINT64 written = 0;
+            data->copyTo(&m_target, size, &read, &written);
+            VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
+            data->close();
+            if (read == size)
+                return VX_S_OK;
+        } catch (const VXException&) {
+            takeBack(entry, start);
+            throw;
+        }
+        // The header copied holds the sizes of data that is not all there: readers would find the entries overlap,
+        // and the data that is there cannot pass its check.
+        takeBack(entry, start);
+        return VX_E_STREAM_ERROR;
+    }
 
-        const VXUINT64 size = entry.getCompressSize();
-        const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
-        data->reset(&source, &entry, VX_PROGRESS_WRITE, size, nullptr);
-        VXUINT64 read = 0;
-        VXUINT64 written = 0;
-        data->copyTo(&m_target, size, &read, &written);
-        VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
-        data->close();
-
-        // An entry that claimed more than there is would reach into the new directory.
-        entry.setCompressSize(read);
-        return read == size ? VX_S_OK : VX_E_STREAM_ERROR;
+    /// Takes an entry out of the tree and its bytes off the target, so that nothing of it stands in the new archive.
+    void takeBack(ZipArchiveItem& entry, VXUINT64 start)
+    {
+        vx_qi<ArchiveFolder>(m_archive)->removeItem(&entry);
+        if (m_target.tell() == start || !(m_target.getStat() & VX_STREAM_SEEK))
+            return; // A target that cannot go back keeps the bytes, which no header of the new directory points to.
+        m_target.seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN, 0);
+        m_target.setSize(start);
     }
 
     VXArchiveContext* m_context;
@@ -146,6 +199,7 @@ private:
     const ArchiveProgress m_progress;
     std::vector<ZipArchiveItemPtr> m_entries;
     bool m_saved = false;
+    bool m_leftOut = false; ///< An entry was found but not copied whole.
 };
 
 class ZipFix final : public VXZipFix {
@@ -172,7 +226,11 @@ public:
         const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(set);
         const VXUINT32 status =
             source ? repair.convert(*source, alone ? firstEntryOffset(*source) : 0) : VX_E_FILE_ACCESS_DENIED;
-        target->close();
+        try {
+            target->close(); // What was held back for the file is written now, and may not fit.
+        } catch (const VXException& failure) {
+            return failure.getStatus();
+        }
         if (repair.isSaved())
             removeTarget.dismiss();
         return status;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <exception>
 #include <vector>
 
 namespace {
@@ -30,8 +31,9 @@ void vxScrambleSfxStub(VXMutableBytes stub)
         byte ^= static_cast<VXBYTE>(key--);
 }
 
-ZipSfxEngine::ZipSfxEngine(VXArchiveContext& context, VXExtractArchive& archive, VXArchiveItem& item)
-    : m_context(&context), m_archive(&archive), m_item(item)
+ZipSfxEngine::ZipSfxEngine(VXArchiveContext& context, VXExtractArchive& archive, VXArchiveItem& item,
+                           ZipSfxKeyFile& keys)
+    : m_context(&context), m_archive(&archive), m_item(item), m_keys(&keys)
 {
     parseComment();
     if (m_id < kPlatformUnit)
@@ -89,6 +91,30 @@ void ZipSfxEngine::save(VXStream* pStream)
 VXBuffer ZipSfxEngine::loadStub() const
 {
     VX_RAISE_IF(m_item.getSize() == 0 || m_item.getSize() > VXUINT32_MAX, VX_E_INVALID_PARAMETER);
+    VXStat stat;
+    m_item.getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
+    // A wrong password may open the header of the traditional cipher; then the data fail their CRC, and the next
+    // password is tried. When none is left, the stub is reported as damaged.
+    std::exception_ptr damaged;
+    for (;;) {
+        // Each attempt asks the key file, rather than reusing what opened another stub.
+        m_context->setObject(VX_OBJECT_PASSWORD_CACHE, nullptr);
+        try {
+            return readStub();
+        } catch (const VXException& failure) {
+            const bool isChecksum = failure.getStatus() == VX_E_ARCHIVE_CHECKSUM;
+            if (!damaged && !isChecksum)
+                throw;
+            if (!damaged)
+                damaged = std::current_exception();
+            if (!isChecksum || !m_keys->refuseLastPassword(stat.getName()))
+                std::rethrow_exception(damaged);
+        }
+    }
+}
+
+VXBuffer ZipSfxEngine::readStub() const
+{
     VXBuffer stub;
     stub.resize(m_item.getSize());
     const VXStreamPtr memory = MemoryStream::create(stub.data(), stub.size());

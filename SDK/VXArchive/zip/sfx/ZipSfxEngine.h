@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zip/sfx/ZipSfxKeyFile.h"
+
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXExtractArchive.h>
 #include <Arcavel/VXZipSfx.h>
@@ -11,8 +13,8 @@ void vxScrambleSfxStub(VXMutableBytes stub);
 /// It keeps the library's archive open, and also answers for the item.
 class ZipSfxEngine final : public VXZipSfxEngine {
 public:
-    /// `context` supplies the library's passwords.
-    ZipSfxEngine(VXArchiveContext& context, VXExtractArchive& archive, VXArchiveItem& item);
+    /// `context` supplies the library's passwords, which `keys` answers.
+    ZipSfxEngine(VXArchiveContext& context, VXExtractArchive& archive, VXArchiveItem& item, ZipSfxKeyFile& keys);
 
     void* getInterface(VXUINT32 id) override;
     VXUINT64 getSize() override { return m_item.getSize(); }
@@ -30,10 +32,12 @@ private:
     void parseComment();
     void completeShortID();
     VXBuffer loadStub() const;
+    VXBuffer readStub() const;
 
     const VXPtr<VXArchiveContext> m_context;
     const VXExtractArchivePtr m_archive;
     VXArchiveItem& m_item;
+    const VXPtr<ZipSfxKeyFile> m_keys;
     VXUINT32 m_id = 0;
     VXUINT32 m_version = 0;
     VXUINT32 m_flags = 0;

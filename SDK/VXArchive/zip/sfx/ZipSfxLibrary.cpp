@@ -15,36 +15,6 @@
 namespace {
 
 constexpr VXCSTR kLibraryName = L"vxsfxs.dat";
-constexpr VXUINT32 kMaxPasswordFileSize = 4096;
-
-/// Answers each attempt with the next line of a file.
-class ZipSfxPasswordListener final : public VXPasswordListener {
-public:
-    explicit ZipSfxPasswordListener(VXString fileName) : m_fileName(std::move(fileName)) {}
-
-    VXUINT32 onNeedPassword(VXArchiveRootFolder*, const VXStat&, VXUINT32, VXUINT32, VXUINT32 retry, VXBuffer& password,
-                            VXPtr<VXCertificateStore>*) override
-    {
-        const VXStreamPtr file = vxCreateFileStream(m_fileName, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
-        VXSimpleSecureBuffer text;
-        text.resize(kMaxPasswordFileSize);
-        VXBytes rest = text.bytes().first(vxReadFully(file, text.data(), text.size()));
-
-        for (VXUINT32 line = 0; !rest.empty(); ++line) {
-            const VXBytes candidate(rest.begin(), std::ranges::find(rest, '\n'));
-            if (line == retry) {
-                password = VXBuffer(candidate);
-                return VX_S_OK;
-            }
-            rest = rest.subspan(std::min(candidate.size() + 1, rest.size()));
-        }
-        return VX_E_CANCEL;
-    }
-
-private:
-    const VXString m_fileName;
-};
-
 bool exists(VXCSTR fileName)
 {
     VXStat stat;
@@ -82,7 +52,8 @@ try {
     VXString passwordFile = name;
     passwordFile += kPasswordFileSuffix;
     m_context = vxCreateArchiveContext(m_session);
-    m_context->setPasswordListener(vxMake<ZipSfxPasswordListener>(passwordFile));
+    m_keys = vxMake<ZipSfxKeyFile>(passwordFile);
+    m_context->setPasswordListener(m_keys);
     m_archive = vxOpenArchiveFile(m_session, m_context, name, VX_ARCHIVE_TYPE_ZIP, nullptr);
     return m_archive.isValid();
 } catch (const VXException&) {
@@ -98,7 +69,7 @@ std::vector<VXPtr<VXZipSfxEngine>> ZipSfxLibrary::listEngines()
         VXUINT32 keyKinds = 0;
         item->getEncryptMethod(nullptr, &keyKinds);
         if (item->hasFlag(VX_ITEM_FLAG_ENCRYPT) && keyKinds == VX_ENCRYPT_FLAG_PASSWORD)
-            engines.push_back(vxMake<ZipSfxEngine>(*m_context, *m_archive, *item));
+            engines.push_back(vxMake<ZipSfxEngine>(*m_context, *m_archive, *item, *m_keys));
     }
     return engines;
 }
@@ -120,7 +91,7 @@ VXPtr<VXZipSfxEngine> ZipSfxLibrary::getEngine(VXCSTR engineName)
     VXArchiveItem* item = openArchive() ? m_archive->findItem(engineName, VX_ITEM_FLAG_NON_FOLDER) : nullptr;
     if (!item || !item->hasFlag(VX_ITEM_FLAG_ENCRYPT))
         return {};
-    return vxMake<ZipSfxEngine>(*m_context, *m_archive, *item);
+    return vxMake<ZipSfxEngine>(*m_context, *m_archive, *item, *m_keys);
 }
 
 VXPtr<VXZipSfxEngine> ZipSfxLibrary::getEngineByID(VXUINT32 id)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zip/sfx/ZipSfxKeyFile.h"
+
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXExtractArchive.h>
 #include <Arcavel/VXSession.h>
@@ -29,5 +31,6 @@ private:
     const VXPtr<VXSession> m_session;
     const VXString m_fileName;
     VXPtr<VXArchiveContext> m_context;
+    VXPtr<ZipSfxKeyFile> m_keys;
     VXExtractArchivePtr m_archive;
 };

@@ -1,6 +1,11 @@
 #include "../write/ZipWriterFixture.h"
 
+#include "codecs/ZipCipher.h"
+
+#include <Arcavel/ByteReader.h>
 #include <Arcavel/VXZipSfx.h>
+
+#include <array>
 
 namespace {
 
@@ -80,6 +85,32 @@ TEST_F(ZipSfxLibraryTest, StubsAreUnscrambledAndMarkedWhereThereIsRoom)
     EXPECT_RAISES(VX_E_ARCHIVE_CHECKSUM, saved(reopen()->getEngine(L"LNX")));
     folder.write("stubs.dat.key", "only a wrong one");
     EXPECT_NE(statusOf([&] { saved(reopen()->getEngine(L"DOS")); }), VX_S_OK);
+}
+
+TEST_F(ZipSfxLibraryTest, AnOlderPasswordThatOpensTheHeaderGivesWayToTheNext)
+{
+    const std::string dos = "MZ" + randomBytes(100);
+    libraryOf({{"DOS", L"", dos}});
+    const std::string library = folder.read("stubs.dat");
+    ByteReader local(bytesOf(library).subspan(26));
+    const std::size_t nameLength = local.u16le();
+    const std::string header = library.substr(30 + nameLength + local.u16le(), VX_CRYPT_HEADER_SIZE);
+    const auto checkByte = [&](const std::string& password) {
+        VXCryptKeys keys;
+        vxcrypt_reset(password.data(), password.size(), keys);
+        std::array<std::uint8_t, VX_CRYPT_HEADER_SIZE> plain;
+        vxdecrypt(reinterpret_cast<const std::uint8_t*>(header.data()), plain.data(), plain.size(), keys);
+        return plain.back();
+    };
+    // One wrong password in 256 passes the header's check, as the right one does.
+    std::string older;
+    for (int i = 0; checkByte(older = "older " + std::to_string(i)) != checkByte("secret"); ++i) {
+    }
+    folder.write("stubs.dat.key", older + "\nsecret\n");
+
+    EXPECT_EQ(saved(reopen()->getEngine(L"DOS")), std::string(dos).replace(0x20, 4, "PK00"));
+    folder.write("stubs.dat.key", older + "\n");
+    EXPECT_RAISES(VX_E_ARCHIVE_CHECKSUM, saved(reopen()->getEngine(L"DOS")));
 }
 
 TEST_F(ZipSfxLibraryTest, TheWriterKeepsOnlyTheOptionsThatTheStubHas)
