@@ -3,6 +3,8 @@
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/console/Print.h"
 
+#include <Arcavel/VXNetwork.h>
+
 #include <cerrno>
 #include <csignal>
 
@@ -46,4 +48,5 @@ void installSignalHandlers()
     for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGTSTP, SIGPIPE})
         install(signal, onTermination, 0);
     install(SIGWINCH, onWindowChange, SA_RESTART);
+    vxSetNetworkInterrupt(&g_abort);
 }

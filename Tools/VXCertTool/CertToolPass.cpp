@@ -24,14 +24,15 @@ std::string promptFor(VXCSTR name, VXUINT32 request)
     return prompt + subject + ": ";
 }
 
-VXSimpleSecureBuffer askTwice(const std::string& prompt)
+std::optional<VXSimpleSecureBuffer> askTwice(const std::string& prompt)
 {
     while (true) {
-        const VXSimpleSecureBuffer first = getHiddenLine(prompt);
-        if (first.isEmpty())
+        const std::optional<VXSimpleSecureBuffer> first = getHiddenLine(prompt);
+        if (!first || first->isEmpty())
             return first;
         printLine("Re-enter passphrase for verification");
-        if (const VXSimpleSecureBuffer second = getHiddenLine(prompt); second.isEmpty() || second == first)
+        const std::optional<VXSimpleSecureBuffer> second = getHiddenLine(prompt);
+        if (!second || second->isEmpty() || *second == *first)
             return first;
         printLine("Passphrases don't match!  Please try again");
     }
@@ -39,7 +40,7 @@ VXSimpleSecureBuffer askTwice(const std::string& prompt)
 
 } // namespace
 
-VXSimpleSecureBuffer vxGetPass(const Options& options, VXCSTR name, VXUINT32 request)
+std::optional<VXSimpleSecureBuffer> vxGetPass(const Options& options, VXCSTR name, VXUINT32 request)
 {
     const bool isNew = request & VX_PASSWORD_FOR_ENCRYPT;
     const char* given = isNew ? options.passOut : options.passIn;
@@ -47,7 +48,12 @@ VXSimpleSecureBuffer vxGetPass(const Options& options, VXCSTR name, VXUINT32 req
     if (!given) {
         if (options.exportsToStandardOutput())
             printToStandardError();
-        passphrase = isNew ? askTwice(promptFor(name, request)) : getHiddenLine(promptFor(name, request));
+        const std::string prompt = promptFor(name, request);
+        std::optional<VXSimpleSecureBuffer> typed = isNew ? askTwice(prompt) : getHiddenLine(prompt);
+        // An old passphrase that cannot be read is tried as an empty one, which only opens what has none.
+        if (!typed && isNew)
+            return std::nullopt;
+        passphrase = std::move(typed).value_or(VXSimpleSecureBuffer());
     }
     passphrase.append(given ? given : "");
     return passphrase;
@@ -56,7 +62,10 @@ VXSimpleSecureBuffer vxGetPass(const Options& options, VXCSTR name, VXUINT32 req
 VXUINT32 CertToolPass::onNeedPassword(VXArchiveRootFolder*, const VXStat& stat, VXUINT32 request, VXUINT32, VXUINT32,
                                       VXBuffer& password, VXPtr<VXCertificateStore>*)
 {
-    password = vxGetPass(m_options, stat.getName(), request);
+    std::optional<VXSimpleSecureBuffer> passphrase = vxGetPass(m_options, stat.getName(), request);
+    if (!passphrase)
+        return VX_E_CANCEL;
+    password = std::move(*passphrase);
     return VX_S_OK;
 }
 

@@ -18,6 +18,17 @@ void printNoTarget(const Options& options, const Store& store)
         printNotFound(options, store);
 }
 
+/// False, not an error, when the database refuses: it may be read-only or locked.
+template <class Removal>
+bool tryRemoving(Removal removal)
+{
+    try {
+        return removal();
+    } catch (const VXException&) {
+        return false;
+    }
+}
+
 bool reportDeletion(bool deleted, const VXString& what, const Store& store)
 {
     printFormat(L"%1!t! %2!s! from store: %3!s!\n", deleted ? "Deleted" : "Failed to delete", what, store.place());
@@ -40,8 +51,11 @@ bool delCerts(VXSession* session, const Options& options)
     const VXString name = target->text();
     bool crlsGone = true;
     for (const VXCRLPtr& crl : crlsOf(store.certificates, target))
-        crlsGone &= reportDeletion(store.update().removeCRL(crl), L"CRL for " + name, store);
-    return options.crl ? crlsGone : reportDeletion(crlsGone && store.update().remove(target), name, store);
+        crlsGone &=
+            reportDeletion(tryRemoving([&] { return store.update().removeCRL(crl); }), L"CRL for " + name, store);
+    if (options.crl)
+        return crlsGone;
+    return reportDeletion(crlsGone && tryRemoving([&] { return store.update().remove(target); }), name, store);
 }
 
 } // namespace certtool

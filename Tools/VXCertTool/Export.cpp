@@ -120,8 +120,13 @@ private:
 
     VXUINT32 writePKCS12(VXCertificate* certificate, VXCSTR file) const
     {
+        const std::optional<VXSimpleSecureBuffer> typed =
+            vxGetPass(m_options, file, VX_PASSWORD_SUBJECT_FILE | VX_PASSWORD_FOR_ENCRYPT);
+        // A key that nobody chose a passphrase for is not written under an empty one.
+        if (!typed)
+            return VX_E_CANCEL;
         VXSimpleSecureString passphrase;
-        passphrase.append(vxGetPass(m_options, file, VX_PASSWORD_SUBJECT_FILE | VX_PASSWORD_FOR_ENCRYPT).chars());
+        passphrase.append(typed->chars());
         const VXUINT32 flags = m_options.pem ? VX_EXPORT_PEM : 0;
         if (!isStandardStream(m_target))
             return vxExportCertificatePKCS12(m_session, certificate, file, passphrase.c_str(), flags);

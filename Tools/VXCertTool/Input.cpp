@@ -60,13 +60,15 @@ public:
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedSettings);
     }
 
-    /// The terminal's own editing keys come as the fixed ones, and the end of the input as a line feed.
-    VXBYTE getKey() const
+    /// The terminal's own editing keys come as the fixed ones. Nothing once the input has ended.
+    std::optional<VXBYTE> getKey() const
     {
         static constexpr std::pair<int, VXBYTE> kEditingKeys[] = {
             {VEOF, '\n'}, {VKILL, kControlX}, {VWERASE, kControlW}, {VERASE, kBackspace}, {VREPRINT, kControlR}};
         VXBYTE key = 0;
-        if (TEMP_FAILURE_RETRY(read(STDIN_FILENO, &key, 1)) != 1 || key == 0)
+        if (TEMP_FAILURE_RETRY(read(STDIN_FILENO, &key, 1)) != 1)
+            return std::nullopt;
+        if (key == 0)
             return '\n';
         if (!m_isTerminal)
             return key;
@@ -124,12 +126,19 @@ bool edit(VXBuffer& line, VXBYTE key)
 
 } // namespace
 
-VXSimpleSecureBuffer getHiddenLine(std::string_view prompt)
+std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt)
 {
     const Input input;
     print(prompt);
+    std::optional<VXBYTE> key = input.getKey();
+    if (!key) {
+        printLine();
+        return std::nullopt;
+    }
     VXSimpleSecureBuffer line;
-    while (edit(line, input.getKey())) {
+    while (edit(line, *key)) {
+        if (!(key = input.getKey()))
+            break;
     }
     printLine();
     return line;

@@ -148,6 +148,26 @@ def test_failed_exports_leave_nothing(filled, work):
     assert not list(work.glob("*.pfx"))
 
 
+def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, filled, vxcerttool, peer, work, home):
+    # Standard input at its end: nobody can choose one, so the key stays where it is.
+    refused = filled("-export", "-passin", "at-rest", "Ann", "none.pfx", status=FAILED)
+    assert "Failed to export certificate and private key!" in refused and not (work / "none.pfx").exists()
+    printed = vxcerttool("-export", "-passin", "at-rest", "Ann", "-", status=FAILED)
+    assert "Failed to export certificate and private key!" in printed.err and printed.data == b""
+    # An empty one that was typed or given is the user's own.
+    filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input="\n")
+    filled("-export", "-passin", "at-rest", "-passout", "", "Ann", "given.pfx")
+    for name in ("typed.pfx", "given.pfx"):
+        assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", name, "-passin", "pass:", "-nodes").out
+
+    # The same holds for the key of a certificate that is added to the database.
+    (home / "certificates.db").unlink()
+    assert "Failed to add certificate to store: MY" in tool("-add", "-passin", "transit", "ann.p12", status=FAILED)
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx", status=FAILED)
+    tool("-add", "-passin", "transit", "ann.p12", input="\n")
+    tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
+
+
 @pytest.mark.parametrize("arguments", ["-list", "-list -v -pemout", "-view ann.pem"])
 def test_a_listing_that_cannot_be_written_fails(filled, vxcerttool, work, arguments):
     with open("/dev/full", "wb") as full:
@@ -299,6 +319,15 @@ def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work)
     for arguments in (("-add", "evil.pem"), ("-list", "-store", "root", "-v"), ("-view", "-v", "evil.pem")):
         shown = vxcerttool(*arguments).data
         assert not re.search(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]", shown), shown
-        assert b"evil\\1B[2Jname" in shown
-    for line in (b"\nevil\\1B[2Jname\nSubject:\n", b"\n   CN=evil\\1B[2Jname\n", b"\n   O=Org\\0DFake\n"):
+        assert b"evil\\x1b[2Jname" in shown
+    for line in (b"\nevil\\x1b[2Jname\nSubject:\n", b"\n   CN=evil\\x1b[2Jname\n", b"\n   O=Org\\x0dFake\n"):
         assert line in shown
+
+
+def test_a_database_that_cannot_be_written_is_named_by_the_failed_deletion(filled, home):
+    (home / "certificates.db").chmod(0o444)
+    for arguments, line in ((("-del", "-store", "addressbook", "Bob"), "Failed to delete Bob from store: AddressBook"),
+                            (("-del", "-store", "ca", "-crl", "ca.pem"), "Failed to delete CRL for Issuer from store: CA")):
+        assert f"{line} in the database:" in filled(*arguments, status=FAILED)
+    (home / "certificates.db").chmod(0o600)
+    assert "Deleted Bob from store: AddressBook" in filled("-del", "-store", "addressbook", "Bob")

@@ -1,5 +1,6 @@
 """Every command: its main path, and its status when it fails."""
 
+import bz2
 import gzip
 import hashlib
 import io
@@ -75,6 +76,38 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
     brevikc("-add", "-directories", "-filetype=all", f"../{name}", "*", cwd=work / "in")
     brevikc("-extract", "-directories", "-filetype=all", name, "out/")
     assert snapshot(work / "out") == snapshot(work / "in")
+
+
+def test_threads_store_the_same_hard_links_as_one_thread(brevikc, work):
+    tree = work / "in/s"
+    chance = random.Random(11)
+    files = []
+    for index in range(300):
+        path = tree / f"d{index % 7}" / f"f{index:03}"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(chance.randbytes(chance.randrange(1, 30000)))
+        files.append(path)
+    # Names side by side, which two threads take at the same time, and names far apart.
+    for index, target in enumerate(files[::10]):
+        os.link(target, target.with_name(f"{target.name}-again"))
+        os.link(target, tree / f"d{index % 3}" / f"z{index:03}")
+
+    entries = {}
+    for threads in ([], ["-mt=8"]):
+        brevikc("-add", *threads, "-directories", "-filetype=hlink", f"../l{len(threads)}.zip", "s/*", cwd=work / "in")
+        with zipfile.ZipFile(work / f"l{len(threads)}.zip") as archive:
+            entries[len(threads)] = {info.filename: info.file_size for info in archive.infolist()}
+    inodes = {path.stat().st_ino for path in tree.rglob("*") if path.is_file()}
+    assert len(entries[1]) == len(entries[0]) == 300 + 60
+    assert sum(size > 0 for size in entries[0].values()) == len(inodes)
+    assert entries[1] == entries[0]
+
+    brevikc("-extract", "-directories", "l1.zip", "out/")
+    for path in tree.rglob("*"):
+        copy = work / "out" / path.relative_to(work / "in")
+        if path.is_file():
+            assert copy.read_bytes() == path.read_bytes()
+            assert copy.stat().st_nlink == path.stat().st_nlink, path
 
 
 @pytest.mark.parametrize(
@@ -186,6 +219,70 @@ def test_the_name_gets_its_extension(brevikc, work, options, given, written):
     before = snapshot(work)
     brevikc("-add", *options, given, "f")
     assert [str(path) for path, state in snapshot(work).items() if before.get(path) != state] == [written]
+
+
+@pytest.mark.parametrize("kind, peer_test", [("gz", ["gzip", "-t"]), ("tgz", ["gzip", "-t"]), ("bz2", ["bzip2", "-t"]),
+                                             ("tbz", ["bzip2", "-t"])])
+def test_the_level_that_is_shown_is_the_one_that_compresses(brevikc, peer, work, kind, peer_test):
+    data = bytes(random.Random(3).choices(b"abcdefghij \n", k=300_000))
+    (work / "data").write_bytes(data)
+    written, shown = {}, {}
+    for option in ("-level=1", "-level=9", "-store"):
+        shown[option] = brevikc("-add", option, f"{option[1:]}.{kind}", "data").out
+        peer(*peer_test, f"{option[1:]}.{kind}")
+        written[option] = (work / f"{option[1:]}.{kind}").read_bytes()
+        assert brevikc("-console", "-silent", f"{option[1:]}.{kind}", "data" if kind.startswith("t") else "*").data == data
+    assert written["-level=1"] != written["-level=9"]
+    assert "* Using compression level: 9" in shown["-level=9"] and "* Using compression level: 1" in shown["-level=1"]
+    if kind.endswith("gz"):
+        # Stored blocks: the data as they are, in blocks of at most 64 KiB.
+        assert "* Using no compression" in shown["-store"] and len(written["-store"]) > len(data)
+        assert data[:1000] in written["-store"]
+    else:
+        # bzip2 cannot store: it says so, and writes what its largest blocks give.
+        assert "no compression" not in shown["-store"] and written["-store"] == written["-level=9"]
+
+
+@pytest.mark.parametrize("size", [0, 65_535, 2 * 65_535, 2 * 65_535 + 1])
+def test_a_file_of_any_size_is_stored_in_a_gzip_file(brevikc, peer, work, size):
+    data = bytes(random.Random(size).randbytes(size))
+    (work / "data").write_bytes(data)
+    brevikc("-add", "-store", "s.gz", "data")
+    peer("gzip", "-t", "s.gz")
+    assert gzip.decompress((work / "s.gz").read_bytes()) == data
+
+
+@pytest.mark.parametrize("archive, options", [
+    ("n.zip", []), ("n.zip", ["-mt=4"]), ("n.tar", []), ("n.tgz", []), ("n.gz", []), ("n.bz2", []), ("n.uue", []),
+])
+def test_a_file_that_another_of_the_command_keeps_out_is_named(brevikc, work, archive, options):
+    (work / "d").mkdir()
+    (work / "a.txt").write_bytes(b"first\n")
+    (work / "d/a.txt").write_bytes(b"second\n")
+    result = brevikc("-add", *options, archive, "a.txt", "d/a.txt", "./a.txt", status=1)
+    assert result.err.count("(W7) Warning! File: d/a.txt as a.txt already exists.") == 1
+    assert brevikc("-console", "-silent", archive, "*").data == b"first\n"
+
+
+def test_names_that_clash_after_shortening_or_in_a_flat_walk_are_named(brevikc, work):
+    (work / "d").mkdir()
+    (work / "d/a long name one.txt").write_bytes(b"one\n")
+    (work / "d/a long name two.txt").write_bytes(b"two\n")
+    result = brevikc("-add", "-shortname=dos", "s.zip", "d/a long name one.txt", "d/a long name two.txt", status=1)
+    assert "File: d/a long name two.txt as" in result.err.replace("\n", " ")
+    assert list(contents(work / "s.zip").values()) == [b"one\n"]
+
+    (work / "f").write_bytes(b"top\n")
+    (work / "d/f").write_bytes(b"below\n")
+    result = brevikc("-add", "-recurse", "r.zip", "f", status=1)
+    assert f"File: {work}/d/f as f already exists." in result.err.replace("\n", " ")
+    assert contents(work / "r.zip")["f"] == b"top\n"
+    # Numbered names keep both.
+    brevikc("-add", "-overwrite=increment", "i.zip", "f", "d/f")
+    assert sorted(contents(work / "i.zip").values()) == [b"below\n", b"top\n"]
+    # A move takes away only what was stored.
+    brevikc("-add", "-move", "m.zip", "f", "d/f", status=1)
+    assert not (work / "f").exists() and (work / "d/f").read_bytes() == b"below\n"
 
 
 def test_an_archive_is_edited(brevikc, archive):
@@ -319,6 +416,15 @@ def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, met
     assert "fails CRC check: text" in result.err or "(W45) Warning! Bad data in compressed stream" in result.err
 
 
+@pytest.mark.parametrize("size", [6, 168_894])
+def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevikc, work, size):
+    data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
+    (work / "f.bz2").write_bytes(bz2.compress(data) + b"junk")
+    assert "(E19) Aborted file extract" in brevikc("-extract", "f.bz2", "out/", status=19).err
+    assert (work / "out/f").read_bytes() == data
+    assert brevikc("-console", "-silent", "f.bz2", status=19).data == data
+
+
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     make_zip(work / "z.zip", {"last": b""})
     brevikc("-extract", "*.zip", "out/", status=34)
@@ -394,6 +500,14 @@ def test_verify_encryption_tells_the_kinds_apart(brevikc, options, passing):
     brevikc("-add", *options, "n.zip", "f")
     for kind in ("none", "talmex", "aex", "passphrase", "recipient", "nopass", "norecipient"):
         brevikc(f"-verifyencryption={kind}", "n.zip", status=0 if kind in passing else 98)
+
+
+def test_verify_encryption_judges_single_files_that_do_not_tell_their_size(brevikc, peer, work):
+    peer("bzip2", "-k", "f")
+    peer("sh", "-c", "compress -c f >f.Z")
+    for name in ("f.bz2", "f.Z"):
+        assert "0 passed, 1 failures" in brevikc("-verifyencryption=passphrase", name, status=98).out
+        assert "1 passed, 0 failures" in brevikc("-verifyencryption=none", name).out
 
 
 def test_an_archive_without_its_directory_is_read_and_fixed(brevikc, work, archive):

@@ -9,7 +9,7 @@ import termios
 import time
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN
+from conftest import AS_UNKNOWN_USER, BIN, SANITIZER_OPTIONS
 
 
 class Terminal:
@@ -111,6 +111,8 @@ def test_an_interrupt_between_seeing_a_key_and_reading_it_ends_the_run(terminal,
     # each poll for two seconds after it has answered, which puts the interrupt in that stretch.
     trace = tmp_path / "trace"
     held = ["strace", "-f", "-qq", "-o", trace, "-e", "trace=poll,ppoll", "-e", "inject=poll,ppoll:delay_exit=2000000"]
+    # The leak checker of a sanitized build cannot run under a tracer.
+    held += ["env", f"ASAN_OPTIONS={SANITIZER_OPTIONS['ASAN_OPTIONS']}:detect_leaks=0"]
     shell = terminal("-add", "-passphrase", "a.zip", "f", prefix=held)
     shell.read_until("Passphrase? ")
     shell.type("x")

@@ -1,11 +1,15 @@
 """Faults from outside during a change to an archive: interrupts and kills at many moments, a full disk, an unreadable
-source. Afterwards the archive is the old or the new one, no source is lost, and only finished work ends with 0."""
+source, other runs that change the same archive, a source that grows while it is moved. Afterwards the archive is the
+old or the new one, no source is lost, and only finished work ends with 0."""
 
+import contextlib
+import itertools
 import os
 import random
 import re
 import signal
 import subprocess
+import threading
 import time
 from typing import NamedTuple
 
@@ -337,3 +341,316 @@ def test_an_unreadable_source_is_not_moved_and_not_a_success(brevikc, work, tmp_
     # Nothing but the sources and the archive.
     left = [name for name in os.listdir(work) if not is_part(form, name) and not name.endswith(".txt")]
     assert not left + os.listdir(tmp_path / "tmp"), left
+
+
+# Runs that meet on one archive. Each round starts them together; the sources are large enough that each run is still
+# saving when the others read the archive.
+ROUNDS = 3
+
+
+def start(brevikc, *args, cwd):
+    return subprocess.Popen(brevikc.argv(*args), cwd=cwd, env=brevikc.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)  # fmt: skip
+
+
+def finish(process):
+    """The status and the whole output of a started run."""
+    out, err = process.communicate(timeout=300)
+    return process.returncode, (out + err).decode(errors="replace")
+
+
+def unique_data(round_number, name):
+    return bytes(random.Random(f"{round_number} {name}").choices(b"abcdefghijklmnop\n", k=600_000))
+
+
+def is_zip(form):
+    return form.archive.endswith((".zip", ".exe"))
+
+
+# Formats whose archive holds many files and can be changed once written.
+CHANGEABLE = [name for name, form in FORMATS.items() if not form.single and "delete" not in form.refused]
+
+
+@pytest.mark.parametrize(
+    "format_name, threads",
+    [(name, threads) for name in CHANGEABLE for threads in ([[], ["-mt"]] if is_zip(FORMATS[name]) else [[]])],
+)
+def test_runs_that_change_one_archive_at_once_keep_the_work_of_each(brevikc, work, peer_accepts, format_name,
+                                                                    threads):
+    form = FORMATS[format_name]
+    old = {"kept.txt": b"stays\n", "gone1.txt": b"deleted by one\n", "gone2.txt": b"deleted by another\n"}
+    faults = []
+    for round_number in range(ROUNDS):
+        subprocess.run(["rm", "-rf", *(work / name for name in archive_state(work, form)), work / "first"], check=True)
+        write_tree(work / "first", old)
+        brevikc("-add", "-move", *form.writing, f"../{form.archive}", *old, cwd=work / "first")
+        added = {f"new{number}.bin": unique_data(round_number, number) for number in range(3)}
+        write_tree(work, added)
+
+        runs = [start(brevikc, "-add", "-move", *threads, *form.writing, form.archive, name, cwd=work)
+                for name in added]  # fmt: skip
+        runs += [start(brevikc, "-delete", *form.reading, form.archive, name, cwd=work)
+                 for name in ("gone1.txt", "gone2.txt")]  # fmt: skip
+        outcomes = [finish(run) for run in runs]
+
+        report = f"round {round_number}"
+        faults += [f"{report}: status {status}\n{text[-2000:]}" for status, text in outcomes if status != 0]
+        expected = {"kept.txt": old["kept.txt"], **added}
+        if extracted(brevikc, work, form) != expected:
+            faults.append(f"{report}: the archive holds {sorted(extracted(brevikc, work, form) or [])}")
+        if not peer_accepts(form):
+            faults.append(f"{report}: the peer refuses the archive")
+        faults += [f"{report}: {name} stayed" for name in added if (work / name).exists()]
+    assert not faults, "\n".join(faults)
+
+
+@pytest.mark.parametrize("format_name", FORMATS)
+def test_runs_that_make_one_archive_at_once_lose_no_moved_file(brevikc, work, peer_accepts, format_name):
+    form = FORMATS[format_name]
+    faults = []
+    for round_number in range(ROUNDS):
+        subprocess.run(["rm", "-rf", *(work / name for name in archive_state(work, form))], check=True)
+        sources = {f"made{number}.bin": unique_data(round_number, number) for number in range(2)}
+        write_tree(work, sources)
+        runs = [start(brevikc, "-add", "-move", *form.writing, form.archive, name, cwd=work) for name in sources]
+        statuses = dict(zip(sources, (finish(run)[0] for run in runs)))
+
+        report = f"round {round_number}, statuses {statuses}"
+        holds = extracted(brevikc, work, form._replace(single=False))
+        if holds is None or not peer_accepts(form):
+            faults.append(f"{report}: the archive cannot be read")
+            continue
+        for name, data in sources.items():
+            on_disk = (work / name).exists()
+            if not on_disk and data not in holds.values():
+                faults.append(f"{report}: {name} is neither on the disk nor in the archive")
+            if statuses[name] == 0 and (on_disk or data not in holds.values()):
+                faults.append(f"{report}: {name} was reported moved")
+        # Only a format that holds one file, or a split set, which is never changed, may turn the second run away.
+        if 0 in statuses.values() and set(statuses.values()) != {0} and not (form.single or "delete" in form.refused):
+            faults.append(f"{report}: a run failed")
+    assert not faults, "\n".join(faults)
+
+
+def archived_by_peer(archive, name, cwd):
+    """The data of `name` in the ZIP archive, as 7z reads it; a split set too."""
+    run = subprocess.run(["7z", "x", "-so", archive, name], cwd=cwd, capture_output=True, timeout=120)
+    return run.stdout if run.returncode == 0 else None
+
+
+def archived_in(folder):
+    """The data of the one file of each archive in the folder, as 7z reads them."""
+    return sorted(archived_by_peer(path.name, "*", folder) or b"" for path in folder.glob("*.zip"))
+
+
+@pytest.mark.parametrize("split", [[], ["-span=64k"]])
+def test_archive_each_runs_at_once_keep_every_archive_and_source(brevikc, work, split):
+    faults = []
+    for round_number in range(ROUNDS):
+        subprocess.run(["rm", "-rf", work / "src", work / "arch"], check=True)
+        # The files of two folders have the same names, so the two runs want the same archives.
+        ours = {f"src/{group}/{number}.log": unique_data(round_number, f"{group}{number}") for group in "ab"
+                for number in range(2)}  # fmt: skip
+        write_tree(work, ours)
+        runs = [start(brevikc, "-add", "-archiveeach=arch", "-move", *split, f"src/{group}/*.log", cwd=work)
+                for group in "ab"]  # fmt: skip
+        outcomes = [finish(run) for run in runs]
+        report = f"round {round_number}"
+        faults += [f"{report}: status {status}\n{text[-2000:]}" for status, text in outcomes if status != 0]
+        faults += [f"{report}: {name} stayed" for name in ours if (work / name).exists()]
+        if archived_in(work / "arch") != sorted(ours.values()):
+            faults.append(f"{report}: the archives do not hold each file once: {sorted(os.listdir(work / 'arch'))}")
+
+        # Two runs on the same files, each of which replaces what it finds.
+        write_tree(work, ours)
+        runs = [start(brevikc, "-add", "-archiveeach=arch", "-overwrite=all", "-move", *split, "src/a/*.log", cwd=work)
+                for _ in range(2)]  # fmt: skip
+        outcomes = [finish(run) for run in runs]
+        for name, data in ours.items():
+            if name.startswith("src/a/") and not (work / name).exists() and data not in archived_in(work / "arch"):
+                faults.append(f"{report}: {name} is neither on the disk nor in an archive")
+    assert not faults, "\n".join(faults)
+
+
+class GrowingLog:
+    """Appends numbered lines to a file, every millisecond, until stopped; knows everything that it wrote."""
+
+    def __init__(self, path):
+        self.path, self.written = path, path.read_bytes()
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self.grow)
+
+    def grow(self):
+        with open(self.path, "ab", buffering=0) as log:
+            for number in itertools.count():
+                if self.stopped.wait(0.001):
+                    return
+                line = f"line {number} appended while the archive was being made\n".encode()
+                log.write(line)
+                self.written += line
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *_):
+        self.stopped.set()
+        self.thread.join()
+
+
+def archived_log(work, archive, name):
+    """The data of `name` in the archive that a move of logs made, read by a peer."""
+    if archive.endswith(".tgz"):
+        run = subprocess.run(["bsdtar", "-xOf", archive, name], cwd=work, capture_output=True, timeout=120)
+        return run.stdout if run.returncode == 0 else None
+    return archived_by_peer(archive, name, work)
+
+
+@pytest.mark.parametrize(
+    "options, archive",
+    [
+        (["-add", "-move", "arch/logs.zip"], "arch/logs.zip"),
+        (["-add", "-move", "-mt", "arch/logs.zip"], "arch/logs.zip"),
+        (["-add", "-move", "arch/logs.tgz"], "arch/logs.tgz"),
+        (["-add", "-archiveeach=arch", "-move"], "arch/{name}.zip"),
+    ],
+)
+def test_a_log_that_grows_while_it_is_moved_stays_whole(brevikc, work, options, archive):
+    faults = []
+    for round_number in range(ROUNDS):
+        subprocess.run(["rm", "-rf", work / "arch", work / "live"], check=True)
+        (work / "arch").mkdir()
+        logs = {"live/app.log": unique_data(round_number, "app") * 4, "live/quiet.log": b"nothing new\n"}
+        write_tree(work, logs)
+        with GrowingLog(work / "live/app.log") as log:
+            result = brevikc(*options, "live/*.log", status=None)
+        report = f"round {round_number}, status {result.status}"
+
+        if (work / "live/app.log").exists():
+            if (work / "live/app.log").read_bytes() != log.written:
+                faults.append(f"{report}: the kept log was changed")
+            # The console breaks long lines.
+            warnings = re.sub(r"\s", "", result.err)
+            if result.status != 1 or not re.search(r"\(W\d+\)Warning!Couldnotdeletefile:\S*live/app\.log", warnings):
+                faults.append(f"{report}: the kept log was not named in a warning\n{result.err}")
+        elif archived_log(work, archive.format(name="app.log"), "app.log") != log.written:
+            faults.append(f"{report}: lines appended to the log were lost")
+        quiet = archived_log(work, archive.format(name="quiet.log"), "quiet.log")
+        if (work / "live/quiet.log").exists() or quiet != logs["live/quiet.log"]:
+            faults.append(f"{report}: the log that did not grow was not moved")
+    assert not faults, "\n".join(faults)
+
+
+@pytest.mark.parametrize("first_size, second_size, second_split",
+                         [(300_000, 100_000, ["-span=64k"]), (100_000, 300_000, ["-span=64k"]), (300_000, 1000, [])])
+def test_archive_each_replaces_an_older_split_set(brevikc, work, peer, first_size, second_size, second_split):
+    write_tree(work, {"f01.dat": random.Random(1).randbytes(first_size)})
+    brevikc("-add", "-archiveeach", "-span=64k", "f01.dat")
+
+    second = random.Random(2).randbytes(second_size)
+    write_tree(work, {"f01.dat": second})
+    brevikc("-add", "-archiveeach", *second_split, "-overwrite=all", "-move", "-silent=input", "f01.dat")
+    assert not (work / "f01.dat").exists()
+    # Exactly the pieces of the new set: none of the older one is left, and no unfinished piece either.
+    pieces = set(os.listdir(work))
+    assert pieces == {"f01.dat.zip", *(f"f01.dat.z{number:02d}" for number in range(1, len(pieces)))}, pieces
+    assert (len(pieces) > 1) == bool(second_split)
+    assert archived_by_peer("f01.dat.zip", "f01.dat", work) == second
+    peer("7z", "t", "f01.dat.zip")
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt=4"]])
+# The folder of the new archive is full; or that of the temporary file that an update writes; or a file may grow no more.
+@pytest.mark.parametrize("full", ["archive", "temporary", "file size"])
+def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full):
+    write_tree(work, {"big.bin": random.Random(5).randbytes(3 << 20)})
+    (work / "disk").mkdir()
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-add", "-move", *threads))
+    archive = "disk/a.zip" if full == "archive" else "a.zip"
+    if full == "temporary":
+        write_tree(work, {"old.txt": b"was there\n"})
+        brevikc("-add", "a.zip", "old.txt")
+    temporary = '"$disk"' if full == "temporary" else environment["TMPDIR"]
+    # With the signal ignored, a write past the limit fails as one to a full disk does.
+    limit = "trap '' XFSZ; ulimit -f 2048" if full == "file size" else ":"
+    script = f"""
+        disk=$1
+        set +e
+        ({limit}; TMPDIR={temporary} exec {program} {archive} big.bin) >/dev/null 2>errors
+        echo "status $?"
+    """
+    result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    assert "(E11) Disk full" in errors and "E255" not in errors, errors
+    assert (work / "big.bin").exists()
+
+
+
+# Data that no compressor shrinks, so that they reach every buffer and file as they are.
+PLAIN = random.Random(9).randbytes(48 << 20)
+PROBES = [PLAIN[offset : offset + 32] for offset in range(0, len(PLAIN), 1 << 20)]
+
+
+def contents_below(*folders, unless=()):
+    """The bytes of every file below the folders but those named, as far as they can be read."""
+    found = []
+    for path in (path for folder in folders for path in folder.rglob("*") if path not in unless):
+        try:
+            found.append(path.read_bytes())
+        except (FileNotFoundError, IsADirectoryError):
+            pass
+    return found
+
+
+ZIP_CIPHERS = {"traditional": [], "ae-2": ["-cryptalgorithm=ae2"], "aes-256": ["-cryptalgorithm=aes,256"],
+               "3des": ["-cryptalgorithm=3des"]}  # fmt: skip
+# An archive that goes to a pipe cannot be rewritten, and waits in a buffer.
+WAYS = {"file": ["../out/a.zip"], "threads": ["-mt=4", "../out/a.zip"], "pipe": ["-noarchiveextension", "-"]}
+SAVES = {f"{cipher}-{way}": [*ZIP_CIPHERS[cipher], *WAYS[way]] for cipher in ZIP_CIPHERS for way in WAYS}
+# Files of a message travel as tar, whose entries wait in a buffer when their size is not known before.
+SAVES["message"] = ["-archivetype=pgp", "-translate=dos", "../out/a.pgp"]
+# The tar of a message of many files waits in a file while it is read for the new message.
+SAVES["message-update"] = ["../out/a.pgp"]
+
+
+@pytest.mark.parametrize("save", SAVES)
+def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, work, environment, tmp_path, save):
+    (work / "tree").mkdir()
+    (work / "tree/plain.bin").write_bytes(PLAIN)
+    (work / "tree/more.bin").write_bytes(PLAIN[: 3 << 20])
+    (work / "out").mkdir()
+    names = ["plain.bin", "more.bin"]
+    if save == "message-update":
+        write_tree(work / "tree", {f"small{number}.txt": b"small\n" for number in range(5)})
+        # Out of the order of names, in which the new message takes them.
+        brevikc("-add", *LOCKED, "-archivetype=pgp", "../out/a.pgp", *sorted(os.listdir(work / "tree"), reverse=True),
+                cwd=work / "tree")  # fmt: skip
+        names = ["small0.txt"]
+    command = brevikc.argv("-add", *LOCKED, *SAVES[save], *names)
+    if "-" in SAVES[save]:
+        command = ["sh", "-c", '"$@" | cat >../out/a.zip', "sh", *command]
+    process = subprocess.Popen(
+        command,
+        cwd=work / "tree",
+        env=environment,
+        stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        start_new_session=True,
+    )
+    # The save runs in short steps, and is looked at half-way: everything that it has written by then, and what a kill
+    # then leaves.
+    seen = []
+    while process.poll() is None and sum(map(len, seen)) < 8 << 20:
+        os.killpg(process.pid, signal.SIGCONT)
+        time.sleep(0.002)
+        os.killpg(process.pid, signal.SIGSTOP)
+        seen = contents_below(work / "out", tmp_path / "tmp", unless=[work / "out/a.pgp"])
+    with contextlib.suppress(ProcessLookupError):
+        os.killpg(process.pid, signal.SIGKILL)
+    process.wait(60)
+    assert sum(map(len, seen)) >= 8 << 20, "the save ended before it was half-way"
+    seen += contents_below(work / "out", tmp_path / "tmp")
+    assert not [probe for probe in PROBES if any(probe in data for data in seen)]

@@ -178,7 +178,8 @@ def test_started_as_pgp_and_ebs_it_decrypts_to_standard_output_named_by_a_dash(n
 
 def test_a_signer_that_is_asked_for_is_missing(brevikc, gpg, peer, work, data):
     gpg("-c", "-o", "m.gpg", data)
-    brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=86)
+    refused = brevikc("-extract", "-authenticate", f"-passphrase={SECRET}", "m.gpg", "out/", status=FAILURE)
+    assert "(E86)" in refused.err
     assert not (work / "out/data").exists()
     # Nothing of an unsigned message from a pipe is handed out either, not even the files of a tar inside it.
     piped = ["-archivetype=pgp", "-noarchiveextension", "-authenticate", f"-passphrase={SECRET}"]
@@ -250,6 +251,8 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
     gpg(*trusting, "-e", "-r", "ann@example.org", "-o", "ann.gpg", data)
     gpg(*trusting, "-e", "-c", "-r", "ben@example.org", "-o", "ben-or-pass.gpg", data)
     gpg(*trusting, "-a", "-e", "-r", "ben@example.org", "-r", "ann@example.org", "-o", "both.asc", data)
+    gpg("--store", "-o", "plain.gpg", data)
+    brevikc("-add", "ours.pgp", data)
 
     (work / "tree").mkdir()
     (work / "tree/a").write_bytes(b"a")
@@ -276,6 +279,12 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
         ("ben-or-pass.gpg", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], failed),
         ("both.asc", ["-verifyencryption=recipient", "-verifyrecipient=ann@example.org"], passed),
         ("both.asc", ["-verifyencryption=none"], failed),
+        # A message without encryption is judged too, not passed over.
+        ("plain.gpg", ["-verifyencryption=passphrase"], failed),
+        ("plain.gpg", ["-verifyencryption=recipient"], failed),
+        ("plain.gpg", ["-verifyencryption=none"], passed),
+        ("ours.pgp", ["-verifyencryption=passphrase"], failed),
+        ("ours.pgp", ["-verifyencryption=nopassphrase"], passed),
     ]
     for name, options, outcome in cases:
         # The secret keys are there, but no passphrase is asked for, nor given.
@@ -286,7 +295,7 @@ def test_verify_encryption_tells_passphrases_and_recipients_of_gpg_messages_with
                     "-noarchiveextension", "-", input=(work / "both.asc").read_bytes(), env=rings)
     assert f"Encryption verification results: {passed}" in piped.text
     assert sorted(os.listdir(work)) == sorted(["data", "tree", "tree.pgp", "pass.gpg", "ann.gpg", "ben-or-pass.gpg",
-                                               "both.asc"])
+                                               "both.asc", "plain.gpg", "ours.pgp"])
 
 
 def test_the_security_log_tells_how_a_message_was_written_and_opened(brevikc, gpg, work, data, rings):
@@ -567,6 +576,23 @@ def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, 
         wrong = brevikc("-test", *checking, "-noarchiveextension", f"-verifysigner={OTHER[user]}@example.org", "-",
                         input=(work / "g.gpg").read_bytes(), env=signers, status=FAILURE)
         assert "(E86)" in wrong.err
+
+
+@pytest.mark.parametrize("name", ["m.pgp", "m.gpg", "m.asc"])
+def test_a_message_known_by_its_name_gets_the_checks_of_a_message(brevikc, gpg, work, data, signers, name):
+    """What -archivetype=pgp would tell, the name tells as well."""
+    ann = key_id(gpg, "ann")
+    gpg("-u", "ann@example.org", *(["-a"] if name.endswith(".asc") else []), "-s", "-o", name, data)
+    for asked in "-authenticate", "-verifysigner=ann@example.org", f"-verifysigner=0x{ann}":
+        brevikc("-test", asked, name, env=signers)
+        brevikc("-extract", "-overwrite", asked, name, "out/", env=signers)
+        assert (work / "out/m").read_bytes() == DATA
+    wrong = brevikc("-extract", "-verifysigner=bob@example.org", name, "wrong/", env=signers, status=FAILURE)
+    assert "(E86)" in wrong.err and not (work / "wrong/m").exists()
+
+    gpg("--trust-model", "always", "-e", "-r", "ann@example.org", "-o", "e.gpg", data)
+    for key, status in (ann, 0), (ann[8:], 0), ("0123456789ABCDEF", 98):
+        brevikc("-verifyencryption=recipient", f"-verifyrecipient={key}", "e.gpg", env=signers, status=status)
 
 
 def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work, data, signers):

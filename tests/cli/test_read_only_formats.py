@@ -183,6 +183,8 @@ DAMAGED = {
     "cut data 4.rar": rar4(rar4_entry(b"f", NOISE))[:-100],
     "no end 5.rar": rar5(rar5_entry(b"f", b"data"))[:-8],
     "short data.rar": rar5(rar5_entry(b"f", b"data", packed=b"dat", crc=False)),
+    "size 0 4.rar": rar4(rar4_entry(b"f", b"", packed=b"data")),
+    "size 0 5.rar": rar5(rar5_entry(b"f", b"", packed=b"data")),
     "file copy.rar": rar5(rar5_entry(b"f", record=b"\x05\x05\0\x01g")),
     "header crc.hqx": binhex(b"name", b"data").replace(b":\"'j", b":\"'k"),
     "data crc.hqx": binhex(b"name", b"data", coded=b"dbta"),

@@ -90,12 +90,17 @@ def test_a_self_extractor_written_to_standard_output_is_all_that_is_there(brevik
     assert files_of(run_in_empty_folder(work / "out.exe") / "tree") == files_of(tree)
 
 
-def test_the_self_extractor_asks_for_the_passphrase(brevikc, work, tree, run_in_empty_folder):
+def test_the_self_extractor_asks_for_the_passphrase(brevikc, peer, work, tmp_path, tree, run_in_empty_folder):
     brevikc("-add", "-directories", "-sfx", "-passphrase=long enough", "x", "tree/*")
     folder = run_in_empty_folder(work / "x.exe", input="long enough\n" * 4)
     assert files_of(folder / "tree") == files_of(tree)
-    folder = run_in_empty_folder(work / "x.exe", input="wrong words\n" * 8, status=FAILURE)
-    assert not [path for path in folder.rglob("*") if path.is_file()]
+    (tmp_path / "wrong").mkdir()
+    result = peer(work / "x.exe", input="wrong words\n" * 8, cwd=tmp_path / "wrong", status=FAILURE)
+    # The header of the traditional cipher lets one wrong passphrase in 256 through, and only the CRC then tells. Such
+    # a file is reported, and holds nothing of the data.
+    for path in (path for path in (tmp_path / "wrong").rglob("*") if path.is_file()):
+        name = path.relative_to(tmp_path / "wrong")
+        assert f"Failed: {name}: " in result.err and path.read_bytes() != (work / name).read_bytes(), result.text
 
 
 def test_the_self_extractor_writes_nowhere_but_below_its_folder(brevikc, work, tmp_path, run_in_empty_folder):

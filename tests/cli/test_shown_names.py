@@ -110,3 +110,12 @@ def test_adding_escapes_the_progress_lines_but_stores_the_names_as_they_are(brev
     with zipfile.ZipFile(work / "new.zip") as archive:
         assert sorted(archive.namelist()) == sorted(names)
         assert all(archive.read(name) == content(name) for name in names)
+
+
+def test_a_certificate_name_is_shown_as_every_other_name(brevikc, vxcerttool, peer):
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "evil.key", "-out", "evil.pem",
+         "-utf8", "-subj", "/CN=evil\x1b[2Jname\x7fend")
+    vxcerttool("-add", "-store", "addressbook", "evil.pem")
+    listing = brevikc("-listcertificates=addressbook").data
+    assert not RAW_CONTROL.search(listing), listing
+    assert b" evil\\x1b[2Jname\\x7fend\n" in listing

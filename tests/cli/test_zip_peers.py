@@ -1,5 +1,7 @@
 """ZIP archives written by the archiver and read by the other tools that know the format, and the other way round."""
 
+import bz2
+import contextlib
 import hashlib
 import http.server
 import os
@@ -7,7 +9,9 @@ import random
 import struct
 import subprocess
 import threading
+import time
 import zipfile
+import zlib
 
 import pytest
 
@@ -20,6 +24,11 @@ FILES = {
     "t/noise": random.Random(7).randbytes(200_000),
     "t/sub/text": b"".join(b"line %d\n" % number for number in range(30_000)),
 }
+
+
+def der(tag, content):
+    size = len(content).to_bytes(max(1, (len(content).bit_length() + 7) // 8), "big")
+    return bytes([tag]) + (size if len(content) < 0x80 else bytes([0x80 | len(size)]) + size) + content
 
 
 def read_all(path, password=None):
@@ -218,42 +227,54 @@ class TestKeys:
             new Root -days 3650
             for name in bob Ann; do new $name -CA Root.pem -CAkey Root.key -addext basicConstraints=CA:false; done
             new tsa -CA Root.pem -CAkey Root.key -addext extendedKeyUsage=critical,timeStamping
-            for name in bob Ann; do
+            new Enc -CA Root.pem -CAkey Root.key -addext keyUsage=keyEncipherment,dataEncipherment
+            new Web -CA Root.pem -CAkey Root.key -addext extendedKeyUsage=serverAuth,clientAuth
+            new Mail -CA Root.pem -CAkey Root.key -addext keyUsage=digitalSignature -addext extendedKeyUsage=emailProtection
+            for name in bob Ann Enc Web Mail; do
                 openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Root.pem -passout pass:transit -out $name.p12
             done
+
+            # An authority of 2018, whose signer expired at the end of 2020; one of its time-stamp authorities has
+            # been one since 2019, the other only since yesterday.
+            printf '[ca]\ndefault_ca=c\n[c]\ndatabase=index\nnew_certs_dir=.\nserial=ca.serial\n' > ca.cnf
+            printf 'default_md=sha256\npolicy=any\nunique_subject=no\n[any]\ncommonName=supplied\n' >> ca.cnf
+            printf '[root]\nbasicConstraints=critical,CA:true\nkeyUsage=keyCertSign,cRLSign\n' >> ca.cnf
+            printf '[person]\nbasicConstraints=CA:false\n[stamper]\nextendedKeyUsage=critical,timeStamping\n' >> ca.cnf
+            touch index; echo 01 > ca.serial
+            old() { name=$1 from=$2 until=$3; shift 3
+                    openssl req -new -newkey rsa:2048 -nodes -keyout $name.key -subj /CN=$name -out $name.csr
+                    openssl ca -batch -notext -config ca.cnf -startdate $from -enddate $until -in $name.csr -out $name.pem "$@"; }
+            old Old 20180101000000Z 20400101000000Z -selfsign -keyfile Old.key -extensions root
+            old Gone 20190101000000Z 20201231000000Z -cert Old.pem -keyfile Old.key -extensions person
+            old OldTsa 20190101000000Z 20391231000000Z -cert Old.pem -keyfile Old.key -extensions stamper
+            old NewTsa $YESTERDAY 20391231000000Z -cert Old.pem -keyfile Old.key -extensions stamper
+            openssl pkcs12 -export -in Gone.pem -inkey Gone.key -certfile Old.pem -passout pass:transit -out Gone.p12
             echo 01 > serial
             printf '[tsa]\\ndefault_tsa = only\\n[only]\\nserial = serial\\nsigner_digest = sha256\\n' > tsa.cnf
             printf 'default_policy = 1.2.3.4\\ndigests = sha1, sha256, sha512\\n' >> tsa.cnf
         """
-        subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+        yesterday = time.strftime("%Y%m%d%H%M%SZ", time.gmtime(time.time() - 86400))
+        subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True,
+                       env={**os.environ, "YESTERDAY": yesterday})
         return folder
 
     @pytest.fixture(autouse=True)
     def store(self, vxcerttool, keys):
         vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "Ann.p12")
 
-    @pytest.fixture
-    def authority(self, keys):
-        """The address of a time-stamp authority on the loopback interface, and the tokens that it gave."""
-        tokens = []
+    @staticmethod
+    @contextlib.contextmanager
+    def serve(answer):
+        """Answers time-stamp queries on the loopback interface with `answer(query)`, and gives the address."""
 
         class Answer(http.server.BaseHTTPRequestHandler):
             def do_POST(self):
-                (keys / "query.der").write_bytes(self.rfile.read(int(self.headers["Content-Length"])))
-                # The authority checks its own token against the query, as any client of it may.
-                script = """
-                    openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key -out reply.der
-                    openssl ts -reply -in reply.der -token_out -out token.der
-                    openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem -untrusted tsa.pem
-                """
-                subprocess.run(["sh", "-ec", script], cwd=keys, check=True, capture_output=True)
-                tokens.append((keys / "token.der").read_bytes())
-                answer = (keys / "reply.der").read_bytes()
+                reply = answer(self.rfile.read(int(self.headers["Content-Length"])))
                 self.send_response(200)
                 self.send_header("Content-Type", "application/timestamp-reply")
-                self.send_header("Content-Length", str(len(answer)))
+                self.send_header("Content-Length", str(len(reply)))
                 self.end_headers()
-                self.wfile.write(answer)
+                self.wfile.write(reply)
 
             def log_message(self, *_):
                 pass
@@ -261,9 +282,58 @@ class TestKeys:
         server = http.server.HTTPServer(("127.0.0.1", 0), Answer)
         thread = threading.Thread(target=server.serve_forever)
         thread.start()
-        yield f"http://127.0.0.1:{server.server_port}/", tokens
-        server.shutdown()
-        thread.join()
+        try:
+            yield f"http://127.0.0.1:{server.server_port}/"
+        finally:
+            server.shutdown()
+            thread.join()
+
+    @pytest.fixture
+    def authority(self, keys):
+        """The address of a time-stamp authority, and the tokens that it gave."""
+        tokens = []
+
+        def answer(query):
+            (keys / "query.der").write_bytes(query)
+            # The authority checks its own token against the query, as any client of it may.
+            script = """
+                openssl ts -reply -config tsa.cnf -queryfile query.der -signer tsa.pem -inkey tsa.key -out reply.der
+                openssl ts -reply -in reply.der -token_out -out token.der
+                openssl ts -verify -token_in -in token.der -queryfile query.der -CAfile Root.pem -untrusted tsa.pem
+            """
+            subprocess.run(["sh", "-ec", script], cwd=keys, check=True, capture_output=True)
+            tokens.append((keys / "token.der").read_bytes())
+            return (keys / "reply.der").read_bytes()
+
+        with self.serve(answer) as address:
+            yield address, tokens
+
+    @pytest.fixture
+    def backdating(self, keys, request):
+        """The address of an authority that dates its tokens June 1st, 2020, under the certificate of the parameter."""
+        environment = {**os.environ, "TSA": request.param}
+
+        def answer(query):
+            (keys / "query.der").write_bytes(query)
+            script = """
+                openssl ts -reply -config tsa.cnf -queryfile query.der -signer $TSA.pem -inkey $TSA.key -out reply.der
+                openssl ts -reply -in reply.der -token_out -out token.der
+                openssl cms -verify -noverify -binary -inform DER -in token.der -out info.der
+            """
+            subprocess.run(["sh", "-ec", script], cwd=keys, check=True, capture_output=True, env=environment)
+            info = (keys / "info.der").read_bytes()
+            when = info.index(b"\x18\x0f")
+            (keys / "info.der").write_bytes(info[:when + 2] + b"20200601120000Z" + info[when + 17:])
+            script = """
+                openssl cms -sign -binary -nodetach -nosmimecap -econtent_type id-smime-ct-TSTInfo -md sha256 \
+                    -signer $TSA.pem -inkey $TSA.key -inform DER -in info.der -outform DER -out token.der
+            """
+            subprocess.run(["sh", "-ec", script], cwd=keys, check=True, capture_output=True, env=environment)
+            granted = bytes.fromhex("3003020100")
+            return der(0x30, granted + (keys / "token.der").read_bytes())
+
+        with self.serve(answer) as address:
+            yield address
 
     def test_only_a_recipients_key_opens_an_archive(self, brevikc, vxcerttool, work, keys, tmp_path):
         brevikc("-add", "-directories", "-recipient=Ann", "r.zip", "t/*")
@@ -278,6 +348,26 @@ class TestKeys:
         assert tested.err.count("Recipient not found") == 2
         brevikc("-extract", "-keypassphrase=at-rest", "-silent=input", "r.zip", "not/", env=other, status=1)
         assert sorted(path.name for path in (work / "not").rglob("*") if path.is_file()) == ["empty"]
+
+    @pytest.mark.parametrize("signer, trusted", [("Ann", True), ("Mail", True), ("Enc", False), ("Web", False)])
+    def test_a_signer_whose_certificate_may_not_sign_is_not_trusted(self, brevikc, vxcerttool, keys, signer, trusted):
+        if signer != "Ann":
+            vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
+        brevikc("-add", "-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "t/*")
+        for command in ("-test", "s.zip"), ("-extract", "-strict=all", "s.zip", "out/"):
+            result = brevikc(command[0], "-authenticate", *command[1:], status=0 if trusted else 1)
+            # Once for each of the two files, and once for the directory.
+            assert result.err.count("(W40) Warning! Certificate not trusted!") == (0 if trusted else 3), result.err
+
+    @pytest.mark.parametrize("backdating, rescued", [("OldTsa", True), ("NewTsa", False)], indirect=["backdating"])
+    def test_a_time_stamp_counts_only_if_its_authority_was_one_at_its_time(self, brevikc, vxcerttool, keys, backdating,
+                                                                           rescued):
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / "Gone.p12")
+        signing = ("-certificate=Gone", "-keypassphrase=at-rest", "s.zip", "t/*")
+        brevikc("-add", "-directories", "-sign=all", f"-ts={backdating}", *signing, status=None)
+        result = brevikc("-test", "-authenticate", "s.zip", status=0 if rescued else 1)
+        assert "June 01, 2020 at 12:00:00 by" in result.out
+        assert ("(W41) Warning! Certificate expired!" in result.err) != rescued, result.err
 
     def test_a_changed_signed_archive_never_passes(self, brevikc, work):
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
@@ -316,6 +406,38 @@ class TestKeys:
         changed[stamped.find(tokens[1]) + 200] ^= 1
         (work / "x.zip").write_bytes(changed)
         assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0
+
+
+def one_entry_zip(path, data, packed, method, size, crc):
+    """An archive of one entry, "a.txt", whose header gives the size and CRC it is told to."""
+    name = b"a.txt"
+    local = struct.pack("<IHHHIIIIHH", 0x04034B50, 20, 0, method, 0x210000, crc, len(packed), size, len(name), 0)
+    central = struct.pack("<IHHHHIIIIHHHHHII", 0x02014B50, 0x314, 20, 0, method, 0x210000, crc, len(packed), size,
+                          len(name), 0, 0, 0, 0, 0o100644 << 16, 0)
+    body = local + name + packed
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central) + len(name), len(body), 0)
+    path.write_bytes(body + central + name + end)
+    return path.name
+
+
+@pytest.mark.parametrize("method, pack", [
+    (0, lambda data: data),
+    (8, lambda data: zlib.compress(data)[2:-4]),
+    (12, bz2.compress),
+], ids=["stored", "deflate", "bzip2"])
+def test_an_entry_whose_size_field_is_0_is_expanded_and_its_crc_decides(brevikc, peer, work, method, pack):
+    data = b"the data that the size field hides\n" * 3
+    wrong = one_entry_zip(work / "wrong.zip", data, pack(data), method, 0, 0)
+    for command in (["-test"], ["-extract", "-overwrite=all"]):
+        assert "fails CRC check" in brevikc(*command, wrong, status=1).err
+    peer("unzip", "-tq", wrong, status=2)
+
+    right = one_entry_zip(work / "right.zip", data, pack(data), method, 0, zlib.crc32(data))
+    brevikc("-test", right)
+    brevikc("-extract", right, "out/")
+    assert (work / "out/a.txt").read_bytes() == data
+    piped = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "pipe/", input=(work / right).read_bytes())
+    assert "fails CRC" not in piped.err and (work / "pipe/a.txt").read_bytes() == data
 
 
 @pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])

@@ -26,11 +26,13 @@ VXDirectoryAddress addressOf(const VXLdapConnectData& record)
 
 } // namespace
 
-void CertStoreMgr::initialize(VXSession* session, VXCertConfigData* config, StatusCallback onStatus)
+void CertStoreMgr::initialize(VXSession* session, VXCertConfigData* config, StatusCallback onStatus,
+                              UntrustedCallback onUntrusted)
 {
     m_session = session;
     m_config = config;
     m_onStatus = std::move(onStatus);
+    m_onUntrusted = std::move(onUntrusted);
 }
 
 VXUINT32 CertStoreMgr::findPublicCert(VXCSTR name, VXCertificateList& certificates, VXUINT32 flags,
@@ -48,6 +50,8 @@ VXUINT32 CertStoreMgr::findPublicCert(VXCSTR name, VXCertificateList& certificat
             continue;
         if (!directory)
             certificates = {best(certificates, flags, strictRules)};
+        else
+            reportUntrusted(certificates);
         break;
     }
     return static_cast<VXUINT32>(certificates.size());
@@ -157,6 +161,15 @@ VXCertificatePtr CertStoreMgr::best(const VXCertificateList& candidates, VXUINT3
                           !(status & VX_CERT_STATUS_EXPIRED), hasRole, certificate->hasPrivateKey(), start);
     };
     return candidates.size() == 1 ? candidates.front() : *std::ranges::max_element(candidates, {}, rank);
+}
+
+void CertStoreMgr::reportUntrusted(const VXCertificateList& certificates) const
+{
+    constexpr VXUINT32 kUntrusted = VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_CYCLIC | VX_CERT_STATUS_PARTIAL_CHAIN;
+    for (const VXCertificate* certificate : certificates) {
+        if (m_onUntrusted && (certificate->check() & kUntrusted))
+            m_onUntrusted(*certificate);
+    }
 }
 
 void CertStoreMgr::report(const VXLdapConnectData& record, VXINT32 status) const

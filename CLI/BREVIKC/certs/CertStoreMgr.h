@@ -23,10 +23,14 @@ public:
 
     /// Is told the LDAP result of every attempt to connect, and of every search that fails.
     using StatusCallback = std::function<void(const VXLdapConnectData& record, VXINT32 status)>;
+    /// Is told of each certificate found in a directory or on a key server that does not chain to a trusted root:
+    /// anyone may have put it there. The user's own stores are taken as the user filled them.
+    using UntrustedCallback = std::function<void(const VXCertificate& certificate)>;
 
     /// The list of `config` is read anew for every search, and connections stay open, so this may be repeated. Without
     /// a configuration the session's stores are searched. The session must outlive the searches.
-    void initialize(VXSession* session, VXCertConfigData* config, StatusCallback onStatus = {});
+    void initialize(VXSession* session, VXCertConfigData* config, StatusCallback onStatus = {},
+                    UntrustedCallback onUntrusted = {});
 
     /// Makes `certificates` those of that name, mail address or key id that `isValidCert` accepts, from the first place
     /// that has any, and returns their number. A local store gives only its best: one that is valid now, then the
@@ -57,9 +61,11 @@ private:
     const Connection& connectionTo(VXLdapConnectData& record);
     VXCertificatePtr best(const VXCertificateList& candidates, VXUINT32 flags, VXUINT32 strictRules) const;
     void report(const VXLdapConnectData& record, VXINT32 status) const;
+    void reportUntrusted(const VXCertificateList& certificates) const;
 
     VXSession* m_session = nullptr;
     VXPtr<VXCertConfigData> m_config;
     StatusCallback m_onStatus;
+    UntrustedCallback m_onUntrusted;
     std::vector<Connection> m_connections;
 };

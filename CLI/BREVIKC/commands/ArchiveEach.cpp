@@ -64,10 +64,11 @@ void ArchiveEachRun::run()
 
     // An archive may have been written over a file that was archived before it.
     std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isOutput(source); });
+    // Another run may have put an archive of its own in the place of one of ours since.
     if (m_options.transferGiven)
-        uploadArchives(m_zip, m_uploads);
+        uploadArchives(m_zip, m_uploads, [&](const VXString& file) { return m_archives.isOutput(file); });
     if (m_options.move)
-        removeMovedFiles(m_zip, m_stored);
+        removeMovedFiles(m_zip, m_stored, [&](const VXString& source) { return m_archives.isSafeToRemove(source); });
 }
 
 void ArchiveEachRun::prepareDestination()

@@ -49,8 +49,8 @@ void deliverExistingArchive(ZipFile& zip)
         removeMovedFiles(zip, zip.getSegmentList());
 }
 
-void uploadArchives(ZipFile& zip, std::span<const VXString> files)
+void uploadArchives(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove)
 {
     if (ftpArchive(zip.options(), files.front(), files) && zip.options().moveArchive)
-        removeMovedFiles(zip, files);
+        removeMovedFiles(zip, files, mayRemove);
 }

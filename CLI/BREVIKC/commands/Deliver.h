@@ -2,6 +2,8 @@
 
 // What happens to a finished archive. MoveArchive removes it after the last step, and only if every step has worked.
 
+#include "BREVIKC/commands/RemoveFiles.h"
+
 #include <Arcavel/VXString.h>
 
 #include <span>
@@ -18,5 +20,6 @@ bool prepareExistingArchive(ZipFile& zip);
 /// The commands that upload or mail an archive as it is.
 void deliverExistingArchive(ZipFile& zip);
 
-/// Uploads all the files that ArchiveEach has made in one transfer.
-void uploadArchives(ZipFile& zip, std::span<const VXString> files);
+/// Uploads all the files that ArchiveEach has made in one transfer; under MoveArchive, removes those that `mayRemove`
+/// allows.
+void uploadArchives(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove);

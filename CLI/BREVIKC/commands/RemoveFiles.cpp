@@ -28,7 +28,7 @@ void syncFiles(std::span<const VXString> files)
     }
 }
 
-void removeMovedFiles(ZipFile& zip, std::span<const VXString> files)
+void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove)
 {
     zip.closeArchive();
     const bool shown = isDisplayed(DISPLAY_DETAIL);
@@ -38,7 +38,7 @@ void removeMovedFiles(ZipFile& zip, std::span<const VXString> files)
     }
     for (const VXString& file : files) {
         stopIfAborted();
-        if (!wipe(zip, file))
+        if ((mayRemove && !mayRemove(file)) || !wipe(zip, file))
             reportWarning(WARN_CANNOT_DELETE, file);
     }
     if (shown)

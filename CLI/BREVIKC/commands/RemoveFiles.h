@@ -2,6 +2,7 @@
 
 #include <Arcavel/VXString.h>
 
+#include <functional>
 #include <span>
 
 class ZipFile;
@@ -9,5 +10,8 @@ class ZipFile;
 /// Waits until the files, and the entries by which they are found, are on the disk; raises when they cannot be.
 void syncFiles(std::span<const VXString> files);
 
+/// Whether a file of a move may go; one that may not stays, with a warning.
+using MayRemove = std::function<bool(const VXString& file)>;
+
 /// The second half of a move: wipes the files as the settings say, with a warning for each that stays.
-void removeMovedFiles(ZipFile& zip, std::span<const VXString> files);
+void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove = {});

@@ -8,6 +8,8 @@
 #include "BREVIKC/console/Report.h"
 #include "fs/FileSystem.h"
 
+#include <algorithm>
+
 SingleArchives::SingleArchives(ZipFile& zip, VX_OVERWRITE mode) : m_zip(zip), m_mode(mode)
 {
     zip.initialize({{}, zip.options().archiveType});
@@ -19,7 +21,8 @@ SingleArchives::SingleArchives(ZipFile& zip, VX_OVERWRITE mode) : m_zip(zip), m_
 bool SingleArchives::create(const VXString& source, const VXString& name, const NextName& next)
 {
     stopIfAborted();
-    const std::optional<VXString> output = chooseName(source, name, next);
+    std::unique_ptr<ChangeLock> lock;
+    const std::optional<VXString> output = chooseHeldName(source, name, next, lock);
     if (!output) {
         reportWarning(WARN_NO_UNIQUE_ARCHIVE, source);
         return false;
@@ -29,14 +32,20 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     options.fileSpecs = {escapeWildCards(source.view())};
     options.archiveName = *output;
     m_zip.initialize({*output, options.archiveType}, ZipFile::Existing::replace);
+    m_zip.holdArchive(std::move(lock));
+    Stored record{versionOfFile(source), {}};
     const bool stored = addToArchive(m_zip);
     if (options.preview || options.isOptionSpecified(OPT_LISTFILE) || m_zip.isStream())
         return stored;
 
     for (const VXString& file : m_zip.getSegmentList()) {
-        if (const std::optional<VXFileIdentity> identity = identityOf(file))
+        const std::optional<VXFileIdentity> identity = identityOf(file);
+        if (identity)
             m_outputs.insert(*identity);
+        record.archive.emplace_back(file, identity);
     }
+    if (stored)
+        m_stored.insert_or_assign(source, std::move(record));
     return stored;
 }
 
@@ -44,6 +53,36 @@ bool SingleArchives::isOutput(VXCSTR name) const
 {
     const std::optional<VXFileIdentity> identity = FileSystem::getFileIdentity(name, FileSystem::Links::keep);
     return identity && m_outputs.contains(*identity);
+}
+
+bool SingleArchives::isSafeToRemove(const VXString& source) const
+{
+    const auto found = m_stored.find(source);
+    if (found == m_stored.end() || !found->second.source || found->second.source != versionOfFile(source))
+        return false;
+    return std::ranges::all_of(found->second.archive,
+                               [](const auto& file) { return file.second && file.second == identityOf(file.first); });
+}
+
+std::optional<VXString> SingleArchives::chooseHeldName(const VXString& source, VXString name, const NextName& next,
+                                                       std::unique_ptr<ChangeLock>& lock)
+{
+    // The archive before this one is done with; a process that held it still would wait for itself in its folder.
+    m_zip.holdArchive(nullptr);
+    const ZipOptions& options = m_zip.options();
+    if (options.preview || options.isOptionSpecified(OPT_LISTFILE) || isStreamArchive(name))
+        return chooseName(source, name, next);
+    // Whether a name is free, or may be overwritten, is only known for sure while no other run can make or replace the
+    // archive of that name.
+    for (;;) {
+        lock.reset();
+        lock = ChangeLock::acquire(name, [] { stopIfAborted(); });
+        const std::optional<VXString> chosen = chooseName(source, name, next);
+        if (!chosen || *chosen == name)
+            return chosen;
+        m_names.erase(*chosen);
+        name = *chosen;
+    }
 }
 
 std::optional<VXString> SingleArchives::chooseName(const VXString& source, VXString name, const NextName& next)

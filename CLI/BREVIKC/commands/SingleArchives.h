@@ -2,8 +2,12 @@
 
 #include "BREVIKC/commands/Overwrite.h"
 
+#include "fs/ChangeLock.h"
+#include "fs/FileStatus.h"
+
 #include <Arcavel/VXFileSystem.h>
 
+#include <map>
 #include <set>
 
 class ZipFile;
@@ -21,12 +25,24 @@ public:
 
     /// Whether the entry is a file of one of the archives.
     bool isOutput(VXCSTR name) const;
+    /// Whether `source`, stored by `create`, is as it was when it was archived, and every file of its archive is still
+    /// the one that was written.
+    bool isSafeToRemove(const VXString& source) const;
 
 private:
     std::optional<VXString> chooseName(const VXString& source, VXString name, const NextName& next);
+    /// `chooseName` while `lock` holds the name that is chosen.
+    std::optional<VXString> chooseHeldName(const VXString& source, VXString name, const NextName& next,
+                                           std::unique_ptr<ChangeLock>& lock);
 
     ZipFile& m_zip;
     VX_OVERWRITE m_mode;
     std::set<VXFileIdentity> m_outputs;
     std::set<VXString> m_names; ///< They stay taken when an archive is encoded and moved.
+
+    struct Stored {
+        std::optional<FileVersion> source; ///< Before it was read.
+        std::vector<std::pair<VXString, std::optional<VXFileIdentity>>> archive;
+    };
+    std::map<VXString, Stored> m_stored;
 };

@@ -38,9 +38,14 @@ VXCompressMethod methodInForce(VX_ARCHIVE_TYPE type, const VXItemOptions& itemOp
     const VXPtr<VXCompressProfile> profile = itemOptions.getCompressProfile();
     const VXCompressMethod method = profile ? profile->getCompressMethod() : itemOptions.getCompressMethod();
     switch (type) {
+    // bzip2 has no way to store: its block size is all a level gives it. gzip files hold stored blocks.
     case VX_ARCHIVE_TYPE_BZIP2:
+    case VX_ARCHIVE_TYPE_TBZ:
         return VXCompressMethod(VX_COMPRESS_METHOD_BZIP2, method.getLevel());
     case VX_ARCHIVE_TYPE_GZIP:
+    case VX_ARCHIVE_TYPE_TGZ:
+        if (method.getMethodID() == VX_COMPRESS_METHOD_STORE)
+            return method;
         return VXCompressMethod(VX_COMPRESS_METHOD_DEFLATE, method.getLevel());
     case VX_ARCHIVE_TYPE_TAR:
     case VX_ARCHIVE_TYPE_UUE:

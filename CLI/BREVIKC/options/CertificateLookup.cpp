@@ -30,10 +30,17 @@ void myLdapStatus(const VXLdapConnectData& record, VXINT32 status)
     }
 }
 
-/// A short OpenPGP key id is the end of the long one.
+void myUntrusted(const VXCertificate&)
+{
+    printBanner();
+    reportWarning(WARN_CERTIFICATE_NOT_TRUSTED);
+}
+
+/// A short OpenPGP key id is the end of the long one. Only a message names its recipients by key id, and a ZIP
+/// archive names them by the hash of their keys, which is longer.
 bool isRequired(const ZipOptions& options, VXBytes key)
 {
-    const bool isKeyId = options.isPGP() && key.size() == kKeyIdSize;
+    const bool isKeyId = key.size() == kKeyIdSize;
     return std::ranges::any_of(options.verifyRecipientKeys, [&](const VXBuffer& required) {
         const bool isShortId = isKeyId && required.size() == kShortKeyIdSize;
         return std::ranges::equal(required, isShortId ? key.last(kShortKeyIdSize) : key);
@@ -57,14 +64,22 @@ CertStoreMgr& getCertStoreMgr(ZipOptions& options)
 {
     if (!options.certStoreMgr) {
         options.certStoreMgr = std::make_shared<CertStoreMgr>();
-        options.certStoreMgr->initialize(options.session, vx_qi<VXCertConfigData>(options.optionData), myLdapStatus);
+        options.certStoreMgr->initialize(options.session, vx_qi<VXCertConfigData>(options.optionData), myLdapStatus,
+                                         myUntrusted);
     }
     return *options.certStoreMgr;
 }
 
 void loadCertificateStorePKCS11(ZipOptions& options)
 {
-    if (!options.isOptOn(VX_OPT_PKCS11) || !vxIsEnabledPKCS11(options.session))
+    if (!options.isOptOn(VX_OPT_PKCS11))
+        return;
+    const bool enabled = vxIsEnabledPKCS11(options.session);
+    for (const VXString& refusal : vxGetRefusedPKCS11()) {
+        printBanner();
+        reportWarning(WARN_CANNOT_OPEN, refusal);
+    }
+    if (!enabled)
         return;
     if (const VXCertificateStorePtr tokens = vxCreateCertificateStorePKCS11(options.session))
         vxCreateCertificateStore(options.session, VX_STORE_ALL_MY)->append(tokens);
@@ -100,7 +115,7 @@ bool findVerifyRecipientKey(ZipOptions& options, VXBytes key)
 {
     if (isRequired(options, key))
         return true;
-    if (!options.isPGP() || key.size() != kKeyIdSize)
+    if (key.size() != kKeyIdSize)
         return false;
     // A message names the subkey that it is encrypted for, while users name the primary key.
     return std::ranges::any_of(findOpenPGPKeys(options, key), [&](const VXCertificate* owner) {

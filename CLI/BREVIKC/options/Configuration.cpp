@@ -8,6 +8,8 @@
 #include "BREVIKC/options/handlers/Families.h"
 #include "fs/FileSystem.h"
 
+#include <Arcavel/VXNetwork.h>
+
 namespace {
 
 /// By OptionFile.
@@ -160,6 +162,7 @@ void loadInternalOptions(ZipOptions& options)
     // What is about to be reset need not be in order.
     const bool report = !options.isOptionSpecified(CMD_DEFAULT);
     loadConfiguredHeader(options, report);
+    vxSetNetworkTimeout(options.getOptInt32(VX_OPT_TIMEOUT));
     loadCertificateStorePKCS11(options);
     loadConfiguredRecipients(options, report);
     loadConfiguredSigners(options, report);

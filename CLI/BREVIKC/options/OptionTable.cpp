@@ -154,7 +154,8 @@ constexpr OptionRow kOptions[] = {
     {"SUBSTITUTION", OPT_SUBSTITUTION, L"Substitution", KIND_PASS_2 | KIND_NEGATABLE},
     {"TEST", CMD_TEST, L"Test", KIND_COMMAND | KIND_NEGATABLE},
     {"TEMP", OPT_TEMP, L"Temp", KIND_NEGATABLE},
-    {"TIMEOUT", OPT_TIMEOUT, L"Timeout", KIND_NEGATABLE},
+    // Early, so that it also bounds the revocation checks of the configured certificates.
+    {"TIMEOUT", OPT_TIMEOUT, L"Timeout", KIND_PASS_2 | KIND_NEGATABLE},
     {"TIMES", OPT_TIMES, L"Times", KIND_NEGATABLE},
     {"TRANSLATE", OPT_TRANSLATE, L"Translate", KIND_NEGATABLE},
     {"TS", OPT_TS, L"TS", KIND_NEGATABLE},

@@ -1,6 +1,7 @@
 #include "compress/BZip2ExtractStream.h"
 
 #include <algorithm>
+#include <exception>
 #include <span>
 
 namespace {
@@ -25,16 +26,25 @@ VXUINT32 BZip2ExtractStream::read(void* buffer, VXUINT32 size)
 {
     VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED, "m_pStream == NULL");
     VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "!pBuffer");
+    if (m_failure)
+        std::rethrow_exception(m_failure);
     m_strm.next_out = static_cast<char*>(buffer);
     m_strm.avail_out = size;
-    while (m_strm.avail_out > 0 && !m_ended) {
-        const bool hasInput = fetchInput();
-        const int err = BZ2_bzDecompress(&m_strm);
-        VX_RAISE_IF(err < 0, err == BZ_DATA_ERROR ? VX_E_COMPRESS_BAD_DATA : VX_E_COMPRESS_PROCESS);
-        if (err == BZ_STREAM_END)
-            onStreamEnd();
-        else
-            VX_RAISE_IF(!hasInput && m_strm.avail_out > 0, VX_E_COMPRESS_PREMATURE_END, "!needInput");
+    try {
+        while (m_strm.avail_out > 0 && !m_ended) {
+            const bool hasInput = fetchInput();
+            const int err = BZ2_bzDecompress(&m_strm);
+            VX_RAISE_IF(err < 0, err == BZ_DATA_ERROR ? VX_E_COMPRESS_BAD_DATA : VX_E_COMPRESS_PROCESS);
+            if (err == BZ_STREAM_END)
+                onStreamEnd();
+            else
+                VX_RAISE_IF(!hasInput && m_strm.avail_out > 0, VX_E_COMPRESS_PREMATURE_END, "!needInput");
+        }
+    } catch (...) {
+        // What was expanded before the failure is handed out first, and the failure with every read after it.
+        if (m_strm.avail_out == size)
+            throw;
+        m_failure = std::current_exception();
     }
     const VXUINT32 delivered = size - m_strm.avail_out;
     m_normalBytes += delivered;
@@ -45,6 +55,7 @@ void BZip2ExtractStream::algorithmStart()
 {
     m_strm = {};
     m_ended = false;
+    m_failure = nullptr;
     startDecoder();
 }
 

@@ -4,6 +4,8 @@
 
 #include <bzlib.h>
 
+#include <exception>
+
 /// Expands concatenated bzip2 streams. With `stopOnEnd` it ends after the first, and leaves a source that can seek just
 /// behind it. Zero bytes after the last stream are padding, such as tar programs add to fill their last record.
 class BZip2ExtractStream final : public CompressStream {
@@ -27,6 +29,8 @@ private:
 
     const VXBOOL m_stopOnEnd;
     VXBOOL m_ended = false;
+    /// What stopped the expansion, once the data before it have been read.
+    std::exception_ptr m_failure;
     VXBuffer m_buffer;
     bz_stream m_strm{};
 };

@@ -1,5 +1,6 @@
 #include "engine/CreateArchive.h"
 
+#include "crypto/SealedStream.h"
 #include "engine/ExtractArchive.h"
 #include "engine/OutputStream.h"
 #include "engine/SpecialFile.h"
@@ -146,6 +147,7 @@ VXUINT32 CreateArchive::addRegularFile(VXArchiveContext* context, VXStat& stat, 
 
     VXExtraStat::Info file;
     vx_qi<VXExtraStat>(source)->getExtraStat(nullptr, &file);
+    recordSourceVersion(fileName, {file.identity(), file.size, file.modifyTime});
     if (m_ownFiles.contains(file.identity()))
         return VX_S_SKIP;
 
@@ -203,7 +205,9 @@ void CreateArchive::nestInside(CreateArchive* outer)
 
 VXStreamPtr CreateArchive::createStagingBuffer(VXUINT32 memorySize) const
 {
-    return vxMake<OutputStream>(TempBufferStream::create(m_pOptions->getTempPath(), memorySize), m_output);
+    // The data may be on their way into an encrypted entry or message, and are not to be read on disk before.
+    const auto seal = [](VXStream* file) { return SealedStream::create(file, 0); };
+    return vxMake<OutputStream>(TempBufferStream::create(m_pOptions->getTempPath(), memorySize, seal), m_output);
 }
 
 VXUINT32 CreateArchive::getOutputError() const
@@ -214,6 +218,32 @@ VXUINT32 CreateArchive::getOutputError() const
 const std::vector<VXString>& CreateArchive::getWrittenFiles() const
 {
     return m_outer ? m_outer->getWrittenFiles() : m_writtenFiles;
+}
+
+bool CreateArchive::hasWrittenFilesInPlace() const
+{
+    const CreateArchive& writer = outermost();
+    for (size_t index = 0; index < writer.m_writtenFiles.size(); ++index) {
+        const std::optional<VXFileIdentity> made = writer.m_writtenIdentities[index];
+        if (made && made != FileSystem::getFileIdentity(writer.m_writtenFiles[index], FileSystem::Links::follow))
+            return false;
+    }
+    return true;
+}
+
+void CreateArchive::recordSourceVersion(const VXString& fileName, const FileVersion& version)
+{
+    CreateArchive& writer = outermost();
+    const VXCriticalSection guard(writer.m_sourceLock);
+    writer.m_sourceVersions.insert_or_assign(fileName, version);
+}
+
+std::optional<FileVersion> CreateArchive::getSourceVersion(const VXString& fileName) const
+{
+    const CreateArchive& writer = outermost();
+    const VXCriticalSection guard(writer.m_sourceLock);
+    const auto found = writer.m_sourceVersions.find(fileName);
+    return found != writer.m_sourceVersions.end() ? std::optional(found->second) : std::nullopt;
 }
 
 VXStreamPtr CreateArchive::makeExtractStream(VXArchiveContext* context, const VXStat* stat)
@@ -253,6 +283,8 @@ VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& f
         name = m_targetArchive;
     }
     m_writtenFiles = {name};
+    // The run holds the new file against the others by now, so this is the one that it made.
+    m_writtenIdentities = {FileSystem::getFileIdentity(name, FileSystem::Links::follow)};
 
     if (hasFlag(VX_ARCHIVE_FLAG_NO_REOPEN))
         return {};
@@ -270,6 +302,7 @@ VXStreamPtr CreateArchive::finishVolumes(VXArchiveContext* context)
          ++segment) {
         const VXCSTR name = written.getSegmentName(segment);
         m_writtenFiles.emplace_back(name ? name : written.getStreamName());
+        m_writtenIdentities.push_back(FileSystem::getFileIdentity(m_writtenFiles.back(), FileSystem::Links::follow));
     }
     if (hasFlag(VX_ARCHIVE_FLAG_NO_REOPEN))
         return {};

@@ -2,6 +2,7 @@
 
 #include "engine/ArchiveFiles.h"
 #include "engine/TreeArchive.h"
+#include "fs/FileStatus.h"
 
 #include <Arcavel/VXArchiveFormats.h>
 #include <Arcavel/VXCreateArchive.h>
@@ -66,6 +67,11 @@ public:
     VXUINT32 getOutputError() const;
     /// The regular files that the archive consists of, once it is saved.
     const std::vector<VXString>& getWrittenFiles() const;
+    /// Whether each of `getWrittenFiles` is still the file that this writer made, and not one put in its place since.
+    bool hasWrittenFilesInPlace() const;
+    /// What the file `fileName` was like when it was opened to be added; nothing when it was not opened.
+    /// Thread-safe.
+    std::optional<FileVersion> getSourceVersion(const VXString& fileName) const;
 
 protected:
     /// Closes the output, gives the file `stat` (or, when that is null or empty, the writer's own status), puts it in
@@ -75,8 +81,8 @@ protected:
     /// `m_pStream` is empty afterwards. Never raises; `VX_E_FAIL` when something that was written stays behind.
     VXUINT32 deleteArchive();
 
-    /// Holds data on their way to the output, in a temporary file beyond `memorySize` bytes. A failure to write to it
-    /// counts as one of the output.
+    /// Holds data on their way to the output, in a temporary file beyond `memorySize` bytes, which only this buffer
+    /// can read. A failure to write to it counts as one of the output.
     VXStreamPtr createStagingBuffer(VXUINT32 memorySize) const;
 
     /// The line ends that items get; `options` may be null.
@@ -101,6 +107,10 @@ private:
     void recordHardLink(VXFileIdentity file, VXArchiveItem* item);
     VXStreamPtr finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat);
     VXStreamPtr finishVolumes(VXArchiveContext* context);
+    /// The writer of the file, which keeps what all the writers nested in it learn about it.
+    CreateArchive& outermost() { return m_outer ? m_outer->outermost() : *this; }
+    const CreateArchive& outermost() const { return m_outer ? m_outer->outermost() : *this; }
+    void recordSourceVersion(const VXString& fileName, const FileVersion& version);
 
     VXPtr<OutputStream> m_output; ///< `m_pStream`, kept beyond `deleteArchive`.
     VXStat m_archiveStat{nullptr, VX_STAT_NONE};
@@ -111,6 +121,9 @@ private:
     bool m_keptTemp = false; ///< The temporary file holds the new archive, which could not take the old one's place.
     ArchiveFiles m_ownFiles;
     std::vector<VXString> m_writtenFiles;
+    std::vector<std::optional<VXFileIdentity>> m_writtenIdentities; ///< Of `m_writtenFiles`, as they were made.
+    mutable VXAutoCriticalSection m_sourceLock;
+    std::map<VXString, FileVersion> m_sourceVersions;
 
     VXAutoCriticalSection m_hardLinkLock;
     std::map<VXFileIdentity, VXString> m_hardLinks; ///< The first item written for each file with several names.

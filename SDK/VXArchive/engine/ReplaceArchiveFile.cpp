@@ -1,5 +1,6 @@
 #include "core/ScopeExit.h"
 #include "engine/ArchiveFiles.h"
+#include "fs/ChangeLock.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "streams/ProgressStream.h"
@@ -55,6 +56,7 @@ void copyOver(VXArchiveContext* context, VXArchiveRootFolder* archive, VXCSTR te
             throw;
         vxRaiseFile(VX_E_ARCHIVE_CANNOT_MOVE_TEMP, tempName);
     }
+    ChangeLock::holdReplacement(archiveName, sibling->getFileName());
     if (!renameOver(sibling->getFileName(), archiveName))
         vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
     removeSibling.dismiss();
@@ -87,6 +89,7 @@ VXBOOL vxReplaceArchiveFile(VXArchiveContext* context, VXArchiveRootFolder* arch
     createParentFolder(archiveName);
 
     vxSyncFile(tempName);
+    ChangeLock::holdReplacement(archiveName, tempName);
     const bool renamed = renameOver(tempName, archiveName);
     if (!renamed)
         copyOver(context, archive, tempName, archiveName, stat);

@@ -23,6 +23,14 @@ timespec toTimespec(const VXDate& date)
 
 } // namespace
 
+std::optional<FileVersion> versionOfFile(VXCSTR name)
+{
+    struct stat status {};
+    if (!name || stat(vxNarrow(name).c_str(), &status) != 0)
+        return std::nullopt;
+    return FileVersion{identityOf(status), static_cast<VXUINT64>(status.st_size), nanosecondsOf(status.st_mtim)};
+}
+
 void markIfHidden(VXStat& stat, VXCSTR entryName)
 {
     if (vxView(entryName).starts_with(L'.'))

@@ -21,6 +21,24 @@ inline VXFileIdentity identityOf(const struct stat& status)
     return {status.st_dev, status.st_ino};
 }
 
+inline VXINT64 nanosecondsOf(const timespec& time)
+{
+    constexpr VXINT64 kPerSecond = 1000000000;
+    return static_cast<VXINT64>(time.tv_sec) * kPerSecond + time.tv_nsec;
+}
+
+/// What tells a file's data from what they were at another time, short of reading them.
+struct FileVersion {
+    VXFileIdentity identity;
+    VXUINT64 size = 0;
+    VXINT64 modifyTime = 0; ///< Nanoseconds since 1970.
+
+    bool operator==(const FileVersion&) const = default;
+};
+
+/// Of the file that `name` stands for, through any links; nothing when there is none.
+std::optional<FileVersion> versionOfFile(VXCSTR name);
+
 /// A file to be given an owner, permissions or dates: a name, or an open descriptor.
 class StatusTarget {
 public:

@@ -478,7 +478,8 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
         if (stat && !m_fileName.isEmpty())
             *stat = status;
         if (info)
-            *info = {status.st_dev, status.st_ino, status.st_nlink, static_cast<VXUINT64>(status.st_size)};
+            *info = {status.st_dev, status.st_ino, status.st_nlink, static_cast<VXUINT64>(status.st_size),
+                     nanosecondsOf(status.st_mtim)};
     }
     return capabilities();
 }

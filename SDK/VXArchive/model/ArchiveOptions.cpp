@@ -55,6 +55,7 @@ void ArchiveOptions::reset(VX_ARCHIVE_TYPE)
     setTempPath(nullptr);
     m_timestampURL.empty();
     m_comment.empty();
+    m_outerCompression.reset();
     m_signers.clearSignatureList();
 }
 

@@ -5,6 +5,8 @@
 
 #include <Arcavel/VXArchiveOptions.h>
 
+#include <optional>
+
 class ByteReader;
 
 class ArchiveOptions final : public VXInterface<ArchiveOptions, VX_IID_ARCHIVE_OPTIONS_IMPL, VXArchiveOptions3> {
@@ -19,6 +21,10 @@ public:
     /// The comment that a new archive is to get. It is no part of the blob.
     VXCSTR getComment() const { return m_comment; }
     void setComment(VXCSTR comment) { m_comment = comment; }
+    /// How the file around an archive held in another (the gzip or bzip2 file of a tar) is to be compressed; when
+    /// unset, as its writer likes. No part of the blob, nor of a copy.
+    const std::optional<VXCompressMethod>& getOuterCompression() const { return m_outerCompression; }
+    void setOuterCompression(const std::optional<VXCompressMethod>& method) { m_outerCompression = method; }
 
     void reset(VX_ARCHIVE_TYPE type) override;
 
@@ -102,6 +108,7 @@ private:
     VXString m_tempPath;
     VXString m_timestampURL;
     VXString m_comment;
+    std::optional<VXCompressMethod> m_outerCompression;
     VXPtr<VXSfxEngine> m_sfxEngine;
     VXPtr<VXSfxOptions> m_sfxOptions;
     SignatureList m_signers;

@@ -3,11 +3,23 @@
 #include "net/BrokenPipeGuard.h"
 #include "net/CurlTransfer.h"
 
+#include <Arcavel/VXNetwork.h>
 #include <Arcavel/VXSession.h>
 
 namespace {
 
 constexpr std::size_t kLargestAnswer = 16 * 1024 * 1024;
+constexpr int kGoOn = 0;
+constexpr int kStop = 1;
+
+std::atomic<VXUINT32> g_timeout = VX_NETWORK_TIMEOUT_SECONDS;
+std::atomic<const std::atomic<bool>*> g_interrupt = nullptr;
+
+/// libcurl calls it at least once a second, also while the server is silent.
+int checkInterrupt(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
+{
+    return vxIsNetworkInterrupted() ? kStop : kGoOn;
+}
 
 /// Any other result than the size given ends the transfer.
 std::size_t receive(char* data, std::size_t, std::size_t size, void* target) noexcept
@@ -45,13 +57,17 @@ void setLogin(CurlTransfer& transfer, const HttpRequest& request)
 
 HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request)
 {
+    if (vxIsNetworkInterrupted())
+        return {};
     const BrokenPipeGuard guard;
     HttpResponse response;
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, request.url.c_str());
     transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
     transfer.set(CURLOPT_NOSIGNAL, 1L);
-    transfer.set(CURLOPT_TIMEOUT, long{request.timeout ? request.timeout : VX_NETWORK_TIMEOUT_SECONDS});
+    transfer.set(CURLOPT_TIMEOUT, long{request.timeout ? request.timeout : vxGetNetworkTimeout()});
+    transfer.set(CURLOPT_NOPROGRESS, 0L);
+    transfer.set(CURLOPT_XFERINFOFUNCTION, checkInterrupt);
     transfer.set(CURLOPT_WRITEFUNCTION, receive);
     transfer.set(CURLOPT_WRITEDATA, &response.body);
     if (const std::string caFile = vxNarrow(session ? session->getPath(VX_SESSION_PATH_CA_FILE) : nullptr);
@@ -71,4 +87,25 @@ std::string vxHostAndPort(VXCSTR host, VXUINT32 port)
     const std::string name = vxNarrow(host, VX_CP_UTF8);
     const bool bareIPv6 = name.find(':') != name.npos && !name.starts_with('[');
     return (bareIPv6 ? "[" + name + "]" : name) + ":" + std::to_string(port);
+}
+
+void vxSetNetworkTimeout(VXUINT32 seconds)
+{
+    g_timeout = seconds ? seconds : VX_NETWORK_TIMEOUT_SECONDS;
+}
+
+VXUINT32 vxGetNetworkTimeout()
+{
+    return g_timeout;
+}
+
+void vxSetNetworkInterrupt(const std::atomic<bool>* flag)
+{
+    g_interrupt = flag;
+}
+
+bool vxIsNetworkInterrupted()
+{
+    const std::atomic<bool>* flag = g_interrupt;
+    return flag && *flag;
 }

@@ -13,7 +13,7 @@ struct HttpRequest {
     VXBytes body;
     VXString user; ///< For basic authentication, when not empty.
     VXSimpleSecureString password;
-    VXUINT32 timeout = 0; ///< For the whole exchange, in seconds; 0 for the default.
+    VXUINT32 timeout = 0; ///< For the whole exchange, in seconds; 0 for `vxGetNetworkTimeout`.
 };
 
 struct HttpResponse {
@@ -30,7 +30,7 @@ struct HttpResponse {
 
 /// One exchange with a time-stamp authority, an OCSP responder or a key server. TLS peers are verified, against the
 /// session's CA file if it has one and otherwise the system's. Redirections are not followed, and an answer of more
-/// than 16 MiB counts as none. Thread-safe.
+/// than 16 MiB counts as none, and so does one cut short by `vxSetNetworkInterrupt`. Thread-safe.
 HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request);
 
 /// "host:port", with brackets around an IPv6 address.

@@ -5,10 +5,10 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXStat.h>
 
-VXStreamPtr TempBufferStream::create(VXCSTR folder, VXUINT32 maxSize)
+VXStreamPtr TempBufferStream::create(VXCSTR folder, VXUINT32 maxSize, Seal seal)
 {
     VX_RAISE_IF(!folder, VX_E_INVALID_PARAMETER, "szFolder == __null");
-    return vxMake<TempBufferStream>(folder, maxSize);
+    return vxMake<TempBufferStream>(folder, maxSize, std::move(seal));
 }
 
 void* TempBufferStream::getInterface(VXUINT32 id)
@@ -20,7 +20,7 @@ void* TempBufferStream::getInterface(VXUINT32 id)
 VXUINT32 TempBufferStream::read(void* buffer, VXUINT32 size)
 {
     if (m_inFile)
-        return m_file->read(buffer, size);
+        return m_sealed->read(buffer, size);
 
     VXBytes unread = m_memory.bytes().first(m_size).subspan(m_position);
     VXMutableBytes wanted = mutableBytes(buffer, size);
@@ -34,7 +34,7 @@ VXUINT32 TempBufferStream::write(const void* buffer, VXUINT32 size)
     if (!m_inFile && size > m_limit - m_position)
         spill();
     if (m_inFile)
-        return m_file->write(buffer, size);
+        return m_sealed->write(buffer, size);
     if (size == 0)
         return 0;
 
@@ -50,22 +50,25 @@ void TempBufferStream::spill()
 {
     // Held aside, so that a failure leaves no half-written file for the next attempt.
     VXStreamPtr file = m_file ? std::move(m_file) : vxCreateTempFileStream(m_folder);
+    // Each filling of the file has a seal of its own.
+    VXStreamPtr sealed = m_seal ? m_seal(file) : file;
     // The write that does not fit covers whatever lies beyond the position.
-    vxWriteFully(file, m_memory.bytes().first(m_position));
+    vxWriteFully(sealed, m_memory.bytes().first(m_position));
     m_file = std::move(file);
+    m_sealed = std::move(sealed);
     m_inFile = true;
 }
 
 void TempBufferStream::flush()
 {
     if (m_inFile)
-        m_file->flush();
+        m_sealed->flush();
 }
 
 VXUINT64 TempBufferStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32)
 {
     if (m_inFile)
-        return m_file->seek(offset, origin);
+        return m_sealed->seek(offset, origin);
 
     if (origin == VX_SEEK_DIR_BEGIN) {
         VX_RAISE_IF(offset < 0, VX_E_STREAM_CANNOT_SEEK);
@@ -84,6 +87,7 @@ void TempBufferStream::close()
     m_size = m_position = 0;
     if (!std::exchange(m_inFile, false))
         return;
+    m_sealed.release();
     // A file that cannot be emptied, as after a failed write, is given up rather than used again.
     if (VXStreamPtr file = std::move(m_file); file->setSize(0))
         m_file = std::move(file);

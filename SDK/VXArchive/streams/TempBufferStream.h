@@ -3,14 +3,21 @@
 #include <Arcavel/VXBuffer.h>
 #include <Arcavel/VXStream.h>
 
+#include <functional>
+
 /// Scratch storage that stays in memory up to a limit, and moves to a temporary file when a write would pass it.
 /// It is filled, rewound and read back; `close` empties it for the next use. The file goes with the stream.
 class TempBufferStream final : public VXStream {
 public:
-    /// Nothing is allocated, and no file made in `folder`, until data arrives. `maxSize` may be 0.
-    static VXStreamPtr create(VXCSTR folder, VXUINT32 maxSize);
+    /// Given the empty file at each move to it, returns the stream through which the data go there and come back.
+    using Seal = std::function<VXStreamPtr(VXStream* file)>;
 
-    TempBufferStream(VXCSTR folder, VXUINT32 maxSize) : m_folder(folder), m_limit(maxSize) {}
+    /// Nothing is allocated, and no file made in `folder`, until data arrives. `maxSize` may be 0.
+    static VXStreamPtr create(VXCSTR folder, VXUINT32 maxSize, Seal seal = {});
+
+    TempBufferStream(VXCSTR folder, VXUINT32 maxSize, Seal seal)
+        : m_folder(folder), m_limit(maxSize), m_seal(std::move(seal))
+    {}
 
     /// Also answers for the file stream, once there is one.
     void* getInterface(VXUINT32 id) override;
@@ -34,9 +41,11 @@ private:
 
     VXString m_folder;
     VXUINT32 m_limit;
+    Seal m_seal;
     VXBuffer m_memory;
     VXUINT32 m_size = 0; ///< Of the data in memory.
     VXUINT32 m_position = 0;
-    VXStreamPtr m_file; ///< Kept, empty, between uses.
+    VXStreamPtr m_file;   ///< Kept, empty, between uses.
+    VXStreamPtr m_sealed; ///< Over `m_file`, while the data are there.
     bool m_inFile = false;
 };

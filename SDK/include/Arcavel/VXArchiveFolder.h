@@ -44,6 +44,8 @@ inline constexpr VXUINT32 VX_ARCHIVE_FLAG_STREAMED = 0x200;  ///< Written in one
 inline constexpr VXUINT32 VX_ARCHIVE_FLAG_TEMP_FILE = 0x400; ///< For the factories: write to a temporary file first.
 inline constexpr VXUINT32 VX_ARCHIVE_FLAG_FILE_ADDER =
     0x800; ///< For the factories: wrap the writer in a file-level adder.
+/// For the factories: a split set takes the place of an older one of its name, once it is complete.
+inline constexpr VXUINT32 VX_ARCHIVE_FLAG_REPLACE_SET = 0x1000;
 /// @}
 
 /// Walks a collection. It holds neither the collection nor its items: the collection must outlive the

@@ -68,6 +68,7 @@ VXStreamPtr vxOpenSevenZipVolumes(VXArchiveContext* context, VXCSTR fileName);
 inline constexpr VXUINT16 VX_ZIP_VOLUMES_CREATE = 0x01;
 inline constexpr VXUINT16 VX_ZIP_VOLUMES_SFX = 0x02;      ///< A stub precedes the first segment.
 inline constexpr VXUINT16 VX_ZIP_VOLUMES_SPANNED = 0x04;  ///< The segments are removable volumes.
+inline constexpr VXUINT16 VX_ZIP_VOLUMES_REPLACE = 0x08;  ///< A new split set replaces an older one when complete.
 inline constexpr VXUINT16 VX_ZIP_VOLUMES_USE_STAT = 0x10; ///< The segments get the status record.
 inline constexpr VXUINT16 VX_ZIP_VOLUMES_NO_SHARE = 0x80;
 /// @}

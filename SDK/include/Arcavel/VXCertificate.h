@@ -173,5 +173,10 @@ using VXCertificateIteratorPtr = VXPtr<VXCertificateIterator>;
 VXUINT32 vxCertificateStrictCheck(VXSession* session, const VXCertificate* certificate, VXUINT32 status, VXUINT32 usage,
                                   VXUINT32 rules);
 
+/// `checkEx` of the certificate of a key that signed files. An X.509 certificate whose key usage or extended key usage
+/// rules signing out is not trusted for it: VX_CERT_STATUS_UNTRUSTED and VX_CERT_STATUS_WRONG_USAGE are added.
+/// One without those extensions may sign.
+VXUINT32 vxCheckSigner(const VXCertificate& signer, const VXDate* date, const VXCertificateStore* issuers);
+
 /// An X.509 certificate from its DER, with `name` (which may be null) as its friendly name. Empty for other bytes.
 VXCertificatePtr vxCreateCertificateOpenSSL(VXSession* session, VXBytes der, VXCSTR name);

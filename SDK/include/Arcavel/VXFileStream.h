@@ -21,7 +21,8 @@ public:
         VXUINT64 device = 0;
         VXUINT64 inode = 0;
         VXUINT64 linkCount = 0;
-        VXUINT64 size = 0; ///< Without what is still buffered.
+        VXUINT64 size = 0;      ///< Without what is still buffered.
+        VXINT64 modifyTime = 0; ///< Nanoseconds since 1970.
 
         VXFileIdentity identity() const { return {device, inode}; }
     };

@@ -56,6 +56,10 @@ VXCertificatePtr vxCreateCertificateEx(VXSession* session, const VXPrivateKey::P
 
 /// Whether a "pkcs11.cfg", in the user's folder or else beside the program, names a module that could be loaded.
 VXBOOL vxIsEnabledPKCS11(VXSession* session);
+/// The files that were not loaded, one line each: the file and why. A "pkcs11.cfg" and the modules that it names are
+/// used only when nobody but root and the user can change them or a folder above them, and a module only when it is
+/// named by an absolute path and offers every function that is needed. Files that do not exist are left out.
+std::vector<VXString> vxGetRefusedPKCS11();
 /// The RSA certificates on all tokens of those modules; empty when there are none. PINs are asked of the session's
 /// key-password listener when a key is first used.
 VXCertificateStorePtr vxCreateCertificateStorePKCS11(VXSession* session);

@@ -17,8 +17,8 @@ TEST_F(X509Test, GivesItsFields)
     const VXCertificatePtr ann = load("ann");
     const std::pair<VXUINT32, VXCSTR> texts[] = {
         {VX_CERT_DISPLAY_NAME, L"Änn"},
-        {VX_CERT_SUBJECT, L"E=ann@example.org\r\nCN=Änn\r\nOU=Sales\\0AE=forged\r\nO=Example"},
-        {VX_CERT_SUBJECT | VX_CERT_OPTION_ONE_LINE, L"E=ann@example.org; CN=Änn; OU=Sales\\0AE=forged; O=Example"},
+        {VX_CERT_SUBJECT, L"E=ann@example.org\r\nCN=Änn\r\nOU=Sales\\x0aE=forged\r\nO=Example"},
+        {VX_CERT_SUBJECT | VX_CERT_OPTION_ONE_LINE, L"E=ann@example.org; CN=Änn; OU=Sales\\x0aE=forged; O=Example"},
         {VX_CERT_ISSUER_NAME, L"Root"},
         {VX_CERT_SERIAL_TEXT, L"0080F1"},
         {VX_CERT_EMAIL, L"ann@example.org"},

@@ -3,10 +3,14 @@
 #include "SystemCalls.h"
 
 #include "support/ArchiveTesting.h"
+#include "support/SystemCallWatch.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <utility>
+
+#include <linux/seccomp.h>
+#include <sys/syscall.h>
 
 namespace {
 
@@ -74,6 +78,8 @@ protected:
                          });
 
         expectNothingLost(passed);
+        // Nobody interrupts, so whichever thread met the failure, the save must not say that somebody did.
+        EXPECT_NE(status, VX_E_ABORT);
         // A complete new archive that could not be copied into place stays where the failure says it was saved.
         if (status == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
             const std::vector<std::filesystem::path> saved(std::filesystem::directory_iterator(m_temp), {});
@@ -140,5 +146,56 @@ INSTANTIATE_TEST_SUITE_P(, FailingSave,
                          testing::Values(Update{"a.zip", 1, false}, Update{"a.zip", 4, false}, Update{"a.zip", 1, true},
                                          Update{"a.zip", 4, true}, Update{"a.tar", 1, false}, Update{"a.tar", 1, true},
                                          Update{"a.tgz", 1, false}));
+
+} // namespace
+
+namespace {
+
+/// A source that cannot be read to its end, among others that can.
+class UnreadableSource : public ArchiveFixture, public testing::WithParamInterface<VXUINT32> {
+protected:
+    /// The status of the save, and what the archive holds.
+    std::pair<VXUINT32, FileContents> saveFailingReads(int error)
+    {
+        for (const auto& [path, data] : m_sources)
+            folder.write("new/" + path, data);
+        vx_qi<VXArchiveOptions3>(archiveOptions)->setThreadLimit(GetParam());
+        vx_qi<VXArchiveOptions3>(archiveOptions)->setThreadBufferSize(32 * 1024);
+        itemOptions->setSaveActions(VX_SAVE_ACTION_DELETE);
+        const VXDelayArchivePtr archive = newArchive(VX_ARCHIVE_TYPE_ZIP);
+        if (GetParam() > 1)
+            archive->setArchiveFlags(archive->getArchiveFlags() | VX_ARCHIVE_FLAG_MULTITHREADED);
+        EXPECT_EQ(add(archive, "new/*"), m_sources.size());
+
+        const std::string unreadable = folder.path("new/large");
+        unsigned reads = 0;
+        VXUINT32 status = VX_S_OK;
+        const std::vector<long> calls = {SYS_read, SYS_pread64, SYS_readv};
+        superviseSystemCalls(
+            calls, [&] { status = statusOf([&] { save(archive, "a.zip"); }); },
+            [&](const seccomp_data& call) {
+                // The first read passes, so that the entry fails half-way.
+                const auto path = "/proc/self/fd/" + std::to_string(call.args[0]);
+                std::error_code none;
+                const bool isSource = std::filesystem::read_symlink(path, none) == unreadable;
+                return isSource && ++reads > 1 ? error : 0;
+            });
+        EXPECT_GT(reads, 1U);
+        return {status, folder.exists("a.zip") ? extractAll(open("a.zip")) : FileContents{}};
+    }
+
+    const FileContents m_sources = {{"large", randomBytes(300'000, 3)}, {"small", "a few bytes"}};
+};
+
+TEST_P(UnreadableSource, IsLeftOutAndKeptAsWithOneThread)
+{
+    const auto [status, holds] = saveFailingReads(EIO);
+    EXPECT_EQ(status, VX_S_OK);
+    EXPECT_EQ(holds, (FileContents{{"small", "a few bytes"}}));
+    EXPECT_TRUE(folder.exists("new/large"));
+    EXPECT_FALSE(folder.exists("new/small"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnreadableSource, testing::Values(1, 4));
 
 } // namespace

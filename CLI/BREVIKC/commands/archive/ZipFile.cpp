@@ -25,7 +25,9 @@ ZipFile::ZipFile(ZipOptions& options)
 void ZipFile::initialize(ArchiveName name, Existing existing)
 {
     closeArchive();
+    m_lock.reset();
     m_segmentList.clear();
+    m_replacedVolumes.clear();
     m_name = std::move(name);
     m_type = m_name.type;
     m_existing = existing;

@@ -3,6 +3,7 @@
 #include "BREVIKC/commands/archive/ArchiveName.h"
 #include "BREVIKC/commands/archive/NameList.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "fs/ChangeLock.h"
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveOptions.h>
@@ -34,16 +35,21 @@ public:
     void initialize(ArchiveName name, Existing existing = Existing::update);
 
     /// Opens the archive or, for Add, starts it; prints the header and the comment; checks that the command may use it.
+    /// A command that changes an archive file first waits until no other run of ours changes it, and holds it until
+    /// the object turns to another archive or goes.
     bool openArchive() { return openArchive(name()); }
     /// The same for one of several archives that a command reads.
     bool openArchive(const VXString& path, Origin origin = Origin::user);
     /// Starts an archive that is never to be saved.
     void openEmptyArchive();
     void closeArchive() { m_archive.release(); }
+    /// Holds the archive with `lock`, which the caller took on its name before it decided on that name.
+    void holdArchive(std::unique_ptr<ChangeLock> lock) { m_lock = std::move(lock); }
 
     /// Writes the archive or, under Preview, tells its size. Returns false when a file had to be left out.
     bool save();
-    /// Makes the next save leave a file called `path` as it is until the new one is complete.
+    /// Makes the next save leave a file called `path`, or the split set of that name, as it is until the new one is
+    /// complete.
     void protectExistingFile(VXCSTR path);
 
     /// Prints which settings are in force, once a run, and what the command does to the archive `path`, if given.
@@ -82,6 +88,7 @@ private:
         VXUINT32 detectFlags = 0;
     };
 
+    void holdAgainstOtherRuns(const VXString& path);
     bool examineStream(Source& source);
     bool examineFile(Source& source);
     void detectFormat(Source& source, VXStream* file);
@@ -114,4 +121,6 @@ private:
     VXStreamPtr m_stream;
     VXDelayArchivePtr m_archive;
     std::vector<VXString> m_segmentList;
+    std::unique_ptr<ChangeLock> m_lock;
+    std::vector<VXString> m_replacedVolumes; ///< Of an older split set that the next save replaces.
 };

@@ -48,6 +48,7 @@ bool ZipFile::openArchive(const VXString& path, Origin origin)
     closeArchive();
     m_type = m_name.type;
     m_isStream = isStreamArchive(path);
+    holdAgainstOtherRuns(path);
     Source source{path};
     if (!(m_isStream ? examineStream(source) : examineFile(source)) || !load(source))
         return false;
@@ -71,6 +72,21 @@ void ZipFile::openEmptyArchive()
     m_isStream = false;
     attachReporter(nullptr, m_type);
     load({});
+}
+
+void ZipFile::holdAgainstOtherRuns(const VXString& path)
+{
+    // A preview or a list of what would be added only reads.
+    const bool onlyReads =
+        m_options.preview || m_options.isOptionSpecified(OPT_LISTFILE) || !m_options.isModifyCommand();
+    if (m_isStream || onlyReads) {
+        m_lock.reset();
+        return;
+    }
+    if (!m_lock || m_lock->getPath() != path) {
+        m_lock.reset();
+        m_lock = ChangeLock::acquire(path, [] { stopIfAborted(); });
+    }
 }
 
 bool ZipFile::examineStream(Source& source)
@@ -222,8 +238,9 @@ bool ZipFile::checkSigner() const
     const VXCertificateStore* const signers = m_options.verifySignerStore;
     if (!signers && !m_options.isOptOn(VX_OPT_AUTHENTICATE))
         return true;
-    // The signature of a message comes with its data, and is judged by the progress reporter.
-    if (m_options.isPGP() && m_type == VX_ARCHIVE_TYPE_OPENPGP)
+    // The signature of a message comes with its data, and is judged by the progress reporter. What counts is the
+    // format that was opened, whether an option, the name or the content told it.
+    if (m_type == VX_ARCHIVE_TYPE_OPENPGP)
         return true;
 
     const auto* zip = vx_qi<VXZipExtractArchive>(m_archive);

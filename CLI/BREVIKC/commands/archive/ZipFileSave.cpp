@@ -8,7 +8,9 @@
 #include "BREVIKC/commands/listeners/SaveWatcher.h"
 #include "BREVIKC/console/Print.h"
 #include "fs/FileSystem.h"
+#include "text/TextFormat.h"
 
+#include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileException.h>
 
 namespace {
@@ -37,6 +39,25 @@ constexpr StatusError kSaveErrors[] = {
     failCommand(errorOfStatus(failure.getStatus(), kSaveErrors, ERR_CANNOT_CREATE_ARCHIVE), archiveName);
 }
 
+/// The volumes before the last of the split set whose last volume is `path`; none when it is an archive of one piece.
+std::vector<VXString> earlierVolumesOf(VXSession* session, const VXString& path)
+{
+    VXUINT32 flags = 0;
+    if (vxDetectArchiveFileEx(session, path, nullptr, &flags) != VX_ARCHIVE_TYPE_ZIP ||
+        !(flags & VX_DETECT_MULTI_SEGMENT))
+        return {};
+    const std::wstring_view name = path.view();
+    const size_t dot = name.rfind(L'.');
+    const VXString base(dot == name.npos || name.find(L'/', dot) != name.npos ? name : name.substr(0, dot));
+    std::vector<VXString> volumes;
+    for (VXUINT32 number = 1;; ++number) {
+        VXString volume = vxTextFormatted(nullptr, L"%1!s!.z%2!02lu!", base, number);
+        if (!entryExists(volume))
+            return volumes;
+        volumes.push_back(std::move(volume));
+    }
+}
+
 } // namespace
 
 bool ZipFile::save()
@@ -61,9 +82,14 @@ bool ZipFile::save()
 
 void ZipFile::protectExistingFile(VXCSTR path)
 {
-    // A temporary file cannot stand for several segments.
-    if (entryExists(path) && !isSplitWanted())
-        m_archive->setArchiveFlags(m_archive->getArchiveFlags() | VX_ARCHIVE_FLAG_TEMP_FILE);
+    // A temporary file cannot stand for several segments; a split set replaces the older one only once it is complete.
+    if (!entryExists(path))
+        return;
+    m_archive->setArchiveFlags(m_archive->getArchiveFlags() |
+                               (isSplitWanted() ? VX_ARCHIVE_FLAG_REPLACE_SET : VX_ARCHIVE_FLAG_TEMP_FILE));
+    // An archive of one piece that takes the place of a split set takes that of all its volumes.
+    if (!isSplitWanted())
+        m_replacedVolumes = earlierVolumesOf(m_options.session, path);
 }
 
 void ZipFile::write()
@@ -77,6 +103,8 @@ void ZipFile::write()
     VXStat old;
     const bool updates = !isFresh() && g_pFileSystem->getFileStat(old, name());
     m_archive->save(m_context, name(), updates ? &old : nullptr, m_archiveOptions, m_itemOptions, m_options.getSort());
+    for (const VXString& volume : std::exchange(m_replacedVolumes, {}))
+        g_pFileSystem->deleteFile(volume);
     printArchiveDate();
 }
 

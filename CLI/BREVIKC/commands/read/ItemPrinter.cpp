@@ -54,7 +54,8 @@ private:
 
 void reportProblem(const VXArchiveItem& item, VXUINT32 status)
 {
-    if (status == VX_E_STREAM_SEGMENT_NOT_FOUND)
+    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run.
+    if (status == VX_E_STREAM_SEGMENT_NOT_FOUND || status == VX_E_COMPRESS_PROCESS)
         failCommand(ERR_EXTRACT_ABORTED);
     reportWarning(errorOfStatus(status, kItemProblems, WARN_CANNOT_CREATE), item.getPath());
 }

@@ -74,10 +74,16 @@ void EncryptionCheck::check(const VXString& path)
     // The items are judged afterwards, since in a stream the size of one may follow its data.
     std::vector<VXPtr<VXArchiveItem>> items;
     forEachSelectedItem(m_zip, [&](VXArchiveItem& item) { items.emplace_back(&item); });
-    const auto* message =
-        expectsMessage ? vx_qi<VXEncryptionInformation>(vx_qi<VXOpenPGPArchive>(&m_zip.archive())) : nullptr;
+    auto* pgp = expectsMessage ? vx_qi<VXOpenPGPArchive>(&m_zip.archive()) : nullptr;
+    VXPtr<VXEncryptionInformation> message(pgp ? vx_qi<VXEncryptionInformation>(pgp) : nullptr);
+    // A message that holds no encrypted data answers no encryption of its own; it is still judged, as plain.
+    if (pgp && !message)
+        message = vxCreateEncryptionInformation(VX_ENCRYPT_METHOD_NONE, 0, 0, nullptr);
     for (const VXPtr<VXArchiveItem>& item : items) {
-        if (item->getSize() != 0)
+        // A single compressed file (.bz2, .Z) does not tell its size: it may hold data all the same. The message's
+        // own items are not judged that way, since the message stands for them.
+        const bool sizeUnknown = !message && !(item->getUsageMask() & VX_STAT_SIZE);
+        if (item->getSize() != 0 || sizeUnknown)
             countItem(*item, isAllowed(*item) && (message || !wantsRecipient() || hasNamedRecipient(*item)));
     }
     if (message)

@@ -177,6 +177,11 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
         if (event.item)
             reportWarning(WARN_NAME_CHANGED, event.path());
         return;
+    case VX_PROGRESS_ADD_FILE:
+        // A second file for a name that another file of the command takes: it is left out.
+        if (result == VX_E_ARCHIVE_DUPLICATE_ITEM)
+            reportWarning(WARN_FILE_EXISTS, VXString(event.text) + L" as " + event.path());
+        return;
 
     case VX_PROGRESS_DIR_LOAD:
         return onDirLoadEnd(event, result);

@@ -110,8 +110,10 @@ VXUINT32 verifyRecipient(ZipOptions& options, const char* value)
         else
             reportError(ERR_CANNOT_OPEN_CERTIFICATE, VXString(value + 1));
     } else if (auto key = parseHexBytes(value)) {
+        // Unless an option said so, the archive's format is known only once it is opened.
         const std::size_t size = key->size();
-        if (options.isPGP() ? size != kShortKeyIdSize && size != kKeyIdSize : size != kPublicKeyHashSize)
+        const bool isKeyId = size == kShortKeyIdSize || size == kKeyIdSize;
+        if (options.isPGP() ? !isKeyId : !isKeyId && size != kPublicKeyHashSize)
             return ERR_UNKNOWN_SUB_OPTION;
         requireKey(options, std::move(*key));
     } else {

@@ -7,6 +7,8 @@
 #include "BREVIKC/options/handlers/Families.h"
 #include "engine/WorkerThread.h"
 
+#include <Arcavel/VXNetwork.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -69,6 +71,15 @@ VXUINT32 limitThreads(ZipOptions& options, const char* value)
     return 0;
 }
 
+/// Recipients and signers are looked up as their options come, so the engine's waits on servers follow at once.
+template <auto Handler>
+VXUINT32 applyingTimeout(ZipOptions& options, const char* value)
+{
+    const VXUINT32 status = Handler(options, value);
+    vxSetNetworkTimeout(options.getOptInt32(VX_OPT_TIMEOUT));
+    return status;
+}
+
 VXUINT32 useOneThread(ZipOptions& options, const char*)
 {
     options.multiThread = false;
@@ -111,8 +122,9 @@ constexpr OptionEntry kEntries[] = {
     {OPT_OPTIONCHAR, required<setCharacter<&ZipOptions::optionChar>>, assign<&ZipOptions::optionChar, '-'>},
     {OPT_PREVIEW, assign<&ZipOptions::preview, true>},
     {OPT_PRIORITY, ifValue<storeNumber<VX_OPT_PRIORITY, kMaxPriority>>, restore<VX_OPT_PRIORITY>},
-    {OPT_TIMEOUT, sequence<restore<VX_OPT_TIMEOUT>, ifValue<storeNumber<VX_OPT_TIMEOUT, VXUINT32_MAX>>>,
-     restore<VX_OPT_TIMEOUT>},
+    {OPT_TIMEOUT,
+     applyingTimeout<sequence<restore<VX_OPT_TIMEOUT>, ifValue<storeNumber<VX_OPT_TIMEOUT, VXUINT32_MAX>>>>,
+     applyingTimeout<restore<VX_OPT_TIMEOUT>>},
 };
 
 } // namespace

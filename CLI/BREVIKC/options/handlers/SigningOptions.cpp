@@ -223,6 +223,18 @@ void narrowByKeyId(VXCertificateList& keys, VXString name)
         keys = matches;
 }
 
+/// The public certificates of `kind` that `name` means.
+VXCertificateList findNamedSigners(ZipOptions& options, const VXString& name, VXUINT32 kind)
+{
+    const bool isOpenPGP = kind == CertStoreMgr::FIND_OPENPGP;
+    const VXUINT32 rules = isOpenPGP ? 0 : options.getOptInt32(VX_OPT_SIGN_STRICT_FLAGS);
+    VXCertificateList signers;
+    getCertStoreMgr(options).findPublicCert(name, signers, kind, rules);
+    if (isOpenPGP)
+        narrowByKeyId(signers, name);
+    return signers;
+}
+
 void requireNamedSigner(ZipOptions& options, const char* value, bool report)
 {
     if (*value == kCertificateFileMark) {
@@ -234,11 +246,11 @@ void requireNamedSigner(ZipOptions& options, const char* value, bool report)
     }
 
     const VXString name(value);
-    const VXUINT32 rules = options.isPGP() ? 0 : options.getOptInt32(VX_OPT_SIGN_STRICT_FLAGS);
-    VXCertificateList signers;
-    getCertStoreMgr(options).findPublicCert(name, signers, signerType(options), rules);
-    if (options.isPGP())
-        narrowByKeyId(signers, name);
+    VXCertificateList signers = findNamedSigners(options, name, signerType(options));
+    // Unless an option said so, the archive's format is known only once it is opened: a name that no certificate
+    // has may be that of the OpenPGP key of a message.
+    if (signers.empty() && signerType(options) != CertStoreMgr::FIND_OPENPGP)
+        signers = findNamedSigners(options, name, CertStoreMgr::FIND_OPENPGP);
     if (report && signers.size() != 1)
         reportError(signers.empty() ? ERR_CERTIFICATE_NOT_FOUND : ERR_MULTIPLE_CERTIFICATES, name);
     for (VXCertificate* signer : signers)

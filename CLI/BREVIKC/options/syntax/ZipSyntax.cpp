@@ -11,6 +11,7 @@
 #include "fs/FileSystem.h"
 
 #include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXNetwork.h>
 
 #include <algorithm>
 #include <cstring>
@@ -205,6 +206,7 @@ void ZipSyntax::runSecondPass()
     VXUINT32 kinds = 0;
     for (const Argument& argument : m_arguments)
         kinds |= argument.kinds;
+    vxSetNetworkTimeout(m_options.getOptInt32(VX_OPT_TIMEOUT));
     m_options.optionData->initOptions(nullptr, nullptr, 0);
     if ((kinds & KIND_CERTIFICATE) || m_options.isOptOn(VX_OPT_EXTRACT_CHECK_CRL))
         m_options.optionData->verifyCertificates();

@@ -4,7 +4,23 @@
 #include "net/BrokenPipeGuard.h"
 #include "net/HttpClient.h"
 
+#include <Arcavel/VXNetwork.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
 namespace {
+
+/// What one search may bring back. A look-up is for one person or one key; a directory that sends more is flooding.
+constexpr int kMaxEntries = 1000;
+constexpr std::size_t kMaxValueBytes = 16 * 1024 * 1024;
+/// Room for one entry of that size, with its names.
+constexpr ber_len_t kLargestMessage = kMaxValueBytes + 64 * 1024;
+constexpr int kSockbufDone = 1;
+/// How long a wait for the next message lasts at most, so that an interrupt is seen.
+constexpr std::chrono::seconds kLongestWait{1};
+constexpr int kNoMessageYet = 0;
 
 /// LDAP_OPT_ON is the address of a variable in the library; any other that is not null means the same.
 constexpr int kOn = 1;
@@ -64,11 +80,17 @@ VXBOOL LdapConnection::setOption(int option, const void* value)
 VXINT32 LdapConnection::configure(const VXDirectoryAddress& address)
 {
     constexpr int kVersion = LDAP_VERSION3;
-    m_timeout.tv_sec = address.timeout ? address.timeout : VX_NETWORK_TIMEOUT_SECONDS;
+    m_timeout.tv_sec = address.timeout ? address.timeout : vxGetNetworkTimeout();
     const bool done = setOption(LDAP_OPT_PROTOCOL_VERSION, &kVersion) &&
                       setOption(LDAP_OPT_NETWORK_TIMEOUT, &m_timeout) && setOption(LDAP_OPT_TIMEOUT, &m_timeout) &&
                       setOption(LDAP_OPT_REFERRALS, address.flags & VX_CONNECT_NO_REFERRALS ? LDAP_OPT_OFF : &kOn);
-    return done ? LDAP_SUCCESS : LDAP_LOCAL_ERROR;
+    // The library would take in one message of any size that the server announces.
+    Sockbuf* connection = nullptr;
+    ber_len_t largest = kLargestMessage;
+    const bool bounded = m_ldap.ldap_get_option(m_handle.get(), LDAP_OPT_SOCKBUF, &connection) == LDAP_OPT_SUCCESS &&
+                         connection &&
+                         m_ldap.ber_sockbuf_ctrl(connection, LBER_SB_OPT_SET_MAX_INCOMING, &largest) == kSockbufDone;
+    return done && bounded ? LDAP_SUCCESS : LDAP_LOCAL_ERROR;
 }
 
 VXINT32 LdapConnection::configureTLS(VXCSTR caFile)
@@ -132,21 +154,62 @@ VXINT32 LdapConnection::searchBelow(const std::string& base, int scope, const st
     std::vector<const char*> wanted(attributes.begin(), attributes.end());
     wanted.push_back(nullptr);
     LDAP* handle = m_handle.get();
-    LDAPMessage* answer = nullptr;
-    const VXINT32 result =
-        m_ldap.ldap_search_ext_s(handle, base.c_str(), scope, filter.c_str(), const_cast<char**>(wanted.data()), false,
-                                 nullptr, nullptr, &m_timeout, LDAP_NO_LIMIT, &answer);
-    const std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> owner(answer, m_ldap.ldap_msgfree);
+    int id = 0;
+    VXINT32 result =
+        m_ldap.ldap_search_ext(handle, base.c_str(), scope, filter.c_str(), const_cast<char**>(wanted.data()), false,
+                               nullptr, nullptr, &m_timeout, kMaxEntries, &id);
+    if (result != LDAP_SUCCESS)
+        return result;
 
-    for (LDAPMessage* entry = answer ? m_ldap.ldap_first_entry(handle, answer) : nullptr; entry;
-         entry = m_ldap.ldap_next_entry(handle, entry)) {
+    // The server is told the limits, but need not keep to them.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeout.tv_sec);
+    std::vector<VXBuffer> found;
+    std::size_t bytes = 0;
+    for (int entries = 0;;) {
+        const auto left = deadline - std::chrono::steady_clock::now();
+        if (left <= left.zero() || vxIsNetworkInterrupted()) {
+            result = left <= left.zero() ? LDAP_TIMEOUT : LDAP_USER_CANCELLED;
+            break;
+        }
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::min<decltype(left)>(left, kLongestWait));
+        timeval waitFor{0, static_cast<suseconds_t>(wait.count())};
+        LDAPMessage* message = nullptr;
+        errno = 0;
+        const int type = m_ldap.ldap_result(handle, id, LDAP_MSG_ONE, &waitFor, &message);
+        const std::unique_ptr<LDAPMessage, int (*)(LDAPMessage*)> owner(message, m_ldap.ldap_msgfree);
+        if (type == kNoMessageYet)
+            continue;
+        if (type < 0) {
+            // The library drops the connection when a message is larger than it was allowed to take.
+            const bool tooLarge = errno == ERANGE;
+            m_ldap.ldap_get_option(handle, LDAP_OPT_RESULT_CODE, &result);
+            return tooLarge ? LDAP_SIZELIMIT_EXCEEDED : result == LDAP_SUCCESS ? LDAP_SERVER_DOWN : result;
+        }
+        if (type == LDAP_RES_SEARCH_RESULT) {
+            if (m_ldap.ldap_parse_result(handle, message, &result, nullptr, nullptr, nullptr, nullptr, 0) !=
+                LDAP_SUCCESS)
+                result = LDAP_DECODING_ERROR;
+            if (result == LDAP_SUCCESS)
+                std::ranges::move(found, std::back_inserter(values));
+            return result;
+        }
+        if (type != LDAP_RES_SEARCH_ENTRY)
+            continue;
         for (const char* attribute : attributes) {
-            const std::unique_ptr<berval*, void (*)(berval**)> found(
-                m_ldap.ldap_get_values_len(handle, entry, attribute), m_ldap.ldap_value_free_len);
-            for (berval** value = found.get(); value && *value; ++value)
-                values.emplace_back(vxBytes((*value)->bv_val, (*value)->bv_len));
+            const std::unique_ptr<berval*, void (*)(berval**)> got(
+                m_ldap.ldap_get_values_len(handle, message, attribute), m_ldap.ldap_value_free_len);
+            for (berval** value = got.get(); value && *value; ++value) {
+                bytes += (*value)->bv_len;
+                found.emplace_back(vxBytes((*value)->bv_val, (*value)->bv_len));
+            }
+        }
+        if (++entries > kMaxEntries || bytes > kMaxValueBytes) {
+            result = LDAP_SIZELIMIT_EXCEEDED;
+            break;
         }
     }
+    m_ldap.ldap_abandon_ext(handle, id, nullptr, nullptr);
     return result;
 }
 

@@ -20,7 +20,10 @@ struct LdapLibrary {
     VX_IMPORT(library, ldap_set_option);
     VX_IMPORT(library, ldap_sasl_bind_s);
     VX_IMPORT(library, ldap_sasl_interactive_bind_s);
-    VX_IMPORT(library, ldap_search_ext_s);
+    VX_IMPORT(library, ldap_search_ext);
+    VX_IMPORT(library, ldap_result);
+    VX_IMPORT(library, ldap_parse_result);
+    VX_IMPORT(library, ldap_abandon_ext);
     VX_IMPORT(library, ldap_first_entry);
     VX_IMPORT(library, ldap_next_entry);
     VX_IMPORT(library, ldap_get_values_len);
@@ -28,4 +31,6 @@ struct LdapLibrary {
     VX_IMPORT(library, ldap_msgfree);
     VX_IMPORT(library, ldap_memfree);
     VX_IMPORT(library, ldap_err2string);
+    // Part of liblber, which libldap brings along.
+    VX_IMPORT(library, ber_sockbuf_ctrl);
 };

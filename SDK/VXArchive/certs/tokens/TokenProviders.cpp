@@ -2,6 +2,7 @@
 
 #include "certs/WholeFile.h"
 #include "certs/tokens/TokenModule.h"
+#include "certs/tokens/TrustedFile.h"
 #include "fs/FileSystem.h"
 
 #include <Arcavel/VXFileException.h>
@@ -10,6 +11,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -19,21 +21,45 @@ using Modules = std::vector<std::shared_ptr<TokenModule>>;
 
 std::mutex g_lock;
 std::optional<Modules> g_modules;
+std::vector<VXString> g_refusals;
 
-/// Empty when there is none.
+void refuse(const std::string& path, const std::string& reason)
+{
+    g_refusals.push_back(VXString(path) + L" (" + VXString(reason) + L")");
+}
+
+/// Empty when there is none. A module runs with the user's rights and sees the PIN, so nobody else may choose it.
 VXBuffer readConfiguration(VXSession& session)
 {
     VXString userFolder;
     g_pFileSystem->getUserDirectory(userFolder);
     for (const VXString& folder : {userFolder, VXString(session.getPath(VX_SESSION_PATH_PROGRAM_FOLDER))}) {
+        if (folder.isEmpty())
+            continue;
+        const std::string path = vxNarrow(folder + L"/pkcs11.cfg");
+        const TrustedFile file = vxCheckTrustedFile(path);
+        if (!file.refusal.empty()) {
+            refuse(path, file.refusal);
+            return {};
+        }
         try {
-            if (!folder.isEmpty())
-                return vxReadWholeFile(folder + L"/pkcs11.cfg");
+            if (!file.resolved.empty())
+                return vxReadWholeFile(VXString(file.resolved));
         } catch (const VXFileException&) {
             // On to the next place.
         }
     }
     return {};
+}
+
+/// The message without the name of the function that raised it, on one line.
+std::string reasonOf(const VXException& failure)
+{
+    std::string message = vxNarrow(failure.what());
+    message.erase(std::min(message.size(), message.rfind('\n')));
+    for (std::size_t end = message.find('\n'); end != message.npos; end = message.find('\n', end))
+        message.replace(end, 1, ": ");
+    return message;
 }
 
 /// None when the text does not have the expected shape.
@@ -58,10 +84,16 @@ Modules loadModules(VXSession& session)
 {
     Modules modules;
     for (const std::string& path : modulePaths(readConfiguration(session))) {
+        // One configuration may serve machines with different modules installed.
+        const TrustedFile file = vxCheckTrustedFile(path);
+        if (!file.refusal.empty())
+            refuse(path, file.refusal);
+        if (file.resolved.empty())
+            continue;
         try {
-            modules.push_back(std::make_shared<TokenModule>(path));
-        } catch (const VXException&) {
-            // One configuration may serve machines with different modules installed.
+            modules.push_back(std::make_shared<TokenModule>(file.resolved));
+        } catch (const VXException& failure) {
+            refuse(path, "it cannot serve as a token module: " + reasonOf(failure));
         }
     }
     return modules;
@@ -72,9 +104,17 @@ Modules loadModules(VXSession& session)
 Modules vxGetTokenModules(VXSession& session)
 {
     const std::scoped_lock guard(g_lock);
-    if (!g_modules)
+    if (!g_modules) {
+        g_refusals.clear();
         g_modules = loadModules(session);
+    }
     return *g_modules;
+}
+
+std::vector<VXString> vxGetRefusedPKCS11()
+{
+    const std::scoped_lock guard(g_lock);
+    return g_refusals;
 }
 
 VXBOOL vxIsEnabledPKCS11(VXSession* session)
@@ -86,4 +126,5 @@ void vxReleasePKCS11()
 {
     const std::scoped_lock guard(g_lock);
     g_modules.reset();
+    g_refusals.clear();
 }

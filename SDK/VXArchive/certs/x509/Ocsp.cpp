@@ -5,7 +5,11 @@
 #include <Arcavel/VXCertificate.h>
 #include <Arcavel/VXDate.h>
 
+#include <Arcavel/VXNetwork.h>
+
 #include <openssl/ocsp.h>
+
+#include <chrono>
 
 namespace {
 
@@ -19,6 +23,13 @@ constexpr long kAnyAge = -1;
 /// For an answer that names no next update.
 constexpr long kMaxAgeSeconds = 24 * 60 * 60;
 constexpr int kWrongNonce = 0;
+
+/// "http://host:port" of a URL: a server that is silent on one path is silent on the others.
+std::string serverOf(const std::string& url)
+{
+    const std::size_t host = url.find("://");
+    return url.substr(0, host == url.npos ? url.npos : url.find('/', host + 3));
+}
 
 constexpr OcspAnswer kUnknown{VX_CERT_STATUS_REVOCATION_UNKNOWN};
 constexpr OcspAnswer kOffline{VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE};
@@ -63,19 +74,30 @@ OcspAnswer readAnswer(OCSP_BASICRESP* response, OCSP_CERTID* id)
 } // namespace
 
 OcspAnswer vxAskOcspResponder(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain,
-                              X509_STORE* trusted)
+                              X509_STORE* trusted, std::set<std::string>& silent)
 {
+    using Clock = std::chrono::steady_clock;
     const OpenSSLScope scope;
     const AutoClose<STACK_OF(OPENSSL_STRING), X509_email_free> urls(X509_get1_ocsp(certificate));
     const auto id = vxOwn<CertID_Auto>(OCSP_cert_to_id(nullptr, certificate, issuer));
     const Request_Auto request = makeRequest(id.get());
     const VXBuffer body = vxEncodeDER(request.get(), i2d_OCSP_REQUEST);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(vxGetNetworkTimeout());
 
     OcspAnswer answer;
     for (int i = 0; i < sk_OPENSSL_STRING_num(urls.get()); ++i) {
-        const HttpResponse reply = vxHttpRequest(
-            &session,
-            {.url = sk_OPENSSL_STRING_value(urls.get(), i), .contentType = "application/ocsp-request", .body = body});
+        const std::string url = sk_OPENSSL_STRING_value(urls.get(), i);
+        const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+        if (silent.contains(serverOf(url)) || left <= 0 || vxIsNetworkInterrupted()) {
+            answer = kOffline;
+            continue;
+        }
+        const HttpResponse reply = vxHttpRequest(&session, {.url = url,
+                                                            .contentType = "application/ocsp-request",
+                                                            .body = body,
+                                                            .timeout = static_cast<VXUINT32>(left)});
+        if (reply.status == 0)
+            silent.insert(serverOf(url));
         const BasicResponse_Auto response =
             reply.isOK() ? verifyResponse(reply.body, request.get(), chain, trusted) : nullptr;
         answer = response ? readAnswer(response.get(), id.get()) : reply.isOK() ? kUnknown : kOffline;

@@ -3,6 +3,8 @@
 #include "certs/x509/X509Handles.h"
 
 #include <ctime>
+#include <set>
+#include <string>
 
 class VXSession;
 
@@ -14,5 +16,9 @@ struct OcspAnswer {
 /// Asks the responders that `certificate` names (RFC 6960), until one answers; a certificate that names none is good.
 /// An answer counts when it is current, is no replay, and is signed by the issuer or by a responder that the issuer
 /// appointed. `chain` and `trusted` serve to verify that.
+///
+/// All the responders of one certificate together are waited for no longer than the network time-out, and not at all
+/// once the run is interrupted. The server of a responder that did not answer is added to `silent` (as
+/// "http://host:port"), and is not asked again.
 OcspAnswer vxAskOcspResponder(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain,
-                              X509_STORE* trusted);
+                              X509_STORE* trusted, std::set<std::string>& silent);

@@ -157,7 +157,7 @@ VXUINT32 TrustStore::checkOCSP(VXSession& session, X509* certificate, X509* issu
     const std::string key(der.chars(), der.size());
     const std::scoped_lock guard(m_answersLock);
     if (!m_answers.contains(key))
-        m_answers[key] = vxAskOcspResponder(session, certificate, issuer, chain, m_store.get());
+        m_answers[key] = vxAskOcspResponder(session, certificate, issuer, chain, m_store.get(), m_silentResponders);
     const OcspAnswer& answer = m_answers[key];
     return answer.status == VX_CERT_STATUS_REVOKED && time < answer.revokedSince ? 0 : answer.status;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 /// The authorities that a session believes, and what they have revoked. Thread-safe.
@@ -37,4 +38,5 @@ private:
     /// A responder is asked about a certificate once, however many signatures that made.
     std::mutex m_answersLock;
     std::map<std::string, OcspAnswer> m_answers;
+    std::set<std::string> m_silentResponders;
 };

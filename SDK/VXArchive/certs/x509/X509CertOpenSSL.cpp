@@ -17,6 +17,7 @@
 #include <openssl/x509v3.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -43,6 +44,32 @@ VXString nameText(const X509_NAME* name, VXUINT32 selector)
     if (selector & VX_CERT_OPTION_SIMPLE)
         return vxSimpleName(name);
     return vxFullName(name, selector & VX_CERT_OPTION_ONE_LINE ? L"; " : L"\r\n");
+}
+
+/// The purposes of the extended key usage under which a key may sign files. RFC 9336 gave documents their own.
+constexpr const char* kDataSigningPurposes[] = {
+    "2.5.29.37.0",        // any purpose
+    "1.3.6.1.5.5.7.3.3",  // code signing
+    "1.3.6.1.5.5.7.3.4",  // e-mail protection
+    "1.3.6.1.5.5.7.3.36", // document signing
+};
+/// Room for the dotted text of any of them, and for longer ones, which then match none.
+constexpr int kPurposeTextSize = 80;
+
+/// Whether an extended key usage is there and names none of those. One that cannot be read names none.
+bool excludesDataSigning(const X509* certificate)
+{
+    if (X509_get_ext_by_NID(certificate, NID_ext_key_usage, -1) < 0)
+        return false;
+    const AutoClose<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free> purposes(
+        static_cast<EXTENDED_KEY_USAGE*>(X509_get_ext_d2i(certificate, NID_ext_key_usage, nullptr, nullptr)));
+    for (int index = 0; index < sk_ASN1_OBJECT_num(purposes.get()); ++index) {
+        char text[kPurposeTextSize] = {};
+        OBJ_obj2txt(text, sizeof text, sk_ASN1_OBJECT_value(purposes.get(), index), 1);
+        if (std::ranges::find(kDataSigningPurposes, std::string_view(text)) != std::end(kDataSigningPurposes))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -273,6 +300,19 @@ EVP_PKEY_Auto vxGetPrivateKeyHandle(VXSession* session, VXCertificate& certifica
     const auto* openSSLKey = dynamic_cast<const PublicKeyOpenSSL*>(key.get());
     VX_RAISE_IF(!openSSLKey, VX_E_CRYPTO_EXPORT_KEY);
     return vxShareKey(openSSLKey->getEVP());
+}
+
+VXUINT32 vxCheckSigner(const VXCertificate& signer, const VXDate* date, const VXCertificateStore* issuers)
+{
+    VXUINT32 status = signer.checkEx(date, issuers);
+    if (X509* certificate = X509CertOpenSSL::handleOf(&signer)) {
+        const OpenSSLScope scope;
+        // Without the extension every usage is allowed, and OpenSSL answers with all bits set.
+        const bool keyMaySign = X509_get_key_usage(certificate) & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION);
+        if (!keyMaySign || excludesDataSigning(certificate))
+            status |= VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_WRONG_USAGE;
+    }
+    return status;
 }
 
 VXCertificatePtr vxCreateCertificateOpenSSL(VXSession* session, VXBytes der, VXCSTR name)

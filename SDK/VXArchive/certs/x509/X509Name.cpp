@@ -33,21 +33,11 @@ VXString typeOf(const X509_NAME_ENTRY* entry)
 
 VXString vxPrintableText(VXBytes utf8)
 {
-    // A zero byte would end the conversion, and hide the rest of the text.
+    // A zero byte would end the conversion, and hide the rest of the text; it is shown as the others are.
     std::string terminable;
     for (const VXBYTE byte : utf8)
-        terminable += byte == 0 ? std::string("\\00") : std::string(1, static_cast<char>(byte));
-
-    const VXString decoded(terminable, VX_CP_UTF8);
-    std::wstring text;
-    for (const VXCHAR character : decoded.view()) {
-        const auto code = static_cast<VXBYTE>(character);
-        if (vxIsControlCharacter(character))
-            text.append(L"\\").append(vxHexText({&code, 1}).view());
-        else
-            text += character;
-    }
-    return VXString(text);
+        terminable += byte == 0 ? std::string("\\x00") : std::string(1, static_cast<char>(byte));
+    return vxShownText(VXString(terminable, VX_CP_UTF8).view());
 }
 
 VXString vxFullName(const X509_NAME* name, VXCSTR separator)

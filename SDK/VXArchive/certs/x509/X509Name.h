@@ -5,7 +5,8 @@
 #include <openssl/types.h>
 
 // The texts of certificates come from strangers, and end up on terminals and in lists that are split at line ends. So
-// control characters are written as a backslash and two hexadecimal digits.
+// control characters are written as in every other name that is shown (core/ShownText.h): "\x" and two lower-case
+// hexadecimal digits.
 
 VXString vxPrintableText(VXBytes utf8);
 

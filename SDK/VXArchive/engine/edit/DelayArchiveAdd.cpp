@@ -6,11 +6,13 @@
 #include "engine/edit/DelayArchiveItem.h"
 #include "engine/link/DataLinkFile.h"
 #include "engine/link/DataLinkMoniker.h"
+#include "fs/FileStatus.h"
 #include "model/ArchiveFolderItem.h"
 
 #include <Arcavel/VXItemFilter.h>
 
 #include <map>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -27,6 +29,30 @@ VXArchiveItem* findNamesake(ArchiveFolder& level, VXCSTR path)
 VXString withoutTrailingSlashes(std::wstring_view path)
 {
     return VXString(path.substr(0, path.find_last_not_of(L'/') + 1));
+}
+
+/// The file that a pending item of this run is to be read from, if it is one.
+const DataLinkFile* sourceFileOf(VXArchiveItem& item)
+{
+    const auto* pending = vx_qi<DelayArchiveItem>(&item);
+    return pending ? vx_qi<DataLinkFile>(pending->getDataLink()) : nullptr;
+}
+
+std::optional<VXFileIdentity> identityOfFile(const VXString& path)
+{
+    struct stat status {};
+    if (stat(vxNarrow(path).c_str(), &status) != 0)
+        return std::nullopt;
+    return identityOf(status);
+}
+
+/// Whether the two names, each of which may be a path relative to the current folder, lead to the same file.
+bool isSameFile(const VXString& one, const VXString& other)
+{
+    if (one == other)
+        return true;
+    const std::optional<VXFileIdentity> first = identityOfFile(one);
+    return first && first == identityOfFile(other);
 }
 
 } // namespace
@@ -59,7 +85,10 @@ private:
     VXArchiveItem* newTree(DiskFile& file, VXArchiveFolder* folder);
     VXArchiveItem* newFile(DiskFile& file, VXUINT32 diskAttributes, VXArchiveFolder* folder);
 
-    Clash resolveClash(VXStat& stat, ArchiveFolder*& level, VXArchiveItem*& existing);
+    Clash resolveClash(VXStat& stat, VXDataLink* link, ArchiveFolder*& level, VXArchiveItem*& existing);
+    /// Whether the file of `link` is another than the one that `existing` is already to be read from in this run:
+    /// two sources that would be stored under one name. The one that comes later is reported and left out.
+    bool leavesOut(VXDataLink* link, VXArchiveItem& existing) const;
     Clash askListener(VXStat& stat, ArchiveFolder*& level, VXArchiveItem*& existing);
     void giveNumberedName(VXStat& stat, ArchiveFolder& level);
     VXArchiveItem* insert(const VXStat& stat, VXDataLink* link, ArchiveFolder& level);
@@ -168,7 +197,7 @@ VXArchiveItem* DelayArchive::Adder::newItem(VXStat& stat, VXDataLink* link, VXAr
         return existing;
 
     m_disk.maskAttributes(stat);
-    const Clash clash = resolveClash(stat, level, existing);
+    const Clash clash = resolveClash(stat, link, level, existing);
     if (clash != Clash::replace)
         return clash == Clash::none ? insert(stat, link, *level) : nullptr;
 
@@ -180,12 +209,14 @@ VXArchiveItem* DelayArchive::Adder::newItem(VXStat& stat, VXDataLink* link, VXAr
 }
 
 /// May give the new item another name and folder, and so another item to replace.
-DelayArchive::Adder::Clash DelayArchive::Adder::resolveClash(VXStat& stat, ArchiveFolder*& level,
+DelayArchive::Adder::Clash DelayArchive::Adder::resolveClash(VXStat& stat, VXDataLink* link, ArchiveFolder*& level,
                                                              VXArchiveItem*& existing)
 {
     const VX_PROCESS_MODE mode = m_options.getProcessMode();
     if (!existing)
         return mode == VX_PROCESS_MODE_FRESHEN ? Clash::keep : Clash::none;
+    if (!stat.isFolder() && m_options.getOverwrite() != VX_OVERWRITE_INCREMENT && leavesOut(link, *existing))
+        return Clash::keep;
     if (mode != VX_PROCESS_MODE_ALL)
         return existing->getDate(VX_DATE_MODIFY) < stat.getModifyDate() ? Clash::replace : Clash::keep;
     if (existing->hasFlag(VX_ITEM_FLAG_DELETED))
@@ -232,6 +263,18 @@ DelayArchive::Adder::Clash DelayArchive::Adder::askListener(VXStat& stat, Archiv
         existing = findNamesake(*level, stat.getName());
     }
     return Clash::none;
+}
+
+bool DelayArchive::Adder::leavesOut(VXDataLink* link, VXArchiveItem& existing) const
+{
+    const auto* added = vx_qi<DataLinkFile>(link);
+    const DataLinkFile* first = sourceFileOf(existing);
+    if (!added || !first || existing.hasFlag(VX_ITEM_FLAG_FOLDER | VX_ITEM_FLAG_DELETED) ||
+        isSameFile(first->getFileName(), added->getFileName()))
+        return false;
+    vxCheckAbort(ArchiveProgress(m_context, &m_archive)
+                     .end(&existing, VX_PROGRESS_ADD_FILE, added->getFileName(), VX_E_ARCHIVE_DUPLICATE_ITEM));
+    return true;
 }
 
 void DelayArchive::Adder::giveNumberedName(VXStat& stat, ArchiveFolder& level)

@@ -12,6 +12,7 @@
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXCertificateStore.h>
+#include <Arcavel/VXCompressProfile.h>
 #include <Arcavel/VXCryptoMethod.h>
 #include <Arcavel/VXSfxEngine.h>
 #include <Arcavel/VXSfxOptions.h>
@@ -52,14 +53,22 @@ void askForEncryption(VXItemOptions* options)
         options->setOptionFlags(options->getOptionFlags() | VX_ITEM_OPTION_REENCRYPT);
 }
 
+/// A compression profile takes the place of the method beside it.
+VXCompressMethod methodInForce(const VXItemOptions& options)
+{
+    const VXPtr<VXCompressProfile> profile = options.getCompressProfile();
+    return profile ? profile->getCompressMethod() : options.getCompressMethod();
+}
+
 } // namespace
 
 /// One save, from its first notification to its last.
 class DelayArchive::Saver {
 public:
     /// Works with a copy of the options that are given, or else with the archive's own.
+    /// `itemOptions`, which may be null, tell how the file around an archive held in another is compressed.
     Saver(DelayArchive& archive, VXArchiveContext* context, VX_ARCHIVE_TYPE type, VXArchiveOptions* options,
-          VX_ITEM_SORT sort);
+          const VXItemOptions* itemOptions, VX_ITEM_SORT sort);
 
     void save(VXCSTR fileName, const VXStat* stat);
     VXDelayArchivePtr saveCopy(VXCSTR fileName, const VXStat* stat);
@@ -93,11 +102,13 @@ private:
 };
 
 DelayArchive::Saver::Saver(DelayArchive& archive, VXArchiveContext* context, VX_ARCHIVE_TYPE type,
-                           VXArchiveOptions* options, VX_ITEM_SORT sort)
+                           VXArchiveOptions* options, const VXItemOptions* itemOptions, VX_ITEM_SORT sort)
     : m_archive(archive), m_context(context ? VXPtr(context) : vxCreateArchiveContext(archive.m_pSession)),
       m_type(type), m_options(options ? ArchiveOptions::create(options) : archive.m_pOptions), m_sort(sort),
       m_progress(m_context, &archive)
 {
+    if (auto* settings = vx_qi<ArchiveOptions>(m_options.get()); settings && itemOptions)
+        settings->setOuterCompression(methodInForce(*itemOptions));
     limitThreads();
     shareEncryption();
 }
@@ -132,7 +143,7 @@ void DelayArchive::Saver::save(VXCSTR fileName, const VXStat* stat)
 
         m_archive.m_sourceName = fullPath;
         MovedSources(m_context, &m_archive, tree.storedItems())
-            .remove(vx_qi<CreateArchive>(writer)->getWrittenFiles(), m_options->getFileWipe());
+            .remove(*vx_qi<CreateArchive>(writer), m_options->getFileWipe());
         if (result)
             m_archive.load(result);
         else if (auto* replaced = overSource ? vx_qi<ExtractArchive>(m_archive.m_pSourceArchive) : nullptr)
@@ -343,26 +354,26 @@ void DelayArchive::Saver::setArchiveDates(VXStat& stat) const
 }
 
 void DelayArchive::save(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options,
-                        VXItemOptions*, VX_ITEM_SORT sort)
+                        VXItemOptions* itemOptions, VX_ITEM_SORT sort)
 {
     const VXString name = fileName ? VXString(fileName) : m_sourceName;
     VX_RAISE_IF(name.isEmpty(), VX_E_INVALID_PARAMETER);
-    Saver(*this, context, m_type, options, sort).save(name, stat);
+    Saver(*this, context, m_type, options, itemOptions, sort).save(name, stat);
 }
 
 VXDelayArchivePtr DelayArchive::saveCopy(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat,
-                                         VX_ARCHIVE_TYPE type, VXArchiveOptions* options, VXItemOptions*,
+                                         VX_ARCHIVE_TYPE type, VXArchiveOptions* options, VXItemOptions* itemOptions,
                                          VX_ITEM_SORT sort)
 {
     VX_RAISE_IF(!fileName, VX_E_INVALID_PARAMETER);
     requireDelayFlag(ALLOW_SAVE_AS);
-    return Saver(*this, context, type, options, sort).saveCopy(fileName, stat);
+    return Saver(*this, context, type, options, itemOptions, sort).saveCopy(fileName, stat);
 }
 
 VXDelayArchivePtr DelayArchive::saveCopyStream(VXArchiveContext* context, VXStream* stream, VX_ARCHIVE_TYPE type,
-                                               VXArchiveOptions* options, VXItemOptions*, VX_ITEM_SORT sort)
+                                               VXArchiveOptions* options, VXItemOptions* itemOptions, VX_ITEM_SORT sort)
 {
     VX_RAISE_IF(!stream, VX_E_INVALID_PARAMETER);
     requireDelayFlag(ALLOW_SAVE_AS);
-    return Saver(*this, context, type, options, sort).saveCopy(stream);
+    return Saver(*this, context, type, options, itemOptions, sort).saveCopy(stream);
 }

@@ -1,5 +1,6 @@
 #include "engine/edit/MovedSources.h"
 
+#include "engine/CreateArchive.h"
 #include "engine/ItemRange.h"
 #include "engine/edit/DelayArchiveItem.h"
 #include "engine/link/DataLinkFile.h"
@@ -26,18 +27,20 @@ void MovedSources::collect(VXArchiveFolder* folder, const std::unordered_set<con
     }
 }
 
-void MovedSources::remove(const std::vector<VXString>& archiveFiles, VX_FILE_WIPE wipe)
+void MovedSources::remove(const CreateArchive& writer, VX_FILE_WIPE wipe)
 {
     if (m_items.empty())
         return;
     ArchiveFiles spared;
-    for (const VXString& file : archiveFiles) {
+    for (const VXString& file : writer.getWrittenFiles()) {
         vxSyncFile(file);
         vxSyncFolderOf(file);
         spared.add(file);
     }
 
     const ArchiveProgress progress(m_context, m_archive);
+    // Another run has put its own archive there: what it holds is not ours to vouch for.
+    const bool archiveInPlace = writer.hasWrittenFilesInPlace();
     VXUINT32 result = VX_S_OK;
     try {
         vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DELETE_SOURCE, nullptr, m_items.size()));
@@ -45,7 +48,9 @@ void MovedSources::remove(const std::vector<VXString>& archiveFiles, VX_FILE_WIP
         for (DelayArchiveItem* item : m_items) {
             const VXString& path = vx_qi<DataLinkFile>(item)->getFileName();
             progress.step(item, VX_PROGRESS_DELETE_SOURCE, path, ++done, m_items.size());
-            const VXUINT32 status = spared.containsEntry(path) ? VX_S_OK : removeSource(*item, path, wipe);
+            VXUINT32 status = VX_S_OK;
+            if (!spared.containsEntry(path))
+                status = archiveInPlace ? removeSource(writer, *item, path, wipe) : VX_E_FILE_SHARE_VIOLATION;
             if (status != VX_S_OK)
                 vxCheckAbort(progress.result(item, VX_PROGRESS_DELETE_SOURCE_FILE, path, status));
         }
@@ -56,11 +61,15 @@ void MovedSources::remove(const std::vector<VXString>& archiveFiles, VX_FILE_WIP
     vxCheckAbort(result);
 }
 
-VXUINT32 MovedSources::removeSource(DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe) const
+VXUINT32 MovedSources::removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path,
+                                    VX_FILE_WIPE wipe) const
 {
     try {
         if (item.hasFlag(VX_ITEM_FLAG_FOLDER))
             return g_pFileSystem->deleteFolder(path, false) ? VX_S_OK : VX_E_FAIL;
+        // What was written to the file after it was read is in the archive only if nothing was.
+        if (const std::optional<FileVersion> read = writer.getSourceVersion(path); read && read != versionOfFile(path))
+            return VX_E_ARCHIVE_SOURCE_CHANGED;
         const bool removed = wipe == VX_FILE_WIPE_NONE ? g_pFileSystem->deleteFile(path)
                                                        : vxFileWipe(m_context, m_archive, &item, path, wipe);
         return removed ? VX_S_OK : VX_E_FAIL;

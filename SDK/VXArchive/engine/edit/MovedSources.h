@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+class CreateArchive;
 class DelayArchiveItem;
 class VXArchiveFolder;
 
@@ -20,13 +21,14 @@ public:
     MovedSources(VXArchiveContext* context, VXArchiveRootFolder* archive,
                  const std::unordered_set<const DelayArchiveItem*>& stored);
 
-    /// Makes sure that `archiveFiles` are on disk, and only then removes the sources, never those files themselves.
-    /// A source that cannot be removed is reported, and raises nothing.
-    void remove(const std::vector<VXString>& archiveFiles, VX_FILE_WIPE wipe);
+    /// Makes sure that the files that `writer` wrote are on disk, and only then removes the sources, never those files
+    /// themselves. Nothing is removed once another archive has taken the place of those files, nor a source that has
+    /// changed since the writer opened it. A source that stays is reported, and raises nothing.
+    void remove(const CreateArchive& writer, VX_FILE_WIPE wipe);
 
 private:
     void collect(VXArchiveFolder* folder, const std::unordered_set<const DelayArchiveItem*>& stored);
-    VXUINT32 removeSource(DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe) const;
+    VXUINT32 removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe) const;
 
     VXArchiveContext* m_context;
     VXArchiveRootFolder* m_archive;

@@ -4,6 +4,7 @@
 #include "engine/WorkerThread.h"
 #include "engine/edit/DelayArchiveItem.h"
 #include "engine/link/DataLinkArchive.h"
+#include "engine/link/DataLinkFile.h"
 #include "model/ArchiveFolderItem.h"
 #include "model/ItemOptions.h"
 
@@ -41,6 +42,14 @@ VXArchiveItem* deletedTargetOf(VXArchiveItem* item)
     VXArchiveItem* target = link && link->isLink() == VX_LINK_HARD ? link->getLinkedItem(0) : nullptr;
     const bool isEntry = target && !target->hasFlag(VX_ITEM_FLAG_FOLDER) && !vx_qi<DelayArchiveItem>(target);
     return isEntry && target->hasFlag(VX_ITEM_FLAG_DELETED) ? target : nullptr;
+}
+
+/// Whether `file` is one of several names of a file that the writer is asked to store as hard links.
+bool mayBeHardLink(VXArchiveItem* file)
+{
+    const auto* item = vx_qi<DelayArchiveItem>(file);
+    return item && vx_qi<DataLinkFile>(item->getDataLink()) &&
+           (item->options().getOptionFlags() & VX_ITEM_OPTION_HARD_LINKS) && statOf(item, kOwnName).getLinkCount() > 1;
 }
 
 } // namespace
@@ -87,7 +96,7 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
     CVXEventQueue<VXArchiveItem*, true> queue;
     VXAutoCriticalSection lock;
     std::vector<Outcome> outcomes;
-    std::exception_ptr firstFailure;
+    FirstFailure first;
     std::atomic<bool> failed = false;
 
     const auto guarded = [&](auto work) {
@@ -97,33 +106,40 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
             queue.abort();
             const VXCriticalSection guard(lock);
             if (!failed.exchange(true))
-                firstFailure = std::current_exception();
+                first = {std::current_exception(), m_setup.writer->getOutputError() != VX_S_OK};
         }
     };
-    const auto writeQueuedFiles = [&] {
-        for (VXArchiveItem* file = nullptr; queue.pop(file); m_setup.progress.step(file)) {
-            const Outcome outcome = saveDelayItem(file, VX_ITEM_STAT_FULL_NAME, nullptr);
+    const auto writeFile = [&](VXArchiveItem* file) {
+        const Outcome outcome = saveDelayItem(file, VX_ITEM_STAT_FULL_NAME, nullptr);
+        {
             const VXCriticalSection guard(lock);
             outcomes.push_back(outcome);
         }
+        m_setup.progress.step(file);
+    };
+    const auto writeQueuedFiles = [&] {
+        for (VXArchiveItem* file = nullptr; queue.pop(file);)
+            writeFile(file);
     };
 
     std::vector<std::jthread> workers;
     guarded([&] {
         while (workers.size() < std::max(threadCount, 1U))
             workers.emplace_back() = vxStartWorkerThread([&] { guarded(writeQueuedFiles); });
-        feedWorkers(queue, failed);
+        feedWorkers(queue, failed, writeFile);
     });
     queue.complete();
     workers.clear();
-    finishMT(firstFailure);
+    finishMT(first);
 
     for (const Outcome& outcome : outcomes)
         updateDelayItem(outcome);
 }
 
-/// Writes the folders and the unchanged files itself, and queues the files that have new data.
-void TreeWriter::feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed)
+/// Writes the folders, the unchanged files and those that may be hard links itself, and queues the other files that
+/// have new data.
+void TreeWriter::feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed,
+                             const std::function<void(VXArchiveItem*)>& writeHere)
 {
     m_setup.writer->setArchiveFolderFlags(VX_INSERT_RAW_NAME);
     for (VXArchiveItem* folder : ItemRange::tree(m_setup.archive, VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_DELETED))
@@ -137,20 +153,26 @@ void TreeWriter::feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const s
         }
         // The listeners' last chance to change the item's options.
         vxCheckAbort(m_progress.result(file, VX_PROGRESS_ADD_FILE, nullptr, VX_S_OK));
-        queue.push(file);
+        // The writer makes the names of a file after the first into links to it. Which name is the first must not
+        // depend on which thread gets there first, and the link must not be sought before the first is written.
+        if (mayBeHardLink(file))
+            writeHere(file);
+        else
+            queue.push(file);
     }
 }
 
-/// Raises what ended the walk or the output, once the workers have stopped.
-void TreeWriter::finishMT(const std::exception_ptr& firstFailure)
+/// Raises what ended the walk or the output, whichever came first, once the workers have stopped.
+void TreeWriter::finishMT(const FirstFailure& first)
 {
-    // A failure of the output is the cause of whatever the workers then ran into.
-    if (firstFailure && m_setup.writer->getOutputError() == VX_S_OK)
-        std::rethrow_exception(firstFailure);
+    // A thread that ran into a failed output only met the consequence. The writer keeps its own first failure, be it
+    // of the output or of the item that made it give up.
+    if (first.failure && !first.afterOutput)
+        std::rethrow_exception(first.failure);
     const VXUINT32 outputStatus = vx_qi<VXZipCreateArchive>(m_setup.writer)->waitForOutput();
     VX_RAISE_IF(outputStatus != VX_S_OK, outputStatus);
-    if (firstFailure)
-        std::rethrow_exception(firstFailure);
+    if (first.failure)
+        std::rethrow_exception(first.failure);
 }
 
 /// Runs `write`, which returns the item's result, between the item's notifications. False when it raised a failure that

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <unordered_set>
 
 class DelayArchiveItem;
@@ -79,9 +80,16 @@ private:
         bool fromOwnLink = false;
     };
 
+    /// What ended a threaded save first, and whether the output had failed by then.
+    struct FirstFailure {
+        std::exception_ptr failure;
+        bool afterOutput = false;
+    };
+
     void saveLevel(VXArchiveFolder* folder, VXArchiveFolder* target);
-    void feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed);
-    void finishMT(const std::exception_ptr& firstFailure);
+    void feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const std::atomic<bool>& failed,
+                     const std::function<void(VXArchiveItem*)>& writeHere);
+    void finishMT(const FirstFailure& first);
     template <class Write>
     bool saveReported(VXArchiveItem* item, Write write);
     bool endsTheSave(VXArchiveItem* item, VXUINT32 status) const;

@@ -11,6 +11,7 @@
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXItemOptions.h>
 #include <Arcavel/VXSfxEngine.h>
 
 #include <sys/stat.h>
@@ -18,7 +19,7 @@
 namespace {
 
 /// These steer the entry points and mean nothing to a writer.
-constexpr VXUINT32 kFactoryFlags = VX_ARCHIVE_FLAG_TEMP_FILE | VX_ARCHIVE_FLAG_FILE_ADDER;
+constexpr VXUINT32 kFactoryFlags = VX_ARCHIVE_FLAG_TEMP_FILE | VX_ARCHIVE_FLAG_FILE_ADDER | VX_ARCHIVE_FLAG_REPLACE_SET;
 
 /// What a writer is made from.
 struct WriterSetup {
@@ -67,6 +68,18 @@ VXStat describeInnerArchive(const VXStat* outerStat, VX_ARCHIVE_TYPE innerType)
     return stat;
 }
 
+/// Options for the one item of the outer file that hold only how it is compressed, or null for its writer's own
+/// choice. A message keeps to its own settings.
+VXPtr<VXItemOptions> compressionOfOuter(VX_ARCHIVE_TYPE outerType, const ArchiveOptions* options)
+{
+    const bool compresses = outerType == VX_ARCHIVE_TYPE_GZIP || outerType == VX_ARCHIVE_TYPE_BZIP2;
+    if (!compresses || !options || !options->getOuterCompression())
+        return nullptr;
+    VXPtr<VXItemOptions> only = vxCreateItemOptions(outerType);
+    only->setCompressMethod(*options->getOuterCompression());
+    return only;
+}
+
 VXCreateArchivePtr newNestedArchive(const WriterSetup& setup)
 {
     WriterSetup outerSetup = setup;
@@ -75,13 +88,15 @@ VXCreateArchivePtr newNestedArchive(const WriterSetup& setup)
     const CreateArchivePtr outer = newCreateArchive(outerSetup);
     ScopeExit abortOuter([&] { outer->abort(setup.context); });
     outer->setParentArchive(true);
-    if (const auto* options = vx_qi<ArchiveOptions>(setup.options))
+    const auto* options = vx_qi<ArchiveOptions>(setup.options);
+    if (options)
         outer->setComment(options->getComment());
 
     const VX_ARCHIVE_TYPE innerType = vxInnerArchiveType(setup.type);
     VXStat itemStat = describeInnerArchive(setup.stat, innerType);
     VXStreamPtr itemData;
-    outer->addItemBegin(setup.context, itemStat, nullptr, itemData, nullptr);
+    const VXPtr<VXItemOptions> outerOptions = compressionOfOuter(outerSetup.type, options);
+    outer->addItemBegin(setup.context, itemStat, nullptr, itemData, outerOptions);
     const CreateArchivePtr inner =
         newCreateArchive({setup.session, setup.context, itemData, innerType, &itemStat, setup.options, setup.flags});
     inner->nestInside(outer);
@@ -99,7 +114,8 @@ VXCreateArchivePtr newWriter(const WriterSetup& setup)
 }
 
 /// Empty when the archive is to be one plain file.
-VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options)
+VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options,
+                             VXUINT32 flags)
 {
     const VXUINT64 segmentSize = options ? options->getSegmentSize() : VX_SEGMENT_SIZE_AUTO;
     if (!context || !context->getSplitListener() || segmentSize == VX_SEGMENT_SIZE_NONE)
@@ -115,14 +131,16 @@ VXStreamPtr createZipVolumes(VXArchiveContext* context, VXCSTR fileName, const V
         mode |= VX_ZIP_VOLUMES_SFX;
     if (stat)
         mode |= VX_ZIP_VOLUMES_USE_STAT;
+    if (flags & VX_ARCHIVE_FLAG_REPLACE_SET)
+        mode |= VX_ZIP_VOLUMES_REPLACE;
     return vxCreateZipVolumes(context, fileName, stat, segmentSize, mode, nullptr, options);
 }
 
 /// Empty unless the archive is a ZIP archive in volumes.
 VXStreamPtr createZipVolumesFor(VXArchiveContext* context, VX_ARCHIVE_TYPE type, VXCSTR fileName, const VXStat* stat,
-                                VXArchiveOptions* options)
+                                VXArchiveOptions* options, VXUINT32 flags)
 {
-    return type == VX_ARCHIVE_TYPE_ZIP ? createZipVolumes(context, fileName, stat, options) : VXStreamPtr();
+    return type == VX_ARCHIVE_TYPE_ZIP ? createZipVolumes(context, fileName, stat, options, flags) : VXStreamPtr();
 }
 
 /// A plain file is written under a name of its own beside the archive and renamed when complete, so that a kill
@@ -187,7 +205,7 @@ VXCreateArchiveFilePtr vxCreateArchiveFileEx(VXSession* session, VXArchiveContex
     VXStreamPtr stream;
     if (setup.targetArchive) {
         stream = createTempOutput(options);
-    } else if (toSpecialFile || !(stream = createZipVolumesFor(context, type, fileName, stat, options))) {
+    } else if (toSpecialFile || !(stream = createZipVolumesFor(context, type, fileName, stat, options, flags))) {
         if (!toSpecialFile && (stream = createSiblingOutput(fileName)))
             setup.targetArchive = fileName;
         else

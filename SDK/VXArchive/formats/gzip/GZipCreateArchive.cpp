@@ -1,3 +1,4 @@
+#include "compress/StoredDeflateStream.h"
 #include "engine/single/SingleFileWriter.h"
 #include "formats/gzip/GZipArchiveItem.h"
 #include "formats/gzip/GZipExtractArchive.h"
@@ -25,8 +26,12 @@ private:
 
     VXStreamPtr openEncoder(const VXItemOptions& options) override
     {
-        m_compressor = vxCreateCompressStreamEx(m_pSession, m_pStream, true, VX_COMPRESS_METHOD_DEFLATE,
-                                                options.getCompressMethod().getLevel(), 0);
+        const VXCompressMethod& method = options.getCompressMethod();
+        // Deflate has no level for storing, but a block kind: a gzip file asked not to compress holds only those.
+        m_compressor = method.getMethodID() == VX_COMPRESS_METHOD_STORE
+                           ? StoredDeflateStream::create(m_pStream)
+                           : vxCreateCompressStreamEx(m_pSession, m_pStream, true, VX_COMPRESS_METHOD_DEFLATE,
+                                                      method.getLevel(), 0);
         m_hash = HashStream::create(m_pSession, m_compressor, VX_HASH_ALG_CRC32);
         return m_hash;
     }

@@ -26,7 +26,9 @@ void RarContent::checkReadable(std::size_t index) const
 bool RarContent::extract(std::size_t index, VXStream* target)
 {
     const RarEntry& entry = m_entries[index];
-    if (entry.size == 0 || entry.isDatalessLink)
+    // Stored data are taken whatever the size says, so that an entry that claims to be empty cannot hide them.
+    const bool holdsNothing = entry.size == 0 && (entry.method != RarEntry::kStored || entry.packedSize() == 0);
+    if (holdsNothing || entry.isDatalessLink)
         return true;
 
     VXUINT32 crc = VX_CRC32_INITIAL;

@@ -1,5 +1,6 @@
 #include "formats/readonly/SolidArchive.h"
 
+#include "crypto/SealedStream.h"
 #include <Arcavel/VXFileStream.h>
 
 void SolidArchive::fileEntry(VXArchiveContext* context, VXUINT32 index, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
@@ -14,7 +15,8 @@ VXStreamPtr SolidArchive::openData(VXArchiveContext* context, VXArchiveItem* ite
     const VXUINT64 index = item->getStreamOffset(VX_ITEM_POSITION_DATA);
     VX_RAISE_IF(getItemByIndex(index) != item, VX_E_INVALID_PARAMETER, "pMyItem == __null");
 
-    const VXStreamPtr data = vxCreateTempFileStream(m_pOptions->getTempPath());
+    // The entry may have been deciphered, and is not to be read on disk by others.
+    const VXStreamPtr data = SealedStream::create(vxCreateTempFileStream(m_pOptions->getTempPath()), 0);
     extractEntry(context, static_cast<VXUINT32>(index), data);
     data->seek(0, VX_SEEK_DIR_BEGIN);
     return data;

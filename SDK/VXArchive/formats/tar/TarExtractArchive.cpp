@@ -1,5 +1,6 @@
 #include "formats/tar/TarExtractArchive.h"
 
+#include "crypto/SealedStream.h"
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
 #include "formats/tar/TarArchiveItem.h"
@@ -160,7 +161,8 @@ VXStreamPtr TarExtractArchive::getTemporaryCopy(VXArchiveContext* context)
     if (copy)
         return copy;
 
-    copy = vxCreateTempFileStream(m_pOptions->getTempPath());
+    // The archive may have been deciphered on its way here, and may be going into an encrypted message again.
+    copy = SealedStream::create(vxCreateTempFileStream(m_pOptions->getTempPath()), 0);
     const VXStreamPtr archive = getArchiveStream(context);
     archive->seek(0, VX_SEEK_DIR_BEGIN);
     archive->copyTo(copy);

@@ -33,6 +33,20 @@ VXStreamPtr getDecompressStream(VXStream* stream, const ZipArchiveItem& item, VX
     return expander;
 }
 
+/// Whether the entry's data can be read to their end without knowing the size they expand to.
+bool endsByItself(const ZipArchiveItem& item)
+{
+    switch (item.getCompressMethodID()) {
+    case VX_COMPRESS_METHOD_CMPSC:
+    case VX_COMPRESS_METHOD_WAVPACK:
+        return false;
+    case VX_COMPRESS_METHOD_LZMA:
+        return item.hasGeneralFlags(ZIP_FLAG_LZMA_END_MARKER);
+    default:
+        return true;
+    }
+}
+
 /// `target`, which may be null, behind the conversion to those line ends.
 VXStreamPtr withLineEnds(VXStream* target, const ZipArchiveItem& item, VX_EOL lineEnds)
 {
@@ -98,13 +112,15 @@ VXStreamPtr ZipExtractArchive::openStoredData(VXStream& archive, ZipArchiveItem&
     return vxCreateSubStream(&archive, item.getCompressSize());
 }
 
-/// The entry's size or, where its header does not tell, all there is.
+/// The entry's size or, where its header does not tell, all there is. A size of 0 is not taken on trust where the
+/// data end by themselves: they are expanded whole, and the CRC tells whether the size or the data are wrong.
 VXUINT64 ZipExtractArchive::bytesToCopy(const ZipArchiveItem& item) const
 {
     const bool deferred = item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
     const bool masked = item.hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL) && item.getCompressSize() != 0;
     const bool sizeIsOpen = item.getSize() == 0 && item.getCompressMethodID() != VX_COMPRESS_METHOD_STORE;
-    return (deferred && m_walk) || (sizeIsOpen && (deferred || masked)) ? VX_COPY_ALL : item.getSize();
+    const bool mayHoldMore = item.getSize() == 0 && item.getCompressSize() != 0 && endsByItself(item);
+    return (deferred && m_walk) || (sizeIsOpen && (deferred || masked)) || mayHoldMore ? VX_COPY_ALL : item.getSize();
 }
 
 VXUINT64 ZipExtractArchive::extractToStream(VXArchiveContext* context, VXArchiveItem* item, VXStream* target,

@@ -19,6 +19,7 @@ class ZipMultiStream final : public VXInterface<ZipMultiStream, VX_IID_ZIP_MULTI
 public:
     static constexpr VXUINT16 FLAG_SFX = VX_ZIP_VOLUMES_SFX;
     static constexpr VXUINT16 FLAG_SPAN = VX_ZIP_VOLUMES_SPANNED;
+    static constexpr VXUINT16 FLAG_REPLACE = VX_ZIP_VOLUMES_REPLACE;
 
     /// Opens nothing yet. `stat`, which written segments get, `archive` and `options` may be null; `fileSystem` is
     /// asked about drives and labels, and is the engine's own when null.
@@ -67,6 +68,8 @@ private:
     VXString finalName(VXUINT32 segment) const;
     void giveFinalName(VXUINT32 segment, const VXString& finalName);
     void publishSplitSet();
+    bool mayTakeName(const VXString& folder, const VXString& name) const;
+    void removeOlderSegments(VXUINT32 from);
     void applyStat(VXCSTR fileName, bool executable);
     VXStreamPtr createFile();
     VXStreamPtr createHiddenFile(const VXString& folder);

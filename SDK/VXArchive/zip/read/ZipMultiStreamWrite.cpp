@@ -1,6 +1,7 @@
 // ZipMultiStream: making the segments of a set.
 
 #include "core/ScopeExit.h"
+#include "fs/ChangeLock.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "zip/read/CheckFormat.h"
@@ -136,7 +137,7 @@ void ZipMultiStream::publishSplitSet()
     const VXUINT32 last = m_segmentCount - 1;
     const VXString lastName = finalName(last);
     // A file that has come there since the set was begun is not the set's to replace.
-    if (exists(lastName))
+    if (!mayTakeName(m_segmentFolders[last], lastSegmentName(last)))
         vxRaiseFile(VX_E_FILE_EXISTS, lastName);
     for (VXUINT32 segment = 0; segment < last; ++segment)
         applyStat(getSegmentName(segment), segment == 0 && hasFlag(FLAG_SFX));
@@ -148,10 +149,29 @@ void ZipMultiStream::publishSplitSet()
         if (segment == 0 || m_segmentFolders[segment] != m_segmentFolders[segment - 1])
             syncFolderOf(getSegmentName(segment));
     }
+    ChangeLock::holdReplacement(lastName, getSegmentName(last));
     giveFinalName(last, lastName);
     syncFolderOf(lastName);
     m_published = true;
     m_fileName = lastName;
+    if (hasFlag(FLAG_REPLACE))
+        removeOlderSegments(last);
+}
+
+/// The last segment's name may be taken only by a set that replaces the one of that name beside the archive.
+bool ZipMultiStream::mayTakeName(const VXString& folder, const VXString& name) const
+{
+    return !exists(folder + name) || (hasFlag(FLAG_REPLACE) && folder == m_folder);
+}
+
+/// What is left of an older set of the same name that had more segments than this one.
+void ZipMultiStream::removeOlderSegments(VXUINT32 from)
+{
+    for (VXUINT32 segment = from;; ++segment) {
+        const VXString older = m_folder + m_baseName + segmentEnding(segment);
+        if (!exists(older) || !m_fileSystem->deleteFile(older))
+            return;
+    }
 }
 
 void ZipMultiStream::applyStat(VXCSTR fileName, bool executable)
@@ -195,7 +215,7 @@ VXStreamPtr ZipMultiStream::createSplitSegment(VXUINT32 segment)
     const VXString name = lastSegmentName(segment);
     VXString folder = m_folder;
     do {
-        if (exists(folder + name))
+        if (!mayTakeName(folder, name))
             continue;
         const VXStreamPtr file = createHiddenFile(folder);
         if (!file)

@@ -196,7 +196,8 @@ VXUINT32 ZipDS::certificateStatus(VXCertificate& signer)
     const VXCertificateStorePtr issuers = getStore(ZIP_EXTRA_CERTIFICATES);
     const std::lock_guard lock(m_lock);
     if (!m_certificateStatus.contains(&signer))
-        m_certificateStatus.emplace(&signer, signer.checkEx(m_judgedAt.isEmpty() ? nullptr : &m_judgedAt, issuers));
+        m_certificateStatus.emplace(&signer,
+                                    vxCheckSigner(signer, m_judgedAt.isEmpty() ? nullptr : &m_judgedAt, issuers));
     return m_certificateStatus[&signer];
 }
 

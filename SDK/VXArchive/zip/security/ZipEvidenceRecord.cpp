@@ -41,6 +41,14 @@ VXString timeText(VXDate time)
     return text;
 }
 
+/// An authority speaks for the time of its token only if it was one at that time; its word is relied on until `until`
+/// (empty for now). A token that it could not give proves no time.
+VXUINT32 statusOfAuthority(const TimestampToken& token, VXDate until)
+{
+    const VXUINT32 then = token.authority->checkEx(&token.time, token.certificates) & VX_CERT_STATUS_EXPIRED;
+    return then | token.authority->checkEx(until.isEmpty() ? nullptr : &until, token.certificates);
+}
+
 } // namespace
 
 VXPtr<ZipEvidenceRecord> ZipEvidenceRecord::create(VXSession* session, VXCSTR url, VXUINT16 hashAlg,
@@ -63,7 +71,7 @@ VXPtr<ZipEvidenceRecord> ZipEvidenceRecord::renewed(VXSession* session, VXCSTR u
 void ZipEvidenceRecord::addStamp(VXSession* session, VXCSTR url)
 {
     TimestampToken token = TimestampToken::request(session, url, m_hashAlg, imprintOf(m_stamps.size()));
-    const VXUINT32 status = token.authority->checkEx(nullptr, token.certificates);
+    const VXUINT32 status = statusOfAuthority(token, VXDate());
     m_stamps.push_back({std::move(token), status});
 }
 
@@ -135,8 +143,7 @@ VXUINT32 ZipEvidenceRecord::verify(VXUINT16 hashAlg, std::vector<VXBuffer> diges
         if (!token.covers(m_hashAlg, imprintOf(index)))
             return VX_E_ZIP_TIMESTAMP;
         const VXDate reliedOnUntil = index + 1 < m_stamps.size() ? m_stamps[index + 1].token.time : date;
-        authorityStatus =
-            token.authority->checkEx(reliedOnUntil.isEmpty() ? nullptr : &reliedOnUntil, token.certificates);
+        authorityStatus = statusOfAuthority(token, reliedOnUntil);
         if (authorityStatus & VX_CERT_STATUS_EXPIRED)
             result = VX_E_ZIP_EVIDENCE_TIME;
     }

@@ -78,6 +78,8 @@ protected:
     virtual void writeNow(ZipCreateItemData& data);
     /// Takes an entry with which the adding thread is done.
     virtual void handOver(ZipCreateItemDataPtr) {}
+    /// Aborts the archive because of that failure of one item.
+    virtual VXUINT32 abortFor(VXArchiveContext* context, VXUINT32 /*cause*/) { return abort(context); }
 
 private:
     void writePrologue();

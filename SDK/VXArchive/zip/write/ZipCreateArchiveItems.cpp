@@ -166,10 +166,11 @@ void ZipCreateArchive::rollbackItem(ZipCreateItemData& data)
 void ZipCreateArchive::failItem(ZipCreateItemData& data)
 {
     const VXUINT32 status = vxCurrentExceptionStatus();
+    VXUINT32 cause = status;
     ScopeExit abortArchive([&] {
         data.encoder.reset();
         data.sink.reset();
-        abort(data.context);
+        abortFor(data.context, cause);
     });
     if (data.encoder)
         data.encoder->fail(status);
@@ -178,8 +179,10 @@ void ZipCreateArchive::failItem(ZipCreateItemData& data)
 
     if (vxIsCriticalCreateError(status) || status == VX_E_UNKNOWN_EXCEPTION || getOutputError() != VX_S_OK)
         throw;
-    if (data.sourceItem && (m_pOptions->getAuthMethod() & VX_AUTH_SIGN_ALL))
-        vxRaise(VX_E_ZIP_MISSING_SIGNATURES);
+    if (data.sourceItem && (m_pOptions->getAuthMethod() & VX_AUTH_SIGN_ALL)) {
+        cause = VX_E_ZIP_MISSING_SIGNATURES;
+        vxRaise(cause);
+    }
     rollbackItem(data);
     abortArchive.dismiss();
     throw;

@@ -72,8 +72,16 @@ VXExtractArchivePtr ZipCreateArchiveMT::save(VXArchiveContext* context)
 
 VXUINT32 ZipCreateArchiveMT::abort(VXArchiveContext* context)
 {
+    // An adding thread that could not fill its buffer gives up for the output's sake: that is the cause to report.
+    const VXUINT32 outputError = getOutputError();
+    return abortFor(context, outputError != VX_S_OK ? outputError : VX_E_ABORT);
+}
+
+VXUINT32 ZipCreateArchiveMT::abortFor(VXArchiveContext* context, VXUINT32 cause)
+{
+    // The output thread keeps the first failure of all the threads, which is the one that `save` raises.
     if (m_outputThread) {
-        m_outputThread->fail(VX_E_ABORT);
+        m_outputThread->fail(cause);
         m_outputThread->drain();
     }
     return ZipCreateArchive::abort(context);

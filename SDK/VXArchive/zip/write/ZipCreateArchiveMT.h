@@ -28,6 +28,7 @@ private:
     void writeNow(ZipCreateItemData&) override {}
     void handOver(ZipCreateItemDataPtr data) override { m_outputThread->push(std::move(data)); }
     void writeQueued(ZipCreateItemData& data);
+    VXUINT32 abortFor(VXArchiveContext* context, VXUINT32 cause) override;
 
     CVXEventQueue<VXStreamPtr, false> m_buffers; ///< The last one returned is the likeliest to be in the cache.
     std::optional<ZipOutputThread> m_outputThread;

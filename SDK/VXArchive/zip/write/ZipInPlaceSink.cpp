@@ -1,5 +1,6 @@
 #include "zip/write/ZipInPlaceSink.h"
 
+#include "crypto/SealedStream.h"
 #include "zip/write/ZipCreateItemData.h"
 #include "zip/write/ZipOutput.h"
 
@@ -16,9 +17,13 @@ VXStream* ZipInPlaceSink::begin()
 {
     m_layout = m_output.layOutHeader(m_data);
     m_output.beginEntry(m_data, m_layout);
-    if (encryptsLate())
-        vxWriteFully(&m_output.stream(), std::vector<VXBYTE>(m_data.encryption.headerSize()));
-    return &m_output.stream();
+    VXStream& archive = m_output.stream();
+    if (!encryptsLate())
+        return &archive;
+    vxWriteFully(&archive, std::vector<VXBYTE>(m_data.encryption.headerSize()));
+    // Until the cipher can take their place, the data in the archive must not be readable.
+    m_sealed = SealedStream::create(&archive, archive.tell());
+    return m_sealed;
 }
 
 bool ZipInPlaceSink::headerFits() const
@@ -49,7 +54,7 @@ void ZipInPlaceSink::encryptInPlace()
     for (VXUINT64 rest = storedSize - m_data.encryption.overhead(); rest > 0;) {
         const auto size = static_cast<VXUINT32>(std::min(rest, kChunkSize));
         const VXUINT64 position = archive.tell();
-        vxReadExactly(&archive, chunk.data(), size, VX_E_ZIP_TRUNCATED);
+        vxReadExactly(m_sealed, chunk.data(), size, VX_E_ZIP_TRUNCATED);
         m_output.seekTo(position);
         vxWriteFully(progress, chunk.data(), size);
         rest -= size;

@@ -16,4 +16,5 @@ private:
     void encryptInPlace();
 
     ZipArchiveItem::HeaderInfo m_layout;
+    VXStreamPtr m_sealed; ///< What the data that wait for the traditional cipher go through.
 };

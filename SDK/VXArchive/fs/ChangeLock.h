@@ -1,0 +1,56 @@
+#pragma once
+
+#include <Arcavel/VXString.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// Keeps the other processes of this program from changing an archive while this one does, from the moment that it
+/// reads the archive to the moment that it is done with the one that takes its place. Readers take no lock.
+///
+/// The lock is an exclusive `flock` on the archive file itself; one that does not exist yet is held through its
+/// folder, which then keeps out every other process that would create an archive there. An archive is replaced by
+/// renaming a new file over it, so whoever waited for the old file looks again at what the name now stands for; and
+/// the new file is locked before it takes the name (`holdReplacement`), so that nobody slips in between.
+/// The kernel drops the locks of a process that dies: nothing is left behind.
+///
+/// Not thread-safe, except `holdReplacement`, which may be called from any thread.
+class ChangeLock {
+public:
+    /// Called every few milliseconds while another process holds the archive. It may raise to give up.
+    using Waiting = std::function<void()>;
+
+    /// Waits until `path` is free and holds it. Where the file system has no such locks, or the archive or its
+    /// folder cannot be opened, nothing is held, and the failure is left to whoever opens the archive itself.
+    static std::unique_ptr<ChangeLock> acquire(VXCSTR path, const Waiting& waiting);
+
+    ChangeLock(const ChangeLock&) = delete;
+    ChangeLock& operator=(const ChangeLock&) = delete;
+    ~ChangeLock();
+
+    const VXString& getPath() const { return m_path; }
+
+    /// Before `newFile` is renamed to `archiveName`: when this process holds `archiveName`, locks `newFile` too, so
+    /// that the lock stays on the archive under its name. Does nothing otherwise.
+    static void holdReplacement(VXCSTR archiveName, VXCSTR newFile);
+
+private:
+    struct Place {
+        VXUINT64 device = 0;
+        VXUINT64 inode = 0;
+        std::string leaf;
+
+        bool operator==(const Place&) const = default;
+    };
+
+    ChangeLock(VXCSTR path, std::vector<int> descriptors);
+    static std::optional<Place> placeOf(VXCSTR path);
+    void hold(int descriptor);
+
+    VXString m_path;
+    std::optional<Place> m_place;
+    std::vector<int> m_descriptors;
+};

@@ -1,0 +1,246 @@
+"""Certificate look-ups against servers on loopback that stall, flood or lie."""
+
+import os
+import signal
+import socket
+import subprocess
+import threading
+import time
+
+import pytest
+
+DATA = b"what the recipients may read\n"
+
+
+class StallingServer:
+    """Takes every connection and reads what comes, but never answers."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = f"http://127.0.0.1:{self.listener.getsockname()[1]}"
+        self.connections = []
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+
+
+@pytest.fixture
+def stalling():
+    server = StallingServer()
+    yield server
+    server.close()
+
+
+@pytest.fixture
+def issuer(tmp_path):
+    """Makes certificates under one root; the root goes into the ROOT store of the database of `vxcerttool`."""
+    folder = tmp_path / "authority"
+    folder.mkdir()
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out",
+                    "root.pem", "-subj", "/CN=Root", "-days", "3000"], cwd=folder, check=True, capture_output=True)
+
+    def issue(name, *extensions, signer="root"):
+        extra = [word for extension in extensions for word in ("-addext", extension)]
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", f"{name}.key", "-out",
+                        f"{name}.pem", "-subj", f"/CN={name}/emailAddress={name}@example.com", "-days", "2000",
+                        "-CA", f"{signer}.pem", "-CAkey", f"{signer}.key", "-addext", "basicConstraints=CA:false",
+                        "-addext", "keyUsage=digitalSignature,keyEncipherment", *extra],
+                       cwd=folder, check=True, capture_output=True)
+        return folder / f"{name}.pem"
+
+    issue.folder = folder
+    return issue
+
+
+def ber(tag, content):
+    size = len(content)
+    if size < 0x80:
+        return bytes([tag, size]) + content
+    digits = size.to_bytes((size.bit_length() + 7) // 8, "big")
+    return bytes([tag, 0x80 | len(digits)]) + digits + content
+
+
+def ldap_message(message_id, operation):
+    return ber(0x30, ber(0x02, message_id.to_bytes(4, "big")) + operation)
+
+
+def ldap_result(tag):
+    return ber(tag, ber(0x0A, b"\x00") + ber(0x04, b"") + ber(0x04, b""))
+
+
+def ldap_entry(number, certificate):
+    values = ber(0x31, ber(0x04, certificate))
+    attribute = ber(0x30, ber(0x04, b"userCertificate;binary") + values)
+    return ber(0x64, ber(0x04, f"uid=u{number},o=example".encode()) + ber(0x30, attribute))
+
+
+class ScriptedDirectory:
+    """An LDAP server that accepts any login and answers each search with `entries` entries that hold `certificate`,
+    `pause` seconds apart, then with success."""
+
+    def __init__(self, certificate=b"\x30\x03\x02\x01\x00", entries=1, pause=0.0):
+        self.certificate, self.entries, self.pause = certificate, entries, pause
+        self.sent = 0
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            threading.Thread(target=self.answer, args=(client,), daemon=True).start()
+
+    @staticmethod
+    def read_message(client):
+        """The message id and the tag of the operation; None at the end."""
+        head = client.recv(2, socket.MSG_WAITALL)
+        if len(head) < 2:
+            return None
+        size = head[1]
+        if size & 0x80:
+            size = int.from_bytes(client.recv(size & 0x7F, socket.MSG_WAITALL), "big")
+        body = client.recv(size, socket.MSG_WAITALL)
+        id_size = body[1]
+        return int.from_bytes(body[2:2 + id_size], "big"), body[2 + id_size]
+
+    def answer(self, client):
+        with client:
+            try:
+                while (message := self.read_message(client)) is not None:
+                    message_id, operation = message
+                    if operation == 0x60:
+                        client.sendall(ldap_message(message_id, ldap_result(0x61)))
+                    elif operation == 0x63:
+                        self.search(client, message_id)
+            except OSError:
+                pass
+
+    def search(self, client, message_id):
+        batch = []
+        for number in range(self.entries):
+            batch.append(ldap_message(message_id, ldap_entry(number, self.certificate)))
+            if self.pause or len(batch) == 1000:
+                client.sendall(b"".join(batch))
+                self.sent += len(batch)
+                batch.clear()
+                time.sleep(self.pause)
+        client.sendall(b"".join(batch) + ldap_message(message_id, ldap_result(0x65)))
+        self.sent += len(batch)
+
+    def close(self):
+        self.listener.close()
+
+
+def test_a_directory_that_floods_or_trickles_is_given_up_as_a_failed_look_up(brevikc, work):
+    # Many entries, entries that come too slowly for the time-out of the search, and one entry too large.
+    (work / "data").write_bytes(DATA)
+    flood = ScriptedDirectory(entries=200_000)
+    trickle = ScriptedDirectory(entries=1000, pause=0.5)
+    giant = ScriptedDirectory(certificate=bytes(20 << 20))
+    try:
+        for server, error in ((flood, "Size limit exceeded"), (trickle, "Timed out"), (giant, "Size limit exceeded")):
+            result = brevikc("-add", "-timeout=3", f"-ldap=127.0.0.1:{server.port}/o=example",
+                             "-recipient=ceo@example.com", "x.zip", "data", status=1, timeout=60)
+            shown = " ".join(result.text.split())
+            assert f"LDAP error. Server: 127.0.0.1, Error: {error}" in shown
+            assert "Certificate not found: ceo@example.com" in shown
+        # What the flood sent before it was left is what the kernel buffered: far from all of it.
+        assert flood.sent < 200_000
+        assert trickle.sent < 20
+    finally:
+        flood.close()
+        trickle.close()
+        giant.close()
+
+
+def responders(server, count):
+    return "authorityInfoAccess=" + ",".join(f"OCSP;URI:{server.url}/{n}" for n in range(count))
+
+
+@pytest.fixture
+def signed(brevikc, vxcerttool, issuer, stalling, work):
+    """x.zip, signed by Ann, whose certificate names five OCSP responders on the stalling server."""
+    vxcerttool("-add", issuer.folder / "root.pem")
+    issuer("ann", responders(stalling, 5))
+    subprocess.run(["openssl", "pkcs12", "-export", "-in", "ann.pem", "-inkey", "ann.key", "-passout", "pass:transit",
+                    "-out", "ann.p12"], cwd=issuer.folder, check=True)
+    vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", issuer.folder / "ann.p12")
+    (work / "data").write_bytes(DATA)
+    brevikc("-add", "-sign=all", "-certificate=ann", "-keypassphrase=at-rest", "x.zip", "data")
+    return work / "x.zip"
+
+
+def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(brevikc, vxcerttool, issuer, signed,
+                                                                              stalling):
+    # The five addresses of one certificate share the time-out, and a server that kept silent is not asked again.
+    brevikc("-add", "-sign=all", "-certificate=ann", "-keypassphrase=at-rest", "-crl=ocsp", "-timeout=2", "x.zip",
+            "data", status=None, timeout=60)
+    assert len(stalling.connections) == 1
+    result = brevikc("-test", "-crl=ocsp", "-timeout=2", "x.zip", status=None, timeout=60)
+    assert "signed by: ann" in result.out
+    assert len(stalling.connections) == 2
+
+    # Nor in a listing of many certificates that name it.
+    for n in range(8):
+        vxcerttool("-add", "-store", "addressbook", issuer(f"user{n}", responders(stalling, 5)))
+    listing = brevikc("-listcertificates=addressbook", "-crl=ocsp", "-timeout=2", status=None, timeout=60)
+    assert "user7" in listing.out
+    assert len(stalling.connections) == 3
+
+
+def test_an_interrupt_ends_an_ocsp_wait_at_once(brevikc, signed, stalling, work):
+    process = subprocess.Popen(brevikc.argv("-test", "-crl=ocsp", "-timeout=200", "x.zip"), cwd=work,
+                               env=brevikc.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    try:
+        for _ in range(600):
+            if stalling.connections:
+                break
+            time.sleep(0.05)
+        assert stalling.connections
+        process.send_signal(signal.SIGINT)
+        output, _ = process.communicate(timeout=30)
+    finally:
+        process.kill()
+        process.wait()
+    assert process.returncode == 255, output
+
+
+def test_a_recipient_from_a_directory_that_no_trusted_root_signed_gets_a_warning(brevikc, vxcerttool, issuer, work):
+    (work / "data").write_bytes(DATA)
+    vxcerttool("-add", issuer.folder / "root.pem")
+    der = lambda name: subprocess.run(["openssl", "x509", "-in", issuer.folder / f"{name}.pem", "-outform", "DER"],
+                                      check=True, capture_output=True).stdout
+    # The attacker's own root signs the certificate for the chief's address; the company's root signs the real one.
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "evil.key", "-out",
+                    "evil.pem", "-subj", "/CN=ceo/emailAddress=ceo@example.com"], cwd=issuer.folder, check=True,
+                   capture_output=True)
+    issuer("ceo")
+    for name, status in (("evil", 1), ("ceo", 0)):
+        directory = ScriptedDirectory(certificate=der(name))
+        try:
+            result = brevikc("-add", f"-ldap=127.0.0.1:{directory.port}/o=example", "-recipient=ceo@example.com",
+                             f"{name}.zip", "data", status=status)
+        finally:
+            directory.close()
+        assert ("Warning! Certificate not trusted!" in result.text) == (status == 1), result.text
+        assert (work / f"{name}.zip").exists()
+
+    # What the user stored is taken as it stands.
+    vxcerttool("-add", "-store", "addressbook", issuer.folder / "evil.pem")
+    result = brevikc("-add", "-recipient=ceo@example.com", "stored.zip", "data")
+    assert "not trusted" not in result.text

@@ -1,0 +1,118 @@
+#include "FolderFixture.h"
+
+#include "fs/ChangeLock.h"
+#include "fs/Descriptor.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+namespace {
+
+using ChangeLockTest = FolderFixture;
+using namespace std::chrono_literals;
+
+void writeFile(const char* name, const char* text)
+{
+    std::ofstream(name) << text;
+}
+
+/// Whether some open file of this process holds `name`, as another process would find it.
+bool isHeld(const char* name)
+{
+    const Descriptor file(open(name, O_RDONLY | O_CLOEXEC));
+    EXPECT_TRUE(file) << name;
+    return flock(file.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+}
+
+/// Another holder of the same name, in a thread of its own, as another run would be.
+class Waiter {
+public:
+    explicit Waiter(VXCSTR path)
+        : m_thread([this, path] {
+              m_lock = ChangeLock::acquire(path, [this] { m_waited = true; });
+              m_done = true;
+          })
+    {
+        for (int tries = 0; tries < 5000 && !m_waited; ++tries)
+            std::this_thread::sleep_for(2ms);
+    }
+    ~Waiter() { join(); }
+
+    bool hasWaited() const { return m_waited; }
+    bool isDone() const { return m_done; }
+    std::unique_ptr<ChangeLock>& join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_lock;
+    }
+
+private:
+    std::unique_ptr<ChangeLock> m_lock;
+    std::atomic<bool> m_waited = false;
+    std::atomic<bool> m_done = false;
+    std::thread m_thread;
+};
+
+/// What a run does when it saves: puts a new file in the archive's place.
+void replace(VXCSTR archive, const char* name)
+{
+    writeFile("new.tmp", "new");
+    ChangeLock::holdReplacement(archive, L"new.tmp");
+    ASSERT_EQ(rename("new.tmp", name), 0);
+}
+
+TEST_F(ChangeLockTest, ASecondRunWaitsUntilTheFirstIsDoneAndThenHoldsWhatTookThePlaceOfTheArchive)
+{
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed);
+        unlink("a.zip");
+        if (existed)
+            writeFile("a.zip", "old");
+        std::unique_ptr<ChangeLock> first = ChangeLock::acquire(L"a.zip", {});
+        ASSERT_TRUE(first);
+        // An archive that is not there yet is held through its folder.
+        EXPECT_EQ(isHeld("."), !existed);
+
+        Waiter second(L"a.zip");
+        EXPECT_TRUE(second.hasWaited());
+        replace(L"a.zip", "a.zip");
+        // The new archive is held as soon as it has the name, so nobody can come in between.
+        EXPECT_TRUE(isHeld("a.zip"));
+        std::this_thread::sleep_for(50ms);
+        EXPECT_FALSE(second.isDone());
+
+        first.reset();
+        const std::unique_ptr<ChangeLock>& held = second.join();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(isHeld("a.zip"));
+        EXPECT_FALSE(isHeld("."));
+    }
+}
+
+TEST_F(ChangeLockTest, OnlyTheArchiveThatIsHeldKeepsItsReplacementHeld)
+{
+    writeFile("a.zip", "old");
+    const std::unique_ptr<ChangeLock> lock = ChangeLock::acquire(L"a.zip", {});
+    writeFile("other.tmp", "new");
+    ChangeLock::holdReplacement(L"b.zip", L"other.tmp");
+    EXPECT_FALSE(isHeld("other.tmp"));
+    ChangeLock::holdReplacement(absolute(L"a.zip").c_str(), L"other.tmp");
+    EXPECT_TRUE(isHeld("other.tmp"));
+}
+
+TEST_F(ChangeLockTest, AWaiterMayGiveUp)
+{
+    writeFile("a.zip", "old");
+    const std::unique_ptr<ChangeLock> first = ChangeLock::acquire(L"a.zip", {});
+    EXPECT_THROW(ChangeLock::acquire(L"a.zip", [] { throw std::runtime_error("interrupted"); }), std::runtime_error);
+    EXPECT_TRUE(isHeld("a.zip"));
+}
+
+} // namespace
