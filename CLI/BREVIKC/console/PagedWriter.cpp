@@ -28,7 +28,7 @@ void PagedWriter::readGeometry()
 
 void PagedWriter::write(OutputFile& file, std::string_view text)
 {
-    if (!m_wrapping && !m_paging)
+    if (!m_paging && (!m_wrapping || fitsUnbroken(text)))
         return writeUnbroken(file, text);
     while (!text.empty()) {
         const std::size_t length = characterLength(text);
@@ -40,6 +40,12 @@ void PagedWriter::write(OutputFile& file, std::string_view text)
     }
     writeRun(file);
     file.flushIfDue();
+}
+
+/// Text that ends no line and fits on the current one breaks nowhere, so wrapping would not change it.
+bool PagedWriter::fitsUnbroken(std::string_view text) const
+{
+    return m_line.size() + text.size() <= lineWidth() && text.find_first_of("\r\n\t") == std::string_view::npos;
 }
 
 void PagedWriter::writeUnbroken(OutputFile& file, std::string_view text)

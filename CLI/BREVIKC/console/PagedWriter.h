@@ -33,6 +33,7 @@ private:
     static constexpr int kDefaultWidth = 79;
     static constexpr int kDefaultHeight = 23;
 
+    bool fitsUnbroken(std::string_view text) const;
     void writeUnbroken(OutputFile& file, std::string_view text);
     void put(OutputFile& file, std::string_view character, std::size_t announcedLength);
     bool overflows(std::size_t bytes) const;

@@ -20,6 +20,8 @@ constexpr size_t kBufferSize = 64 * 1024;
 /// How much a file that is synced at the end gathers before a sync of it is started in the background.
 constexpr VXUINT64 kWritebackStep = 8 * 1024 * 1024;
 constexpr VXUINT64 kUnknownPosition = VXUINT64_MAX;
+/// The flags that may come with a create disposition.
+constexpr VXUINT32 kCreateFlags = VX_CREATE_PRIVATE | VX_CREATE_NO_FOLLOW | VX_CREATE_PATH;
 /// The access mode of a caller's handle, which may be open for anything.
 constexpr VXUINT32 kUnknownAccess = 0;
 /// How a stream without a name describes itself.
@@ -139,7 +141,7 @@ VXUINT32 FileStream::open(const VXStat* stat)
     if (result == VX_S_OK && stat && isSpecialFile(stat->getMode()))
         m_flags |= VX_FILE_STREAM_SPECIAL;
     if (file)
-        adoptOwnHandle(file);
+        adoptOwnHandle(file, (m_create & ~kCreateFlags) == VX_CREATE_NEW);
     return result;
 }
 
@@ -152,9 +154,10 @@ VXUINT32 FileStream::openCreatingParents(const VXStat* stat)
     return !folder.empty() && g_pFileSystem->createFolder(folder.c_str()) ? open(stat) : result;
 }
 
-void FileStream::adoptOwnHandle(FILE* file)
+void FileStream::adoptOwnHandle(FILE* file, bool isNewFile)
 {
-    adoptHandle(file, lseek(fileno(file), 0, SEEK_CUR));
+    // A file that the open itself created is a regular one, and empty: no system call needs to tell where it stands.
+    adoptHandle(file, isNewFile ? 0 : lseek(fileno(file), 0, SEEK_CUR));
     // With this flag the handle outlives the stream, and so would outlive a buffer of ours.
     if (m_flags & VX_FILE_STREAM_NO_CLOSE)
         return;
@@ -318,9 +321,32 @@ VXUINT64 FileStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
     flushWrites();
     const VXUINT64 target = resolveSeek(offset, origin);
     const bool standsThere = m_buffer && target == m_currentPos && !feof(m_file);
-    if (!standsThere && !skipAhead(target))
+    if (!standsThere && !moveWithinReadBuffer(target) && !skipAhead(target))
         positionHandle(target);
     return m_currentPos;
+}
+
+/// An extraction hops between the entries of one folder, which lie close together but in another order. A seek
+/// through stdio always costs a system call, even to bytes that are in its buffer: it puts the descriptor back where
+/// the buffer ends. Here the C library's own read pointer is moved instead, as its seek does for such a target.
+bool FileStream::moveWithinReadBuffer(VXUINT64 position)
+{
+#if defined(__GLIBC__)
+    // A handle that writes, or one that holds pushed-back bytes, keeps other state in the same buffer.
+    if (!m_buffer || m_lastTransfer != Transfer::read || m_access != VX_OPEN_FOR_READ || m_file->_IO_save_base)
+        return false;
+    const auto passed = static_cast<VXUINT64>(m_file->_IO_read_ptr - m_file->_IO_read_base);
+    const auto ahead = static_cast<VXUINT64>(m_file->_IO_read_end - m_file->_IO_read_ptr);
+    if (position + passed < m_currentPos || position >= m_currentPos + ahead)
+        return false;
+    m_file->_IO_read_ptr += static_cast<VXINT64>(position - m_currentPos);
+    m_file->_flags &= ~_IO_EOF_SEEN;
+    m_currentPos = position;
+    return true;
+#else
+    (void)position;
+    return false;
+#endif
 }
 
 /// A reader that hops from header to header moves a little way forward each time. Reading past those bytes costs a

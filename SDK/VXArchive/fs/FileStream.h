@@ -54,7 +54,7 @@ private:
     };
 
     void requireOpen(std::source_location where = std::source_location::current()) const;
-    void adoptOwnHandle(FILE* file);
+    void adoptOwnHandle(FILE* file, bool isNewFile = false);
     void adoptHandle(FILE* file, VXINT64 position);
     VXUINT32 openCreatingParents(const VXStat* stat);
     void flushWrites();
@@ -68,6 +68,7 @@ private:
     VXUINT64 measureSize();
     void positionHandle(VXUINT64 position);
     bool skipAhead(VXUINT64 position);
+    bool moveWithinReadBuffer(VXUINT64 position);
     void truncateAtPosition();
     VXUINT32 capabilities() const;
     void releaseHandle();

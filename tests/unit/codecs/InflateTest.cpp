@@ -115,29 +115,29 @@ public:
         return *this;
     }
 
-    Script& fixed()
+    Script& fixed(bool isFinal = true)
     {
         m_literals.assign(kFixedLiteralLengths.begin(), kFixedLiteralLengths.end());
         m_distances.assign(kFixedDistanceLengths.begin(), kFixedDistanceLengths.end());
-        return block(kFixedBlock);
+        return block(kFixedBlock, isFinal);
     }
 
     /// A dynamic header with the greatest counts, up to its code lengths.
-    Script& headerCode(const Lengths& lengths)
+    Script& headerCode(const Lengths& lengths, bool isFinal = true)
     {
         m_header = expand(lengths, kHeaderSymbols);
-        block(kDynamicBlock).bits(31, 5).bits(31, 5).bits(15, 4);
+        block(kDynamicBlock, isFinal).bits(31, 5).bits(31, 5).bits(15, 4);
         for (const unsigned symbol : kHeaderOrder)
             bits(m_header[symbol], kHeaderLengthBits);
         return *this;
     }
 
-    Script& dynamic(const Lengths& literals, const Lengths& distances)
+    Script& dynamic(const Lengths& literals, const Lengths& distances, bool isFinal = true)
     {
         Lengths plainLengths;
         for (unsigned length = 0; length <= kMaxCodeLength; ++length)
             plainLengths[length] = 4;
-        headerCode(plainLengths);
+        headerCode(plainLengths, isFinal);
         m_literals = expand(literals, kLiteralSymbols);
         m_distances = expand(distances, kDistanceSymbols);
         for (const auto& alphabet : {m_literals, m_distances})
@@ -242,6 +242,22 @@ TEST(Inflate, DecodesTheLongestCodesWithTheMostExtraBits)
         repeat(65538, 65535);
     }
     expectInflates(script.end(), data, kDeflate64, {3, 200'000});
+}
+
+TEST(Inflate, EachBlockDecodesWithItsOwnCodes)
+{
+    // Fixed blocks share their tables among all decoders, and the last symbol means another thing in Deflate64.
+    const Script::Lengths literals = {{'a', 1}, {'b', 2}, {kEndOfBlock, 2}};
+    const auto script = [&](unsigned longLengthExtra) {
+        Script blocks;
+        blocks.dynamic(literals, {{0, 1}}, false).symbol('a').symbol('b').symbol(kEndOfBlock);
+        blocks.fixed(false).symbol('a').symbol('b').symbol(kLength3).distance(0);
+        blocks.symbol(kLastLengthSymbol).bits(longLengthExtra, longLengthExtra ? kLongLengthBits : 0).distance(0);
+        blocks.symbol(kEndOfBlock);
+        return blocks.dynamic(literals, {{0, 1}}).symbol('b').symbol('a').end();
+    };
+    expectInflates(script(0), "abab" + std::string(3 + kMaxMatch, 'b') + "ba", kDeflate, {1, 3, 200'000});
+    expectInflates(script(5), "abab" + std::string(3 + kMinMatch + 5, 'b') + "ba", kDeflate64, {1, 3, 200'000});
 }
 
 TEST(Inflate, Deflate64FlushPointRestartsTheRing)

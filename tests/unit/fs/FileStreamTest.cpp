@@ -109,6 +109,58 @@ TEST_F(FileStreamTest, BehavesLikeAStringUnderRandomOperations)
     EXPECT_RAISES(VX_E_STREAM_CLOSED, stream->tell());
 }
 
+TEST_F(FileStreamTest, ReadsAnywhereAndHopsWithinWhatItHoldsWithoutSystemCalls)
+{
+    const std::string model = randomBytes(300'000);
+    m_folder.write("file", model);
+    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ);
+    size_t position = 0;
+    unsigned seed = 1;
+    for (unsigned step = 0; step < 5000; ++step) {
+        const size_t amount = rand_r(&seed) % (rand_r(&seed) % 8 == 0 ? 100'000 : 3'000);
+        switch (rand_r(&seed) % 4) {
+        case 0: // a hop back or forward, as between the entries of one folder
+            position = std::min(position + amount, model.size() + 10) - std::min<size_t>(position, amount / 2);
+            stream->seek(static_cast<VXINT64>(position), VX_SEEK_DIR_BEGIN);
+            break;
+        case 1:
+            position = model.size() - std::min(amount, model.size());
+            stream->seek(static_cast<VXINT64>(position - model.size()), VX_SEEK_DIR_END);
+            break;
+        default: {
+            const std::string expected = model.substr(std::min(position, model.size()), amount);
+            ASSERT_TRUE(readOnce(stream, static_cast<VXUINT32>(amount)) == expected) << step;
+            position += expected.size();
+        }
+        }
+        ASSERT_EQ(stream->tell(), position) << step;
+    }
+
+    // A read that meets the end empties the buffer; the bytes behind are read again.
+    stream->seek(-50, VX_SEEK_DIR_END);
+    EXPECT_EQ(readOnce(stream, 100), model.substr(model.size() - 50));
+    stream->seek(-300, VX_SEEK_DIR_CURRENT);
+    EXPECT_EQ(readOnce(stream, 100), model.substr(model.size() - 300, 100));
+
+    stream->seek(1000, VX_SEEK_DIR_BEGIN);
+    EXPECT_EQ(readOnce(stream, 500), model.substr(1000, 500));
+    constexpr long kSeekCalls[] = {SYS_lseek};
+    int seeks = 0;
+    superviseSystemCalls(
+        kSeekCalls,
+        [&] {
+            for (const size_t place : {200, 4000, 1200, 1200, 0}) {
+                stream->seek(static_cast<VXINT64>(place), VX_SEEK_DIR_BEGIN);
+                EXPECT_EQ(readOnce(stream, 100), model.substr(place, 100));
+            }
+        },
+        [&](const seccomp_data&) {
+            ++seeks;
+            return 0;
+        });
+    EXPECT_EQ(seeks, 0);
+}
+
 TEST_F(FileStreamTest, RefusesPositionsThatDoNotExist)
 {
     m_folder.write("file", "abc");

@@ -52,6 +52,20 @@ unsigned takeNumber(BitReader& reader, Range range)
 
 } // namespace
 
+const Decoder::FixedCodes& Decoder::fixedCodes(bool plainDeflate)
+{
+    static const auto build = [](bool plain) {
+        // The fixed lengths make complete codes, which always build.
+        FixedCodes codes;
+        static_cast<void>(codes.literals.build(kFixedLiteralLengths, plain ? kLiteralMeanings : kLiteralMeanings64));
+        static_cast<void>(codes.distances.build(kFixedDistanceLengths, kDistanceMeanings));
+        return codes;
+    };
+    static const FixedCodes plain = build(true);
+    static const FixedCodes wide = build(false);
+    return plainDeflate ? plain : wide;
+}
+
 Decoder::Status Decoder::decode(std::span<const std::uint8_t>& input)
 {
     m_reader.setInput(input);
@@ -108,11 +122,10 @@ Decoder::Stop Decoder::readBlockHeader()
         m_reader.alignToByte();
         return enter(Stage::StoredHeader);
     case kFixedBlock:
-        if (std::exchange(m_fixedCodesLoaded, true))
-            return enter(Stage::Symbols);
-        return loadCodes(kFixedLiteralLengths, kFixedDistanceLengths);
+        m_inFixedBlock = true;
+        return enter(Stage::Symbols);
     case kDynamicBlock:
-        m_fixedCodesLoaded = false;
+        m_inFixedBlock = false;
         return enter(Stage::CodeCounts);
     default:
         return fail(CMP_BAD_BLOCK_TYPE);
@@ -206,7 +219,7 @@ Decoder::Stop Decoder::readSymbol()
     if (m_window.room() == 0)
         return Status::OutputReady;
     m_reader.refill();
-    const Entry entry = m_literals.lookUp(m_reader.peek());
+    const Entry entry = literalCode().lookUp(m_reader.peek());
     if (!m_reader.has(entry.bitCount()))
         return Status::NeedInput;
     if (entry.is(Entry::kInvalid))
@@ -237,7 +250,7 @@ Decoder::Stop Decoder::passFlushPoint()
 Decoder::Stop Decoder::readDistance()
 {
     m_reader.refill();
-    const Entry entry = m_distances.lookUp(m_reader.peek());
+    const Entry entry = distanceCode().lookUp(m_reader.peek());
     if (!m_reader.has(entry.bitCount()))
         return Status::NeedInput;
     if (entry.is(Entry::kInvalid))
@@ -275,17 +288,19 @@ Decoder::Stop Decoder::fail(VX_CODEC_RESULT error)
     if (m_reader.unreadBytes() < kInputMargin)
         return;
 
+    const LiteralCode& literals = literalCode();
+    const DistanceCode& distances = distanceCode();
     BitReader reader = m_reader;
     std::uint8_t* out = m_window.next();
     const std::uint8_t* const limit = m_window.limit();
     reader.refillUnchecked();
-    Entry entry = m_literals.lookUpRoot(reader.peek());
+    Entry entry = literals.lookUpRoot(reader.peek());
 
     const auto takeLiteral = [&]() __attribute__((always_inline))
     {
         reader.skip(entry.bitCount());
         *out++ = static_cast<std::uint8_t>(entry.value());
-        entry = m_literals.lookUpRoot(reader.peek());
+        entry = literals.lookUpRoot(reader.peek());
     };
 
     while (out < limit && reader.unreadBytes() >= kInputMargin) {
@@ -302,7 +317,7 @@ Decoder::Stop Decoder::fail(VX_CODEC_RESULT error)
             reader.refillUnchecked();
         }
         if (!entry.isNumber()) [[unlikely]] {
-            entry = m_literals.lookUp(reader.peek());
+            entry = literals.lookUp(reader.peek());
             if (entry.is(Entry::kLiteral))
                 continue;
             if (!entry.isNumber())
@@ -311,7 +326,7 @@ Decoder::Stop Decoder::fail(VX_CODEC_RESULT error)
 
         const std::uint32_t length = entry.take(reader);
         BitReader afterMatch = reader;
-        entry = m_distances.lookUp(reader.peek());
+        entry = distances.lookUp(reader.peek());
         const std::uint32_t distance = entry.take(afterMatch);
         if (!entry.isNumber() || distance > out - m_window.history()) [[unlikely]] {
             m_length = length;
@@ -319,7 +334,7 @@ Decoder::Stop Decoder::fail(VX_CODEC_RESULT error)
             break;
         }
         reader = afterMatch;
-        entry = m_literals.lookUpRoot(reader.peek());
+        entry = literals.lookUpRoot(reader.peek());
         reader.refillUnchecked();
         out = OutputWindow::copyMatch(out, distance, length);
     }

@@ -71,13 +71,29 @@ private:
     // Wide enough for nearly all codes in use, small enough to stay in the first-level cache and to be built quickly.
     static constexpr unsigned kLiteralRootBits = 11;
     static constexpr unsigned kDistanceRootBits = 8;
+    using LiteralCode = HuffmanTable<kLiteralRootBits, kMaxCodeLength, kLiteralSymbols>;
+    using DistanceCode = HuffmanTable<kDistanceRootBits, kMaxCodeLength, kDistanceSymbols>;
+
+    /// The codes of fixed blocks, built once for all decoders: a small entry is often a single fixed block, and
+    /// building its tables would cost more than decoding it.
+    struct FixedCodes {
+        LiteralCode literals;
+        DistanceCode distances;
+    };
+    static const FixedCodes& fixedCodes(bool plainDeflate);
+
+    const LiteralCode& literalCode() const { return m_inFixedBlock ? fixedCodes(m_plainDeflate).literals : m_literals; }
+    const DistanceCode& distanceCode() const
+    {
+        return m_inFixedBlock ? fixedCodes(m_plainDeflate).distances : m_distances;
+    }
 
     const bool m_plainDeflate;
     Stage m_stage = Stage::BlockHeader;
     VX_CODEC_RESULT m_error = CMP_NO_ERROR;
     BitReader m_reader;
     bool m_finalBlock = false;
-    bool m_fixedCodesLoaded = false;
+    bool m_inFixedBlock = false;
     std::size_t m_length = 0; ///< Of the match that waits for its distance, or of the rest of a stored block.
 
     // A dynamic block's header, as far as it has been read.
@@ -89,8 +105,8 @@ private:
     std::array<std::uint8_t, kLiteralSymbols + kDistanceSymbols> m_codeLengths;
 
     HuffmanTable<kMaxHeaderCodeLength, kMaxHeaderCodeLength, kHeaderSymbols> m_headerCode;
-    HuffmanTable<kLiteralRootBits, kMaxCodeLength, kLiteralSymbols> m_literals;
-    HuffmanTable<kDistanceRootBits, kMaxCodeLength, kDistanceSymbols> m_distances;
+    LiteralCode m_literals; ///< of the last dynamic block
+    DistanceCode m_distances;
     OutputWindow m_window;
 };
 
