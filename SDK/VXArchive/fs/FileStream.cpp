@@ -16,7 +16,9 @@
 
 namespace {
 
-constexpr size_t kBufferSize = 64 * 1024;
+/// An archive written beside the old one goes to the kernel in larger writes, which cost it less for each byte
+/// than writes of the usual buffer's size, because it can then take the page cache in larger pieces.
+constexpr size_t kSiblingBufferSize = 1024 * 1024;
 /// How much a file that is synced at the end gathers before a sync of it is started in the background.
 constexpr VXUINT64 kWritebackStep = 8 * 1024 * 1024;
 constexpr VXUINT64 kUnknownPosition = VXUINT64_MAX;
@@ -119,7 +121,7 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
     if (!reportOpening(file ? VX_S_OK : vxLookupError(errno), status, pathName))
         return {};
     descriptor.release();
-    stream->adoptOwnHandle(file);
+    stream->adoptOwnHandle(file, false, kSiblingBufferSize);
     stream->m_fileName = VXString(name);
     // The sibling replaces the archive only once it is on the disk.
     stream->m_writesBehind = true;
@@ -154,15 +156,15 @@ VXUINT32 FileStream::openCreatingParents(const VXStat* stat)
     return !folder.empty() && g_pFileSystem->createFolder(folder.c_str()) ? open(stat) : result;
 }
 
-void FileStream::adoptOwnHandle(FILE* file, bool isNewFile)
+void FileStream::adoptOwnHandle(FILE* file, bool isNewFile, std::size_t bufferSize)
 {
     // A file that the open itself created is a regular one, and empty: no system call needs to tell where it stands.
     adoptHandle(file, isNewFile ? 0 : lseek(fileno(file), 0, SEEK_CUR));
     // With this flag the handle outlives the stream, and so would outlive a buffer of ours.
     if (m_flags & VX_FILE_STREAM_NO_CLOSE)
         return;
-    m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-    setvbuf(file, m_buffer.get(), _IOFBF, kBufferSize);
+    m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
+    setvbuf(file, m_buffer.get(), _IOFBF, bufferSize);
 }
 
 void FileStream::adoptHandle(FILE* file, VXINT64 position)

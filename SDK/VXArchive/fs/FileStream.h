@@ -54,7 +54,10 @@ private:
     };
 
     void requireOpen(std::source_location where = std::source_location::current()) const;
-    void adoptOwnHandle(FILE* file, bool isNewFile = false);
+    /// The stdio buffer of a handle that the stream opens itself.
+    static constexpr std::size_t kBufferSize = 64 * 1024;
+
+    void adoptOwnHandle(FILE* file, bool isNewFile = false, std::size_t bufferSize = kBufferSize);
     void adoptHandle(FILE* file, VXINT64 position);
     VXUINT32 openCreatingParents(const VXStat* stat);
     void flushWrites();

@@ -54,21 +54,25 @@ private:
 
     void refill()
     {
-        // A local count, because the stores into the batch could otherwise change the member, as far as the
+        // The upper half of every counter block stays zero, so only the lower half is written for each block. A
+        // local count, because the stores into the blocks could otherwise change the member, as far as the
         // compiler knows, which costs a store and a load for each block.
         VXUINT64 counter = m_counter;
-        for (LPBYTE block = m_batch.data(); block != m_batch.data() + m_batch.size();)
-            block = vxSaveUINT64(vxSaveUINT64(block, ++counter, VX_LITTLE_ENDIAN), 0, VX_LITTLE_ENDIAN);
+        for (LPBYTE block = m_counters.data(); block != m_counters.data() + m_counters.size(); block += kBlockSize)
+            vxSaveUINT64(block, ++counter, VX_LITTLE_ENDIAN);
         m_counter = counter;
         int size = 0;
-        VX_CHECK_OPENSSL(EVP_EncryptUpdate(m_cipher.get(), m_batch.data(), &size, m_batch.data(), m_batch.size()),
+        VX_CHECK_OPENSSL(EVP_EncryptUpdate(m_cipher.get(), m_batch.data(), &size, m_counters.data(), kBatchSize),
                          VX_E_CRYPTO_ERROR);
         m_unused = m_batch;
     }
 
+    static constexpr std::size_t kBatchSize = 256 * kBlockSize;
+
     EVP_CIPHER_CTX_Auto m_cipher;
     VXUINT64 m_counter = 0;
-    std::array<VXBYTE, 256 * kBlockSize> m_batch;
+    std::array<VXBYTE, kBatchSize> m_counters{};
+    std::array<VXBYTE, kBatchSize> m_batch;
     VXBytes m_unused;
 };
 
