@@ -91,6 +91,47 @@ __m128i loadLane(const std::uint8_t* data)
     return crcBySlices(data, size, crcBySlices(folded.data(), folded.size(), 0));
 }
 
+constexpr std::size_t kWideLaneSize = sizeof(__m256i);
+constexpr std::size_t kWideStride = kLaneCount * kWideLaneSize;
+
+/// The same as `fold` on both halves of a wide lane at once, each to the half `Distance` bytes after it.
+template <std::size_t Distance>
+[[gnu::target("avx2,vpclmulqdq")]] __m256i foldWide(__m256i lane, __m256i next)
+{
+    constexpr unsigned kExponent = 8 * Distance - 33;
+    constexpr std::uint32_t kFirstHalf = timesPowerOfX(kOne, kExponent + 64);
+    constexpr std::uint32_t kSecondHalf = timesPowerOfX(kOne, kExponent);
+    const __m256i factors = _mm256_set_epi64x(kSecondHalf, kFirstHalf, kSecondHalf, kFirstHalf);
+    return _mm256_clmulepi64_epi128(lane, factors, 0x00) ^ _mm256_clmulepi64_epi128(lane, factors, 0x11) ^ next;
+}
+
+/// `crcByFolding` with lanes twice as wide, where the processor multiplies two pairs of halves in one instruction.
+[[gnu::target("avx2,vpclmulqdq,pclmul")]] std::uint32_t crcByWideFolding(const std::uint8_t* data, std::size_t size,
+                                                                         std::uint32_t crc)
+{
+    __m256i lanes[kLaneCount];
+    for (std::size_t i = 0; i < kLaneCount; ++i)
+        lanes[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i * kWideLaneSize));
+    lanes[0] ^= _mm256_setr_epi32(static_cast<int>(crc), 0, 0, 0, 0, 0, 0, 0);
+
+    for (data += kWideStride, size -= kWideStride; size >= kWideStride; data += kWideStride, size -= kWideStride) {
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < kLaneCount; ++i)
+            lanes[i] = foldWide<kWideStride>(
+                lanes[i], _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i * kWideLaneSize)));
+    }
+
+    // The halves of the lanes, in the order in which they stand in the message.
+    __m128i sum = _mm256_castsi256_si128(lanes[0]);
+    sum = fold<kLaneSize>(sum, _mm256_extracti128_si256(lanes[0], 1));
+    for (std::size_t i = 1; i < kLaneCount; ++i) {
+        sum = fold<kLaneSize>(sum, _mm256_castsi256_si128(lanes[i]));
+        sum = fold<kLaneSize>(sum, _mm256_extracti128_si256(lanes[i], 1));
+    }
+    const auto folded = std::bit_cast<std::array<std::uint8_t, kLaneSize>>(sum);
+    return crcBySlices(data, size, crcBySlices(folded.data(), folded.size(), 0));
+}
+
 #endif
 
 } // namespace
@@ -100,6 +141,8 @@ constinit const std::array<std::uint32_t, 256> CrcTable = kSlices[0];
 std::uint32_t vxcrc32(const std::uint8_t* buffer, std::uint32_t length, std::uint32_t crc)
 {
 #ifdef __x86_64__
+    if (length >= kWideStride && __builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2"))
+        return crcByWideFolding(buffer, length, crc);
     if (length >= kStride && __builtin_cpu_supports("pclmul"))
         return crcByFolding(buffer, length, crc);
 #endif
