@@ -5,6 +5,7 @@ namespace codecs::ppmd {
 Model::Model(const Parameters& parameters)
     : m_heap(parameters.heapSize), m_maxOrder(parameters.order), m_restoration(parameters.restoration)
 {
+    m_unmasked.fill(kOpen);
     restart();
 }
 

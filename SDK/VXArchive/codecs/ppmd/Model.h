@@ -52,10 +52,7 @@ public:
     /// False when there is no shorter context left: the end of the data.
     bool escape();
     /// The frequency of a state, or 0 when it is masked; without a branch, because that could not be predicted.
-    unsigned unmaskedFreq(const State& state) const
-    {
-        return state.freq & -unsigned{m_masks[state.symbol] != m_escCount};
-    }
+    unsigned unmaskedFreq(const State& state) const { return state.freq & m_unmasked[state.symbol]; }
     unsigned estimateEscape();
     void onMaskedHit(State& state);
     void onMaskedMiss(unsigned scale);
@@ -126,9 +123,10 @@ private:
     /// The escape frequency for a binary context that gains a second state.
     unsigned m_initialEscape = 0;
 
-    /// A symbol is masked while its entry equals m_escCount, so one increment unmasks them all.
-    std::array<std::uint8_t, kAlphabetSize> m_masks{};
-    std::uint8_t m_escCount = 1;
+    // The escaped contexts are walked once for each state in them, so the mask is one AND: kOpen, or 0 while the
+    // symbol is masked. Clearing all 256 entries after a masked hit costs less than a compare for every state walked.
+    static constexpr std::uint8_t kOpen = 0xFF;
+    std::array<std::uint8_t, kAlphabetSize> m_unmasked;
     /// The number of masked symbols less one.
     std::uint8_t m_numMasked = 0;
 
@@ -162,7 +160,7 @@ inline void Model::onBinaryMiss(std::uint16_t& probability)
     static constexpr std::uint8_t kExpEscape[] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
     probability -= decayOf(probability);
     m_initialEscape = kExpEscape[probability / (BIN_SCALE / std::size(kExpEscape))];
-    m_masks[context().oneState().symbol] = m_escCount;
+    m_unmasked[context().oneState().symbol] = 0;
     m_numMasked = 0;
     m_previousSuccess = 0;
 }
@@ -199,9 +197,8 @@ inline void Model::onLaterStateHit(State& state)
 
 inline void Model::maskAll()
 {
-    const std::uint8_t mark = m_escCount;
     for (const State& state : states(context()))
-        m_masks[state.symbol] = mark;
+        m_unmasked[state.symbol] = 0;
     m_numMasked = context().numStats;
 }
 
@@ -242,10 +239,7 @@ inline void Model::onMaskedHit(State& state)
     if (state.freq > MAX_FREQ)
         rescale();
     m_runLength = m_initialRun;
-    if (++m_escCount == 0) {
-        m_masks.fill(0);
-        m_escCount = 1;
-    }
+    m_unmasked.fill(kOpen);
 }
 
 inline void Model::onMaskedMiss(unsigned scale)

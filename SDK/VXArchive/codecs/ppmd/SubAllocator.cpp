@@ -1,7 +1,11 @@
 #include "codecs/ppmd/SubAllocator.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace codecs::ppmd {
 
@@ -37,10 +41,32 @@ constexpr std::uint32_t classBytes(unsigned sizeClass)
     return kClassUnits[sizeClass] * UNIT_SIZE;
 }
 
+/// The model reaches all over its heap for every symbol, so with small pages most of those steps also miss the address
+/// cache of the processor. A heap of a large page or more is aligned to them and, where the system has them, asks for
+/// them; it is only a hint, and small pages work the same, only slower.
+std::uint8_t* allocateHeap(std::uint32_t size)
+{
+    constexpr std::size_t kLargePage = std::size_t{2} << 20;
+    const bool large = size >= kLargePage;
+    const std::size_t rounded = (size + kLargePage - 1) / kLargePage * kLargePage;
+    void* const heap = large ? std::aligned_alloc(kLargePage, rounded) : std::malloc(size);
+    if (!heap)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (large)
+        static_cast<void>(madvise(heap, rounded, MADV_HUGEPAGE));
+#endif
+    return static_cast<std::uint8_t*>(heap);
+}
+
 } // namespace
 
-SubAllocator::SubAllocator(std::uint32_t size)
-    : m_heap(std::make_unique_for_overwrite<std::uint8_t[]>(size)), m_size(size)
+void SubAllocator::Release::operator()(std::uint8_t* heap) const
+{
+    std::free(heap);
+}
+
+SubAllocator::SubAllocator(std::uint32_t size) : m_heap(allocateHeap(size)), m_size(size)
 {
     static_assert(sizeof(FreeBlock) == UNIT_SIZE);
 }

@@ -86,7 +86,11 @@ private:
     void mergeFreeBlocks();
     void fenceUnusedUnits();
 
-    std::unique_ptr<std::uint8_t[]> m_heap;
+    struct Release {
+        void operator()(std::uint8_t* heap) const;
+    };
+
+    std::unique_ptr<std::uint8_t[], Release> m_heap;
     std::uint32_t m_size;
     std::array<FreeList, N_INDEXES> m_lists;
     /// Fruitless fallbacks left before the free blocks are merged again.
