@@ -142,8 +142,9 @@ VXUINT32 FileStream::open(const VXStat* stat)
     const VXUINT32 result = FileSystem::openFile(&file, m_fileName, m_access, m_share, m_create, 0, stat);
     if (result == VX_S_OK && stat && isSpecialFile(stat->getMode()))
         m_flags |= VX_FILE_STREAM_SPECIAL;
+    m_isNewFile = file && (m_create & ~kCreateFlags) == VX_CREATE_NEW;
     if (file)
-        adoptOwnHandle(file, (m_create & ~kCreateFlags) == VX_CREATE_NEW);
+        adoptOwnHandle(file, m_isNewFile);
     return result;
 }
 
@@ -490,7 +491,10 @@ void FileStream::setFileStat(const VXStat& stat, VXUINT32 flags)
 {
     requireOpen();
     flush();
-    StatusTarget(fileno(m_file), m_fileName).apply(stat, flags);
+    StatusTarget target(fileno(m_file), m_fileName);
+    if (m_isNewFile)
+        target.noteCreationMode(FileSystem::modeOfNewFile(m_create));
+    target.apply(stat, flags);
 }
 
 void FileStream::close()

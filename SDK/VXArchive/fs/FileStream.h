@@ -86,6 +86,7 @@ private:
     VXUINT64 m_currentPos = 0;
     Transfer m_lastTransfer = Transfer::none;
     VXUINT32 m_writeError = 0; ///< the code of the first write that failed
+    bool m_isNewFile = false;  ///< the open created the file
     /// Set for a file that is synced when complete: it is then synced in the background while the rest is still
     /// being made.
     bool m_writesBehind = false;

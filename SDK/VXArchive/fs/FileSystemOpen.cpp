@@ -105,8 +105,7 @@ private:
 
     VXUINT32 open(int& descriptor, const VXStat* owner) const
     {
-        const mode_t mode = m_createFlags & VX_CREATE_PRIVATE ? S_IRUSR | S_IWUSR : DEFFILEMODE;
-        const int opened = ::open(m_localName.c_str(), openFlags(), mode);
+        const int opened = ::open(m_localName.c_str(), openFlags(), FileSystem::modeOfNewFile(m_createFlags));
         if (opened < 0)
             return errno == EINVAL ? VX_E_GENERAL : vxLookupError(errno);
         if (owner && writes())
@@ -223,6 +222,11 @@ VXUINT32 FileSystem::openFile(FILE** file, VXCSTR fileName, VXUINT32 access, VXU
     descriptor.release();
     *file = handle;
     return VX_S_OK;
+}
+
+mode_t FileSystem::modeOfNewFile(VXUINT32 create)
+{
+    return create & VX_CREATE_PRIVATE ? S_IRUSR | S_IWUSR : DEFFILEMODE;
 }
 
 VXBOOL FileSystem::closeFile(FILE* file)
