@@ -50,12 +50,16 @@ void OutputFile::flushIfDue()
     constexpr std::chrono::seconds kLongestHold{1};
     if (m_pending.size() >= kHeldBytes) {
         flush();
-    } else if (m_heldSince == std::chrono::steady_clock::time_point()) {
-        if (m_pending.find('\n') != std::string::npos)
-            m_heldSince = std::chrono::steady_clock::now();
-    } else if (std::chrono::steady_clock::now() - m_heldSince >= kLongestHold) {
-        flush();
+        return;
     }
+    // The clock is read once a line, when one is complete.
+    if (m_pending.empty() || m_pending.back() != '\n')
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_heldSince == std::chrono::steady_clock::time_point())
+        m_heldSince = now;
+    else if (now - m_heldSince >= kLongestHold)
+        flush();
 }
 
 void OutputFile::flush()
