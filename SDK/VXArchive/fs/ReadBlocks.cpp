@@ -68,11 +68,11 @@ ReadBlocks::Block* ReadBlocks::load(int descriptor, VXUINT64 position)
     // A block that ended short is read again in its own place.
     auto same = std::find_if(m_blocks.begin(), m_blocks.end(),
                              [&](const Block& block) { return block.lastUse != 0 && block.start == start; });
-    Block& block = same != m_blocks.end() ? *same
-                                          : *std::min_element(m_blocks.begin(), m_blocks.end(),
-                                                              [](const Block& one, const Block& other) {
-                                                                  return one.lastUse < other.lastUse;
-                                                              });
+    Block& block = same != m_blocks.end()
+                       ? *same
+                       : *std::min_element(m_blocks.begin(), m_blocks.end(), [](const Block& one, const Block& other) {
+                             return one.lastUse < other.lastUse;
+                         });
     if (!block.bytes)
         block.bytes = std::make_unique_for_overwrite<char[]>(kBlockSize);
     block.lastUse = 0;

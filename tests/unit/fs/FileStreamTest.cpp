@@ -61,6 +61,18 @@ TEST_F(FileStreamTest, HonoursTheCreateFlags)
     m_folder.run("echo kept > target && ln -s target link");
     EXPECT_RAISES(VX_E_FILE_LINK_LOOP, openFile(L"link", VX_OPEN_FOR_WRITE, VX_CREATE_ALWAYS | VX_CREATE_NO_FOLLOW));
     EXPECT_EQ(m_folder.read("target"), "kept\n");
+    // A new file is never made through a link, not even one that leads nowhere yet.
+    m_folder.run("ln -s missing dangling");
+    for (const VXUINT32 access : {VX_OPEN_FOR_WRITE, VX_OPEN_FOR_READ_WRITE}) {
+        EXPECT_RAISES(VX_E_FILE_EXISTS, openFile(L"dangling", access, VX_CREATE_NEW | VX_CREATE_NO_FOLLOW));
+        EXPECT_RAISES(VX_E_FILE_EXISTS, openFile(L"link", access, VX_CREATE_NEW));
+    }
+    EXPECT_NE(access("missing", F_OK), 0);
+    EXPECT_EQ(m_folder.read("target"), "kept\n");
+    const VXStreamPtr created = openFile(L"new", VX_OPEN_FOR_READ_WRITE, VX_CREATE_NEW | VX_CREATE_NO_FOLLOW);
+    created->write("abc", 3);
+    created->seek(1, VX_SEEK_DIR_BEGIN);
+    EXPECT_EQ(readOnce(created, 5), "bc");
 }
 
 TEST_F(FileStreamTest, BehavesLikeAStringUnderRandomOperations)
@@ -218,7 +230,8 @@ TEST_F(FileStreamTest, AFailedReadIsNotTheEndOfTheFile)
     const Descriptor writeEnd(ends[1]);
     ASSERT_EQ(write(ends[1], "abc", 3), 3);
     const std::string piped = "/proc/self/fd/" + std::to_string(ends[0]);
-    const VXStreamPtr reader = openFile(VXString(piped), VX_OPEN_FOR_READ, VX_OPEN_EXISTING, VX_FILE_STREAM_READ_BLOCKS);
+    const VXStreamPtr reader =
+        openFile(VXString(piped), VX_OPEN_FOR_READ, VX_OPEN_EXISTING, VX_FILE_STREAM_READ_BLOCKS);
     close(ends[0]);
     EXPECT_EQ(readOnce(reader, 3), "abc");
 }
