@@ -294,7 +294,7 @@ VXUINT32 TreeWriter::writeLink(DelayArchiveItem& item, VXStat stat, VXArchiveFol
     VXDataLink* const link = item.getDataLink();
     if (auto* newData = vx_qi<DataLinkEx>(link)) {
         return newData->processLinkEx(m_setup.context, m_setup.writer, stat, target, &item.options(),
-                                      item.getFlags() & kState, written);
+                                      item.getFlags() & (kState | VX_ITEM_FLAG_DELETE_SOURCE), written);
     }
     return link ? link->processLink(m_setup.context, m_setup.writer, stat, target, &item.options(), written) : VX_S_OK;
 }

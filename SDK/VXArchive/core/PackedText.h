@@ -1,0 +1,20 @@
+#pragma once
+
+#include <Arcavel/VXString.h>
+
+#include <string>
+
+/// A text held for long and read seldom, such as the path of each file that an archive is to take: one byte for each
+/// character when they are all ASCII, as most paths are, and the wide characters as they are otherwise. `text` gives
+/// back exactly what was stored. Not for secrets: the bytes are not wiped.
+class PackedText {
+public:
+    PackedText() = default;
+    explicit PackedText(VXCSTR text);
+
+    VXString text() const;
+
+private:
+    std::string m_bytes; ///< The ASCII characters, or the bytes of the wide ones.
+    bool m_wide = false;
+};
