@@ -6,6 +6,12 @@
 #include <cstring>
 #include <string_view>
 
+namespace {
+
+constexpr VXCHAR kLastAscii = 0x7F;
+
+} // namespace
+
 PackedText::PackedText(VXCSTR text)
 {
     const std::wstring_view wide = text ? std::wstring_view(text) : std::wstring_view();
@@ -13,7 +19,7 @@ PackedText::PackedText(VXCSTR text)
     m_length = static_cast<VXUINT32>(wide.size());
     if (m_length == 0)
         return;
-    m_wide = std::any_of(wide.begin(), wide.end(), [](VXCHAR c) { return c < 0 || c > 0x7F; });
+    m_wide = std::any_of(wide.begin(), wide.end(), [](VXCHAR c) { return c < 0 || c > kLastAscii; });
     if (m_wide) {
         m_bytes = std::make_unique_for_overwrite<char[]>(wide.size() * sizeof(VXCHAR));
         std::memcpy(m_bytes.get(), wide.data(), wide.size() * sizeof(VXCHAR));
