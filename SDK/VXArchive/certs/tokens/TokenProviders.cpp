@@ -12,6 +12,8 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 #include <mutex>
 #include <optional>
 
@@ -73,7 +75,11 @@ std::vector<std::string> modulePaths(const VXBuffer& text)
             return {};
         for (const Json::Value& provider : root["providers"])
             paths.push_back(provider["module"].asString());
-    } catch (const Json::Exception&) {
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // What the JSON library raises for a value of another type than asked for. It is caught by the standard
+        // base of its exceptions, because its own would tie the program to the library from the start.
         return {};
     }
     std::erase(paths, "");
