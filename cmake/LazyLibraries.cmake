@@ -48,3 +48,19 @@ function(vx_lazy_library name library)
     target_link_libraries(${name}_stubs PRIVATE vx_lazy_binding)
     target_link_libraries(${name} INTERFACE ${name}_stubs)
 endfunction()
+
+# vx_own_cxx_runtime(<program>): links the C++ run-time library into the program, when every C++ library that it uses
+# is opened on first use, so that a run loads no C++ library at its start (a third of the start of a short run).
+# A C++ library opened later brings the shared run-time library with it; what crosses between the two copies is
+# memory, which both take from the C library, and exceptions, which both unwind with the one shared unwinder.
+function(vx_own_cxx_runtime program)
+    if(NOT VX_LAZY_LIBRARIES)
+        return()
+    endif()
+    target_link_options(${program} PRIVATE -static-libstdc++)
+    # A library linked as usual that needs the shared run-time library would bring a second copy from the start.
+    add_custom_command(TARGET ${program} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DOBJDUMP=${CMAKE_OBJDUMP}
+                               -P ${PROJECT_SOURCE_DIR}/cmake/OwnRuntime.cmake
+                       VERBATIM)
+endfunction()
