@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace {

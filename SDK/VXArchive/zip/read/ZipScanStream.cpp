@@ -14,7 +14,8 @@ VXPtr<ZipScanStream> ZipScanStream::create(VXStream* pStream)
 }
 
 ZipScanStream::ZipScanStream(VXStream* inner)
-    : VXInterface(inner), m_buffer(std::make_unique_for_overwrite<VXBYTE[]>(kCapacity)), m_runs{{0, m_startPosition, m_startSegment}},
+    : VXInterface(inner),
+      m_buffer(std::make_unique_for_overwrite<VXBYTE[]>(kCapacity)), m_runs{{0, m_startPosition, m_startSegment}},
       m_segmented(vx_qi<VXMultiStream>(inner) != nullptr)
 {}
 
