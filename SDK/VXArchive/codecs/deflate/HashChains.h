@@ -29,7 +29,10 @@ private:
     /// entries of an archive are small, and clearing all the heads would cost more than compressing them.
     static constexpr int kMostSparseHeads = 2048;
 
-    static std::uint32_t startHash(const std::uint8_t* bytes) { return (std::uint32_t{bytes[0]} << kHashShift) + bytes[1]; }
+    static std::uint32_t startHash(const std::uint8_t* bytes)
+    {
+        return (std::uint32_t{bytes[0]} << kHashShift) + bytes[1];
+    }
     static std::uint32_t nextHash(std::uint32_t hash, std::uint8_t byte) { return (hash << kHashShift) + byte; }
     static constexpr unsigned kHashShift = 5;
 
@@ -38,7 +41,7 @@ private:
 
     int m_indexed = 0;
     bool m_headsCleared = false;
-    int m_sparseCount = 0; ///< Of the heads in `m_sparseHeads`, while only they are cleared.
+    int m_sparseCount = 0;               ///< Of the heads in `m_sparseHeads`, while only they are cleared.
     std::array<int, kHeadCount> m_heads; ///< The latest position of each hash.
     std::array<std::uint16_t, kMostSparseHeads> m_sparseHeads;
     std::array<std::uint16_t, InputWindow::kMaxCapacity> m_steps;
