@@ -26,7 +26,7 @@ private:
     static constexpr std::size_t kHeadCount = 16384;
     static constexpr int kNoHead = -kNoStep;
     /// A stream that all fits in one window of at most this many positions clears only the heads that it uses: most
-    /// entries of an archive are small, and clearing all the heads would cost more than compressing them.
+    /// entries of an archive are small, and clearing all 64 KiB of heads is a good part of what they cost.
     static constexpr int kMostSparseHeads = 2048;
 
     static std::uint32_t startHash(const std::uint8_t* bytes)
