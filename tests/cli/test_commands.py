@@ -9,6 +9,7 @@ import random
 import re
 import signal
 import socket
+import struct
 import subprocess
 import tarfile
 import threading
@@ -76,6 +77,32 @@ def test_a_tree_comes_back_unchanged(brevikc, work, name):
     brevikc("-add", "-directories", "-filetype=all", f"../{name}", "*", cwd=work / "in")
     brevikc("-extract", "-directories", "-filetype=all", name, "out/")
     assert snapshot(work / "out") == snapshot(work / "in")
+
+
+def default_access_list(folder, permissions):
+    """Gives `folder` a default access list of owner, group and others, which new files take instead of the umask."""
+    entries = ((0x01, permissions >> 6), (0x04, (permissions >> 3) & 7), (0x20, permissions & 7))
+    os.setxattr(folder, "system.posix_acl_default",
+                struct.pack("<I", 2) + b"".join(struct.pack("<HHI", tag, bits, 0xFFFFFFFF) for tag, bits in entries))
+
+
+@pytest.mark.parametrize("umask, folder_list", [(0o022, None), (0o077, None), (0o000, None), (0o022, 0o777),
+                                                (0o022, 0o600)])
+def test_extracted_files_have_the_stored_modes_whatever_a_new_file_gets(brevikc, work, umask, folder_list):
+    modes = {"a": 0o644, "b": 0o600, "c": 0o666, "d": 0o755, "e": 0o640, "f": 0o400}
+    with zipfile.ZipFile(work / "m.zip", "w") as archive:
+        for name, mode in modes.items():
+            info = zipfile.ZipInfo(f"m/{name}", date_time=(2020, 1, 2, 3, 4, 6))
+            info.create_system, info.external_attr = 3, (0o100000 | mode) << 16
+            archive.writestr(info, TEXT)
+    (work / "out/m").mkdir(parents=True)
+    if folder_list is not None:
+        default_access_list(work / "out/m", folder_list)
+    masked = Program(["sh", "-c", f"umask {umask:03o} && exec \"$0\" \"$@\"", *brevikc.command], work, brevikc.env)
+    masked("-extract", "-directories", "m.zip", "out/")
+    # The umask limits what the archive asks for, whatever the folder would give a new file.
+    assert {path.name: path.stat().st_mode & 0o7777 for path in (work / "out/m").iterdir()} == {
+        name: mode & ~umask for name, mode in modes.items()}
 
 
 def test_threads_store_the_same_hard_links_as_one_thread(brevikc, work):
@@ -401,6 +428,23 @@ def test_data_go_to_the_console_a_device_or_a_digest(brevikc, work):
 @pytest.mark.parametrize("command", ["-test", "-extract", "-console", "-messagedigest"])
 def test_damaged_data_are_reported_once(brevikc, damaged, command):
     assert brevikc(command, damaged, status=1).err.count("fails CRC check: one.txt") == 1
+
+
+@pytest.mark.parametrize("command", ["-test", "-extract"])
+def test_lines_and_warnings_in_one_pipe_keep_their_order(brevikc, work, command):
+    # Lines for a pipe go out in blocks; a warning must still come out between the lines of its neighbours.
+    names = [f"f{index:03}" for index in range(300)]
+    make_zip(work / "many.zip", {name: name.encode() * 10 for name in names})
+    data = bytearray((work / "many.zip").read_bytes())
+    data[data.index(b"f150" * 10) + 8] ^= 0x20
+    (work / "many.zip").write_bytes(data)
+    merged = subprocess.run(brevikc.argv(command, "many.zip", "out/"), cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    assert merged.returncode == 1
+    lines = merged.stdout.decode().splitlines()
+    named = [next(index for index, line in enumerate(lines) if f"f{number:03}" in line) for number in (149, 150, 151)]
+    warning = next(index for index, line in enumerate(lines) if "fails CRC check: f150" in line)
+    assert named[0] < named[1] < warning < named[2]
 
 
 @pytest.mark.parametrize("method", ["-deflate", "-bzip2", "-lzma", "-ppmd"])

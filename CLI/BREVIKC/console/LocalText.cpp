@@ -53,9 +53,14 @@ std::size_t characterLength(std::string_view text)
 
 std::size_t lastCharacterStart(std::string_view text)
 {
-    // Not every code page can be read backwards.
+    // Not every code page can be read backwards. In UTF-8 no sequence holds an ASCII byte, so every one starts a
+    // character, and the walk can begin at the last of them.
     std::size_t last = 0;
-    for (std::size_t next = 0; next < text.size(); next += characterLength(text.substr(next)))
+    if (isUtf8()) {
+        const auto ascii = std::find_if(text.rbegin(), text.rend(), [](char byte) { return leadingOnes(byte) == 0; });
+        last = ascii == text.rend() ? 0 : static_cast<std::size_t>(text.rend() - ascii) - 1;
+    }
+    for (std::size_t next = last; next < text.size(); next += characterLength(text.substr(next)))
         last = next;
     return last;
 }

@@ -40,8 +40,25 @@ void OutputFile::moveBack(std::size_t bytes, std::size_t characters)
 
 void OutputFile::flushIfDue()
 {
+    if (m_isTerminal || !m_holdsLines) {
+        if (m_isTerminal || m_pending.find('\n') != std::string::npos)
+            flush();
+        return;
+    }
+    // Someone who follows a long run in the file still sees each line within about a second.
     constexpr std::size_t kHeldBytes = 64 * 1024;
-    if (m_isTerminal || (m_holdsLines ? m_pending.size() >= kHeldBytes : m_pending.find('\n') != std::string::npos))
+    constexpr std::chrono::seconds kLongestHold{1};
+    if (m_pending.size() >= kHeldBytes) {
+        flush();
+        return;
+    }
+    // The clock is read once a line, when one is complete.
+    if (m_pending.empty() || m_pending.back() != '\n')
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    if (m_heldSince == std::chrono::steady_clock::time_point())
+        m_heldSince = now;
+    else if (now - m_heldSince >= kLongestHold)
         flush();
 }
 
@@ -54,4 +71,5 @@ void OutputFile::flush()
     if ((std::fflush(m_stream) != 0 || !written) && m_writeError == 0)
         m_writeError = errno != 0 ? errno : EIO;
     m_pending.clear();
+    m_heldSince = {};
 }

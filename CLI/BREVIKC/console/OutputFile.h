@@ -2,6 +2,7 @@
 
 #include <Arcavel/VXTypes.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ public:
     /// Lets later text overwrite the last `bytes` bytes, which make up `characters` characters.
     void moveBack(std::size_t bytes, std::size_t characters);
     /// Flushes at once for a terminal, and otherwise when a line is complete, or while lines are held back when
-    /// enough of them are.
+    /// enough of them are or the first of them has waited a second.
     void flushIfDue();
     void flush();
     /// Whether complete lines for a file or a pipe are gathered into larger writes; a terminal gets each at once.
@@ -42,4 +43,6 @@ private:
     bool m_holdsLines = false;
     int m_writeError = 0;
     std::string m_pending;
+    /// When the oldest of the lines held back was complete.
+    std::chrono::steady_clock::time_point m_heldSince;
 };

@@ -82,8 +82,21 @@ int StatusTarget::applyPermissions(VXUINT32 mode, VXUINT32 flags) const
     mode &= ALLPERMS;
     if (!(flags & VX_SET_STAT_IGNORE_UMASK))
         mode &= ~FileSystem::getCreationMask();
+    if (hasPermissions(mode))
+        return 0;
     const int result = m_descriptor ? fchmod(*m_descriptor, mode) : chmod(m_localName.c_str(), mode);
     return result == 0 ? 0 : errno;
+}
+
+bool StatusTarget::hasPermissions(VXUINT32 mode) const
+{
+    // A change of mode costs the file system a journalled update of the inode; a status call is much cheaper. The
+    // creation mask is not the whole story, as a default access list of the folder takes its place, so the file is
+    // asked.
+    if (!m_descriptor || !m_creationMode || (*m_creationMode & ~FileSystem::getCreationMask()) != mode)
+        return false;
+    struct stat status {};
+    return fstat(*m_descriptor, &status) == 0 && (status.st_mode & ALLPERMS) == mode;
 }
 
 void StatusTarget::applyDates(const VXStat& stat) const

@@ -53,12 +53,18 @@ public:
     void applyOwner(const VXStat& stat) const;
     /// Returns 0 or the `errno` value.
     int applyPermissions(VXUINT32 mode, VXUINT32 flags) const;
+    /// The open file was created with `mode` before the creation mask, so it most likely has those permissions less
+    /// the mask; when it has, asking for them again is left out.
+    void noteCreationMode(mode_t mode) { m_creationMode = mode; }
 
 private:
+    /// Whether the open file is known to have the permissions `mode` already.
+    bool hasPermissions(VXUINT32 mode) const;
     void applyDates(const VXStat& stat) const;
 
     VXCSTR m_name;
     std::string m_localName;
     std::optional<int> m_descriptor;
+    std::optional<mode_t> m_creationMode;
     bool m_isLink = false;
 };

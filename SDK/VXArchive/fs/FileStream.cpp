@@ -142,8 +142,9 @@ VXUINT32 FileStream::open(const VXStat* stat)
     const VXUINT32 result = FileSystem::openFile(&file, m_fileName, m_access, m_share, m_create, 0, stat);
     if (result == VX_S_OK && stat && isSpecialFile(stat->getMode()))
         m_flags |= VX_FILE_STREAM_SPECIAL;
+    m_isNewFile = file && (m_create & ~kCreateFlags) == VX_CREATE_NEW;
     if (file)
-        adoptOwnHandle(file, (m_create & ~kCreateFlags) == VX_CREATE_NEW);
+        adoptOwnHandle(file, m_isNewFile);
     return result;
 }
 
@@ -163,6 +164,11 @@ void FileStream::adoptOwnHandle(FILE* file, bool isNewFile, std::size_t bufferSi
     // With this flag the handle outlives the stream, and so would outlive a buffer of ours.
     if (m_flags & VX_FILE_STREAM_NO_CLOSE)
         return;
+    if ((m_flags & VX_FILE_STREAM_READ_BLOCKS) && m_access == VX_OPEN_FOR_READ && !(m_flags & VX_FILE_STREAM_SPECIAL)) {
+        m_blocks = std::make_unique<ReadBlocks>();
+        m_blocksAtEnd = false;
+        return;
+    }
     m_buffer = std::make_unique_for_overwrite<char[]>(bufferSize);
     setvbuf(file, m_buffer.get(), _IOFBF, bufferSize);
 }
@@ -187,6 +193,8 @@ VXUINT32 FileStream::read(void* buffer, VXUINT32 size)
 {
     requireOpen();
     VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "pBuffer == __null");
+    if (m_blocks)
+        return readBlocks(buffer, size);
     flushWrites();
     m_lastTransfer = Transfer::read;
     const auto count = static_cast<VXUINT32>(fread(buffer, 1, size, m_file));
@@ -197,6 +205,22 @@ VXUINT32 FileStream::read(void* buffer, VXUINT32 size)
         vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, error);
     }
     return count;
+}
+
+VXUINT32 FileStream::readBlocks(void* buffer, VXUINT32 size)
+{
+    const std::ptrdiff_t count = m_blocks->read(fileno(m_file), m_currentPos, buffer, size);
+    if (count < 0 && errno == ESPIPE && m_currentPos == 0) {
+        // Not a file that can be read by position after all: stdio reads it as it comes.
+        m_blocks.reset();
+        m_flags |= VX_FILE_STREAM_SPECIAL;
+        return read(buffer, size);
+    }
+    if (count < 0)
+        vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, errno);
+    m_currentPos += static_cast<VXUINT64>(count);
+    m_blocksAtEnd = static_cast<VXUINT32>(count) < size;
+    return static_cast<VXUINT32>(count);
 }
 
 VXUINT32 FileStream::write(const void* buffer, VXUINT32 size)
@@ -322,6 +346,11 @@ VXUINT64 FileStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)
 
     flushWrites();
     const VXUINT64 target = resolveSeek(offset, origin);
+    if (m_blocks) {
+        m_currentPos = target;
+        m_blocksAtEnd = false;
+        return m_currentPos;
+    }
     const bool standsThere = m_buffer && target == m_currentPos && !feof(m_file);
     if (!standsThere && !moveWithinReadBuffer(target) && !skipAhead(target))
         positionHandle(target);
@@ -449,7 +478,7 @@ VXStreamPtr FileStream::clone()
 
 VXUINT32 FileStream::capabilities() const
 {
-    const bool seeks = !(m_flags & VX_FILE_STREAM_SPECIAL) && (m_buffer || !onlyAppends(m_file));
+    const bool seeks = !(m_flags & VX_FILE_STREAM_SPECIAL) && (m_buffer || m_blocks || !onlyAppends(m_file));
     VXUINT32 bits = seeks ? VX_STREAM_REWIND | VX_STREAM_SEEK : 0;
     if (m_access & VX_OPEN_FOR_READ)
         bits |= VX_STREAM_READ | VX_STREAM_STORED;
@@ -457,7 +486,7 @@ VXUINT32 FileStream::capabilities() const
         bits |= VX_STREAM_WRITE | (seeks ? VX_STREAM_RESIZE : 0);
     if (m_share & (VX_SHARE_READ | VX_SHARE_WRITE))
         bits |= VX_STREAM_SHARED;
-    if (feof(m_file))
+    if (m_blocks ? m_blocksAtEnd : feof(m_file))
         bits |= VX_STREAM_EOF;
     return bits;
 }
@@ -490,7 +519,10 @@ void FileStream::setFileStat(const VXStat& stat, VXUINT32 flags)
 {
     requireOpen();
     flush();
-    StatusTarget(fileno(m_file), m_fileName).apply(stat, flags);
+    StatusTarget target(fileno(m_file), m_fileName);
+    if (m_isNewFile)
+        target.noteCreationMode(FileSystem::modeOfNewFile(m_create));
+    target.apply(stat, flags);
 }
 
 void FileStream::close()
@@ -516,6 +548,7 @@ void FileStream::releaseHandle()
     if (!FileSystem::closeFile(file) && m_access != VX_OPEN_FOR_READ)
         noteWriteFailure();
     m_buffer.reset();
+    m_blocks.reset();
     if (m_flags & VX_FILE_STREAM_DELETE_ON_CLOSE)
         unlink(vxNarrow(m_fileName).c_str());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/BackgroundSync.h"
+#include "fs/ReadBlocks.h"
 
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXString.h>
@@ -25,6 +26,8 @@ public:
     ~FileStream() override;
 
     VXUINT32 read(void* buffer, VXUINT32 size) override;
+    /// The reading of a stream with blocks.
+    VXUINT32 readBlocks(void* buffer, VXUINT32 size);
     VXUINT32 write(const void* buffer, VXUINT32 size) override;
     void flush() override;
     VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment = VX_SEEK_SEGMENT_CURRENT) override;
@@ -86,9 +89,14 @@ private:
     VXUINT64 m_currentPos = 0;
     Transfer m_lastTransfer = Transfer::none;
     VXUINT32 m_writeError = 0; ///< the code of the first write that failed
+    bool m_isNewFile = false;  ///< the open created the file
     /// Set for a file that is synced when complete: it is then synced in the background while the rest is still
     /// being made.
     bool m_writesBehind = false;
     VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
     std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
+    /// With VX_FILE_STREAM_READ_BLOCKS, for a file opened only for reading: it then reads by position, and stdio
+    /// only opens and closes the file.
+    std::unique_ptr<ReadBlocks> m_blocks;
+    bool m_blocksAtEnd = false; ///< the last read through the blocks came to the end of the file
 };

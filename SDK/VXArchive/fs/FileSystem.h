@@ -53,6 +53,8 @@ public:
     /// openFile for callers that want a descriptor, which is theirs to close.
     static VXUINT32 openDescriptor(int* descriptor, VXCSTR fileName, VXUINT32 access, VXUINT32 create,
                                    const VXStat* stat);
+    /// The mode, before the umask, that openFile gives a regular file that it creates with these `create` flags.
+    static mode_t modeOfNewFile(VXUINT32 create);
     /// False when buffered data could not be written.
     static VXBOOL closeFile(FILE* file);
     static VXUINT32 lookupError(VXUINT32 systemError);

@@ -8,6 +8,7 @@
 #include <Arcavel/VXFileException.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -61,6 +62,28 @@ public:
           m_createFlags(create & kCreateFlags)
     {}
 
+    /// Whether the request is for a new regular file, which stdio can create as well as the descriptor can.
+    bool createsPlainFile(const VXStat* stat) const
+    {
+        const bool plain = !stat || ((stat->getMode() & S_IFMT) != S_IFLNK && !isSpecial(stat->getMode()) &&
+                                     !(stat->has(VX_STAT_LINK_NAME) && stat->getLinkCount() > 1));
+        return plain && writes() && m_disposition == VX_CREATE_NEW && !(m_createFlags & VX_CREATE_PRIVATE);
+    }
+
+    /// Creates the file through stdio, which spares the status call with which a handle over a descriptor checks its
+    /// mode. An exclusive creation follows no symbolic link and makes no terminal of its own, so the open needs no more
+    /// flags than stdio gives it.
+    VXUINT32 createStream(FILE** file, const VXStat* owner) const
+    {
+        FILE* handle = std::fopen(m_localName.c_str(), m_access == VX_OPEN_FOR_WRITE ? "wxe" : "w+xe");
+        if (!handle)
+            return errno == EINVAL ? VX_E_GENERAL : vxLookupError(errno);
+        if (owner)
+            StatusTarget(fileno(handle), m_name).applyOwner(*owner);
+        *file = handle;
+        return VX_S_OK;
+    }
+
     /// Writes `descriptor` only when something was opened.
     VXUINT32 perform(int& descriptor, const VXStat* stat) const
     {
@@ -84,6 +107,7 @@ public:
     }
 
 private:
+    static bool isSpecial(mode_t mode) { return S_ISCHR(mode) || S_ISBLK(mode) || S_ISFIFO(mode) || S_ISSOCK(mode); }
     bool mustExist() const { return m_disposition == VX_OPEN_EXISTING || m_disposition == VX_TRUNCATE_EXISTING; }
     bool writes() const { return m_access == VX_OPEN_FOR_WRITE || m_access == VX_OPEN_FOR_READ_WRITE; }
 
@@ -105,8 +129,7 @@ private:
 
     VXUINT32 open(int& descriptor, const VXStat* owner) const
     {
-        const mode_t mode = m_createFlags & VX_CREATE_PRIVATE ? S_IRUSR | S_IWUSR : DEFFILEMODE;
-        const int opened = ::open(m_localName.c_str(), openFlags(), mode);
+        const int opened = ::open(m_localName.c_str(), openFlags(), FileSystem::modeOfNewFile(m_createFlags));
         if (opened < 0)
             return errno == EINVAL ? VX_E_GENERAL : vxLookupError(errno);
         if (owner && writes())
@@ -212,8 +235,11 @@ VXUINT32 FileSystem::openDescriptor(int* descriptor, VXCSTR fileName, VXUINT32 a
 VXUINT32 FileSystem::openFile(FILE** file, VXCSTR fileName, VXUINT32 access, VXUINT32, VXUINT32 create, VXUINT32,
                               const VXStat* stat)
 {
+    const OpenRequest request(fileName, access, create);
+    if (request.createsPlainFile(stat))
+        return request.createStream(file, stat);
     int opened = kNoDescriptor;
-    const VXUINT32 result = openDescriptor(&opened, fileName, access, create, stat);
+    const VXUINT32 result = request.perform(opened, stat);
     Descriptor descriptor(opened);
     if (!descriptor)
         return result;
@@ -223,6 +249,11 @@ VXUINT32 FileSystem::openFile(FILE** file, VXCSTR fileName, VXUINT32 access, VXU
     descriptor.release();
     *file = handle;
     return VX_S_OK;
+}
+
+mode_t FileSystem::modeOfNewFile(VXUINT32 create)
+{
+    return create & VX_CREATE_PRIVATE ? S_IRUSR | S_IWUSR : DEFFILEMODE;
 }
 
 VXBOOL FileSystem::closeFile(FILE* file)

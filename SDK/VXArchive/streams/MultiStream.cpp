@@ -140,7 +140,8 @@ VXStreamPtr MultiStream::openFile(VXCSTR folder, VXCSTR baseName, VXCSTR extensi
 
     VXUINT32 status = VX_S_OK;
     const VXUINT32 share = m_flags & FLAG_NO_SHARE ? VX_SHARE_NONE : VX_SHARE_READ;
-    VXStreamPtr file = vxCreateFileStream(m_fileName, VX_OPEN_FOR_READ, share, VX_OPEN_EXISTING, &status);
+    VXStreamPtr file = vxCreateFileStream(m_fileName, VX_OPEN_FOR_READ, share, VX_OPEN_EXISTING, &status, nullptr,
+                                          VX_FILE_STREAM_READ_BLOCKS);
     VX_RAISE_IF(status == VX_E_FILE_SHARE_VIOLATION, VX_E_FILE_SHARE_VIOLATION, "retCode == VX_E_FILE_SHARE_VIOLATION");
     return file;
 }

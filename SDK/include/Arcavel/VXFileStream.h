@@ -7,6 +7,8 @@
 inline constexpr VXUINT16 VX_FILE_STREAM_DELETE_ON_CLOSE = 0x0001; ///< `close` deletes the file by name
 inline constexpr VXUINT16 VX_FILE_STREAM_NO_CLOSE = 0x0004;        ///< the handle or descriptor stays the caller's
 inline constexpr VXUINT16 VX_FILE_STREAM_SPECIAL = 0x0020;         ///< a pipe, device or socket: `tell`, but no `seek`
+/// Reads that hop to and fro nearby, as in an archive, are served from a few blocks of the file that are kept.
+inline constexpr VXUINT16 VX_FILE_STREAM_READ_BLOCKS = 0x0040;
 
 /// Further flags of vxCreateFileStreamFromDescriptor.
 inline constexpr VXUINT16 VX_FILE_STREAM_BLOCK = 0x1000;  ///< transfer whole blocks

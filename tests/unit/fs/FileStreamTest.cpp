@@ -12,16 +12,20 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <sys/syscall.h>
 
 namespace {
 
 using FileStreamTest = FolderFixture;
 
-VXStreamPtr openFile(VXCSTR name, VXUINT32 access, VXUINT32 create = VX_OPEN_EXISTING)
+VXStreamPtr openFile(VXCSTR name, VXUINT32 access, VXUINT32 create = VX_OPEN_EXISTING, VXUINT16 flags = 0)
 {
-    return vxCreateFileStream(name, access, VX_SHARE_NONE, create);
+    return vxCreateFileStream(name, access, VX_SHARE_NONE, create, nullptr, nullptr, flags);
 }
+
+/// A reader through stdio's buffer, and one through kept blocks of the file.
+constexpr VXUINT16 kReaderKinds[] = {0, VX_FILE_STREAM_READ_BLOCKS};
 
 TEST_F(FileStreamTest, OpensByDisposition)
 {
@@ -57,6 +61,18 @@ TEST_F(FileStreamTest, HonoursTheCreateFlags)
     m_folder.run("echo kept > target && ln -s target link");
     EXPECT_RAISES(VX_E_FILE_LINK_LOOP, openFile(L"link", VX_OPEN_FOR_WRITE, VX_CREATE_ALWAYS | VX_CREATE_NO_FOLLOW));
     EXPECT_EQ(m_folder.read("target"), "kept\n");
+    // A new file is never made through a link, not even one that leads nowhere yet.
+    m_folder.run("ln -s missing dangling");
+    for (const VXUINT32 access : {VX_OPEN_FOR_WRITE, VX_OPEN_FOR_READ_WRITE}) {
+        EXPECT_RAISES(VX_E_FILE_EXISTS, openFile(L"dangling", access, VX_CREATE_NEW | VX_CREATE_NO_FOLLOW));
+        EXPECT_RAISES(VX_E_FILE_EXISTS, openFile(L"link", access, VX_CREATE_NEW));
+    }
+    EXPECT_NE(access("missing", F_OK), 0);
+    EXPECT_EQ(m_folder.read("target"), "kept\n");
+    const VXStreamPtr created = openFile(L"new", VX_OPEN_FOR_READ_WRITE, VX_CREATE_NEW | VX_CREATE_NO_FOLLOW);
+    created->write("abc", 3);
+    created->seek(1, VX_SEEK_DIR_BEGIN);
+    EXPECT_EQ(readOnce(created, 5), "bc");
 }
 
 TEST_F(FileStreamTest, BehavesLikeAStringUnderRandomOperations)
@@ -113,70 +129,111 @@ TEST_F(FileStreamTest, ReadsAnywhereAndHopsWithinWhatItHoldsWithoutSystemCalls)
 {
     const std::string model = randomBytes(300'000);
     m_folder.write("file", model);
-    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ);
-    size_t position = 0;
-    unsigned seed = 1;
-    for (unsigned step = 0; step < 5000; ++step) {
-        const size_t amount = rand_r(&seed) % (rand_r(&seed) % 8 == 0 ? 100'000 : 3'000);
-        switch (rand_r(&seed) % 4) {
-        case 0: // a hop back or forward, as between the entries of one folder
-            position = std::min(position + amount, model.size() + 10) - std::min<size_t>(position, amount / 2);
-            stream->seek(static_cast<VXINT64>(position), VX_SEEK_DIR_BEGIN);
-            break;
-        case 1:
-            position = model.size() - std::min(amount, model.size());
-            stream->seek(static_cast<VXINT64>(position - model.size()), VX_SEEK_DIR_END);
-            break;
-        default: {
-            const std::string expected = model.substr(std::min(position, model.size()), amount);
-            ASSERT_TRUE(readOnce(stream, static_cast<VXUINT32>(amount)) == expected) << step;
-            position += expected.size();
-        }
-        }
-        ASSERT_EQ(stream->tell(), position) << step;
-    }
-
-    // A read that meets the end empties the buffer; the bytes behind are read again.
-    stream->seek(-50, VX_SEEK_DIR_END);
-    EXPECT_EQ(readOnce(stream, 100), model.substr(model.size() - 50));
-    stream->seek(-300, VX_SEEK_DIR_CURRENT);
-    EXPECT_EQ(readOnce(stream, 100), model.substr(model.size() - 300, 100));
-
-    stream->seek(1000, VX_SEEK_DIR_BEGIN);
-    EXPECT_EQ(readOnce(stream, 500), model.substr(1000, 500));
-    constexpr long kSeekCalls[] = {SYS_lseek};
-    int seeks = 0;
-    superviseSystemCalls(
-        kSeekCalls,
-        [&] {
-            for (const size_t place : {200, 4000, 1200, 1200, 0}) {
-                stream->seek(static_cast<VXINT64>(place), VX_SEEK_DIR_BEGIN);
-                EXPECT_EQ(readOnce(stream, 100), model.substr(place, 100));
+    for (const VXUINT16 kind : kReaderKinds) {
+        SCOPED_TRACE(kind);
+        const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, kind);
+        size_t position = 0;
+        unsigned seed = 1;
+        for (unsigned step = 0; step < 5000; ++step) {
+            const size_t amount = rand_r(&seed) % (rand_r(&seed) % 8 == 0 ? 100'000 : 3'000);
+            switch (rand_r(&seed) % 4) {
+            case 0: // a hop back or forward, as between the entries of one folder
+                position = std::min(position + amount, model.size() + 10) - std::min<size_t>(position, amount / 2);
+                stream->seek(static_cast<VXINT64>(position), VX_SEEK_DIR_BEGIN);
+                break;
+            case 1:
+                position = model.size() - std::min(amount, model.size());
+                stream->seek(static_cast<VXINT64>(position - model.size()), VX_SEEK_DIR_END);
+                break;
+            default: {
+                const std::string expected = model.substr(std::min(position, model.size()), amount);
+                ASSERT_TRUE(readOnce(stream, static_cast<VXUINT32>(amount)) == expected) << step;
+                position += expected.size();
             }
-        },
-        [&](const seccomp_data&) {
-            ++seeks;
-            return 0;
-        });
-    EXPECT_EQ(seeks, 0);
+            }
+            ASSERT_EQ(stream->tell(), position) << step;
+        }
+
+        // A read that meets the end empties the buffer; the bytes behind are read again.
+        stream->seek(-50, VX_SEEK_DIR_END);
+        EXPECT_EQ(readOnce(stream, 100), model.substr(model.size() - 50));
+        stream->seek(-300, VX_SEEK_DIR_CURRENT);
+        EXPECT_EQ(readOnce(stream, 100), model.substr(model.size() - 300, 100));
+
+        // Blocks also keep what lies before the last read, and farther apart: they need no read either.
+        const std::vector<size_t> places =
+            kind ? std::vector<size_t>{200, 4000, 1200, 1200, 0, 70'000, 140'000, 3000, 69'990}
+                 : std::vector<size_t>{200, 4000, 1200, 1200, 0};
+        for (const size_t place : {70'000, 140'000, 1000}) {
+            stream->seek(static_cast<VXINT64>(kind ? place : 1000), VX_SEEK_DIR_BEGIN);
+            EXPECT_EQ(readOnce(stream, 500), model.substr(kind ? place : 1000, 500));
+        }
+        constexpr long kSeekCalls[] = {SYS_lseek, SYS_read, SYS_pread64};
+        int calls = 0;
+        superviseSystemCalls(
+            kSeekCalls,
+            [&] {
+                for (const size_t place : places) {
+                    stream->seek(static_cast<VXINT64>(place), VX_SEEK_DIR_BEGIN);
+                    EXPECT_EQ(readOnce(stream, 100), model.substr(place, 100));
+                }
+            },
+            [&](const seccomp_data& call) {
+                calls += kind || call.nr == SYS_lseek;
+                return 0;
+            });
+        EXPECT_EQ(calls, 0);
+    }
+}
+
+TEST_F(FileStreamTest, BlocksSeeWhatAGrowingFileGained)
+{
+    const std::string model = randomBytes(100'000);
+    m_folder.write("file", model.substr(0, 70'000));
+    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, VX_FILE_STREAM_READ_BLOCKS);
+    EXPECT_EQ(readOnce(stream, 1000), model.substr(0, 1000));
+    stream->seek(69'000, VX_SEEK_DIR_BEGIN);
+    EXPECT_EQ(readOnce(stream, 2000), model.substr(69'000, 1000));
+    EXPECT_TRUE(stream->getStat() & VX_STREAM_EOF);
+    m_folder.write("file", model);
+    stream->seek(69'500, VX_SEEK_DIR_BEGIN);
+    EXPECT_FALSE(stream->getStat() & VX_STREAM_EOF);
+    EXPECT_EQ(readOnce(stream, 40'000), model.substr(69'500, 30'500));
 }
 
 TEST_F(FileStreamTest, RefusesPositionsThatDoNotExist)
 {
     m_folder.write("file", "abc");
-    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ);
-    EXPECT_EQ(readOnce(stream, 1), "a");
-    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(-2, VX_SEEK_DIR_CURRENT));
-    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(-4, VX_SEEK_DIR_END));
-    EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(0, VX_SEEK_DIR_BEGIN, 1));
-    EXPECT_EQ(readOnce(stream, 5), "bc");
-    EXPECT_NE(statusOf([&] { stream->setSize(1); }), VX_S_OK);
+    for (const VXUINT16 kind : kReaderKinds) {
+        SCOPED_TRACE(kind);
+        const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, kind);
+        EXPECT_EQ(readOnce(stream, 1), "a");
+        EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(-2, VX_SEEK_DIR_CURRENT));
+        EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(-4, VX_SEEK_DIR_END));
+        EXPECT_RAISES(VX_E_STREAM_CANNOT_SEEK, stream->seek(0, VX_SEEK_DIR_BEGIN, 1));
+        EXPECT_EQ(readOnce(stream, 5), "bc");
+        EXPECT_NE(statusOf([&] { stream->setSize(1); }), VX_S_OK);
+    }
 }
 
 TEST_F(FileStreamTest, AFailedReadIsNotTheEndOfTheFile)
 {
-    EXPECT_RAISES(VX_E_FILE_CANNOT_READ, readOnce(openFile(L"/proc/self/mem", VX_OPEN_FOR_READ), 16));
-    EXPECT_RAISES(VX_E_FILE_CANNOT_READ, readOnce(openFile(L".", VX_OPEN_FOR_READ), 16));
+    for (const VXUINT16 kind : kReaderKinds) {
+        SCOPED_TRACE(kind);
+        EXPECT_RAISES(VX_E_FILE_CANNOT_READ,
+                      readOnce(openFile(L"/proc/self/mem", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, kind), 16));
+        EXPECT_RAISES(VX_E_FILE_CANNOT_READ, readOnce(openFile(L".", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, kind), 16));
+    }
+    // A file that cannot be read by position is read as it comes.
+    std::array<int, 2> ends{};
+    ASSERT_EQ(pipe(ends.data()), 0);
+    const Descriptor writeEnd(ends[1]);
+    ASSERT_EQ(write(ends[1], "abc", 3), 3);
+    const std::string piped = "/proc/self/fd/" + std::to_string(ends[0]);
+    const VXStreamPtr reader =
+        openFile(VXString(piped), VX_OPEN_FOR_READ, VX_OPEN_EXISTING, VX_FILE_STREAM_READ_BLOCKS);
+    close(ends[0]);
+    EXPECT_EQ(readOnce(reader, 3), "abc");
 }
 
 TEST_F(FileStreamTest, AFullDiskIsNeverMissed)
@@ -207,10 +264,12 @@ TEST_F(FileStreamTest, AFullDiskIsNeverMissed)
 TEST_F(FileStreamTest, ReportsWhatItCanDo)
 {
     m_folder.write("file", "abc");
-    const VXStreamPtr reader = openFile(L"file", VX_OPEN_FOR_READ);
-    EXPECT_EQ(reader->getStat(), 0x21Au);
-    readOnce(reader, 4);
-    EXPECT_EQ(reader->getStat(), 0x21Au | VX_STREAM_EOF);
+    for (const VXUINT16 kind : kReaderKinds) {
+        const VXStreamPtr reader = openFile(L"file", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, kind);
+        EXPECT_EQ(reader->getStat(), 0x21Au);
+        readOnce(reader, 4);
+        EXPECT_EQ(reader->getStat(), 0x21Au | VX_STREAM_EOF);
+    }
     EXPECT_EQ(openFile(L"file", VX_OPEN_FOR_WRITE)->getStat(), 0x05Cu);
     EXPECT_EQ(vxCreateFileStream(L"file", VX_OPEN_FOR_READ_WRITE, VX_SHARE_READ, VX_OPEN_EXISTING)->getStat(), 0x35Eu);
     EXPECT_FALSE(vxCreateFileStreamFromHandle(fopen("file", "a"), 0)->getStat() & VX_STREAM_SEEK);

@@ -124,8 +124,10 @@ VXUINT32 ReadCommand::processItems(const VXString& destination)
     if (m_options.command == CMD_VIEW)
         return viewItems();
     dotHiddenItems(m_zip);
-    if (m_options.isCommand({CMD_EXTRACT, CMD_TEST}))
+    if (m_options.isCommand({CMD_EXTRACT, CMD_TEST})) {
+        const OutputBatch lines;
         return extractSelection(m_zip, destination);
+    }
     return m_printer.printSelection();
 }
 

@@ -5,6 +5,7 @@
 #include "core/ShownText.h"
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -46,6 +47,16 @@ void printName(VXCSTR label, VXCSTR name)
     printSpace(length < kNameWidth ? kNameWidth - length : 1);
 }
 
+/// The verb of an extraction, right-aligned; formatted once for each method, as every file's line begins with it.
+const VXString& extractingLabel(VX_COMPRESS_METHOD method)
+{
+    static std::map<VX_COMPRESS_METHOD, VXString> labels;
+    const auto [label, isNew] = labels.try_emplace(method);
+    if (isNew)
+        label->second = vxTextFormatted(nullptr, L"%1!13s!", verbsOf(method).extract);
+    return label->second;
+}
+
 void printCompressingFile(VXCSTR label, VXCSTR name, VX_COMPRESS_METHOD method)
 {
     if (!isDisplayed(DISPLAY_DETAIL))
@@ -79,7 +90,7 @@ void printExtractingFile(VXCSTR name, VX_COMPRESS_METHOD method, bool isFolder)
     if (isFolder && !shown.endsWith(L'/'))
         shown += L'/';
     const bool testing = g_pOptions->command == CMD_TEST;
-    printName(testing ? VXString(L"Testing") : vxTextFormatted(nullptr, L"%1!13s!", verbsOf(method).extract), shown);
+    printName(testing ? L"Testing" : extractingLabel(method).c_str(), shown);
 }
 
 void printCompressRatio(VXUINT64 compressedSize, VXUINT64 size)

@@ -52,7 +52,8 @@ VXStreamPtr openArchiveStream(VXArchiveContext* context, VX_ARCHIVE_TYPE type, V
         if (VXStreamPtr volumes = openVolumes(context, fileName, segmentSize))
             return volumes;
     }
-    return vxCreateFileStream(fileName, VX_OPEN_FOR_READ, exclusive ? VX_SHARE_NONE : VX_SHARE_READ, VX_OPEN_EXISTING);
+    return vxCreateFileStream(fileName, VX_OPEN_FOR_READ, exclusive ? VX_SHARE_NONE : VX_SHARE_READ, VX_OPEN_EXISTING,
+                              nullptr, nullptr, VX_FILE_STREAM_READ_BLOCKS);
 }
 
 } // namespace
