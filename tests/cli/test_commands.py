@@ -447,6 +447,20 @@ def test_lines_and_warnings_in_one_pipe_keep_their_order(brevikc, work, command)
     assert named[0] < named[1] < warning < named[2]
 
 
+def test_the_lines_and_warnings_of_an_addition_in_one_pipe_keep_their_order(brevikc, work):
+    (work / "src").mkdir()
+    for number in range(300):
+        (work / f"src/f{number:03}").write_text(f"file {number}\n")
+    (work / "src/f150").chmod(0)
+    merged = subprocess.run(brevikc.argv("-add", "a.zip", "src/*"), cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    assert merged.returncode == 1
+    lines = merged.stdout.decode().splitlines()
+    named = [next(index for index, line in enumerate(lines) if f"f{number:03}" in line) for number in (149, 150, 151)]
+    warning = next(index for index, line in enumerate(lines) if "(W8) Warning! Cannot open file:" in line)
+    assert named[0] < named[1] < warning < named[2]
+
+
 @pytest.mark.parametrize("method", ["-deflate", "-bzip2", "-lzma", "-ppmd"])
 def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, method):
     rng = random.Random(7)

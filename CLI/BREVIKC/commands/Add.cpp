@@ -7,6 +7,7 @@
 #include "BREVIKC/commands/Protection.h"
 #include "BREVIKC/commands/RemoveFiles.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "engine/ItemRange.h"
 
@@ -104,7 +105,11 @@ bool addToArchive(ZipFile& zip)
         failCommand(ERR_NOTHING_TO_DO);
     checkLegacyItemCount(zip);
     setHeader(zip);
-    const bool complete = zip.save();
+    bool complete = false;
+    {
+        const OutputBatch lines;
+        complete = zip.save();
+    }
     if (options.preview)
         return false;
 
