@@ -43,7 +43,7 @@ Bytes pattern(std::size_t size, unsigned seed)
 TEST(AesCounterKernel, GivesTheKeyStreamOfEachCounterBlockEncipheredAlone)
 {
     if (!AesCounterKernel::isSupported())
-        GTEST_SKIP() << "this processor has no AES instructions in lanes of 256 bits";
+        GTEST_SKIP() << "this processor has no AES instructions in lanes of 256 bits that it can be trusted with";
     for (const std::size_t keySize : {16, 24, 32}) {
         const Bytes key = pattern(keySize, static_cast<unsigned>(keySize));
         const AesCounterKernel kernel(key);

@@ -117,11 +117,36 @@ bool AesCounterKernel::isSupported()
 {
 #ifdef __x86_64__
     static const bool supported =
-        __builtin_cpu_supports("aes") && __builtin_cpu_supports("avx2") && hasWideAesInstructions();
+        __builtin_cpu_supports("aes") && __builtin_cpu_supports("avx2") && hasWideAesInstructions() && passesSelfTest();
     return supported;
 #else
     return false;
 #endif
+}
+
+bool AesCounterKernel::passesSelfTest()
+{
+    // A processor that is emulated may claim the instructions and still get the upper lanes wrong, which would
+    // encipher every second block with another key stream, silently. So once in a run: the key stream of a known key
+    // for one block, against the standard's cipher; and seventeen blocks in one call, through the lanes and the last
+    // single block, against the same counts one block at a time, which use the lower lane alone.
+    static constexpr std::array<std::uint8_t, kBlockSize> kKey = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07,
+                                                                  0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F};
+    static constexpr std::array<std::uint8_t, kBlockSize> kFirstBlock = {
+        0xE3, 0x7C, 0xD3, 0x63, 0xDD, 0x7C, 0x87, 0xA0, 0x9A, 0xFF, 0x0E, 0x3E, 0x60, 0xE0, 0x9C, 0x82};
+    constexpr std::size_t kBlocks = 17;
+    static constexpr std::array<std::uint8_t, kBlocks * kBlockSize> kZeros{};
+
+    const AesCounterKernel kernel(kKey);
+    std::array<std::uint8_t, kBlocks * kBlockSize> together{};
+    kernel.apply(kZeros.data(), together.data(), kBlocks, 1);
+    bool passed = std::memcmp(together.data(), kFirstBlock.data(), kBlockSize) == 0;
+    for (std::size_t block = 0; block < kBlocks; ++block) {
+        std::array<std::uint8_t, kBlockSize> alone{};
+        kernel.apply(kZeros.data(), alone.data(), 1, 1 + block);
+        passed = passed && std::memcmp(alone.data(), together.data() + block * kBlockSize, kBlockSize) == 0;
+    }
+    return passed;
 }
 
 AesCounterKernel::AesCounterKernel(std::span<const std::uint8_t> key)

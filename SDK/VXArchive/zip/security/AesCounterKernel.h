@@ -16,7 +16,7 @@ class AesCounterKernel {
 public:
     static constexpr std::size_t kBlockSize = 16;
 
-    /// Whether this processor has the instructions.
+    /// Whether this processor has the instructions, and they give the key stream that they should.
     static bool isSupported();
 
     /// `key` holds 16, 24 or 32 bytes. Only where isSupported().
@@ -31,6 +31,8 @@ public:
 
 private:
     static constexpr unsigned kMaxRounds = 14;
+
+    static bool passesSelfTest();
 
     /// The expanded key, a round key for each round and one before the first.
     std::array<std::uint8_t, (kMaxRounds + 1) * kBlockSize> m_roundKeys{};
