@@ -1,6 +1,7 @@
 # Writes the stubs through which the engine calls a shared library that is opened on first use.
 #
-#   cmake -DLIBRARY=<file> -DOUTPUT=<file.cpp> [-DSONAME=<name>] -DNM=<nm> -DOBJDUMP=<objdump> -P LazyStubs.cmake
+#   cmake -DLIBRARY=<file> -DOUTPUT=<file.cpp> [-DSONAME=<name>] [-DNAMES=<regex>] -DNM=<nm> -DOBJDUMP=<objdump>
+#         -P LazyStubs.cmake
 #
 # Each function that LIBRARY exports gets a stub of the same name: an indirect jump through a slot of its own. The slot
 # first holds a path into vx_lazy_bind (SDK/VXArchive/lazy/LazyBinding.cpp), which opens the library by SONAME (by
@@ -31,7 +32,10 @@ set(functions "")
 foreach(line IN LISTS lines)
     # T: code, W: weak code, i: code chosen at load time for the processor.
     if(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)(@@[^ ]+)? [TWi] ")
-        list(APPEND functions ${CMAKE_MATCH_1})
+        set(function ${CMAKE_MATCH_1})
+        if(NOT NAMES OR function MATCHES "${NAMES}")
+            list(APPEND functions ${function})
+        endif()
     endif()
 endforeach()
 list(REMOVE_DUPLICATES functions)

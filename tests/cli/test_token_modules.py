@@ -129,3 +129,15 @@ def test_a_module_without_the_functions_needed_is_refused_not_called(brevikc, wo
     assert f"Cannot open file: {module} (it cannot serve as a token module: " in shown
     assert f"the module has no {first_missing})" in shown
     assert (work / "x.zip").exists()
+
+
+@pytest.mark.parametrize("extra", ['{"module": ["a.so"]}', '{"module": {"path": "a.so"}}', "[" * 5000 + "]" * 5000],
+                         ids=["module-list", "module-object", "nested-deeply"])
+def test_a_configuration_that_the_json_library_rejects_loads_no_module(brevikc, work, home, module, marker, extra):
+    # The good provider comes first: the whole file is refused, as when the library raises, not just the bad one.
+    (home / "pkcs11.cfg").write_text(f'{{"providers": [{{"module": "{module}"}}, {extra}]}}')
+    os.chmod(home / "pkcs11.cfg", 0o600)
+    (work / "data").write_text("data\n")
+    brevikc("-add", "-pkcs11", "x.zip", "data", status=None)
+    assert not marker.exists()
+    assert (work / "x.zip").exists()

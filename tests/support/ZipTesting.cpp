@@ -5,6 +5,11 @@
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXArchiveOptions.h>
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <stdexcept>
+
 std::vector<VXUINT32> TestListener::results(VX_PROGRESS kind) const
 {
     std::vector<VXUINT32> found;
@@ -113,4 +118,75 @@ FileContents ZipFixture::extractAll(VXExtractArchive* archive)
             failures.push_back(result);
     }
     return run.files;
+}
+
+namespace {
+
+/// A little-endian field of `bytes`, which must hold it.
+VXUINT32 field(const std::string& bytes, size_t at, size_t length)
+{
+    if (at > bytes.size() || bytes.size() - at < length)
+        throw std::out_of_range("a ZIP record runs past the end of the archive");
+    VXUINT32 value = 0;
+    for (size_t i = length; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+struct AeCheck {
+    std::string salt;
+    std::string value;
+    int keyBytes;
+};
+
+/// The salt and check value of each AE-x entry, found through the central directory.
+std::vector<AeCheck> aeChecks(const std::string& archive)
+{
+    const size_t end = archive.rfind("PK\5\6");
+    if (end == std::string::npos)
+        throw std::invalid_argument("no end of central directory");
+    std::vector<AeCheck> checks;
+    size_t at = field(archive, end + 16, 4);
+    for (VXUINT32 entry = field(archive, end + 10, 2); entry > 0; --entry) {
+        if (archive.compare(at, 4, "PK\1\2") != 0)
+            throw std::invalid_argument("a central header is missing");
+        const size_t local = field(archive, at + 42, 4);
+        if (field(archive, at + 10, 2) == 99) {
+            const size_t name = field(archive, local + 26, 2);
+            const size_t extra = field(archive, local + 28, 2);
+            const size_t data = local + 30 + name + extra;
+            for (size_t record = local + 30 + name; record + 4 <= data; record += 4 + field(archive, record + 2, 2)) {
+                if (field(archive, record, 2) != 0x9901)
+                    continue;
+                const VXUINT32 strength = field(archive, record + 8, 1); // 1, 2, 3: AES-128, -192, -256
+                const size_t salt = 4 + 4 * strength;
+                field(archive, data, salt + 2);
+                checks.push_back(
+                    {archive.substr(data, salt), archive.substr(data + salt, 2), static_cast<int>(8 + 8 * strength)});
+            }
+        }
+        at += 46 + field(archive, at + 28, 2) + field(archive, at + 30, 2) + field(archive, at + 32, 2);
+    }
+    return checks;
+}
+
+} // namespace
+
+std::string aPasswordEveryCheckRefuses(const std::string& archive)
+{
+    const std::vector<AeCheck> checks = aeChecks(archive);
+    for (int attempt = 0;; ++attempt) {
+        const std::string password = attempt == 0 ? "wrong" : "wrong " + std::to_string(attempt);
+        const bool passesOne = std::any_of(checks.begin(), checks.end(), [&](const AeCheck& check) {
+            // The keys for the cipher and the authentication code, then the check value.
+            std::string derived(2 * check.keyBytes + 2, '\0');
+            PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
+                                   reinterpret_cast<const unsigned char*>(check.salt.data()),
+                                   static_cast<int>(check.salt.size()), 1000, static_cast<int>(derived.size()),
+                                   reinterpret_cast<unsigned char*>(derived.data()));
+            return derived.compare(2 * check.keyBytes, 2, check.value) == 0;
+        });
+        if (!passesOne)
+            return password;
+    }
 }

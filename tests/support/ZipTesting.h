@@ -45,6 +45,11 @@ public:
     std::vector<VX_SPLIT_ERROR> volumeErrors;
 };
 
+/// A password that the check value of every AE-x entry of `archive` refuses. A wrong password passes that two-byte
+/// check once in 65,536 and then fails only on the authentication code, so a test that expects a wrong password to be
+/// turned away must not take one at random.
+std::string aPasswordEveryCheckRefuses(const std::string& archive);
+
 /// A session, a context that reports to a TestListener, and a folder to work in.
 class ZipFixture : public testing::Test {
 protected:

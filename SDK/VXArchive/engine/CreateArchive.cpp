@@ -122,10 +122,14 @@ VXUINT32 CreateArchive::performAddFile(VXArchiveContext* context, VXStat& stat, 
                                        VXCSTR fileName, VXItemOptions* options, VXUINT32 state, VXArchiveItem** item)
 {
     *item = nullptr;
+    // Only a file that goes after the save is checked for changes then, so only its version is worth keeping.
+    constexpr VXUINT16 kMoveActions = VX_SAVE_ACTION_DELETE | VX_SAVE_ACTION_DELETE_IF_ENCRYPTED;
+    const bool moves = (state & VX_ITEM_FLAG_DELETE_SOURCE) || (options && (options->getSaveActions() & kMoveActions));
+    state &= VX_ITEM_FLAG_STATE_MASK;
     const VXUINT16 optionFlags = options ? options->getOptionFlags() : 0;
     const bool storedAsLink = S_ISLNK(stat.getMode()) && !(optionFlags & VX_ITEM_OPTION_FOLLOW_SYMLINKS);
     if (!storedAsLink && !vxIsSpecialFile(stat))
-        return addRegularFile(context, stat, folder, fileName, options, state, item);
+        return addRegularFile(context, stat, folder, fileName, options, state, moves, item);
 
     VXStreamPtr source;
     if (!storedAsLink && (optionFlags & VX_ITEM_OPTION_SPECIAL_AS_DATA)) {
@@ -138,7 +142,8 @@ VXUINT32 CreateArchive::performAddFile(VXArchiveContext* context, VXStat& stat, 
 }
 
 VXUINT32 CreateArchive::addRegularFile(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder,
-                                       VXCSTR fileName, VXItemOptions* options, VXUINT32 state, VXArchiveItem** item)
+                                       VXCSTR fileName, VXItemOptions* options, VXUINT32 state, bool moves,
+                                       VXArchiveItem** item)
 {
     VXUINT32 status = VX_S_OK;
     VXStreamPtr source = vxCreateFileStream(fileName, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
@@ -147,7 +152,8 @@ VXUINT32 CreateArchive::addRegularFile(VXArchiveContext* context, VXStat& stat, 
 
     VXExtraStat::Info file;
     vx_qi<VXExtraStat>(source)->getExtraStat(nullptr, &file);
-    recordSourceVersion(fileName, {file.identity(), file.size, file.modifyTime});
+    if (moves)
+        recordSourceVersion(fileName, {file.identity(), file.size, file.modifyTime});
     if (m_ownFiles.contains(file.identity()))
         return VX_S_SKIP;
 

@@ -48,6 +48,9 @@ public:
 
     /// Adds the file, link or special file `fileName`, which `stat` describes. A file that cannot be opened gives its
     /// error code and no item, and the archive's own file `VX_S_SKIP`. Thread-safe if the format's `addItemEx` is.
+    /// `state` holds the item's `VX_ITEM_FLAG_STATE_MASK` bits, and `VX_ITEM_FLAG_DELETE_SOURCE` for a file that is
+    /// to go after the save; the version read of such a file, or of one whose options move it, is kept for
+    /// `getSourceVersion`.
     VXUINT32 performAddFile(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXCSTR fileName,
                             VXItemOptions* options, VXUINT32 state, VXArchiveItem** item);
 
@@ -69,8 +72,8 @@ public:
     const std::vector<VXString>& getWrittenFiles() const;
     /// Whether each of `getWrittenFiles` is still the file that this writer made, and not one put in its place since.
     bool hasWrittenFilesInPlace() const;
-    /// What the file `fileName` was like when it was opened to be added; nothing when it was not opened.
-    /// Thread-safe.
+    /// What the file `fileName` was like when it was opened to be added; nothing when it was not opened or is not
+    /// moved. Thread-safe.
     std::optional<FileVersion> getSourceVersion(const VXString& fileName) const;
 
 protected:
@@ -101,7 +104,7 @@ protected:
 
 private:
     VXUINT32 addRegularFile(VXArchiveContext* context, VXStat& stat, VXArchiveFolder* folder, VXCSTR fileName,
-                            VXItemOptions* options, VXUINT32 state, VXArchiveItem** item);
+                            VXItemOptions* options, VXUINT32 state, bool moves, VXArchiveItem** item);
     bool storesHardLinks(const VXItemOptions* options) const;
     VXString findHardLink(VXFileIdentity file);
     void recordHardLink(VXFileIdentity file, VXArchiveItem* item);

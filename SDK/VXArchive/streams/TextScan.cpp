@@ -5,16 +5,59 @@
 #include <cctype>
 #include <climits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kDosEndOfFile = 0x1A;
+
+/// What the C and C.UTF-8 locales call printable or white space: TAB to CR and SPACE to '~'.
+constexpr bool isPlainText(unsigned byte)
+{
+    return (byte >= '\t' && byte <= '\r') || (byte >= ' ' && byte <= '~') || byte == kDosEndOfFile;
+}
+
+} // namespace
+
 bool isAllText(VXBytes bytes)
 {
     static const auto isText = [] {
-        constexpr int kDosEndOfFile = 0x1A;
         std::array<bool, UCHAR_MAX + 1> table{};
         for (int byte = 0; byte <= UCHAR_MAX; ++byte)
             table[byte] = std::isgraph(byte) || std::isspace(byte) || byte == kDosEndOfFile;
         return table;
     }();
-    return std::ranges::all_of(bytes, [](VXBYTE byte) { return isText[byte]; });
+    static const bool isPlainLocale = [] {
+        for (unsigned byte = 0; byte <= UCHAR_MAX; ++byte)
+            if (isText[byte] != isPlainText(byte))
+                return false;
+        return true;
+    }();
+    if (!isPlainLocale)
+        return std::ranges::all_of(bytes, [](VXBYTE byte) { return isText[byte]; });
+
+    std::size_t start = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time: this runs over the start of every file that is added. A byte is in a range when its
+    // distance above the start, as an unsigned byte, is at most the range's width.
+    const auto within = [](__m128i bytes, char first, char width) {
+        const __m128i distance = _mm_sub_epi8(bytes, _mm_set1_epi8(first));
+        return _mm_cmpeq_epi8(_mm_min_epu8(distance, _mm_set1_epi8(width)), distance);
+    };
+    constexpr std::size_t kLanes = sizeof(__m128i);
+    constexpr int kAllLanes = 0xFFFF;
+    for (; start + kLanes <= bytes.size(); start += kLanes) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + start));
+        const __m128i text = _mm_or_si128(_mm_or_si128(within(chunk, ' ', '~' - ' '), within(chunk, '\t', '\r' - '\t')),
+                                          _mm_cmpeq_epi8(chunk, _mm_set1_epi8(kDosEndOfFile)));
+        if (_mm_movemask_epi8(text) != kAllLanes)
+            return false;
+    }
+#endif
+    return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(start), bytes.end(),
+                       [](VXBYTE byte) { return isPlainText(byte); });
 }
 
 std::size_t lengthOfLine(VXBytes bytes)

@@ -73,7 +73,14 @@ TEST_F(TokenTest, AWrongPinIsTriedOnce)
 
 TEST_F(TokenTest, AMalformedConfigurationEnablesNothing)
 {
-    for (const char* text : {"", "junk", "[1]", R"({"providers": [7]})"}) {
+    // All but the first two are shapes for which the JSON library raises: an entry that is not an object, a module
+    // named by a list or an object, and a text nested more deeply than its parser goes.
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    for (const std::string& text :
+         {std::string(), std::string("junk"), std::string("[1]"), std::string(R"({"providers": [7]})"),
+          std::string(R"({"providers": [{"module": ["/a.so"]}]})"),
+          std::string(R"({"providers": [{"module": {"path": "/a.so"}}]})"),
+          R"({"providers": [], "notes": )" + deep + "}", deep}) {
         m_folder.write("pkcs11.cfg", text);
         vxReleasePKCS11();
         EXPECT_FALSE(vxIsEnabledPKCS11(m_session)) << text;

@@ -61,6 +61,24 @@ TEST(Deflate, OutputIsFrozen)
     }
 }
 
+// Most entries of an archive are small, and the compressor takes shortcuts for them that must not show in the output.
+TEST(Deflate, OutputOfSmallInputsIsFrozen)
+{
+    constexpr std::uint32_t kChecksums[] = {0x189C6191, 0x326FA79C, 0xA79706EE, 0x90F4376A, 0x10627996,
+                                            0x9FF1C3B9, 0x2FD01C5E, 0xDBB98F81, 0xDBB98F81};
+    std::vector<std::string> inputs;
+    for (const std::size_t size : {3, 40, 700, 2047, 2048, 2049, 5000})
+        for (const unsigned seed : {1, 2})
+            inputs.push_back(mixedData(size, seed));
+    inputs.push_back(randomText(1500));
+    for (unsigned level = 1; level <= 9; ++level) {
+        std::string output;
+        for (const std::string& data : inputs)
+            output += deflated(data, level, true) + deflated(data, level, false);
+        EXPECT_EQ(vxcrc32(bytesOf(output).data(), output.size(), 0), kChecksums[level - 1]) << "level " << level;
+    }
+}
+
 TEST(Deflate, EveryInterfaceGivesTheSameBytesHoweverTheDataIsCut)
 {
     const struct {

@@ -1,10 +1,13 @@
 #include "streams/EOLTranslationStream.h"
 #include "streams/HashStream.h"
 #include "streams/LineStream.h"
+#include "streams/TextScan.h"
 #include "support/StringStream.h"
 #include "support/Testing.h"
 
 #include <algorithm>
+#include <cctype>
+#include <climits>
 
 using namespace std::string_literals;
 
@@ -127,4 +130,21 @@ TEST(HashStream, FirstEightKibibytesDecideTheContentType)
         writeInSteps(stream, std::string(textBytes, 'a') + '\0', 1000);
         EXPECT_EQ(stream->getContentType(), textBytes == 8192 ? VX_CONTENT_TEXT : VX_CONTENT_BINARY);
     }
+}
+
+TEST(TextScan, EveryByteAnywhereInABlockDecides)
+{
+    // Printable or white space in the locale, or the end-of-file mark; each byte at the start, the end or in the
+    // middle of a block, and in the short tail after the last whole one.
+    for (int byte = 0; byte <= UCHAR_MAX; ++byte) {
+        const bool expected = std::isgraph(byte) || std::isspace(byte) || byte == 0x1A;
+        for (const std::size_t size : {1, 63, 64, 65, 200}) {
+            for (const std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+                std::string text(size, 'x');
+                text[at] = static_cast<char>(byte);
+                EXPECT_EQ(isAllText(vxBytes(text.data(), text.size())), expected) << byte << " at " << at;
+            }
+        }
+    }
+    EXPECT_TRUE(isAllText({}));
 }

@@ -395,8 +395,9 @@ TEST_F(ZipReader, TellsAWrongPasswordFromNoneAndFromChangedData)
         return failures.empty() ? VX_S_OK : failures.front();
     };
     EXPECT_EQ(failureWith({}), VX_S_SKIP_ENCRYPTED);
-    EXPECT_EQ(failureWith({"wrong"}), VX_S_NEED_PASSWORD);
-    EXPECT_EQ(failureWith({"wrong", "", "pw"}), VX_S_OK);
+    const std::string wrong = aPasswordEveryCheckRefuses(archive);
+    EXPECT_EQ(failureWith({wrong}), VX_S_NEED_PASSWORD);
+    EXPECT_EQ(failureWith({wrong, "", "pw"}), VX_S_OK);
     EXPECT_EQ(listener->retries, (std::vector{0U, 1U, 2U}));
     archive[1000] ^= 1;
     EXPECT_EQ(failureWith({"pw"}), VX_E_ZIP_AE_HMAC);

@@ -75,9 +75,10 @@ TEST_F(Encryption, EveryCipherOpensWithItsKeysAndNoOthers)
         {VX_ENCRYPT_METHOD_IDEA, 128}, {VX_ENCRYPT_METHOD_AES128, 128},   {VX_ENCRYPT_METHOD_AE2, 192}};
     for (const auto& [method, keyLength] : ciphers) {
         SCOPED_TRACE(method);
-        EXPECT_EQ(test(writeWith(method, keyLength, VX_ENCRYPT_FLAG_PASSWORD, "pw"), {"wrong"}), VX_S_NEED_PASSWORD);
+        const std::string locked = writeWith(method, keyLength, VX_ENCRYPT_FLAG_PASSWORD, "pw");
+        EXPECT_EQ(test(locked, {aPasswordEveryCheckRefuses(locked)}), VX_S_NEED_PASSWORD);
         const std::string archive = writeWith(method, keyLength, VX_ENCRYPT_FLAG_KEY_KINDS, "pw", {alice});
-        EXPECT_EQ(test(archive, {"wrong", "pw"}), VX_S_OK);
+        EXPECT_EQ(test(archive, {aPasswordEveryCheckRefuses(archive), "pw"}), VX_S_OK);
         EXPECT_EQ(test(archive, {}, {alice}), VX_S_OK);
         EXPECT_EQ(test(archive, {}), VX_S_SKIP_ENCRYPTED);
     }

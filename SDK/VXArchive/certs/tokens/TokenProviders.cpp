@@ -12,7 +12,9 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
+#include <new>
 #include <optional>
 
 namespace {
@@ -62,6 +64,18 @@ std::string reasonOf(const VXException& failure)
     return message;
 }
 
+/// The library raises for a value of another type than asked for. These are the shapes for which it would, so that
+/// its exceptions, which belong to another copy of the C++ run-time library, seldom have to cross into this one.
+bool canIndex(const Json::Value& value)
+{
+    return value.isNull() || value.isObject();
+}
+
+bool canBeText(const Json::Value& value)
+{
+    return !value.isArray() && !value.isObject();
+}
+
 /// None when the text does not have the expected shape.
 std::vector<std::string> modulePaths(const VXBuffer& text)
 {
@@ -71,9 +85,21 @@ std::vector<std::string> modulePaths(const VXBuffer& text)
         const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
         if (text.isEmpty() || !reader->parse(text.chars(), text.chars() + text.size(), &root, nullptr))
             return {};
-        for (const Json::Value& provider : root["providers"])
-            paths.push_back(provider["module"].asString());
-    } catch (const Json::Exception&) {
+        if (!canIndex(root))
+            return {};
+        for (const Json::Value& provider : root["providers"]) {
+            if (!canIndex(provider))
+                return {};
+            const Json::Value& module = provider["module"];
+            if (!canBeText(module))
+                return {};
+            paths.push_back(module.asString());
+        }
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // The parser still raises for a text nested too deeply. It is caught by the standard base of the library's
+        // exceptions, because its own would tie the program to the library from the start.
         return {};
     }
     std::erase(paths, "");

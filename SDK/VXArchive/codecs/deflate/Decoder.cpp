@@ -344,8 +344,9 @@ Decoder::Stop Decoder::fail(VX_CODEC_RESULT error)
 }
 
 #ifdef __x86_64__
-/// The same loop, with shifts and masks of variable width in one instruction each.
-[[gnu::target("bmi2")]] void Decoder::bulkLoopWithBmi2()
+/// The same loop, with shifts of variable width in one instruction each, and a mask of the low bits in two (a shift and
+/// an and-not, which is the first set of these instructions, not the second).
+[[gnu::target("bmi,bmi2")]] void Decoder::bulkLoopWithBmi2()
 {
     bulkLoop();
 }
@@ -354,7 +355,7 @@ Decoder::Stop Decoder::fail(VX_CODEC_RESULT error)
 void Decoder::decodeInBulk()
 {
 #ifdef __x86_64__
-    if (__builtin_cpu_supports("bmi2"))
+    if (__builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
         return bulkLoopWithBmi2();
 #endif
     bulkLoop();

@@ -25,9 +25,25 @@ public:
 private:
     static constexpr std::size_t kHeadCount = 16384;
     static constexpr int kNoHead = -kNoStep;
+    /// A stream that all fits in one window of at most this many positions clears only the heads that it uses: most
+    /// entries of an archive are small, and clearing all 64 KiB of heads is a good part of what they cost.
+    static constexpr int kMostSparseHeads = 2048;
+
+    static std::uint32_t startHash(const std::uint8_t* bytes)
+    {
+        return (std::uint32_t{bytes[0]} << kHashShift) + bytes[1];
+    }
+    static std::uint32_t nextHash(std::uint32_t hash, std::uint8_t byte) { return (hash << kHashShift) + byte; }
+    static constexpr unsigned kHashShift = 5;
+
+    void clearHeadsFor(const InputWindow& window);
+    void clearAllHeads();
 
     int m_indexed = 0;
+    bool m_headsCleared = false;
+    int m_sparseCount = 0;               ///< Of the heads in `m_sparseHeads`, while only they are cleared.
     std::array<int, kHeadCount> m_heads; ///< The latest position of each hash.
+    std::array<std::uint16_t, kMostSparseHeads> m_sparseHeads;
     std::array<std::uint16_t, InputWindow::kMaxCapacity> m_steps;
 };
 

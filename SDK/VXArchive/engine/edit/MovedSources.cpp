@@ -46,7 +46,7 @@ void MovedSources::remove(const CreateArchive& writer, VX_FILE_WIPE wipe)
         vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DELETE_SOURCE, nullptr, m_items.size()));
         VXUINT64 done = 0;
         for (DelayArchiveItem* item : m_items) {
-            const VXString& path = vx_qi<DataLinkFile>(item)->getFileName();
+            const VXString path = vx_qi<DataLinkFile>(item)->getFileName();
             progress.step(item, VX_PROGRESS_DELETE_SOURCE, path, ++done, m_items.size());
             VXUINT32 status = VX_S_OK;
             if (!spared.containsEntry(path))

@@ -294,7 +294,7 @@ VXUINT32 TreeWriter::writeLink(DelayArchiveItem& item, VXStat stat, VXArchiveFol
     VXDataLink* const link = item.getDataLink();
     if (auto* newData = vx_qi<DataLinkEx>(link)) {
         return newData->processLinkEx(m_setup.context, m_setup.writer, stat, target, &item.options(),
-                                      item.getFlags() & kState, written);
+                                      item.getFlags() & (kState | VX_ITEM_FLAG_DELETE_SOURCE), written);
     }
     return link ? link->processLink(m_setup.context, m_setup.writer, stat, target, &item.options(), written) : VX_S_OK;
 }
@@ -337,8 +337,10 @@ void TreeWriter::updateDelayItem(const Outcome& outcome)
     if (m_setup.isCopy || !outcome.fromOwnLink)
         return;
 
-    m_stored.insert(&item);
     if (item.options().getSaveActions() & VX_SAVE_ACTION_DELETE_IF_ENCRYPTED)
         item.setFlags(written->hasFlag(VX_ITEM_FLAG_ENCRYPT) ? VX_ITEM_FLAG_DELETE_SOURCE : 0,
                       VX_ITEM_FLAG_DELETE_SOURCE);
+    // Only a moved file is asked about afterwards; the others would take memory for each entry until the end.
+    if (item.hasFlag(VX_ITEM_FLAG_DELETE_SOURCE))
+        m_stored.insert(&item);
 }

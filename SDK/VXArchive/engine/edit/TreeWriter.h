@@ -69,7 +69,7 @@ public:
     /// The writer must be a `VXZipCreateArchive`.
     void saveTreeMT(VXUINT32 threadCount);
 
-    /// The items that were written from their own data link.
+    /// The items that were written from their own data link and were to be moved then.
     const std::unordered_set<const DelayArchiveItem*>& storedItems() const { return m_stored; }
 
 private:

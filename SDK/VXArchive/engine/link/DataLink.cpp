@@ -18,8 +18,8 @@ VXUINT32 PersistentDataLink::load(const void* data, VXUINT32 size, VXUINT32)
 {
     ByteReader reader = vxOpenBlob(data, size);
     VX_RAISE_IF(reader.u8() != m_type, VX_E_INVALID_PARAMETER);
-    for (VXString& name : m_names)
-        name = vxReadBlobText(reader);
+    for (size_t index = 0; index < nameCount(); ++index)
+        setNameAt(index, vxReadBlobText(reader));
     return static_cast<VXUINT32>(reader.position());
 }
 
@@ -33,8 +33,8 @@ VXBuffer PersistentDataLink::encode() const
     VXBuffer blob;
     ByteWriter writer(blob);
     writer.u8(static_cast<VXBYTE>(m_type));
-    for (const VXString& name : m_names)
-        vxWriteBlobText(writer, name);
+    for (size_t index = 0; index < nameCount(); ++index)
+        vxWriteBlobText(writer, nameAt(index));
     return blob;
 }
 

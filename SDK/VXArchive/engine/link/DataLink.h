@@ -13,7 +13,7 @@ class CreateArchive;
 /// A link to new data, whose item can be written in a given state.
 class DataLinkEx : public VXInterface<DataLinkEx, VX_IID_DATA_LINK_EX, VXDataLink> {
 public:
-    /// `processLink`, with the item's `VX_ITEM_FLAG_STATE_MASK` bits.
+    /// `processLink`, with the item's `VX_ITEM_FLAG_STATE_MASK` bits and its `VX_ITEM_FLAG_DELETE_SOURCE`.
     virtual VXUINT32 processLinkEx(VXArchiveContext* context, CreateArchive* writer, VXStat& stat,
                                    VXArchiveFolder* folder, VXItemOptions* options, VXUINT32 state,
                                    VXArchiveItem** item) = 0;
@@ -47,9 +47,12 @@ public:
     VXUINT32 save(void* data, VXUINT32 size, VXUINT32 flags) const override;
 
 protected:
-    PersistentDataLink(VX_DATA_LINK_TYPE type, std::initializer_list<VXString> names) : m_names(names), m_type(type) {}
+    explicit PersistentDataLink(VX_DATA_LINK_TYPE type) : m_type(type) {}
 
-    std::vector<VXString> m_names;
+    /// How many names the link has, and each of them, in the order in which they are saved.
+    virtual size_t nameCount() const = 0;
+    virtual VXString nameAt(size_t index) const = 0;
+    virtual void setNameAt(size_t index, VXString name) = 0;
 
 private:
     VXBuffer encode() const;

@@ -23,7 +23,8 @@ public:
     {
         VX_RAISE_IF(!writer, VX_E_INVALID_PARAMETER);
         return vxGuardLinkWrite(item, [&](VXArchiveItem*& written) {
-            written = writer->addItemEx(context, stat, folder, nullptr, m_stream, options, state);
+            written =
+                writer->addItemEx(context, stat, folder, nullptr, m_stream, options, state & VX_ITEM_FLAG_STATE_MASK);
             return VX_S_OK;
         });
     }

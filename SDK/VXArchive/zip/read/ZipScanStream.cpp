@@ -14,7 +14,8 @@ VXPtr<ZipScanStream> ZipScanStream::create(VXStream* pStream)
 }
 
 ZipScanStream::ZipScanStream(VXStream* inner)
-    : VXInterface(inner), m_buffer(kCapacity), m_runs{{0, m_startPosition, m_startSegment}},
+    : VXInterface(inner),
+      m_buffer(std::make_unique_for_overwrite<VXBYTE[]>(kCapacity)), m_runs{{0, m_startPosition, m_startSegment}},
       m_segmented(vx_qi<VXMultiStream>(inner) != nullptr)
 {}
 
@@ -99,11 +100,11 @@ void ZipScanStream::consume(VXUINT32 size)
 
 bool ZipScanStream::fill()
 {
-    std::memmove(m_buffer.data(), buffered().data(), buffered().size());
+    std::memmove(m_buffer.get(), buffered().data(), buffered().size());
     m_end -= m_begin;
     m_begin = 0;
 
-    LPBYTE target = m_buffer.data() + m_end;
+    LPBYTE target = m_buffer.get() + m_end;
     const VXUINT32 room = kCapacity - m_end;
     const VXUINT32 count = m_segmented ? readWithinSegment(target, room) : inner().read(target, room);
     m_end += count;

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,13 +42,15 @@ private:
         VXUINT32 segment;
     };
 
-    VXBytes buffered() const { return VXBytes(m_buffer).subspan(m_begin, m_end - m_begin); }
+    VXBytes buffered() const { return VXBytes(m_buffer.get(), kCapacity).subspan(m_begin, m_end - m_begin); }
     void consume(VXUINT32 size);
     bool fill();
     VXUINT32 readWithinSegment(LPBYTE target, VXUINT32 room);
     const Run& currentRun();
 
-    std::vector<VXBYTE> m_buffer;
+    // Left unset: only what has been read into it is looked at, and for a small archive most of its pages are never
+    // touched.
+    std::unique_ptr<VXBYTE[]> m_buffer;
     VXUINT32 m_begin = 0;
     VXUINT32 m_end = 0;
     VXUINT64 m_consumed = 0;

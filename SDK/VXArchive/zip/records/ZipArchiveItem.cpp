@@ -69,11 +69,14 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
     copy.m_generalFlags = item.m_generalFlags;
     copy.m_internalAttributes = item.m_internalAttributes;
     copy.m_altStreamType = item.m_altStreamType;
-    copy.m_comment = item.m_comment;
     copy.m_extraData = item.m_extraData;
-    copy.m_storedName = item.m_storedName;
-    copy.m_storedComment = item.m_storedComment;
-    copy.m_storedLink = item.m_storedLink;
+    if (item.m_seldom) {
+        Seldom& seldom = copy.seldom();
+        seldom.storedName = item.m_seldom->storedName;
+        seldom.comment = item.m_seldom->comment;
+        seldom.storedComment = item.m_seldom->storedComment;
+        seldom.storedLink = item.m_seldom->storedLink;
+    }
     if (!item.isTraditionallyEncrypted())
         copy.changeGeneralFlags(0, ZIP_FLAG_DATA_DESCRIPTOR);
     // Some writers compress even a folder's lack of data, which nobody copies.
@@ -83,6 +86,44 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
 }
 
 ZipArchiveItem::ZipArchiveItem() = default;
+
+ZipArchiveItem::Seldom& ZipArchiveItem::seldom()
+{
+    if (!m_seldom)
+        m_seldom = std::make_unique<Seldom>();
+    return *m_seldom;
+}
+
+const VXString& ZipArchiveItem::comment() const
+{
+    static const VXString kNone;
+    return m_seldom ? m_seldom->comment : kNone;
+}
+
+const ZipArchiveItem::StoredTextPtr& ZipArchiveItem::storedName() const
+{
+    static const StoredTextPtr kNone;
+    return m_seldom ? m_seldom->storedName : kNone;
+}
+
+const ZipArchiveItem::StoredTextPtr& ZipArchiveItem::storedComment() const
+{
+    static const StoredTextPtr kNone;
+    return m_seldom ? m_seldom->storedComment : kNone;
+}
+
+void ZipArchiveItem::assignComment(VXString comment)
+{
+    // An empty text is an unset one, which is what an item without its seldom fields answers.
+    if (!comment.isEmpty() || m_seldom)
+        seldom().comment = std::move(comment);
+}
+
+void ZipArchiveItem::setVerifiedSignatures(std::vector<VXUINT32> indexes)
+{
+    if (!indexes.empty() || m_seldom)
+        seldom().verifiedSignatures = std::move(indexes);
+}
 
 void* ZipArchiveItem::getInterface(VXUINT32 id)
 {
@@ -137,7 +178,7 @@ void ZipArchiveItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relat
     if (wanted & VX_STAT_SIZE)
         stat.setSize(getSize());
     if (wanted & VX_STAT_COMMENT)
-        stat.setComment(m_comment);
+        stat.setComment(comment());
     fillDates(wanted, what, stat);
 }
 
@@ -151,7 +192,7 @@ void ZipArchiveItem::setStat(const VXStat& stat, VXUINT16 what)
     if (stat.has(VX_STAT_SIZE))
         setSize(stat.getSize());
     if (stat.has(VX_STAT_COMMENT))
-        m_comment = stat.getComment();
+        assignComment(stat.getComment());
     if (stat.has(VX_STAT_MODIFY_DATE))
         setDate(stat.getModifyDate(), VX_DATE_MODIFY);
     if (m_date.isEmpty())
@@ -377,14 +418,15 @@ void ZipArchiveItem::dropData()
 
 void ZipArchiveItem::restoreStoredLinkTarget()
 {
-    if (!m_storedLink)
+    if (!hasStoredLinkTarget())
         return;
-    m_size = m_storedLink->size;
-    m_compressSize = m_storedLink->compressSize;
-    m_checkSum = m_storedLink->checkSum;
-    m_compressMethodID = m_storedLink->compressMethodID;
+    const StoredLink& link = *m_seldom->storedLink;
+    m_size = link.size;
+    m_compressSize = link.compressSize;
+    m_checkSum = link.checkSum;
+    m_compressMethodID = link.compressMethodID;
     // The sizes are known now, so the headers tell them.
-    m_generalFlags = m_storedLink->generalFlags & ~ZIP_FLAG_DATA_DESCRIPTOR;
+    m_generalFlags = link.generalFlags & ~ZIP_FLAG_DATA_DESCRIPTOR;
     if (m_compressMethodID != VX_COMPRESS_METHOD_STORE)
         setFlags(VX_ITEM_FLAG_COMPRESS, 0);
 }
@@ -447,8 +489,8 @@ void ZipArchiveItem::delExtraField(VXUINT16 id)
 
 void ZipArchiveItem::markExtraChanged(VXUINT16 id)
 {
-    if (id == ZIP_EXTRA_ITEM_SIGNATURE)
-        m_verifiedSignatures.clear();
+    if (id == ZIP_EXTRA_ITEM_SIGNATURE && m_seldom)
+        m_seldom->verifiedSignatures.clear();
     // These three say nothing about the entry itself; every save makes them anew.
     if (id != ZIP_EXTRA_ZIP64 && id != ZIP_EXTRA_CERTIFICATES && id != ZIP_EXTRA_DIRECTORY_SIGNER)
         setFlags(VX_ITEM_FLAG_RENAMED, 0);

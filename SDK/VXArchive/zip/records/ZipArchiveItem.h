@@ -66,7 +66,7 @@ public:
     void getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const override;
     VXUINT32 getAttributes() const override;
     VXDate getDate(VX_DATE_TYPE type) const override;
-    VXCSTR getComment() const override { return m_comment; }
+    VXCSTR getComment() const override { return comment(); }
     VXUINT32 getCheckSum() const override { return m_checkSum; }
     /// The real method, also of a WinZip AES entry.
     VX_COMPRESS_METHOD getCompressMethodID() const override;
@@ -78,7 +78,7 @@ public:
 
     VXUINT32 setFlags(VXUINT32 set, VXUINT32 clear) override;
     void setStat(const VXStat& stat, VXUINT16 what) override;
-    void setComment(VXCSTR comment) override { m_comment = comment; }
+    void setComment(VXCSTR comment) override { assignComment(comment); }
     /// A copy keeps its compression and encryption unless the option flags say otherwise.
     void setOptions(VXItemOptions* options) override;
     void setCompressMethodID(VX_COMPRESS_METHOD method) override;
@@ -118,7 +118,7 @@ public:
     /// Makes the headers describe an entry without data.
     void dropData();
     /// Whether the entry stores a link target as its data, which reading moved into its Unix record.
-    bool hasStoredLinkTarget() const { return m_storedLink.has_value(); }
+    bool hasStoredLinkTarget() const { return m_seldom && m_seldom->storedLink.has_value(); }
     /// Makes the headers describe the stored link target again, for a copy of the entry as it is stored.
     void restoreStoredLinkTarget();
     /// Derives the item flags from the header fields again, and clears `VX_ITEM_FLAG_RENAMED`.
@@ -234,7 +234,7 @@ public:
     /// The data of the signature records, in their order. Good until the extra field changes.
     std::vector<VXBytes> signatureRecords() const;
     /// Records which signatures, by index, have just matched the entry's data.
-    void setVerifiedSignatures(std::vector<VXUINT32> indexes) { m_verifiedSignatures = std::move(indexes); }
+    void setVerifiedSignatures(std::vector<VXUINT32> indexes);
     /// @}
 
 private:
@@ -244,6 +244,7 @@ private:
         VXString text;
     };
     using StoredTextPtr = std::shared_ptr<const StoredText>;
+    struct Seldom;
 
     VXUINT32 fileType() const;
     bool isTraditionallyEncrypted() const;
@@ -274,6 +275,12 @@ private:
     std::vector<CAVMethod> validSignatures() const;
     void markSignaturesChanged();
 
+    Seldom& seldom();
+    const VXString& comment() const;
+    const StoredTextPtr& storedName() const;
+    const StoredTextPtr& storedComment() const;
+    void assignComment(VXString comment);
+
     VXUINT64 m_centralOffset = 0;
     VXUINT32 m_centralSegment = 0;
     VXUINT32 m_checkSum = 0;
@@ -286,11 +293,7 @@ private:
     VXUINT16 m_internalAttributes = 0;
     bool m_localZip64 = false;
     VX_ALT_STREAM_TYPE m_altStreamType = VX_ALT_STREAM_NONE;
-    VXString m_comment;
     VXBuffer m_extraData;
-    StoredTextPtr m_storedName;
-    StoredTextPtr m_storedComment;
-    std::vector<VXUINT32> m_verifiedSignatures;
     /// What the headers said of a link target that another tool stored as the entry's data.
     struct StoredLink {
         VXUINT64 size;
@@ -299,6 +302,15 @@ private:
         VXUINT16 compressMethodID;
         VXUINT16 generalFlags;
     };
-    std::optional<StoredLink> m_storedLink;
+    /// What few entries have. An archive may hold many entries, all in memory until it is written or closed, so these
+    /// are kept apart and made only when one of them is set.
+    struct Seldom {
+        StoredTextPtr storedName;
+        VXString comment;
+        StoredTextPtr storedComment;
+        std::vector<VXUINT32> verifiedSignatures;
+        std::optional<StoredLink> storedLink;
+    };
+    std::unique_ptr<Seldom> m_seldom;
     ZipArchiveItemPtr m_nextAltStream;
 };

@@ -161,8 +161,15 @@ void ZipArchiveItem::loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUI
         codePage = VX_CP_UTF8;
     const auto unicodeName = findUnicodeText(ZIP_EXTRA_UNICODE_PATH, extra, name);
     const auto unicodeComment = findUnicodeText(ZIP_EXTRA_UNICODE_COMMENT, extra, comment);
-    setName(decodeText(unicodeName.value_or(name), unicodeName ? VX_CP_UTF8 : codePage, m_storedName));
-    m_comment = decodeText(unicodeComment.value_or(comment), unicodeComment ? VX_CP_UTF8 : codePage, m_storedComment);
+    StoredTextPtr storedName;
+    StoredTextPtr storedComment;
+    setName(decodeText(unicodeName.value_or(name), unicodeName ? VX_CP_UTF8 : codePage, storedName));
+    VXString text = decodeText(unicodeComment.value_or(comment), unicodeComment ? VX_CP_UTF8 : codePage, storedComment);
+    if (storedName)
+        seldom().storedName = std::move(storedName);
+    if (storedComment)
+        seldom().storedComment = std::move(storedComment);
+    assignComment(std::move(text));
     if (unicodeName || unicodeComment)
         changeGeneralFlags(ZIP_FLAG_UTF8, 0);
 
@@ -201,8 +208,8 @@ VXString ZipArchiveItem::decodeText(VXBytes bytes, VXUINT32 codePage, StoredText
 
 void ZipArchiveItem::pinStoredName()
 {
-    if (m_storedName)
-        m_storedName = std::make_shared<StoredText>(StoredText{m_storedName->bytes, getPath()});
+    if (const StoredTextPtr& stored = storedName())
+        m_seldom->storedName = std::make_shared<StoredText>(StoredText{stored->bytes, getPath()});
 }
 
 VXUINT32 ZipArchiveItem::skipLocalHeader(VXStream* stream, bool checkFlags) const

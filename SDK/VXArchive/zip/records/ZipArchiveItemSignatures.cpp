@@ -70,7 +70,7 @@ VXUINT32 ZipArchiveItem::addSignature(VXCertificate* pCert, VXUINT16 hashAlg, co
     method.status = VX_SIGNATURE_PENDING;
     appendExtraField(ZIP_EXTRA_ITEM_SIGNATURE, method.save());
     markSignaturesChanged();
-    m_verifiedSignatures = {count};
+    seldom().verifiedSignatures = {count};
     return count + 1;
 }
 
@@ -90,7 +90,7 @@ VXPtr<VXCertificate> ZipArchiveItem::getSignature(VXCertificateStore* store, VXU
         *hashAlg = method->algID;
     if (status) {
         *status = hasFlag(VX_ITEM_FLAG_RENAMED) ? method->status & VX_SIGNATURE_PENDING : 0;
-        if (std::ranges::count(m_verifiedSignatures, index) > 0)
+        if (m_seldom && std::ranges::count(m_seldom->verifiedSignatures, index) > 0)
             *status |= VX_ITEM_SIGNATURE_VERIFIED;
         if (vxIsAlgorithmValid(method->algID))
             *status |= VX_ITEM_SIGNATURE_HASH_AVAILABLE;

@@ -307,7 +307,7 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
         m_flags = flags;
         if (needTarget) {
             // Other tools know the target only as the data: a copy as stored keeps them.
-            m_storedLink = StoredLink{m_size, m_compressSize, m_checkSum, m_compressMethodID, m_generalFlags};
+            seldom().storedLink = StoredLink{m_size, m_compressSize, m_checkSum, m_compressMethodID, m_generalFlags};
             dropData();
             setFlags(VX_ITEM_FLAG_LINK, 0);
         }

@@ -67,7 +67,7 @@ VXUINT32 ZipArchiveItem::headerCodePage(const VXString& path, VXUINT32 requested
 {
     if (hasGeneralFlags(ZIP_FLAG_UTF8))
         return VX_CP_UTF8;
-    return isUnchanged(m_storedName, path) || isUnchanged(m_storedComment, m_comment) ? VX_CP_OEM : requested;
+    return isUnchanged(storedName(), path) || isUnchanged(storedComment(), comment()) ? VX_CP_OEM : requested;
 }
 
 bool ZipArchiveItem::isUnchanged(const StoredTextPtr& stored, const VXString& text)
@@ -77,7 +77,7 @@ bool ZipArchiveItem::isUnchanged(const StoredTextPtr& stored, const VXString& te
 
 VXBuffer ZipArchiveItem::encodeName(const VXString& path, VXUINT32 codePage) const
 {
-    return isUnchanged(m_storedName, path) ? m_storedName->bytes : vxZipEncodeText(path.view(), codePage);
+    return isUnchanged(storedName(), path) ? storedName()->bytes : vxZipEncodeText(path.view(), codePage);
 }
 
 VXUINT32 ZipArchiveItem::storedCheckSum() const
@@ -202,8 +202,8 @@ VXUINT32 ZipArchiveItem::getCentralHeaderSize(HeaderInfo& info, VXUINT32 headerF
     const VXString path = getPath();
     codePage = headerCodePage(path, codePage);
     info.m_nameData = encodeName(path, codePage);
-    info.m_commentData = isUnchanged(m_storedComment, m_comment) ? m_storedComment->bytes
-                                                                 : vxZipEncodeComment(m_comment.view(), codePage);
+    info.m_commentData = isUnchanged(storedComment(), comment()) ? storedComment()->bytes
+                                                                 : vxZipEncodeComment(comment().view(), codePage);
     info.m_extraData = m_extraData;
     eraseSignatureStatus(info.m_extraData);
     info.m_zip64Len = centralZip64Record(headerFlags).size();

@@ -139,7 +139,7 @@ TEST_F(ZipCopyTest, TheOutputThreadCannotWaitForAPassword)
 {
     itemOptions->setEncryptMethod(VX_ENCRYPT_METHOD_AE2, 256, 0);
     write("a.zip", contents);
-    listener->passwords = {"wrong"};
+    listener->passwords = {aPasswordEveryCheckRefuses(folder.read("a.zip"))};
     EXPECT_RAISES(VX_E_ARCHIVE_REENCRYPT_PASSWORD,
                   copy("a.zip", "b.zip", VX_ITEM_OPTION_REENCRYPT, VX_ARCHIVE_FLAG_MULTITHREADED));
     EXPECT_FALSE(folder.exists("b.zip"));
