@@ -1,5 +1,7 @@
 #include "codecs/ppmd/Model.h"
 
+#include <cstring>
+
 namespace codecs::ppmd {
 
 Model::Model(const Parameters& parameters)
@@ -55,19 +57,25 @@ void Model::rescale()
 {
     Context& context = *m_minContext;
     const std::span<State> all = states(context);
-    for (State* state = m_found; state != all.data(); --state)
-        swapStates(state[0], state[-1]);
+    const State found = *m_found;
+    std::memmove(all.data() + 1, all.data(), (m_found - all.data()) * sizeof(State));
+    all.front() = found;
     reward(all.front());
 
+    // An insertion sort that keeps equal frequencies in their order. The state that moves stays in registers while
+    // the ones before it shift up, which costs far less than swapping it down one place at a time.
     const unsigned roundUp = m_orderFall != 0 || m_frozen;
     unsigned escapeFreq = context.summFreq;
     context.summFreq = 0;
     for (State& state : all) {
         escapeFreq -= state.freq;
-        state.freq = (state.freq + roundUp) / 2;
-        context.summFreq += state.freq;
-        for (State* moved = &state; moved != all.data() && moved->freq > moved[-1].freq; --moved)
-            swapStates(moved[0], moved[-1]);
+        State moving = state;
+        moving.freq = (moving.freq + roundUp) / 2;
+        context.summFreq += moving.freq;
+        State* hole = &state;
+        for (; hole != all.data() && moving.freq > hole[-1].freq; --hole)
+            hole[0] = hole[-1];
+        *hole = moving;
     }
 
     if (all.back().freq == 0)

@@ -2,6 +2,7 @@
 
 #include "crypto/OpenSSL.h"
 #include "zip/records/ZipRecordIO.h"
+#include "zip/security/AesCounterKernel.h"
 #include "zip/security/WinZipAesKeys.h"
 
 #include <Arcavel/ByteOrder.h>
@@ -10,11 +11,16 @@
 #include <algorithm>
 #include <array>
 
-/// OpenSSL's counter mode counts big-endian, so the counter blocks are made here and enciphered in batches.
+/// OpenSSL's counter mode counts big-endian, so the counter blocks are made here and enciphered in batches; where the
+/// processor allows, the kernel does all of that in one pass, and the batch only serves a last partial block.
 class WinZipAesStream::KeyStream {
 public:
     explicit KeyStream(VXBytes key)
     {
+        if (AesCounterKernel::isSupported()) {
+            m_kernel = std::make_unique<AesCounterKernel>(key);
+            return;
+        }
         vxInitOpenSSL();
         const EVP_CIPHER* cipher =
             key.size() == 16 ? EVP_aes_128_ecb() : (key.size() == 24 ? EVP_aes_192_ecb() : EVP_aes_256_ecb());
@@ -28,6 +34,14 @@ public:
     void apply(VXBytes in, LPBYTE out)
     {
         while (!in.empty()) {
+            if (m_unused.empty() && m_kernel && in.size() >= kBlockSize) {
+                const std::size_t blocks = in.size() / kBlockSize;
+                m_kernel->apply(in.data(), out, blocks, m_counter + 1);
+                m_counter += blocks;
+                in = in.subspan(blocks * kBlockSize);
+                out += blocks * kBlockSize;
+                continue;
+            }
             if (m_unused.empty())
                 refill();
             const std::size_t count = std::min(in.size(), m_unused.size());
@@ -54,6 +68,12 @@ private:
 
     void refill()
     {
+        if (m_kernel) {
+            static constexpr std::array<VXBYTE, kBlockSize> kZeros{};
+            m_kernel->apply(kZeros.data(), m_batch.data(), 1, ++m_counter);
+            m_unused = VXBytes(m_batch).first(kBlockSize);
+            return;
+        }
         // The upper half of every counter block stays zero, so only the lower half is written for each block. A
         // local count, because the stores into the blocks could otherwise change the member, as far as the
         // compiler knows, which costs a store and a load for each block.
@@ -69,6 +89,7 @@ private:
 
     static constexpr std::size_t kBatchSize = 256 * kBlockSize;
 
+    std::unique_ptr<AesCounterKernel> m_kernel;
     EVP_CIPHER_CTX_Auto m_cipher;
     VXUINT64 m_counter = 0;
     std::array<VXBYTE, kBatchSize> m_counters{};
