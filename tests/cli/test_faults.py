@@ -587,6 +587,32 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     assert (work / "big.bin").exists()
 
 
+def test_a_tar_gz_being_extracted_stops_at_an_interrupt_and_at_a_full_disk(brevikc, work, environment):
+    # The stream is inflated ahead of the files being written: both ends must stop it, at any moment.
+    write_tree(work / "tree", {f"f{number}.bin": random.Random(number).randbytes(200_000) for number in range(40)})
+    subprocess.run(["tar", "-czf", "a.tgz", "tree"], cwd=work, check=True)
+    for delay in (0, 0.01, 0.03, 0.1):
+        process = subprocess.Popen(brevikc.argv("-extract", "a.tgz", "out/"), cwd=work, env=environment,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(delay)
+        process.send_signal(signal.SIGINT)
+        assert process.wait(30) in (0, 255, -signal.SIGINT), delay
+        subprocess.run(["rm", "-rf", work / "out"], check=True)
+
+    (work / "disk").mkdir()
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-extract", "a.tgz"))
+    script = f"""
+        set +e
+        {program} "$1/" >/dev/null 2>errors
+        echo "status $?"
+    """
+    result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True, timeout=60)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    assert "(E11) Disk full" in errors, errors
+
+
 
 # Data that no compressor shrinks, so that they reach every buffer and file as they are.
 PLAIN = random.Random(9).randbytes(48 << 20)
