@@ -101,6 +101,8 @@ private:
     DiskFiles m_disk;
     /// The last numbered variant of each name, so that many namesakes do not each count from the start.
     std::map<std::pair<const ArchiveFolder*, VXString>, VXString> m_lastNumbered;
+    /// The options of the last file added, which the next one takes if its own come out the same.
+    VXPtr<DelayItemOptions> m_lastOptions;
 };
 
 VXArchiveItem* DelayArchive::Adder::addFile(VXCSTR fileName, VXArchiveFolder* folder, VXCSTR itemName)
@@ -178,6 +180,7 @@ VXArchiveItem* DelayArchive::Adder::newFile(DiskFile& file, VXUINT32 diskAttribu
     if (auto* pending = vx_qi<DelayArchiveItem>(item); pending && pending->getDataLink() == link) {
         file.stat.setAttributes(diskAttributes);
         pending->setFileOptions(m_options, file.stat);
+        pending->shareOptions(m_lastOptions);
     }
     return item;
 }
