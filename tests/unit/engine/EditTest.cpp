@@ -1,4 +1,5 @@
 #include "engine/edit/DelayArchiveItem.h"
+#include "engine/link/DataLinkFile.h"
 #include "support/ArchiveTesting.h"
 #include "support/NumberedCertificate.h"
 
@@ -266,6 +267,20 @@ TEST(PendingItems, ShareTheirOptionsUntilOneIsChangedOrKeptByAListener)
     items[0]->shareOptions(first);
     items.back()->shareOptions(first);
     EXPECT_TRUE(sharesWithFirst(4));
+}
+
+TEST(LinksToFiles, GiveBackTheirPathsWhetherTheyShareTheirFolderOrNot)
+{
+    const VXCSTR paths[] = {L"/tmp/a/one.txt", L"/tmp/a/a file with a long name", L"/tmp/b/one.txt", L"one.txt",
+                            L"/",              L"dir/",                          L"/tmp/\xE9t\xE9/f", L""};
+    LinkFolders folders;
+    for (const VXCSTR path : paths) {
+        for (LinkFolders* shared : {&folders, static_cast<LinkFolders*>(nullptr)}) {
+            const auto link = vxMake<DataLinkFile>(path, 0, shared);
+            EXPECT_EQ(link->getFileName().view(), std::wstring_view(path));
+        }
+    }
+    EXPECT_EQ(vxMake<DataLinkFile>(L"", 0)->getFileName().str(), nullptr);
 }
 
 } // namespace

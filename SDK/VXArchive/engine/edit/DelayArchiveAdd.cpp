@@ -103,6 +103,7 @@ private:
     std::map<std::pair<const ArchiveFolder*, VXString>, VXString> m_lastNumbered;
     /// The options of the last file added, which the next one takes if its own come out the same.
     VXPtr<DelayItemOptions> m_lastOptions;
+    LinkFolders m_folders;
 };
 
 VXArchiveItem* DelayArchive::Adder::addFile(VXCSTR fileName, VXArchiveFolder* folder, VXCSTR itemName)
@@ -175,7 +176,7 @@ VXArchiveItem* DelayArchive::Adder::newTree(DiskFile& file, VXArchiveFolder* fol
 
 VXArchiveItem* DelayArchive::Adder::newFile(DiskFile& file, VXUINT32 diskAttributes, VXArchiveFolder* folder)
 {
-    const auto link = vxMake<DataLinkFile>(file.path, m_flags);
+    const auto link = vxMake<DataLinkFile>(file.path, m_flags, &m_folders);
     VXArchiveItem* item = newItem(file.stat, link, folder);
     if (auto* pending = vx_qi<DelayArchiveItem>(item); pending && pending->getDataLink() == link) {
         file.stat.setAttributes(diskAttributes);
