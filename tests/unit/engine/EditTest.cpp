@@ -271,8 +271,14 @@ TEST(PendingItems, ShareTheirOptionsUntilOneIsChangedOrKeptByAListener)
 
 TEST(LinksToFiles, GiveBackTheirPathsWhetherTheyShareTheirFolderOrNot)
 {
-    const VXCSTR paths[] = {L"/tmp/a/one.txt", L"/tmp/a/a file with a long name", L"/tmp/b/one.txt", L"one.txt",
-                            L"/",              L"dir/",                          L"/tmp/\xE9t\xE9/f", L""};
+    const VXCSTR paths[] = {L"/tmp/a/one.txt",
+                            L"/tmp/a/a file with a long name",
+                            L"/tmp/b/one.txt",
+                            L"one.txt",
+                            L"/",
+                            L"dir/",
+                            L"/tmp/\xE9t\xE9/f",
+                            L""};
     LinkFolders folders;
     for (const VXCSTR path : paths) {
         for (LinkFolders* shared : {&folders, static_cast<LinkFolders*>(nullptr)}) {

@@ -22,11 +22,11 @@ DelayItemOptions::DelayItemOptions()
 }
 
 DelayItemOptions::DelayItemOptions(const DelayItemOptions& other)
-    : m_full(other.m_shared || !other.m_full ? other.m_full : ItemOptions::create(other.m_full.get())),
+    : VXObject(other), VXItemOptions(other),
+      m_full(other.m_shared || !other.m_full ? other.m_full : ItemOptions::create(other.m_full.get())),
       m_method(other.m_method), m_encryption(other.m_encryption), m_optionFlags(other.m_optionFlags),
       m_authMethod(other.m_authMethod), m_saveActions(other.m_saveActions)
-{
-}
+{}
 
 bool DelayItemOptions::sameAs(const DelayItemOptions& other) const
 {
