@@ -12,34 +12,45 @@ constexpr VXCHAR kLastAscii = 0x7F;
 
 } // namespace
 
-PackedText::PackedText(VXCSTR text)
+PackedText::PackedText(VXCSTR text) : PackedText(text ? std::wstring_view(text) : std::wstring_view()) {}
+
+PackedText::PackedText(std::wstring_view text)
 {
-    const std::wstring_view wide = text ? std::wstring_view(text) : std::wstring_view();
-    VX_RAISE_IF(wide.size() >= VX_NPOS, VX_E_INVALID_PARAMETER);
-    m_length = static_cast<VXUINT32>(wide.size());
+    VX_RAISE_IF(text.size() >= VX_NPOS, VX_E_INVALID_PARAMETER);
+    m_length = static_cast<VXUINT32>(text.size());
     if (m_length == 0)
         return;
-    m_wide = std::any_of(wide.begin(), wide.end(), [](VXCHAR c) { return c < 0 || c > kLastAscii; });
+    m_wide = std::any_of(text.begin(), text.end(), [](VXCHAR c) { return c < 0 || c > kLastAscii; });
     if (m_wide) {
-        m_bytes = std::make_unique_for_overwrite<char[]>(wide.size() * sizeof(VXCHAR));
-        std::memcpy(m_bytes.get(), wide.data(), wide.size() * sizeof(VXCHAR));
+        m_heap = std::make_unique_for_overwrite<char[]>(text.size() * sizeof(VXCHAR));
+        std::memcpy(m_heap.get(), text.data(), text.size() * sizeof(VXCHAR));
         return;
     }
-    m_bytes = std::make_unique_for_overwrite<char[]>(wide.size());
-    std::transform(wide.begin(), wide.end(), m_bytes.get(), [](VXCHAR c) { return static_cast<char>(c); });
+    char* out = m_inline;
+    if (m_length > kInline) {
+        m_heap = std::make_unique_for_overwrite<char[]>(text.size());
+        out = m_heap.get();
+    }
+    std::transform(text.begin(), text.end(), out, [](VXCHAR c) { return static_cast<char>(c); });
 }
 
 VXString PackedText::text() const
 {
     VXString out;
-    if (m_length == 0)
-        return out;
-    out.reallocate(m_length);
-    if (m_wide)
-        std::memcpy(out.data(), m_bytes.get(), m_length * sizeof(VXCHAR));
-    else
-        std::transform(m_bytes.get(), m_bytes.get() + m_length, out.data(),
-                       [](char c) { return static_cast<VXCHAR>(c); });
-    out.data()[m_length] = 0;
+    appendTo(out);
     return out;
+}
+
+void PackedText::appendTo(VXString& out) const
+{
+    if (m_length == 0)
+        return;
+    const VXUINT32 start = out.str() ? out.length() : 0;
+    out.reallocate(VXUINT64{start} + m_length);
+    VXCHAR* const target = out.data() + start;
+    if (m_wide)
+        std::memcpy(target, bytes(), m_length * sizeof(VXCHAR));
+    else
+        std::transform(bytes(), bytes() + m_length, target, [](char c) { return static_cast<VXCHAR>(c); });
+    target[m_length] = 0;
 }

@@ -1,4 +1,5 @@
 #include "engine/edit/DelayArchiveItem.h"
+#include "engine/link/DataLinkFile.h"
 #include "support/ArchiveTesting.h"
 #include "support/NumberedCertificate.h"
 
@@ -225,6 +226,67 @@ TEST(PendingItems, ChangingTheSignersOfOneLeavesTheOthers)
     items[2]->setOptions(shared);
     EXPECT_EQ(signerCounts(), (std::vector<VXUINT32>{1, 2, 0, 1}));
     EXPECT_EQ(items[2]->options().getSignature(0, nullptr, nullptr)->getHashMapId(), 1U);
+}
+
+TEST(PendingItems, ShareTheirOptionsUntilOneIsChangedOrKeptByAListener)
+{
+    const VXPtr<VXItemOptions> given = vxCreateItemOptions(VX_ARCHIVE_TYPE_ZIP);
+    std::vector<VXPtr<DelayArchiveItem>> items;
+    VXPtr<DelayItemOptions> last;
+    for (const VXCSTR name : {L"first", L"second", L"third", L"fourth"}) {
+        items.push_back(vxMake<DelayArchiveItem>(VXStat(name, VX_STAT_NAME)));
+        items.back()->setOptions(given);
+        items.back()->shareOptions(last);
+    }
+    const auto sharesWithFirst = [&](size_t index) { return &items[index]->options() == &items[0]->options(); };
+    EXPECT_TRUE(sharesWithFirst(1) && sharesWithFirst(2) && sharesWithFirst(3));
+
+    items[1]->setCompressMethodID(VX_COMPRESS_METHOD_STORE);
+    EXPECT_FALSE(sharesWithFirst(1));
+    EXPECT_EQ(items[0]->getCompressMethodID(), VX_COMPRESS_METHOD_DEFLATE);
+    EXPECT_EQ(items[1]->getCompressMethodID(), VX_COMPRESS_METHOD_STORE);
+
+    // A listener that only looks leaves options that are shared again; one that changes them or keeps them does not.
+    EXPECT_EQ(vx_qi<VXItemOptions>(items[0])->getContentType(), VX_CONTENT_UNKNOWN);
+    vx_qi<VXItemOptions>(items[2])->setContentType(VX_CONTENT_TEXT);
+    const VXPtr<VXItemOptions> kept = vx_qi<VXItemOptions>(items[3]);
+    VXPtr<DelayItemOptions> again;
+    for (const auto& item : items)
+        item->shareOptions(again);
+    EXPECT_TRUE(!sharesWithFirst(1) && !sharesWithFirst(2) && !sharesWithFirst(3));
+    EXPECT_EQ(items[0]->getFlags() & VX_ITEM_FLAG_TEXT, 0U);
+    EXPECT_NE(items[2]->getFlags() & VX_ITEM_FLAG_TEXT, 0U);
+    kept->setCompressMethod(VX_COMPRESS_METHOD_BZIP2, 0, 0);
+    EXPECT_EQ(items[3]->getCompressMethodID(), VX_COMPRESS_METHOD_BZIP2);
+    EXPECT_EQ(items[0]->getCompressMethodID(), VX_COMPRESS_METHOD_DEFLATE);
+
+    items.push_back(vxMake<DelayArchiveItem>(VXStat(L"fifth", VX_STAT_NAME)));
+    items.back()->setOptions(given);
+    EXPECT_EQ(vx_qi<VXItemOptions>(items.back())->getContentType(), VX_CONTENT_UNKNOWN);
+    VXPtr<DelayItemOptions> first;
+    items[0]->shareOptions(first);
+    items.back()->shareOptions(first);
+    EXPECT_TRUE(sharesWithFirst(4));
+}
+
+TEST(LinksToFiles, GiveBackTheirPathsWhetherTheyShareTheirFolderOrNot)
+{
+    const VXCSTR paths[] = {L"/tmp/a/one.txt",
+                            L"/tmp/a/a file with a long name",
+                            L"/tmp/b/one.txt",
+                            L"one.txt",
+                            L"/",
+                            L"dir/",
+                            L"/tmp/\xE9t\xE9/f",
+                            L""};
+    LinkFolders folders;
+    for (const VXCSTR path : paths) {
+        for (LinkFolders* shared : {&folders, static_cast<LinkFolders*>(nullptr)}) {
+            const auto link = vxMake<DataLinkFile>(path, 0, shared);
+            EXPECT_EQ(link->getFileName().view(), std::wstring_view(path));
+        }
+    }
+    EXPECT_EQ(vxMake<DataLinkFile>(L"", 0)->getFileName().str(), nullptr);
 }
 
 } // namespace

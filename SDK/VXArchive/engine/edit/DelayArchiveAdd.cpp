@@ -101,6 +101,9 @@ private:
     DiskFiles m_disk;
     /// The last numbered variant of each name, so that many namesakes do not each count from the start.
     std::map<std::pair<const ArchiveFolder*, VXString>, VXString> m_lastNumbered;
+    /// The options of the last file added, which the next one takes if its own come out the same.
+    VXPtr<DelayItemOptions> m_lastOptions;
+    LinkFolders m_folders;
 };
 
 VXArchiveItem* DelayArchive::Adder::addFile(VXCSTR fileName, VXArchiveFolder* folder, VXCSTR itemName)
@@ -173,11 +176,12 @@ VXArchiveItem* DelayArchive::Adder::newTree(DiskFile& file, VXArchiveFolder* fol
 
 VXArchiveItem* DelayArchive::Adder::newFile(DiskFile& file, VXUINT32 diskAttributes, VXArchiveFolder* folder)
 {
-    const auto link = vxMake<DataLinkFile>(file.path, m_flags);
+    const auto link = vxMake<DataLinkFile>(file.path, m_flags, &m_folders);
     VXArchiveItem* item = newItem(file.stat, link, folder);
     if (auto* pending = vx_qi<DelayArchiveItem>(item); pending && pending->getDataLink() == link) {
         file.stat.setAttributes(diskAttributes);
         pending->setFileOptions(m_options, file.stat);
+        pending->shareOptions(m_lastOptions);
     }
     return item;
 }

@@ -50,7 +50,7 @@ void DelayArchiveItem::setOriginalDataLink(DataLinkArchive* link)
 void DelayArchiveItem::setFileOptions(const VXItemOptions& options, const VXStat& file)
 {
     if (const auto profile = options.getCompressProfile(); profile && !file.isFolder())
-        m_options->setCompressMethod(profile->getCompressMethod(file));
+        ownOptions().setCompressMethod(profile->getCompressMethod(file));
 
     const VXUINT16 actions = options.getSaveActions();
     const bool moves = (actions & VX_SAVE_ACTION_DELETE) ||
@@ -58,10 +58,38 @@ void DelayArchiveItem::setFileOptions(const VXItemOptions& options, const VXStat
     setFlags(moves ? VX_ITEM_FLAG_DELETE_SOURCE : 0, VX_ITEM_FLAG_DELETE_SOURCE);
 }
 
+void DelayArchiveItem::shareOptions(VXPtr<DelayItemOptions>& last)
+{
+    if (m_options->isHandedOut()) {
+        // A caller that keeps the interface holds a reference of its own; one that only used it during a call
+        // leaves the item the last holder.
+        const VXINT32 cached = last == m_options ? 1 : 0;
+        const bool keptElsewhere = m_options->addRef() > 2 + cached;
+        m_options->release();
+        if (keptElsewhere)
+            return;
+        m_options->markHandedOut(false);
+    }
+    if (last && last != m_options && !last->isHandedOut() && last->sameAs(*m_options)) {
+        last->markSharedByItems();
+        m_options = last;
+        return;
+    }
+    last = m_options;
+}
+
+DelayItemOptions& DelayArchiveItem::ownOptions()
+{
+    if (m_options->isSharedByItems())
+        m_options = vxMake<DelayItemOptions>(*m_options);
+    return *m_options;
+}
+
 void* DelayArchiveItem::getInterface(VXUINT32 id)
 {
     switch (id) {
     case VX_IID_ITEM_OPTIONS:
+        ownOptions().markHandedOut(true);
         return m_options->getInterface(id);
     case VX_IID_DATA_LINK:
     case VX_IID_DATA_LINK2:
@@ -169,14 +197,14 @@ void DelayArchiveItem::setOptions(VXItemOptions* options)
     const std::vector<Signer> pendingSigners = keepsPendingSigners ? signersOf(*m_options) : std::vector<Signer>();
 
     takeMethods(*options);
-    m_options->setAuthMethod(options->getAuthMethod());
-    m_options->setOptionFlags(options->getOptionFlags());
-    m_options->setSaveActions(options->getSaveActions());
+    ownOptions().setAuthMethod(options->getAuthMethod());
+    ownOptions().setOptionFlags(options->getOptionFlags());
+    ownOptions().setSaveActions(options->getSaveActions());
     if (options != m_options)
-        m_options->setItemOptions(options);
+        ownOptions().setItemOptions(options);
 
     for (const Signer& signer : pendingSigners)
-        m_options->addSignature(signer.certificate, signer.hashAlg, nullptr, 0);
+        ownOptions().addSignature(signer.certificate, signer.hashAlg, nullptr, 0);
     if (addsSigners)
         dropSignersOfSource();
 }
@@ -194,9 +222,9 @@ void DelayArchiveItem::takeMethods(const VXItemOptions& options)
     if (source && !(options.getOptionFlags() & VX_ITEM_OPTION_RECOMPRESS))
         setCompressMethodID(source->getCompressMethodID());
     else if (const auto profile = options.getCompressProfile())
-        m_options->setCompressMethod(profile->getCompressMethod());
+        ownOptions().setCompressMethod(profile->getCompressMethod());
     else
-        m_options->setCompressMethod(options.getCompressMethod());
+        ownOptions().setCompressMethod(options.getCompressMethod());
 }
 
 void DelayArchiveItem::dropSignersOfSource()
@@ -208,19 +236,19 @@ void DelayArchiveItem::dropSignersOfSource()
     const std::vector<Signer> wanted = signersOf(*m_options);
     for (auto index = static_cast<VXUINT32>(wanted.size()); index-- > 0;) {
         if (std::find(present.begin(), present.end(), wanted[index]) != present.end())
-            m_options->removeSignature(index);
+            ownOptions().removeSignature(index);
     }
 }
 
 void DelayArchiveItem::setEncryptMethod(VX_ENCRYPT_METHOD method, VXUINT32 keyLength, VXUINT32 flags)
 {
-    m_options->setEncryptMethod(method, keyLength, flags);
+    ownOptions().setEncryptMethod(method, keyLength, flags);
 }
 
 VXUINT32 DelayArchiveItem::addSignature(VXCertificate* certificate, VXUINT16 hashAlg, const VXBYTE* hash,
                                         VXUINT32 hashSize)
 {
-    return keptSignatureCount() + m_options->addSignature(certificate, hashAlg, hash, hashSize);
+    return keptSignatureCount() + ownOptions().addSignature(certificate, hashAlg, hash, hashSize);
 }
 
 VXUINT32 DelayArchiveItem::getSignatureCount() const
@@ -240,14 +268,14 @@ void DelayArchiveItem::removeSignature(VXUINT32 index)
     if (const VXUINT32 kept = keptSignatureCount(); index < kept)
         keptSignatures()->removeSignature(index);
     else
-        m_options->removeSignature(index - kept);
+        ownOptions().removeSignature(index - kept);
 }
 
 void DelayArchiveItem::clearSignatureList()
 {
     if (VXSignatureList* kept = keptSignatures())
         kept->clearSignatureList();
-    m_options->clearSignatureList();
+    ownOptions().clearSignatureList();
 }
 
 /// The item of an open archive that the data come from, if they do.

@@ -25,9 +25,15 @@ public:
     /// Also makes it the data link.
     void setOriginalDataLink(DataLinkArchive* link);
 
+    /// To read, and to hand to a writer that reads them: other items may share them (see `shareOptions`).
     DelayItemOptions& options() const { return *m_options; }
     /// Follows `setOptions` for a file of the file system: picks its method, and marks it if it is being moved.
     void setFileOptions(const VXItemOptions& options, const VXStat& file);
+    /// Takes `last` in place of its own options when they are the same, or else makes its own the next `last`. An
+    /// archive may take many thousands of files with the same options; an item that is changed later copies them
+    /// first. Options handed out as an interface become the item's own, and are shared again only once nobody else
+    /// holds them.
+    void shareOptions(VXPtr<DelayItemOptions>& last);
 
     void* getInterface(VXUINT32 id) override;
 
@@ -65,7 +71,7 @@ public:
     /// Data that come from an archive keep their compression and encryption unless the option flags ask for new ones.
     void setOptions(VXItemOptions* options) override;
     void setCompressSize(VXUINT64) override {}
-    void setCompressMethodID(VX_COMPRESS_METHOD method) override { m_options->setCompressMethod(method, 0, 0); }
+    void setCompressMethodID(VX_COMPRESS_METHOD method) override { ownOptions().setCompressMethod(method, 0, 0); }
     void setEncryptMethod(VX_ENCRYPT_METHOD method, VXUINT32 keyLength, VXUINT32 flags) override;
     void setStreamPosition(VXUINT64, VXUINT32, VXUINT16) override {}
 
@@ -76,6 +82,8 @@ public:
     void clearSignatureList() override;
 
 private:
+    /// The options to change: a copy of its own first if other items share them.
+    DelayItemOptions& ownOptions();
     VXArchiveItem* sourceItem() const;
     VXSignatureList* keptSignatures() const;
     VXUINT32 keptSignatureCount() const;
@@ -85,7 +93,7 @@ private:
     VXArchiveFolder* m_parent = nullptr;
     VXDataLinkPtr m_link;
     VXPtr<DataLinkArchive> m_originalLink;
-    const VXPtr<DelayItemOptions> m_options = vxMake<DelayItemOptions>();
+    VXPtr<DelayItemOptions> m_options = vxMake<DelayItemOptions>();
     VXStat m_stat;
     VXUINT32 m_flags = VX_ITEM_FLAG_NEW;
 };

@@ -21,6 +21,21 @@ DelayItemOptions::DelayItemOptions()
     reset(VX_ARCHIVE_TYPE_ZIP);
 }
 
+DelayItemOptions::DelayItemOptions(const DelayItemOptions& other)
+    : VXObject(other), VXItemOptions(other),
+      m_full(other.m_shared || !other.m_full ? other.m_full : ItemOptions::create(other.m_full.get())),
+      m_method(other.m_method), m_encryption(other.m_encryption), m_optionFlags(other.m_optionFlags),
+      m_authMethod(other.m_authMethod), m_saveActions(other.m_saveActions)
+{}
+
+bool DelayItemOptions::sameAs(const DelayItemOptions& other) const
+{
+    return m_full.get() == other.m_full.get() && m_shared == other.m_shared && m_method == other.m_method &&
+           m_encryption.method == other.m_encryption.method && m_encryption.keyLength == other.m_encryption.keyLength &&
+           m_encryption.flags == other.m_encryption.flags && m_optionFlags == other.m_optionFlags &&
+           m_authMethod == other.m_authMethod && m_saveActions == other.m_saveActions;
+}
+
 void DelayItemOptions::setItemOptions(VXItemOptions* options)
 {
     m_full = options;

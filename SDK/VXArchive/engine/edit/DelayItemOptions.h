@@ -10,9 +10,21 @@
 class DelayItemOptions final : public VXItemOptions {
 public:
     DelayItemOptions();
+    /// A copy that is held by no item yet; it shares the full options of `other` until one of the two changes them.
+    DelayItemOptions(const DelayItemOptions& other);
+    DelayItemOptions& operator=(const DelayItemOptions&) = delete;
 
     /// Adopts, and shares, the full options.
     void setItemOptions(VXItemOptions* options);
+
+    /// Whether the two would write an item in the same way, so that items may hold one of them in place of both.
+    bool sameAs(const DelayItemOptions& other) const;
+    /// Items that share these options copy them before they change them (see DelayArchiveItem).
+    bool isSharedByItems() const { return m_sharedByItems; }
+    void markSharedByItems() { m_sharedByItems = true; }
+    /// Options handed out as an interface stay with their item while anyone else may hold them to change them.
+    bool isHandedOut() const { return m_handedOut; }
+    void markHandedOut(bool handedOut) { m_handedOut = handedOut; }
 
     /// The save actions stay.
     void reset(VX_ARCHIVE_TYPE type) override;
@@ -81,4 +93,6 @@ private:
     VXUINT16 m_authMethod = 0;
     VXUINT16 m_saveActions = 0;
     bool m_shared = true;
+    bool m_sharedByItems = false;
+    bool m_handedOut = false;
 };

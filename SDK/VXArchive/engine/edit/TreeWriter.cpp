@@ -325,6 +325,8 @@ void TreeWriter::reportLinkFailure(DelayArchiveItem& item, const VXDataLink& lin
 void TreeWriter::updateDelayItem(const Outcome& outcome)
 {
     DelayArchiveItem& item = *outcome.item;
+    // A listener may have made the options the item's own to look at them.
+    item.shareOptions(m_lastOptions);
     VXArchiveItem* const written = outcome.written;
     if (!written)
         return;

@@ -3,6 +3,7 @@
 #include "engine/ArchiveProgress.h"
 #include "engine/CVXEventQueue.h"
 #include "engine/CreateArchive.h"
+#include "engine/edit/DelayItemOptions.h"
 
 #include <atomic>
 #include <exception>
@@ -109,4 +110,6 @@ private:
     const Setup m_setup;
     const ArchiveProgress m_progress;
     std::unordered_set<const DelayArchiveItem*> m_stored;
+    /// Options that items written so far share again once the listeners are done with them.
+    VXPtr<DelayItemOptions> m_lastOptions;
 };

@@ -10,6 +10,36 @@ VXDataLinkPtr vxCreateDataLinkFile(VXCSTR fileName)
     return vxMake<DataLinkFile>(fileName, 0);
 }
 
+std::shared_ptr<const PackedText> LinkFolders::folderOf(std::wstring_view folder)
+{
+    if (!m_last || folder != m_lastPath) {
+        m_lastPath = folder;
+        m_last = std::make_shared<const PackedText>(folder);
+    }
+    return m_last;
+}
+
+void DataLinkFile::setFileName(VXCSTR fileName, LinkFolders* folders)
+{
+    const std::wstring_view path = fileName ? std::wstring_view(fileName) : std::wstring_view();
+    const size_t separator = path.rfind(L'/');
+    const size_t nameStart = separator == std::wstring_view::npos ? 0 : separator + 1;
+    const std::wstring_view folder = path.substr(0, nameStart);
+    m_folder = folder.empty() ? nullptr
+               : folders      ? folders->folderOf(folder)
+                              : std::make_shared<const PackedText>(folder);
+    m_name = PackedText(path.substr(nameStart));
+}
+
+VXString DataLinkFile::getFileName() const
+{
+    VXString path;
+    if (m_folder)
+        m_folder->appendTo(path);
+    m_name.appendTo(path);
+    return path;
+}
+
 VXStreamPtr DataLinkFile::getStream(VXArchiveContext*, VXUINT32)
 {
     const VXUINT32 share = m_flags & VX_ADD_SHARE_WRITE ? VX_SHARE_READ | VX_SHARE_WRITE : VX_SHARE_READ;

@@ -63,6 +63,7 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
     copy.m_checkSum = item.m_checkSum;
     copy.m_dosDateTime = item.m_dosDateTime;
     copy.m_dateAsRead = item.m_dateAsRead;
+    copy.m_hasDateAsRead = item.m_hasDateAsRead;
     copy.m_compressMethodID = item.m_compressMethodID;
     copy.m_versionCreatedBy = item.m_versionCreatedBy;
     copy.m_versionToExtract = item.m_versionToExtract;
@@ -215,7 +216,7 @@ VXUINT32 ZipArchiveItem::getRawDosDateTime() const
 {
     const bool checksPassword =
         hasFlag(VX_ITEM_FLAG_COPIED) && isTraditionallyEncrypted() && hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-    return m_dateAsRead && (checksPassword || *m_dateAsRead == m_date) ? m_dosDateTime : m_date.getDosDateTime();
+    return m_hasDateAsRead && (checksPassword || m_dateAsRead == m_date) ? m_dosDateTime : m_date.getDosDateTime();
 }
 
 VXUINT64 ZipArchiveItem::getStreamOffset(VXUINT16 position) const
@@ -378,7 +379,7 @@ void ZipArchiveItem::setOptions(VXItemOptions* options)
     const VX_ENCRYPT_METHOD method = options->getEncryptMethod(nullptr, nullptr);
     if (takes(VX_ITEM_OPTION_REENCRYPT) && method != VX_ENCRYPT_METHOD_NONE)
         changeGeneralFlags(vxIsStrongMethod(method) ? ZIP_FLAG_STRONG_ENCRYPTED : ZIP_FLAG_ENCRYPTED, 0);
-    changeGeneralFlags(m_altStreamType != VX_ALT_STREAM_NONE ? ZIP_FLAG_ALT_STREAM : 0, ZIP_FLAG_ALT_STREAM);
+    changeGeneralFlags(getAltStreamType() != VX_ALT_STREAM_NONE ? ZIP_FLAG_ALT_STREAM : 0, ZIP_FLAG_ALT_STREAM);
 }
 
 void ZipArchiveItem::setVersion(VXUINT16 version)
@@ -433,7 +434,7 @@ void ZipArchiveItem::restoreStoredLinkTarget()
 
 void ZipArchiveItem::resetFlags()
 {
-    const bool isStream = m_altStreamType != VX_ALT_STREAM_NONE;
+    const bool isStream = getAltStreamType() != VX_ALT_STREAM_NONE;
     const std::pair<VXUINT32, bool> derived[] = {
         {VX_ITEM_FLAG_COMPRESS, m_compressMethodID != VX_COMPRESS_METHOD_STORE},
         {VX_ITEM_FLAG_ENCRYPT, isEncrypted()},
@@ -441,7 +442,7 @@ void ZipArchiveItem::resetFlags()
          findExtraField(ZIP_EXTRA_ITEM_SIGNATURE) || (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)},
         {VX_ITEM_FLAG_TEXT, m_internalAttributes & ZIP_INTERNAL_TEXT},
         {VX_ITEM_FLAG_RENAMED, false},
-        {VX_ITEM_FLAG_ALT_STREAM, isStream && m_altStreamType != VX_ALT_STREAM_NTFS_ACL},
+        {VX_ITEM_FLAG_ALT_STREAM, isStream && getAltStreamType() != VX_ALT_STREAM_NTFS_ACL},
         {VX_ITEM_FLAG_HAS_ALT_STREAMS, !isStream && m_nextAltStream},
     };
     VXUINT32 set = 0;

@@ -203,7 +203,7 @@ public:
 
     /// @name Alternate streams
     /// @{
-    VX_ALT_STREAM_TYPE getAltStreamType() const override { return m_altStreamType; }
+    VX_ALT_STREAM_TYPE getAltStreamType() const override { return static_cast<VX_ALT_STREAM_TYPE>(m_altStreamType); }
     ZipArchiveItem* getNextAltStream() const override { return m_nextAltStream; }
     /// Raises `VX_E_INVALID_PARAMETER` when the name is taken, or when this entry is a stream itself.
     void addAltStream(ZipArchiveItem* item, VX_ALT_STREAM_TYPE type);
@@ -281,19 +281,6 @@ private:
     const StoredTextPtr& storedComment() const;
     void assignComment(VXString comment);
 
-    VXUINT64 m_centralOffset = 0;
-    VXUINT32 m_centralSegment = 0;
-    VXUINT32 m_checkSum = 0;
-    VXUINT32 m_dosDateTime = 0;
-    std::optional<VXDate> m_dateAsRead; ///< What `m_dosDateTime` came to in local time.
-    VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
-    VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
-    VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
-    VXUINT16 m_generalFlags = 0;
-    VXUINT16 m_internalAttributes = 0;
-    bool m_localZip64 = false;
-    VX_ALT_STREAM_TYPE m_altStreamType = VX_ALT_STREAM_NONE;
-    VXBuffer m_extraData;
     /// What the headers said of a link target that another tool stored as the entry's data.
     struct StoredLink {
         VXUINT64 size;
@@ -311,6 +298,22 @@ private:
         std::vector<VXUINT32> verifiedSignatures;
         std::optional<StoredLink> storedLink;
     };
+
+    // The fields are in order of size, so that a written entry takes 16 bytes fewer; an archive may hold many.
+    VXUINT64 m_centralOffset = 0;
+    VXDate m_dateAsRead; ///< What `m_dosDateTime` came to in local time; set only when `m_hasDateAsRead`.
+    VXBuffer m_extraData;
     std::unique_ptr<Seldom> m_seldom;
     ZipArchiveItemPtr m_nextAltStream;
+    VXUINT32 m_centralSegment = 0;
+    VXUINT32 m_checkSum = 0;
+    VXUINT32 m_dosDateTime = 0;
+    VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
+    VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
+    VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
+    VXUINT16 m_generalFlags = 0;
+    VXUINT16 m_internalAttributes = 0;
+    VXBYTE m_altStreamType = VX_ALT_STREAM_NONE; ///< A `VX_ALT_STREAM_TYPE`.
+    bool m_localZip64 : 1 = false;
+    bool m_hasDateAsRead : 1 = false;
 };

@@ -42,7 +42,7 @@ ZipArchiveItem::~ZipArchiveItem()
 ZipArchiveItem* ZipArchiveItem::baseEntry() const
 {
     // A folder's node answers for its entry too, but is never the parent of a stream.
-    auto* base = m_altStreamType != VX_ALT_STREAM_NONE ? vx_qi<ZipArchiveItem>(getParentFolder()) : nullptr;
+    auto* base = getAltStreamType() != VX_ALT_STREAM_NONE ? vx_qi<ZipArchiveItem>(getParentFolder()) : nullptr;
     return base == getParentFolder() ? base : nullptr;
 }
 
@@ -59,14 +59,14 @@ bool ZipArchiveItem::getFullName(VXString& out, VXArchiveFolder* relativeTo, boo
         return BaseArchiveItem::getFullName(out, relativeTo, clear);
     VXString basePath = clear ? VXString() : out;
     base->getFullName(basePath, relativeTo, false);
-    vxAltStreamMakeName(out, basePath, m_altStreamType, getName());
+    vxAltStreamMakeName(out, basePath, getAltStreamType(), getName());
     return true;
 }
 
 void ZipArchiveItem::addAltStream(ZipArchiveItem* item, VX_ALT_STREAM_TYPE type)
 {
     VX_RAISE_IF(!item, VX_E_INVALID_PARAMETER, "pItem == __null");
-    VX_RAISE_IF(m_altStreamType != VX_ALT_STREAM_NONE, VX_E_INVALID_PARAMETER, "m_flags & VX_ITEM_FLAG_ALT_STREAM");
+    VX_RAISE_IF(getAltStreamType() != VX_ALT_STREAM_NONE, VX_E_INVALID_PARAMETER, "m_flags & VX_ITEM_FLAG_ALT_STREAM");
 
     ZipArchiveItemPtr* link = &m_nextAltStream;
     for (; *link; link = &(*link)->m_nextAltStream) {
@@ -77,7 +77,7 @@ void ZipArchiveItem::addAltStream(ZipArchiveItem* item, VX_ALT_STREAM_TYPE type)
     }
     item->m_nextAltStream = std::exchange(*link, item);
     item->setParentFolder(this);
-    item->m_altStreamType = type;
+    item->m_altStreamType = static_cast<VXBYTE>(type);
     item->resetFlags();
     resetFlags();
 }

@@ -132,7 +132,8 @@ void ZipArchiveItem::readCommonFields(ByteReader& header)
     m_dosDateTime = ByteReader(header).u32le();
     const VXUINT16 dosTime = header.u16le();
     m_dateAsRead = VXDate(header.u16le(), dosTime);
-    setDate(*m_dateAsRead, VX_DATE_MODIFY);
+    m_hasDateAsRead = true;
+    setDate(m_dateAsRead, VX_DATE_MODIFY);
     m_checkSum = header.u32le();
     setCompressSize(header.u32le());
     setSize(header.u32le());
