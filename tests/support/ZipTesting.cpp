@@ -2,10 +2,10 @@
 
 #include "support/StringStream.h"
 
+#include "crypto/KeyDerivation.h"
+
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXArchiveOptions.h>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -179,12 +179,12 @@ std::string aPasswordEveryCheckRefuses(const std::string& archive)
         const std::string password = attempt == 0 ? "wrong" : "wrong " + std::to_string(attempt);
         const bool passesOne = std::any_of(checks.begin(), checks.end(), [&](const AeCheck& check) {
             // The keys for the cipher and the authentication code, then the check value.
-            std::string derived(2 * check.keyBytes + 2, '\0');
-            PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()),
-                                   reinterpret_cast<const unsigned char*>(check.salt.data()),
-                                   static_cast<int>(check.salt.size()), 1000, static_cast<int>(derived.size()),
-                                   reinterpret_cast<unsigned char*>(derived.data()));
-            return derived.compare(2 * check.keyBytes, 2, check.value) == 0;
+            std::vector<VXBYTE> derived(2 * check.keyBytes + 2);
+            const auto* salt = reinterpret_cast<const VXBYTE*>(check.salt.data());
+            vxRunPBKDF2(derived, {reinterpret_cast<const VXBYTE*>(password.data()), password.size()},
+                        {{salt, check.salt.size()}, 1000, VX_HASH_ALG_SHA1});
+            return std::equal(check.value.begin(), check.value.end(), derived.end() - 2,
+                              [](char stored, VXBYTE made) { return static_cast<VXBYTE>(stored) == made; });
         });
         if (!passesOne)
             return password;
