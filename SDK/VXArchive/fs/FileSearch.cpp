@@ -256,6 +256,15 @@ void FileSearch::getFileName(VXUINT32 index, VXString& name) const
     name += m_itemList[index].relativePath;
 }
 
+void FileSearch::takeItem(VXUINT32 index, VXString& name, VXStat& stat)
+{
+    getFileName(index, name);
+    SearchItem& item = m_itemList[index];
+    stat = std::move(item.stat);
+    item.stat = VXStat();
+    std::wstring().swap(item.relativePath);
+}
+
 VXUINT32 FileSearch::getFileAttributes(VXUINT32 index) const
 {
     VX_RAISE_IF(index >= m_itemList.size(), VX_E_INVALID_PARAMETER);

@@ -30,6 +30,9 @@ public:
     void getItem(VXUINT32 index, VXStat& stat) const override;
     void getFileName(VXUINT32 index, VXString& name) const override;
     VXUINT32 getFileAttributes(VXUINT32 index) const override;
+    /// What `getFileName` and `getItem` give, handed over: the item keeps only its attributes. For a caller that reads
+    /// each item once, so that the found files do not all take memory beside what is made of them.
+    void takeItem(VXUINT32 index, VXString& name, VXStat& stat);
     std::span<const UnreadFolder> getUnreadFolders() const override { return m_unreadFolders; }
 
 private:

@@ -1,3 +1,4 @@
+#include "fs/FileSearch.h"
 #include "FolderFixture.h"
 #include "ProgressLog.h"
 #include "StatusCalls.h"
@@ -199,3 +200,24 @@ TEST_F(FileSearchTest, ListenersCanRenameSkipCancelAndAbort)
 }
 
 } // namespace
+
+TEST_F(FileSearchTest, TakingAnItemGivesWhatReadingItGaveAndKeepsItsAttributes)
+{
+    const VXUINT32 count = m_search->find(L"src/*.c", 0, nullptr, nullptr);
+    ASSERT_EQ(count, 1U);
+    VXString path;
+    m_search->getFileName(0, path);
+    const VXStat read = item(0);
+    const VXUINT32 attributes = m_search->getFileAttributes(0);
+
+    VXString takenPath;
+    VXStat taken;
+    static_cast<FileSearch&>(*m_search).takeItem(0, takenPath, taken);
+    EXPECT_EQ(takenPath, path);
+    EXPECT_EQ(taken.getName(), read.getName());
+    EXPECT_EQ(taken.getSize(), read.getSize());
+    EXPECT_EQ(taken.getModifyDate(), read.getModifyDate());
+    EXPECT_EQ(m_search->getFileAttributes(0), attributes);
+    EXPECT_EQ(m_search->getCount(), 1U);
+    EXPECT_THROW(static_cast<FileSearch&>(*m_search).takeItem(1, takenPath, taken), VXException);
+}

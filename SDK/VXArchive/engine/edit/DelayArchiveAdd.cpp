@@ -6,6 +6,7 @@
 #include "engine/edit/DelayArchiveItem.h"
 #include "engine/link/DataLinkFile.h"
 #include "engine/link/DataLinkMoniker.h"
+#include "fs/FileSearch.h"
 #include "fs/FileStatus.h"
 #include "model/ArchiveFolderItem.h"
 
@@ -130,12 +131,13 @@ VXArchiveItem* DelayArchive::Adder::addFile(VXCSTR fileName, VXArchiveFolder* fo
 VXUINT32 DelayArchive::Adder::addFilePattern(VXCSTR pattern, VXArchiveFolder* folder)
 {
     const VXFileSearchPtr search = m_disk.search(pattern, m_filter);
+    // The files' own search, which is read once.
+    auto& found = static_cast<FileSearch&>(*search);
     VXUINT32 count = 0;
-    for (VXUINT32 index = 0; index < search->getCount(); ++index) {
+    for (VXUINT32 index = 0; index < found.getCount(); ++index) {
         DiskFile file;
-        search->getFileName(index, file.path);
-        search->getItem(index, file.stat);
-        if (!isArchiveItself(file) && newFile(file, search->getFileAttributes(index), folder))
+        found.takeItem(index, file.path, file.stat);
+        if (!isArchiveItself(file) && newFile(file, found.getFileAttributes(index), folder))
             ++count;
     }
     return count;
