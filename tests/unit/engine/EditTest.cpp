@@ -2,6 +2,7 @@
 #include "engine/link/DataLinkFile.h"
 #include "support/ArchiveTesting.h"
 #include "support/NumberedCertificate.h"
+#include "zip/records/ZipArchiveItem.h"
 
 namespace {
 
@@ -267,6 +268,48 @@ TEST(PendingItems, ShareTheirOptionsUntilOneIsChangedOrKeptByAListener)
     items[0]->shareOptions(first);
     items.back()->shareOptions(first);
     EXPECT_TRUE(sharesWithFirst(4));
+}
+
+TEST(PendingItems, TakeTheNameOfTheEntryWrittenForThemUntilRenamed)
+{
+    const auto entry = [](VXCSTR name) {
+        ZipArchiveItemPtr written = ZipArchiveItem::create();
+        written->setName(name);
+        return written;
+    };
+    const auto nameInStat = [](const DelayArchiveItem& item) {
+        VXStat stat;
+        item.getStat(stat, 0, nullptr);
+        return std::wstring(stat.getName().view());
+    };
+    const VXPtr<DelayArchiveItem> item = vxMake<DelayArchiveItem>(VXStat(L"f000001.h", VX_STAT_NAME));
+
+    // Only an entry of a zip archive with the same name lends it; the item goes on with its own otherwise.
+    item->shareName(entry(L"other.h"));
+    item->shareName(vxMake<DelayArchiveItem>(VXStat(L"f000001.h", VX_STAT_NAME)));
+    const VXCSTR own = item->getName();
+    EXPECT_STREQ(own, L"f000001.h");
+
+    // The entry lives on with the item, whoever else lets go of it.
+    item->shareName(entry(L"f000001.h"));
+    EXPECT_NE(item->getName(), own);
+    EXPECT_STREQ(item->getName(), L"f000001.h");
+    EXPECT_EQ(nameInStat(*item), L"f000001.h");
+    EXPECT_EQ(item->getFlags() & VX_ITEM_FLAG_NEW, VX_ITEM_FLAG_NEW);
+
+    // Its own name again, also when given the one that it was lent, and by a status with a name.
+    item->setName(item->getName());
+    EXPECT_STREQ(item->getName(), L"f000001.h");
+    item->shareName(entry(L"f000001.h"));
+    item->setName(L"renamed.h");
+    EXPECT_STREQ(item->getName(), L"renamed.h");
+    EXPECT_EQ(nameInStat(*item), L"renamed.h");
+    item->shareName(entry(L"renamed.h"));
+    item->setStat(VXStat(L"moved.h", VX_STAT_NAME), 0);
+    EXPECT_STREQ(item->getName(), L"moved.h");
+    item->shareName(entry(L"moved.h"));
+    item->setStat(VXStat(nullptr, VX_STAT_SIZE), 0);
+    EXPECT_STREQ(item->getName(), L"moved.h");
 }
 
 TEST(LinksToFiles, GiveBackTheirPathsWhetherTheyShareTheirFolderOrNot)

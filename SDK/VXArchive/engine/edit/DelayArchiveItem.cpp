@@ -5,6 +5,7 @@
 
 #include <Arcavel/VXCertificate.h>
 #include <Arcavel/VXCompressProfile.h>
+#include <Arcavel/VXZip.h>
 
 #include <algorithm>
 #include <vector>
@@ -143,9 +144,28 @@ bool DelayArchiveItem::getFullName(VXString& out, VXArchiveFolder* relativeTo, b
     return vxGetItemPath(*this, out, relativeTo, clear);
 }
 
+void DelayArchiveItem::shareName(VXArchiveItem* written)
+{
+    if (!written || written == this || !vx_qi<VXZipArchiveItem>(written))
+        return;
+    if (VXString::compare(written->getName(), getName()) != 0)
+        return;
+    m_nameOwner = written;
+    m_stat.getName().empty();
+}
+
+void DelayArchiveItem::setName(VXCSTR name)
+{
+    // The text may be the one that the owner holds.
+    m_stat.setName(name);
+    m_nameOwner.release();
+}
+
 void DelayArchiveItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const
 {
     stat = m_stat;
+    if (m_nameOwner)
+        stat.getName() = m_nameOwner->getName();
     if (what & VX_ITEM_STAT_FULL_NAME)
         getFullName(stat.getName(), relativeTo, true);
 }
@@ -186,6 +206,8 @@ void DelayArchiveItem::setStat(const VXStat& stat, VXUINT16)
         m_stat.setUsageMask(0, VX_STAT_DEVICE);
     }
     m_stat.copy(stat);
+    if (stat.has(VX_STAT_NAME))
+        m_nameOwner.release();
 }
 
 void DelayArchiveItem::setOptions(VXItemOptions* options)

@@ -34,6 +34,10 @@ public:
     /// first. Options handed out as an interface become the item's own, and are shared again only once nobody else
     /// holds them.
     void shareOptions(VXPtr<DelayItemOptions>& last);
+    /// Lets go of its own copy of the name when `written`, an entry of the archive being written, has the same one,
+    /// and answers with that entry's name from then on, until it is given a name again. Such entries keep their names
+    /// and live at least as long as the items that were written to them.
+    void shareName(VXArchiveItem* written);
 
     void* getInterface(VXUINT32 id) override;
 
@@ -41,7 +45,7 @@ public:
     VXArchiveFolder* getParentFolder() const override { return m_parent; }
     VXUINT32 getFlags() const override;
     VXUINT32 getUsageMask() const override;
-    VXCSTR getName() const override { return m_stat.getName().c_str(); }
+    VXCSTR getName() const override { return m_nameOwner ? m_nameOwner->getName() : m_stat.getName().c_str(); }
     bool getFullName(VXString& out, VXArchiveFolder* relativeTo, bool clear) const override;
     /// Delivers every field that the item has.
     void getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const override;
@@ -61,7 +65,7 @@ public:
     VXUINT32 getStreamSegment(VXUINT16) const override { return VXUINT32_MAX; }
 
     VXUINT32 setFlags(VXUINT32 set, VXUINT32 clear) override { return m_flags = (m_flags & ~clear) | set; }
-    void setName(VXCSTR name) override { m_stat.setName(name); }
+    void setName(VXCSTR name) override;
     void setParentFolder(VXArchiveFolder* parent) override { m_parent = parent; }
     void setStat(const VXStat& stat, VXUINT16 what) override;
     void setAttributes(VXUINT32 attributes) override { m_stat.setAttributes(attributes); }
@@ -94,6 +98,8 @@ private:
     VXDataLinkPtr m_link;
     VXPtr<DataLinkArchive> m_originalLink;
     VXPtr<DelayItemOptions> m_options = vxMake<DelayItemOptions>();
+    /// Holds the name while the item's own is unset (see `shareName`).
+    VXPtr<VXArchiveItem> m_nameOwner;
     VXStat m_stat;
     VXUINT32 m_flags = VX_ITEM_FLAG_NEW;
 };

@@ -111,6 +111,8 @@ void TreeWriter::saveTreeMT(VXUINT32 threadCount)
     };
     const auto writeFile = [&](VXArchiveItem* file) {
         const Outcome outcome = saveDelayItem(file, VX_ITEM_STAT_FULL_NAME, nullptr);
+        // Now, not with the rest of the outcomes: the name let go of makes room for the next entry's.
+        shareName(outcome);
         {
             const VXCriticalSection guard(lock);
             outcomes.push_back(outcome);
@@ -322,6 +324,13 @@ void TreeWriter::reportLinkFailure(DelayArchiveItem& item, const VXDataLink& lin
     vxCheckAbort(m_progress.result(&item, VX_PROGRESS_SAVE_ITEM_LINK, link.getName(name), status));
 }
 
+void TreeWriter::shareName(const Outcome& outcome)
+{
+    // Both trees live until the save ends, each with every name: one text is enough. Only this thread has the item.
+    if (outcome.item && outcome.fromOwnLink && !m_setup.isCopy)
+        outcome.item->shareName(outcome.written);
+}
+
 void TreeWriter::updateDelayItem(const Outcome& outcome)
 {
     DelayArchiveItem& item = *outcome.item;
@@ -338,6 +347,7 @@ void TreeWriter::updateDelayItem(const Outcome& outcome)
     }
     if (m_setup.isCopy || !outcome.fromOwnLink)
         return;
+    shareName(outcome);
 
     if (item.options().getSaveActions() & VX_SAVE_ACTION_DELETE_IF_ENCRYPTED)
         item.setFlags(written->hasFlag(VX_ITEM_FLAG_ENCRYPT) ? VX_ITEM_FLAG_DELETE_SOURCE : 0,

@@ -105,6 +105,8 @@ private:
     VXUINT32 writeLink(DelayArchiveItem& item, VXStat stat, VXArchiveFolder* target, VXArchiveItem** written);
     VXUINT32 writeOriginal(DelayArchiveItem& item, VXStat stat, VXArchiveFolder* target, VXArchiveItem** written);
     void reportLinkFailure(DelayArchiveItem& item, const VXDataLink& link, VXUINT32 status);
+    /// Lets a file just written take its name from the entry that holds it now.
+    void shareName(const Outcome& outcome);
     void updateDelayItem(const Outcome& outcome);
 
     const Setup m_setup;
