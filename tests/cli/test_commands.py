@@ -438,13 +438,7 @@ def test_lines_and_warnings_in_one_pipe_keep_their_order(brevikc, work, command)
     data = bytearray((work / "many.zip").read_bytes())
     data[data.index(b"f150" * 10) + 8] ^= 0x20
     (work / "many.zip").write_bytes(data)
-    merged = subprocess.run(brevikc.argv(command, "many.zip", "out/"), cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
-    assert merged.returncode == 1
-    lines = merged.stdout.decode().splitlines()
-    named = [next(index for index, line in enumerate(lines) if f"f{number:03}" in line) for number in (149, 150, 151)]
-    warning = next(index for index, line in enumerate(lines) if "fails CRC check: f150" in line)
-    assert named[0] < named[1] < warning < named[2]
+    assert_warning_between_neighbours(brevikc, work, [command, "many.zip", "out/"], "fails CRC check: f150")
 
 
 def test_the_lines_and_warnings_of_an_addition_in_one_pipe_keep_their_order(brevikc, work):
@@ -452,13 +446,18 @@ def test_the_lines_and_warnings_of_an_addition_in_one_pipe_keep_their_order(brev
     for number in range(300):
         (work / f"src/f{number:03}").write_text(f"file {number}\n")
     (work / "src/f150").chmod(0)
-    merged = subprocess.run(brevikc.argv("-add", "a.zip", "src/*"), cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL,
+    assert_warning_between_neighbours(brevikc, work, ["-add", "a.zip", "src/*"], "(W8) Warning! Cannot open file:")
+
+
+def assert_warning_between_neighbours(brevikc, work, arguments, warning):
+    """Runs with both streams in one pipe: the warning about f150 must come after its line and before f151's."""
+    merged = subprocess.run(brevikc.argv(*arguments), cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
     assert merged.returncode == 1
     lines = merged.stdout.decode().splitlines()
     named = [next(index for index, line in enumerate(lines) if f"f{number:03}" in line) for number in (149, 150, 151)]
-    warning = next(index for index, line in enumerate(lines) if "(W8) Warning! Cannot open file:" in line)
-    assert named[0] < named[1] < warning < named[2]
+    found = next(index for index, line in enumerate(lines) if warning in line)
+    assert named[0] < named[1] < found < named[2]
 
 
 @pytest.mark.parametrize("method", ["-deflate", "-bzip2", "-lzma", "-ppmd"])
