@@ -15,6 +15,22 @@ extern VXPtr<VXSession> g_pSession;
 extern std::atomic<int> g_exitCode;
 /// The work is to stop. Set by the termination signals too; long loops and listeners poll it, from any thread.
 extern std::atomic<bool> g_abort;
+/// What stopped a run early, for the line that reports it, from the weakest to the strongest: a key that the user chose
+/// at a question, the end of the input that was to answer one, a reader that closed the output, and a signal.
+enum class StopCause : int {
+    choice,
+    inputEnded,
+    outputClosed,
+    signal
+};
+/// Notes a cause; the strongest one noted stands. Safe in a signal handler.
+void noteStopCause(StopCause cause);
+StopCause stopCause();
+/// Notes a termination signal as the cause. Safe in a signal handler.
+void noteStopSignal(int signal);
+/// The last termination signal noted, or 0.
+int stopSignal();
+
 /// The engine has run out of memory.
 extern std::atomic<bool> g_memAbort;
 

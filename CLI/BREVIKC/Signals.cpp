@@ -10,8 +10,9 @@
 
 namespace {
 
-void onTermination(int)
+void onTermination(int signal)
 {
+    noteStopSignal(signal);
     g_abort = true;
 }
 

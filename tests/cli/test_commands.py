@@ -507,6 +507,37 @@ def test_the_overwrite_question(brevikc, work, answers, status, files):
     assert {path.name: path.read_text() for path in (work / "out").iterdir()} == files
 
 
+@pytest.mark.parametrize(
+    "question, command",
+    [
+        ("overwrite", ["-extract", "a.zip", "out/"]),
+        ("location", ["-test", "split.zip"]),
+    ],
+)
+def test_end_of_input_at_a_question_is_named_as_the_cause(brevikc, work, question, command):
+    make_zip(work / "a.zip", {"one.txt": b"first\n"})
+    (work / "out").mkdir()
+    (work / "out/one.txt").write_text("old")
+    # A split set whose first piece is not where the last one is.
+    (work / "large").write_bytes(random.Random(1).randbytes(150_000))
+    brevikc("-add", "-span=65536", "split.zip", "large")
+    (work / "split.z01").unlink()
+    result = brevikc(*command, input="", status=255)
+    assert "(E255) End of input where an answer was needed" in result.err, result.err
+    assert (work / "out/one.txt").read_text() == "old"
+
+
+def test_a_reader_that_closes_the_output_is_named_as_the_cause(brevikc, work):
+    make_zip(work / "many.zip", {f"{number}.txt": b"" for number in range(5000)})
+    process = subprocess.Popen(brevikc.argv("-view", "many.zip"), cwd=work, env=brevikc.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)  # fmt: skip
+    process.stdout.readline()
+    process.stdout.close()
+    errors = process.stderr.read().decode(errors="replace")
+    assert process.wait(60) == 255, errors
+    assert "(E255) The output was closed before the run was done" in errors, errors
+
+
 def test_hidden_items_become_dot_files(brevikc, work):
     with zipfile.ZipFile(work / "dos.zip", "w") as made:
         for name, attributes in {"hidden": 2, "taken": 2, ".taken": 0x20}.items():

@@ -3,14 +3,17 @@ source, other runs that change the same archive, a source that grows while it is
 old or the new one, no source is lost, and only finished work ends with 0."""
 
 import contextlib
+import fcntl
 import itertools
 import os
 import random
 import re
+import select
 import signal
 import subprocess
 import threading
 import time
+import zipfile
 from typing import NamedTuple
 
 import pytest
@@ -470,6 +473,77 @@ def test_archive_each_runs_at_once_keep_every_archive_and_source(brevikc, work, 
             if name.startswith("src/a/") and not (work / name).exists() and data not in archived_in(work / "arch"):
                 faults.append(f"{report}: {name} is neither on the disk nor in an archive")
     assert not faults, "\n".join(faults)
+
+
+@pytest.mark.parametrize("each", [False, True])
+def test_runs_that_make_archives_in_a_folder_that_they_cannot_list_take_turns(brevikc, work, each):
+    # A drop box: its users may make files in it and search it, but not list it. The runs that make an archive of each
+    # file all want the same archive name, and take the next free one in turn.
+    sources = {(f"src/{number}/big.bin" if each else f"src/big{number}.bin"): unique_data(0, number)
+               for number in range(5)}  # fmt: skip
+    write_tree(work, sources)
+    drop = work / "drop"
+    drop.mkdir(mode=0o333)
+    drop.chmod(0o333)
+    try:
+        into = ["-archiveeach=drop", "-overwrite=increment"] if each else ["drop/drop.zip"]
+        runs = [start(brevikc, "-add", "-move", *into, name, cwd=work) for name in sources]
+        outcomes = [finish(run) for run in runs]
+    finally:
+        drop.chmod(0o755)
+    faults = [f"status {status}\n{text[-2000:]}" for status, text in outcomes if status != 0]
+    faults += [f"{name} stayed" for name in sources if (work / name).exists()]
+    held = []
+    for path in drop.glob("*.zip"):
+        with zipfile.ZipFile(path) as archive:
+            held += [archive.read(entry) for entry in archive.namelist()]
+    if sorted(held) != sorted(sources.values()):
+        faults.append(f"the folder holds {sorted(os.listdir(drop))}, not each file once")
+    faults += [f"{name} was left" for name in os.listdir(drop) if not name.endswith(".zip")]
+    assert not faults, "\n".join(faults)
+
+
+@contextlib.contextmanager
+def held_by_another_run(path):
+    """Holds the archive as another run that is changing it would."""
+    with open(path, "rb") as archive:
+        fcntl.flock(archive, fcntl.LOCK_EX)
+        yield
+
+
+def read_until(stream, text, timeout=30):
+    """What a started run writes up to a line with `text`; fails when it ends or stalls first."""
+    seen, ends = b"", time.monotonic() + timeout
+    while text.encode() not in seen:
+        ready, _, _ = select.select([stream], [], [], max(0.0, ends - time.monotonic()))
+        chunk = os.read(stream.fileno(), 4096) if ready else b""
+        assert chunk, f"no {text!r} after {seen!r}"
+        seen += chunk
+    return seen.decode(errors="replace")
+
+
+@pytest.mark.parametrize(
+    "interrupt, line",
+    [(None, None), (signal.SIGINT, "User pressed control-c"), (signal.SIGTERM, "Stopped by signal SIGTERM")],
+)
+def test_a_run_that_waits_for_another_run_says_so_and_may_be_interrupted(brevikc, work, interrupt, line):
+    (work / "f.txt").write_text("new\n")
+    brevikc("-add", "a.zip", "f.txt")
+    with held_by_another_run(work / "a.zip"):
+        started = time.monotonic()
+        run = start(brevikc, "-add", "-move", "a.zip", "f.txt", cwd=work)
+        shown = read_until(run.stdout, "Waiting for another run that is changing archive: a.zip")
+        # About a second passes first, so that a short wait goes unremarked.
+        assert time.monotonic() - started >= 0.9, shown
+        if interrupt:
+            run.send_signal(interrupt)
+            status, text = finish(run)
+            assert status == 255 and f"(E255) {line}" in text, text
+            assert (work / "f.txt").exists()
+    if not interrupt:
+        status, text = finish(run)
+        assert status == 0 and text.count("Waiting for another run") == 0, shown + text
+        assert not (work / "f.txt").exists()
 
 
 class GrowingLog:

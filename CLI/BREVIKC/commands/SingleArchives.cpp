@@ -3,6 +3,7 @@
 #include "BREVIKC/commands/Add.h"
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/Report.h"
@@ -76,7 +77,7 @@ std::optional<VXString> SingleArchives::chooseHeldName(const VXString& source, V
     // archive of that name.
     for (;;) {
         lock.reset();
-        lock = ChangeLock::acquire(name, [] { stopIfAborted(); });
+        lock = ChangeLock::acquire(name, waitingForOtherRun(name));
         const std::optional<VXString> chosen = chooseName(source, name, next);
         if (!chosen || *chosen == name)
             return chosen;

@@ -151,8 +151,10 @@ char Input::getKey(bool flushFirst)
 
     const std::optional<char> key = m_atEnd ? std::nullopt : readByte();
     m_atEnd = !key || (m_savedMode && static_cast<cc_t>(*key) == m_savedMode->c_cc[VEOF]);
-    if (m_atEnd)
+    if (m_atEnd) {
+        noteStopCause(StopCause::inputEnded);
         return '\n';
+    }
     return m_isTerminal && *key == kDeleteKey ? kBackSpace : *key;
 }
 

@@ -1,5 +1,6 @@
 #include "BREVIKC/console/OutputFile.h"
 
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/console/LocalText.h"
 #include "fs/FileSystem.h"
 
@@ -70,6 +71,8 @@ void OutputFile::flush()
     const bool written = std::fwrite(m_pending.data(), 1, m_pending.size(), m_stream) == m_pending.size();
     if ((std::fflush(m_stream) != 0 || !written) && m_writeError == 0)
         m_writeError = errno != 0 ? errno : EIO;
+    if (errno == EPIPE)
+        noteStopCause(StopCause::outputClosed);
     m_pending.clear();
     m_heldSince = {};
 }

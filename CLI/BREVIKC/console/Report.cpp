@@ -7,6 +7,8 @@
 #include "core/ShownText.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -58,6 +60,25 @@ VXString fillMessage(VXUINT32 number, const VXTextArgument& insert)
     return pattern ? vxTextFormatted(nullptr, pattern, insert) : VXString();
 }
 
+/// One status stands for every early stop; the line says which it was, so that a job's log shows whether someone
+/// stopped it, its input ran dry at a question, or the reader of its output went away.
+VXString describeStop()
+{
+    switch (stopCause()) {
+    case StopCause::signal:
+        if (stopSignal() == SIGINT)
+            break;
+        return vxTextFormatted(nullptr, L"Stopped by signal SIG%1!s!", sigabbrev_np(stopSignal()));
+    case StopCause::outputClosed:
+        return L"The output was closed before the run was done";
+    case StopCause::inputEnded:
+        return L"End of input where an answer was needed";
+    case StopCause::choice:
+        return L"User chose to stop";
+    }
+    return getErrorText(ERR_USER_ABORT);
+}
+
 void recordError(VXUINT32 number, const VXTextArgument& insert)
 {
     if (hasRunEnded())
@@ -65,8 +86,8 @@ void recordError(VXUINT32 number, const VXTextArgument& insert)
     if (number == ERR_USER_ABORT)
         printSetMore(false, 0);
     g_exitCode = static_cast<int>(number);
-    printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, fillMessage(number, insert)), false,
-               number);
+    const VXString text = number == ERR_USER_ABORT ? describeStop() : fillMessage(number, insert);
+    printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, text), false, number);
 }
 
 void endRunIfFatal(VXUINT32 number)

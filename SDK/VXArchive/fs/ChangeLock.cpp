@@ -60,6 +60,62 @@ std::string folderOf(const std::string& name)
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+bool isMissing(const std::string& name)
+{
+    struct stat status {};
+    return stat(name.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+/// The file that stands for `name` while there is no archive of that name, where its folder cannot be opened.
+std::string lockFileOf(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, leaf) + "." + name.substr(leaf) + ".lock";
+}
+
+/// Whether some class of users may make files in the folder without being able to list it, and so cannot hold the
+/// folder itself.
+bool hasWritersWhoCannotList(const struct stat& folder)
+{
+    constexpr mode_t kClasses[][3] = {
+        {S_IRUSR, S_IWUSR, S_IXUSR}, {S_IRGRP, S_IWGRP, S_IXGRP}, {S_IROTH, S_IWOTH, S_IXOTH}};
+    for (const auto& [readable, writable, searchable] : kClasses) {
+        if ((folder.st_mode & writable) && (folder.st_mode & searchable) && !(folder.st_mode & readable))
+            return true;
+    }
+    return false;
+}
+
+/// Opens the file beside the archive, making it when there is none. It is made readable by all, since a lock needs
+/// only a descriptor open for reading. An existing file is opened without O_CREAT, which a folder with the sticky bit
+/// may refuse for another user's file.
+int openLockFile(const std::string& name)
+{
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr mode_t kReadableByAll = S_IRUSR | S_IRGRP | S_IROTH;
+    for (;;) {
+        const int file = open(name.c_str(), kFlags);
+        if (file >= 0 || errno != ENOENT)
+            return file;
+        const int made = open(name.c_str(), kFlags | O_CREAT | O_EXCL, kReadableByAll);
+        if (made >= 0) {
+            fchmod(made, kReadableByAll);
+            return made;
+        }
+        if (errno != EEXIST)
+            return made;
+    }
+}
+
+/// Removes the file that stands for the archive while this process still holds it, so that whoever held it next would
+/// find that it no longer stands for anything.
+void removeLockFile(int descriptor, const std::string& name)
+{
+    if (stillNamed(descriptor, name.c_str()))
+        unlink(name.c_str());
+}
+
 } // namespace
 
 std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& waiting)
@@ -78,12 +134,51 @@ std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& wait
         if (errno != ENOENT)
             return {};
 
-        Descriptor folder(open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!folder || lockWaiting(folder.get(), waiting) == Locking::unsupported)
+        struct stat status {};
+        if (stat(folderOf(name).c_str(), &status) != 0)
             return {};
-        // The run that held the folder may have made the archive meanwhile.
-        if (struct stat status{}; stat(name.c_str(), &status) != 0 && errno == ENOENT)
-            return std::unique_ptr<ChangeLock>(new ChangeLock(path, {folder.release()}));
+        std::vector<int> held;
+        Descriptor folder(open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder) {
+            if (lockWaiting(folder.get(), waiting) == Locking::unsupported)
+                return {};
+            if (!hasWritersWhoCannotList(status)) {
+                // The run that held the folder may have made the archive meanwhile.
+                if (isMissing(name))
+                    return std::unique_ptr<ChangeLock>(new ChangeLock(path, {folder.release()}));
+                continue;
+            }
+            held.push_back(folder.release());
+        }
+        // The folder alone does not keep out those who cannot open it.
+        if (std::unique_ptr<ChangeLock> lock = holdThroughLockFile(path, std::move(held), waiting))
+            return lock;
+        // Unless the archive has been made meanwhile, the file beside it cannot be made either.
+        if (isMissing(name))
+            return {};
+    }
+}
+
+std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting)
+{
+    const std::string name = vxNarrow(path);
+    const std::string lockName = lockFileOf(name);
+    // Whatever fails from here on lets go of what is held already.
+    auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, std::move(held)));
+    for (;;) {
+        Descriptor file(openLockFile(lockName));
+        if (!file || lockWaiting(file.get(), waiting) == Locking::unsupported)
+            return {};
+        // The run that held it has removed it, and perhaps made the archive.
+        if (!stillNamed(file.get(), lockName.c_str()))
+            continue;
+        if (!isMissing(name)) {
+            removeLockFile(file.get(), lockName);
+            return {};
+        }
+        lock->m_lockFileDescriptor = file.release();
+        lock->m_lockFile = lockName;
+        return lock;
     }
 }
 
@@ -98,6 +193,10 @@ ChangeLock::~ChangeLock()
 {
     const VXCriticalSection guard(g_heldLock);
     std::erase(g_held, this);
+    if (m_lockFileDescriptor >= 0) {
+        removeLockFile(m_lockFileDescriptor, m_lockFile);
+        close(m_lockFileDescriptor);
+    }
     for (const int descriptor : m_descriptors)
         close(descriptor);
 }

@@ -12,7 +12,10 @@
 /// reads the archive to the moment that it is done with the one that takes its place. Readers take no lock.
 ///
 /// The lock is an exclusive `flock` on the archive file itself; one that does not exist yet is held through its
-/// folder, which then keeps out every other process that would create an archive there. An archive is replaced by
+/// folder, which then keeps out every other process that would create an archive there. A folder that may be written
+/// by someone who cannot list it (a drop box) cannot be opened by all of them, so there the archive that does not exist
+/// yet is held through a file beside it, `.NAME.lock`, which needs only write and search permission; whoever holds it
+/// removes it before letting go, and whoever then gets hold of the removed file looks again. An archive is replaced by
 /// renaming a new file over it, so whoever waited for the old file looks again at what the name now stands for; and
 /// the new file is locked before it takes the name (`holdReplacement`), so that nobody slips in between.
 /// The kernel drops the locks of a process that dies: nothing is left behind.
@@ -23,8 +26,9 @@ public:
     /// Called every few milliseconds while another process holds the archive. It may raise to give up.
     using Waiting = std::function<void()>;
 
-    /// Waits until `path` is free and holds it. Where the file system has no such locks, or the archive or its
-    /// folder cannot be opened, nothing is held, and the failure is left to whoever opens the archive itself.
+    /// Waits until `path` is free and holds it. Where the file system has no such locks, or neither the archive nor
+    /// its folder nor the file beside it can be opened, nothing is held, and the failure is left to whoever opens the
+    /// archive itself.
     static std::unique_ptr<ChangeLock> acquire(VXCSTR path, const Waiting& waiting);
 
     ChangeLock(const ChangeLock&) = delete;
@@ -48,9 +52,13 @@ private:
 
     ChangeLock(VXCSTR path, std::vector<int> descriptors);
     static std::optional<Place> placeOf(VXCSTR path);
+    static std::unique_ptr<ChangeLock> holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting);
     void hold(int descriptor);
 
     VXString m_path;
     std::optional<Place> m_place;
     std::vector<int> m_descriptors;
+    /// The file beside the archive that stands for it, and the descriptor that holds it; -1 for none.
+    std::string m_lockFile;
+    int m_lockFileDescriptor = -1;
 };

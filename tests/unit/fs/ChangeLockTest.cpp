@@ -96,6 +96,27 @@ TEST_F(ChangeLockTest, ASecondRunWaitsUntilTheFirstIsDoneAndThenHoldsWhatTookThe
     }
 }
 
+TEST_F(ChangeLockTest, AnArchiveToBeMadeInAFolderThatSomeCannotListIsHeldThroughAFileBesideIt)
+{
+    // Whoever can list the folder holds it too, and must still keep out those who cannot.
+    const auto takeTurns = [] {
+        std::unique_ptr<ChangeLock> first = ChangeLock::acquire(L"drop/a.zip", {});
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(isHeld("drop/.a.zip.lock"));
+        Waiter second(L"drop/a.zip");
+        EXPECT_TRUE(second.hasWaited());
+        first.reset();
+        ASSERT_TRUE(second.join());
+        EXPECT_TRUE(isHeld("drop/.a.zip.lock"));
+        second.join().reset();
+        struct stat status {};
+        EXPECT_NE(stat("drop/.a.zip.lock", &status), 0);
+    };
+    ASSERT_EQ(mkdir("drop", S_IWUSR | S_IXUSR | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH), 0);
+    takeTurns();
+    unprivileged(takeTurns);
+}
+
 TEST_F(ChangeLockTest, OnlyTheArchiveThatIsHeldKeepsItsReplacementHeld)
 {
     writeFile("a.zip", "old");

@@ -3,6 +3,7 @@
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/OperationHeader.h"
@@ -85,7 +86,7 @@ void ZipFile::holdAgainstOtherRuns(const VXString& path)
     }
     if (!m_lock || m_lock->getPath() != path) {
         m_lock.reset();
-        m_lock = ChangeLock::acquire(path, [] { stopIfAborted(); });
+        m_lock = ChangeLock::acquire(path, waitingForOtherRun(path));
     }
 }
 
