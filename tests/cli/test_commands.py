@@ -416,7 +416,7 @@ def test_data_go_to_the_console_a_device_or_a_digest(brevikc, work):
     assert f"{rule}\none.txt\n{rule}\nfirst\n" in brevikc("-console", "a.zip").out
     brevikc("-print=device", "a.zip", "*two.txt")
     assert (work / "device").read_bytes() == b"second\n"
-    assert brevikc("-print=/dev/full", "a.zip", status=None).status != 0
+    assert "(E11) Disk full, file: /dev/full" in brevikc("-print=/dev/full", "a.zip", status=11).err
 
     everything = brevikc("-messagedigest", "a.zip", "one.txt").out
     assert " CRC32 %08x *one.txt\n" % zlib.crc32(b"first\n") in everything

@@ -228,6 +228,9 @@ def test_a_damaged_entry_of_a_piped_zip_is_never_passed_over(brevikc, work, comm
         (["-verifyencryption=none", "fixed.zip"], 11),
         (["-add", "-preview", "new.zip", "fixed.zip"], 11),
         (["-listhashalgorithms"], 11),
+        (["-console", "fixed.zip"], 11),
+        # Silent, the status alone tells.
+        (["-console", "-silent", "fixed.zip"], 11),
         (["-version"], 11),
         # Files on disk are the work here, and what is shown on the way is not.
         (["-extract", "fixed.zip", "out/"], 0),
@@ -238,7 +241,7 @@ def test_a_listing_that_cannot_be_written_fails(brevikc, fixed, work, arguments,
     with open("/dev/full", "wb") as full:
         run = subprocess.run(brevikc.argv(*arguments), cwd=work, env=brevikc.env, stdout=full, stderr=subprocess.PIPE)
     assert run.returncode == status, run.stderr
-    assert ("(E11) Disk full, file: -\n" in run.stderr.decode()) == (status == 11)
+    assert ("(E11) Disk full, file: -\n" in run.stderr.decode()) == (status == 11 and "-silent" not in arguments)
 
 
 def test_a_listing_into_a_log_that_cannot_be_written_fails(brevikc, fixed):

@@ -1,6 +1,7 @@
 #include "BREVIKC/commands/read/ItemPrinter.h"
 
 #include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/archive/Selection.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/commands/listeners/SilentListener.h"
@@ -10,8 +11,10 @@
 #include "core/ScopeExit.h"
 #include "core/ShownText.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileStream.h>
 
+#include <algorithm>
 #include <bit>
 
 namespace {
@@ -52,11 +55,32 @@ private:
     bool m_failed = false;
 };
 
-void reportProblem(const VXArchiveItem& item, VXUINT32 status)
+constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG};
+
+/// Only writing the output fails so, and then nothing after it can be written either.
+bool isWriteFailure(VXUINT32 status)
+{
+    return status == VX_E_FILE_CANNOT_WRITE || std::ranges::find(kFullOutput, status) != std::end(kFullOutput);
+}
+
+[[noreturn]] void failOutput(VXUINT32 status, const VXString& output)
+{
+    // The lines printed before the item's data share standard output with them, and may have met its cause first.
+    VXString printed;
+    if (const int error = printOutputError(printed);
+        status == VX_E_FILE_CANNOT_WRITE && error != 0 && output == kStandardStream && printed == kStandardStream)
+        status = vxLookupError(static_cast<VXUINT32>(error));
+    const bool isFull = std::ranges::find(kFullOutput, status) != std::end(kFullOutput);
+    failCommand(isFull ? ERR_DISK_FULL : ERR_CANNOT_CREATE, output);
+}
+
+void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& output)
 {
     // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run.
     if (status == VX_E_STREAM_SEGMENT_NOT_FOUND || status == VX_E_COMPRESS_PROCESS)
         failCommand(ERR_EXTRACT_ABORTED);
+    if (isWriteFailure(status))
+        failOutput(status, output);
     reportWarning(errorOfStatus(status, kItemProblems, WARN_CANNOT_CREATE), item.getPath());
 }
 
@@ -101,7 +125,7 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
         if (result == VX_S_OK)
             walk.printer.finish(*item);
         if (result != VX_S_OK || isDamaged)
-            reportProblem(*item, result == VX_S_OK ? VX_E_ARCHIVE_CHECKSUM : result);
+            reportProblem(*item, result == VX_S_OK ? VX_E_ARCHIVE_CHECKSUM : result, walk.printer.outputName());
         return VX_S_OK;
     });
 }
@@ -128,6 +152,11 @@ void ItemPrinter::finish(const VXArchiveItem& item)
     m_output->flush();
     if (m_options.displayMask & DISPLAY_FILE_HEADER)
         printNewLine();
+}
+
+VXString ItemPrinter::outputName() const
+{
+    return m_options.command == CMD_PRINT ? m_options.printDevice : VXString(kStandardStream);
 }
 
 VXStreamPtr ItemPrinter::openOutput() const

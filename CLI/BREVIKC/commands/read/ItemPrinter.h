@@ -26,6 +26,8 @@ private:
     VXStreamPtr begin(const VXArchiveItem& item);
     void finish(const VXArchiveItem& item);
     VXStreamPtr openOutput() const;
+    /// The name of what the items are written to, for the line that says it is full.
+    VXString outputName() const;
     void printFileHeader(const VXArchiveItem& item) const;
     void printDigests(const VXArchiveItem& item) const;
 
