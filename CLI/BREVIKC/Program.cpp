@@ -11,6 +11,7 @@
 #include "BREVIKC/console/RemoteLog.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/CommandLine.h"
+#include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/KeywordSearch.h"
 #include "BREVIKC/options/ListFile.h"
 #include "BREVIKC/options/ZipOptions.h"
@@ -105,6 +106,7 @@ void run(std::span<const char* const> argv)
     logProcessStart(commandLine.getMaskedText());
     printBanner();
     commandLine.parseOptions();
+    reportUnreadableSettings(options);
     applyPriority(options);
     announceKeyRings(options);
 

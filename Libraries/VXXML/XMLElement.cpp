@@ -39,6 +39,12 @@ VXXMLElementPtr vxCreateXMLDocument(const char* text)
     return viewOf(parseXML(text ? text : "").root.get());
 }
 
+VXXMLElementPtr vxCreateWholeXMLDocument(const char* text)
+{
+    XMLParseResult parsed = parseXML(text ? text : "");
+    return parsed.cutShort ? VXXMLElementPtr() : viewOf(parsed.root.get());
+}
+
 VXXMLElementPtr vxParseXMLBlob(const void* data, VXUINT32 size)
 {
     if (!data || !std::memchr(data, '\0', size))

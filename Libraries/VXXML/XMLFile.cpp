@@ -106,9 +106,7 @@ bool replaceFile(const std::filesystem::path& target, std::string_view text, con
     return replaced;
 }
 
-} // namespace
-
-VXBOOL vxLoadXMLFile(VXCSTR path, VXXMLElementPtr& document)
+VXBOOL loadFile(VXCSTR path, VXXMLElementPtr& document, VXXMLElementPtr (*parse)(const char*))
 {
     VX_RAISE_IF(!path, VX_E_INVALID_PARAMETER);
     std::optional<std::string> text;
@@ -119,8 +117,20 @@ VXBOOL vxLoadXMLFile(VXCSTR path, VXXMLElementPtr& document)
     }
     if (!text)
         return false;
-    document = vxCreateXMLDocument(text->c_str());
+    document = parse(text->c_str());
     return document.isValid();
+}
+
+} // namespace
+
+VXBOOL vxLoadXMLFile(VXCSTR path, VXXMLElementPtr& document)
+{
+    return loadFile(path, document, vxCreateXMLDocument);
+}
+
+VXBOOL vxLoadWholeXMLFile(VXCSTR path, VXXMLElementPtr& document)
+{
+    return loadFile(path, document, vxCreateWholeXMLDocument);
 }
 
 VXBOOL vxSaveXMLFile(VXCSTR path, const VXXMLElement& document)

@@ -24,6 +24,7 @@ public:
 
     void parse();
     size_t position() const { return m_tokens.position(); }
+    bool isCutShort() const { return m_cutShort; }
 
 private:
     bool parseMarkup(const XMLToken& token);
@@ -37,6 +38,7 @@ private:
     std::string_view m_text;
     XMLTokenizer m_tokens;
     std::vector<XMLNode*> m_open; ///< The root, then the elements whose end tag is still to come.
+    bool m_cutShort = false;
 };
 
 void Parser::parse()
@@ -47,8 +49,10 @@ void Parser::parse()
         const size_t textBegin = token.offset;
         while (token.kind == Word || token.kind == Quoted || token.kind == Equals)
             token = m_tokens.next();
-        if (token.kind == End)
+        if (token.kind == End) {
+            m_cutShort |= depth() > 0;
             return;
+        }
         addText(textBegin, token.offset);
     } while (parseMarkup(token));
 }
@@ -85,7 +89,9 @@ void Parser::parseStartTag()
 
     if (token.kind == TagClose)
         m_open.push_back(&element);
-    else if (token.kind != ShortClose && token.kind != End)
+    else if (token.kind == End)
+        m_cutShort = true;
+    else if (token.kind != ShortClose)
         throw XMLError::UnexpectedToken;
 }
 
@@ -159,5 +165,5 @@ XMLParseResult parseXML(std::string_view text)
     } catch (XMLError error) {
         return failure(error, text.substr(0, parser.position()));
     }
-    return {.root = std::move(root)};
+    return {.root = std::move(root), .cutShort = parser.isCutShort()};
 }

@@ -11,6 +11,7 @@ struct XMLParseResult {
     XMLError error = XMLError::None;
     size_t line = 0; ///< With `column`, both from 1: the position just past the token at fault.
     size_t column = 0;
+    bool cutShort = false; ///< The text ended inside a tag or an element, as a file cut short does.
 };
 
 /// Parses 8-bit XML text. The parser forgives what hand-edited files get wrong: elements left open, stray end tags,

@@ -11,6 +11,10 @@ bool Number::decode(const char* text, Value& value, const LoadContext&) const
     VXUINT64 number = 0;
     if (!vxReadUINT64(text, number))
         return false;
+    // A mask of low bits is the width of the field, and a wider number is none of its values; other masks pick bits.
+    const bool isWidth = (mask & (mask + 1)) == 0;
+    if (isWidth && number > mask)
+        return false;
     value = (value & ~mask) | (number & mask);
     return true;
 }

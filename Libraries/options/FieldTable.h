@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 /// Reaches a field through two functions, or member functions, of its record.
 template <class Getter, class Setter>
@@ -58,7 +60,8 @@ public:
     void load(auto& record, const VXXMLElement& element, const LoadContext& context) const
     {
         Value value = get(record);
-        if (const char* text = m_place.read(element); text && m_codec.decode(text, value, context))
+        if (const char* text = m_place.read(element);
+            text && m_codec.decode(text, value, context) && fits(record, value))
             set(record, std::move(value));
         else if (m_setWhenMissing)
             set(record, static_cast<Value>(m_whenMissing));
@@ -75,6 +78,27 @@ private:
         Field field = *this;
         field.m_place = place;
         return field;
+    }
+
+    /// Whether a number fits in what holds the field: one that would be cut to its low bits counts as missing.
+    template <class Record>
+    static bool fits(const Record&, const Value& value)
+    {
+        if constexpr (std::is_member_object_pointer_v<Access>)
+            return fitsIn<decltype(std::declval<const Record&>().*std::declval<Access>())>(value);
+        else
+            return fitsIn<decltype(std::invoke(std::declval<Access>().get, std::declval<const Record&>()))>(value);
+    }
+
+    template <class Holder>
+    static bool fitsIn(const Value& value)
+    {
+        using Held = std::remove_cvref_t<Holder>;
+        if constexpr (std::is_integral_v<Value> &&
+                      (std::is_integral_v<Held> || std::is_enum_v<Held>)&&!std::is_same_v<Held, bool>)
+            return static_cast<Value>(static_cast<Held>(value)) == value;
+        else
+            return true;
     }
 
     Value get(const auto& record) const

@@ -10,7 +10,7 @@ VXUINT32 OptionsDocument::loadFile(VXCSTR path, VXUINT32 flags)
 {
     VX_RAISE_IF(!path, VX_E_INVALID_PARAMETER);
     try {
-        return vxLoadXMLFile(path, m_document) && loadSections(flags) ? VX_S_OK : VX_E_FAIL;
+        return vxLoadWholeXMLFile(path, m_document) && loadSections(flags) ? VX_S_OK : VX_E_FAIL;
     } catch (...) {
         return m_dialect.resultOfLoadError;
     }

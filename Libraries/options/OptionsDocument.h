@@ -28,7 +28,7 @@ public:
 
     OptionsDocument(OptionSections& sections, const Dialect& dialect);
 
-    /// Both return VX_S_OK or VX_E_FAIL, and raise only for a null path.
+    /// Both return VX_S_OK or VX_E_FAIL, and raise only for a null path. A file cut short is not loaded.
     VXUINT32 loadFile(VXCSTR path, VXUINT32 flags);
     VXUINT32 saveFile(VXCSTR path, VXUINT32 flags);
 

@@ -17,6 +17,9 @@ FOR_OTHER_PLATFORMS = {
 }
 
 
+STRONG_ENCRYPTION = 0x40
+
+
 @pytest.fixture(autouse=True)
 def source(work):
     (work / "f").write_text("some text\n" * 100)
@@ -129,8 +132,49 @@ def test_configuration_files_are_tried_in_order(brevikc, work, home, tmp_path, e
 def test_settings_files_that_are_pipes_are_not_waited_for(brevikc, home):
     for name in ("brevikc.xml", "group.xml"):
         os.mkfifo(home / name)
-    brevikc("-add", "a.zip", "f", timeout=60)
-    assert "No recipient groups found" in brevikc("-grouplist", timeout=60).out
+    result = brevikc("-add", "a.zip", "f", status=1, timeout=60)
+    assert f"Cannot read settings file: {home}/brevikc.xml" in words(result.err)
+    assert "No recipient groups found" in brevikc("-grouplist", status=1, timeout=60).out
+
+
+def damage(path, how):
+    whole = path.read_bytes()
+    path.unlink()
+    if how == "device":
+        path.symlink_to("/dev/zero")
+    else:
+        damaged = {"cut": whole[: len(whole) // 2], "random": os.urandom(3000), "empty": b"", "deep": b"<a>" * 100_000}
+        path.write_bytes(damaged[how])
+
+
+def strongly_encrypted(path):
+    """Whether the entries of the archive carry the flag of strong encryption."""
+    with zipfile.ZipFile(path) as archive:
+        return {bool(info.flag_bits & STRONG_ENCRYPTION) for info in archive.infolist()} == {True}
+
+
+def words(text):
+    """The text with each run of white space, as the wrapping of long lines leaves it, made one space."""
+    return " ".join(text.split())
+
+
+@pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device"])
+def test_a_damaged_settings_file_is_named_and_its_settings_are_not_taken_for_given(brevikc, work, home, how):
+    brevikc("-config=silent", "-cryptalgorithm=aes,256")
+    brevikc("-add", "-passphrase=long enough secret", "whole.zip", "f")
+    assert strongly_encrypted(work / "whole.zip")
+    damage(home / "brevikc.xml", how)
+    result = brevikc("-add", "-passphrase=long enough secret", "damaged.zip", "f", status=1, timeout=60)
+    assert f"(W104) Warning! Cannot read settings file: {home}/brevikc.xml" in words(result.err)
+    assert not strongly_encrypted(work / "damaged.zip")
+
+
+@pytest.mark.parametrize("how", ["cut", "random", "deep"])
+def test_a_damaged_group_file_is_named(brevikc, home, how):
+    (home / "group.xml").write_text('<brevik><groups version="1"></groups></brevik>\n')
+    assert "(W" not in brevikc("-grouplist").err
+    damage(home / "group.xml", how)
+    assert f"(W104) Warning! Cannot read settings file: {home}/group.xml" in words(brevikc("-grouplist", status=1).err)
 
 
 def test_an_interrupted_configuration_stores_nothing(brevikc, work, home, environment):

@@ -149,4 +149,5 @@ enum MessageId : VXUINT32 {
     WARN_GROUP_ITEM_NOT_FOUND = kWarningBase + 97,
     WARN_GROUP_NOT_FOUND = kWarningBase + 98,
     WARN_GROUP_ITEM_EXISTS = kWarningBase + 99,
+    WARN_SETTINGS_UNREADABLE = kWarningBase + 104,
 };

@@ -92,7 +92,7 @@ RecipientGroups::RESULT RecipientGroups::remove(CertStoreMgr& manager, const VXS
 bool RecipientGroups::loadFile(VXCSTR path)
 {
     VXXMLElementPtr document;
-    const VXXMLElementPtr list = vxLoadXMLFile(path, document) ? findList(*document) : nullptr;
+    const VXXMLElementPtr list = vxLoadWholeXMLFile(path, document) ? findList(*document) : nullptr;
     const VXUINT32 version = list ? list->getAttributeUINT32(kVersionAttribute, 0) : 0;
     if (version == 0 || version > kFileVersion)
         return false;

@@ -10,18 +10,28 @@
 
 #include <Arcavel/VXNetwork.h>
 
+#include <utility>
+
+#include <sys/stat.h>
+
 namespace {
 
 /// By OptionFile.
 constexpr VXCSTR kFileNames[] = {L"brevikc.xml", L"group.xml", L"vxsfxs.dat"};
 
-bool loadFrom(const ZipOptions& options, VXCLIOptionData& data, OptionFolder folder)
+/// A file that is there and cannot be read (damaged, cut short, empty, not a file) is noted in `unreadable`.
+bool loadFrom(const ZipOptions& options, VXCLIOptionData& data, OptionFolder folder, std::vector<VXString>& unreadable)
 {
-    return data.load(getOptionFile(options, folder, OptionFile::settings), 0) == VX_S_OK;
+    const VXString path = getOptionFile(options, folder, OptionFile::settings);
+    if (data.load(path, 0) == VX_S_OK)
+        return true;
+    if (struct stat status{}; lstat(vxNarrow(path).c_str(), &status) == 0)
+        unreadable.push_back(path);
+    return false;
 }
 
 /// Empty when the AltConfig file cannot be read, unless this run is to write it.
-VXPtr<VXCLIOptionData> readOptionData(const ZipOptions& options)
+VXPtr<VXCLIOptionData> readOptionData(const ZipOptions& options, std::vector<VXString>& unreadable)
 {
     VXPtr<VXCLIOptionData> data = vxCreateCLIOptionData(options.session);
     if (!options.altConfigFile.isEmpty()) {
@@ -30,7 +40,8 @@ VXPtr<VXCLIOptionData> readOptionData(const ZipOptions& options)
         if (!options.isOptionSpecified(CMD_CONFIGURATION))
             return nullptr;
     }
-    if (!loadFrom(options, *data, OptionFolder::home) && !loadFrom(options, *data, OptionFolder::program))
+    if (!loadFrom(options, *data, OptionFolder::home, unreadable) &&
+        !loadFrom(options, *data, OptionFolder::program, unreadable))
         data->reset();
     return data;
 }
@@ -115,9 +126,11 @@ VXString getOptionFile(const ZipOptions& options, OptionFolder folder, OptionFil
 
 bool loadConfiguration(ZipOptions& options)
 {
-    const VXPtr<VXCLIOptionData> data = readOptionData(options);
+    std::vector<VXString> unreadable;
+    const VXPtr<VXCLIOptionData> data = readOptionData(options, unreadable);
     if (!data)
         return false;
+    options.unreadableSettings = std::move(unreadable);
     adopt(options, data);
     applyDisplayMask(options);
     applyPaging(options);
@@ -129,7 +142,7 @@ void resetConfiguration(ZipOptions& options)
     resetGroups<ArchiveSettings, SelectionSettings, ItemSettings, SecuritySettings, DeliverySettings>(options);
 
     const VXPtr<VXCLIOptionData> data = vxCreateCLIOptionData(options.session);
-    if (!loadFrom(options, *data, OptionFolder::program))
+    if (!loadFrom(options, *data, OptionFolder::program, options.unreadableSettings))
         data->reset();
     adopt(options, data);
     if (!options.isOptionMentioned(OPT_SILENT))
@@ -137,9 +150,16 @@ void resetConfiguration(ZipOptions& options)
     if (!options.isOptionMentioned(OPT_MORE))
         applyPaging(options);
 
+    reportUnreadableSettings(options);
     data->verifyCertificates();
     options.sfxLibraryWanted = true;
     loadSfxLibrary(options);
+}
+
+void reportUnreadableSettings(ZipOptions& options)
+{
+    for (const VXString& path : std::exchange(options.unreadableSettings, {}))
+        reportWarning(WARN_SETTINGS_UNREADABLE, path);
 }
 
 void saveConfiguration(ZipOptions& options)
@@ -149,7 +169,9 @@ void saveConfiguration(ZipOptions& options)
                               : options.altConfigFile;
     if (options.optionData->save(path, 0) != VX_S_OK)
         reportError(ERR_CANNOT_OPEN_FOR_WRITE, path);
-    if (const VXPtr<VXCLIOptionData> data = readOptionData(options))
+    // The file has just been written whole, so what cannot be read of it has been reported as a failure already.
+    std::vector<VXString> unreadable;
+    if (const VXPtr<VXCLIOptionData> data = readOptionData(options, unreadable))
         adopt(options, data);
 }
 

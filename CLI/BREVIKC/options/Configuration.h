@@ -22,6 +22,9 @@ VXString getOptionFile(const ZipOptions& options, OptionFolder folder, OptionFil
 /// applies the policy. False, with nothing changed, when the AltConfig file is unreadable and is not about to be made.
 bool loadConfiguration(ZipOptions& options);
 
+/// Warns of each settings file that is there but could not be read, once the command line has set the warnings' policy.
+void reportUnreadableSettings(ZipOptions& options);
+
 /// Returns to the defaults: the built-in ones, overlaid by the file in the program's folder.
 void resetConfiguration(ZipOptions& options);
 

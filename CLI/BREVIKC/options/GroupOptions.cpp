@@ -52,12 +52,29 @@ VXString groupFile(const ZipOptions& options, OptionFolder folder)
     return named.isEmpty() ? getOptionFile(options, folder, OptionFile::groups) : named;
 }
 
+/// Whether saving would destroy groups that could not be read.
+bool isUnreadable(const VXString& path)
+{
+    VXStat stat;
+    return g_pFileSystem->getFileStat(stat, path) && stat.getSize() != 0 && !RecipientGroups().loadFile(path);
+}
+
+/// A file that is there and cannot be read is named, lest its groups seem to have gone.
+bool loadGroupFile(RecipientGroups& groups, const VXString& path)
+{
+    if (groups.loadFile(path))
+        return true;
+    if (isUnreadable(path))
+        reportWarning(WARN_SETTINGS_UNREADABLE, path);
+    return false;
+}
+
 RecipientGroups& loadGroups(ZipOptions& options)
 {
     if (!options.groups) {
         options.groups = std::make_shared<RecipientGroups>();
-        if (!options.groups->loadFile(groupFile(options, OptionFolder::home)))
-            options.groups->loadFile(groupFile(options, OptionFolder::program));
+        if (!loadGroupFile(*options.groups, groupFile(options, OptionFolder::home)))
+            loadGroupFile(*options.groups, groupFile(options, OptionFolder::program));
     }
     return *options.groups;
 }
@@ -144,13 +161,6 @@ void changeItems(ZipOptions& options, const VXString& group, std::string_view it
     } else {
         changeGroup(options, group, item, false);
     }
-}
-
-/// Whether saving would destroy groups that could not be read.
-bool isUnreadable(const VXString& path)
-{
-    VXStat stat;
-    return g_pFileSystem->getFileStat(stat, path) && stat.getSize() != 0 && !RecipientGroups().loadFile(path);
 }
 
 /// The command's value is the group's name, and then the items.

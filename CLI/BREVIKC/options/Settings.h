@@ -133,6 +133,8 @@ struct RunSettings {
     char listChar = '@';
     VXUINT32 displayMask = VX_DEFAULT_DISPLAY_MASK; ///< DisplayKind bits.
     VXString altConfigFile;
+    /// The settings files that are there but could not be read when the settings were last loaded.
+    std::vector<VXString> unreadableSettings;
     VXString logStdoutFile; ///< The full paths of the log files, once the console has opened them.
     VXString logStderrFile;
     std::string jobId;

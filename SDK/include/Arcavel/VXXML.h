@@ -77,12 +77,17 @@ public:
 /// Parses a document, or makes an empty one for a null text. Empty when the text is not XML.
 VXXMLElementPtr vxCreateXMLDocument(const char* text);
 
+/// As vxCreateXMLDocument, but empty too for a text that ends inside a tag or an element, as one cut short does.
+VXXMLElementPtr vxCreateWholeXMLDocument(const char* text);
+
 /// Parses text whose NUL lies within `size` bytes. Empty when there is none, or the text is not XML.
 VXXMLElementPtr vxParseXMLBlob(const void* data, VXUINT32 size);
 
 /// Reads a file into `document`. False when the file cannot be read or is empty, which leaves `document` as it was,
 /// and when it is not XML, which empties it.
 VXBOOL vxLoadXMLFile(VXCSTR path, VXXMLElementPtr& document);
+/// As vxLoadXMLFile, with vxCreateWholeXMLDocument: for settings, where what is missing would silently be a default.
+VXBOOL vxLoadWholeXMLFile(VXCSTR path, VXXMLElementPtr& document);
 
 /// Writes a document, formatted, to a file that only its owner can read. A failure gives false and leaves an existing
 /// file as it was, except where it can only be written in place: a device, or a file in a folder that takes no new one.

@@ -14,13 +14,19 @@ std::string nested(unsigned depth)
 
 TEST(XMLParser, ReadsWhatHandEditedFilesHold)
 {
-    const std::pair<const char*, const char*> cases[] = {
+    struct Case {
+        const char* text;
+        const char* compact;
+        bool cutShort = false; ///< The text ends inside a tag or an element.
+    };
+    const Case cases[] = {
         {"", ""},
         {"<a/> <b></b>", "<a/><b/>"},
         {"<a><b>x</a><c/>", "<a><b>x</b></a><c/>"},
-        {"<a><b>dropped at the end", "<a><b/></a>"},
+        {"<a><b>dropped at the end", "<a><b/></a>", true},
+        {"<a x='1' y=", "<a x=\"1\"/>", true},
         {"<a/></stray><unread", "<a/>"},
-        {"<a/ >x< !--/>", "< a/ >x< !-- /></ a/ >"},
+        {"<a/ >x< !--/>", "< a/ >x< !-- /></ a/ >", true},
         {"<ab><a></ab><c/>", "<ab><a/></ab><c/>"},
         {"<a></a\r\n><b/>", "<a/><b/>"},
         {"<a flag x = bare y='1 \"2\"' z=\"\" path=a/b/>",
@@ -31,10 +37,11 @@ TEST(XMLParser, ReadsWhatHandEditedFilesHold)
         {"<!DOCTYPE a><a><!-- <b> & --><!----><![CDATA[&amp;<]]><PRE>'</PRE><pre/></a>",
          "<!DOCTYPE a><a><!-- <b> & --><!----><![CDATA[&amp;<]]><PRE>'</PRE><pre/></a>"},
     };
-    for (const auto& [text, compact] : cases) {
-        const XMLParseResult result = parseXML(text);
-        ASSERT_TRUE(result.root) << text << ": " << xmlErrorText(result.error);
-        EXPECT_EQ(writeXML(*result.root, false), compact) << text;
+    for (const Case& each : cases) {
+        const XMLParseResult result = parseXML(each.text);
+        ASSERT_TRUE(result.root) << each.text << ": " << xmlErrorText(result.error);
+        EXPECT_EQ(writeXML(*result.root, false), each.compact) << each.text;
+        EXPECT_EQ(result.cutShort, each.cutShort) << each.text;
     }
 }
 

@@ -43,9 +43,11 @@ TEST_F(OptionsFile, AFileThatDoesNotLoadResetsOnlyIfItIsXML)
 {
     const TempFolder folder;
     folder.write("broken", "<brevik><a></b>");
+    // What a file cut short leaves out would silently be a default.
+    folder.write("cut", "<brevik version=\"8.1\"><brevikc more=\"5\"/>");
     folder.write("foreign", "<other/>");
     m_options->setInt32(VX_OPT_MORE, 24);
-    for (const char* name : {"missing", "broken"})
+    for (const char* name : {"missing", "broken", "cut"})
         EXPECT_EQ(m_options->load(folder.widePath(name), 0), VX_E_FAIL);
     EXPECT_EQ(m_options->save(folder.widePath("missing/file"), 0), VX_E_FAIL);
     EXPECT_EQ(number(VX_OPT_MORE), 24u);
@@ -166,6 +168,8 @@ TEST_F(OptionsFile, HandWrittenValuesAreBroughtIntoRange)
     const Case cases[] = {
         {"", VX_OPT_LOCALE, 1},
         {"<brevikc/>", VX_OPT_LOCALE, 0},
+        // A number too large for its field is none of its values, rather than its low bits.
+        {"<brevikc flags='0x1ffffffff'/>", VX_OPT_LOCALE, 0},
         {"<brevikc priority='' />", VX_OPT_PRIORITY, 20},
         {"<brevikc sort='-NAME'/>", VX_OPT_SORT, 0xB001},
         {"<brevikc log_targets='13'/>", VX_OPT_LOG_TARGETS, 5},
