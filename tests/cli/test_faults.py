@@ -17,6 +17,7 @@ import zipfile
 from typing import NamedTuple
 
 import pytest
+from conftest import SANITIZER_OPTIONS
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -613,6 +614,46 @@ def test_a_log_that_grows_while_it_is_moved_stays_whole(brevikc, work, options, 
         if (work / "live/quiet.log").exists() or quiet != logs["live/quiet.log"]:
             faults.append(f"{report}: the log that did not grow was not moved")
     assert not faults, "\n".join(faults)
+
+
+def archived_by_tar_peer(archive, name, cwd):
+    run = subprocess.run(["bsdtar", "-xOf", archive, name], cwd=cwd, capture_output=True, timeout=120)
+    return run.stdout if run.returncode == 0 else None
+
+
+# Where the header goes out before the data, the entry keeps the size that the file had; elsewhere it holds what was
+# read, under its true size.
+@pytest.mark.parametrize(
+    "archive, padded, archived",
+    [
+        ("s.tgz", True, archived_by_tar_peer),
+        ("s.tbz", True, archived_by_tar_peer),
+        ("s.tar", False, archived_by_tar_peer),
+        ("s.zip", False, archived_by_peer),
+    ],
+)
+def test_a_file_that_shrinks_while_it_is_added_is_named(brevikc, work, tmp_path, archive, padded, archived):
+    data = bytes(random.Random(5).choices(b"abcdefghijklmnop\n", k=4_000_000))
+    kept = 1_000_000
+    (work / "v").write_bytes(data)
+    # Each read of the file is held for a while, so that it is cut short once the first has been seen.
+    trace = tmp_path / "trace"
+    held = ["strace", "-f", "-qq", "-o", trace, "-P", work / "v", "-e", "inject=read:delay_exit=20000"]
+    held += ["env", f"ASAN_OPTIONS={SANITIZER_OPTIONS['ASAN_OPTIONS']}:detect_leaks=0"]
+    run = subprocess.Popen([*map(str, held), *brevikc.argv("-add", "-move", archive, "v")], cwd=work,
+                           env=brevikc.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)  # fmt: skip
+    while "read(" not in (trace.read_text() if trace.exists() else ""):
+        time.sleep(0.01)
+    os.truncate(work / "v", kept)
+    status, text = finish(run)
+    shown = " ".join(text.split())
+    assert status == 1 and "(W9) Warning! Could not delete file: v" in shown, text
+    assert (work / "v").read_bytes() == data[:kept]
+    if padded:
+        assert "(W105) Warning! File shrank while it was read, the rest was padded with zeros: v" in shown, text
+        assert archived(archive, "v", work) == data[:kept] + bytes(len(data) - kept)
+    else:
+        assert archived(archive, "v", work) == data[:kept]
 
 
 @pytest.mark.parametrize("first_size, second_size, second_split",

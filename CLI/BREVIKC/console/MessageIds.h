@@ -150,4 +150,5 @@ enum MessageId : VXUINT32 {
     WARN_GROUP_NOT_FOUND = kWarningBase + 98,
     WARN_GROUP_ITEM_EXISTS = kWarningBase + 99,
     WARN_SETTINGS_UNREADABLE = kWarningBase + 104,
+    WARN_FILE_SHRANK = kWarningBase + 105,
 };

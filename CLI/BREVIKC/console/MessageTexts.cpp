@@ -152,6 +152,7 @@ constexpr CodeText kMessages[] = {
     {WARN_GROUP_NOT_FOUND, L"Recipient group '%1!s!' not found."},
     {WARN_GROUP_ITEM_EXISTS, L"Recipient group item already exists: %1!s!"},
     {WARN_SETTINGS_UNREADABLE, L"Cannot read settings file: %1!s!"},
+    {WARN_FILE_SHRANK, L"File shrank while it was read, the rest was padded with zeros: %1!s!"},
 };
 
 } // namespace

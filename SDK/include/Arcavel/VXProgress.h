@@ -53,6 +53,8 @@ enum VX_PROGRESS : VXUINT32 {
     VX_PROGRESS_DECRYPT_HASH = 50, ///< Result of the hash inside strongly encrypted data.
     VX_PROGRESS_OBJECT_READ = 51,  ///< `setObject` while reading.
     VX_PROGRESS_OBJECT_WRITE = 52, ///< `setObject` while writing.
+    /// Result: the item's source ended short of the size that had gone out already, and the rest is zeros.
+    VX_PROGRESS_SOURCE_SHRANK = 53,
 
     /// An OpenPGP packet is reported as this value plus its tag.
     VX_PROGRESS_PGP_PACKET = 0x100,

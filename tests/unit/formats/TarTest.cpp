@@ -203,13 +203,16 @@ TEST_F(Tar, ARefusedOrShortEntryLeavesTheLaterOnesReadable)
         stat.setSize(size);
         writer->addItem(context, stat, nullptr, vxMake<StringStream>("data"), nullptr);
     };
-    withPipe("tar -xO last > last", "w", [&](VXStream* pipe) {
+    withPipe("tar -x shrunk last", "w", [&](VXStream* pipe) {
         const auto writer = vxCreateArchiveStream(session, context, pipe, VX_ARCHIVE_TYPE_TAR_USTAR, nullptr);
         EXPECT_RAISES(VX_E_TAR_ERROR, addItem(writer, VXString(std::string(101, 'n')), 4));
-        EXPECT_RAISES(VX_E_TAR_TRUNCATED, addItem(writer, L"shrunk", 2000));
+        // The header has gone out with the size that the source had: the rest is zeros, and the listener is told.
+        addItem(writer, L"shrunk", 2000);
+        EXPECT_EQ(listener->results(VX_PROGRESS_SOURCE_SHRANK), std::vector{VX_S_OK});
         addItem(writer, L"last", 4);
         writer->save(context);
     });
+    EXPECT_EQ(folder.read("shrunk"), "data" + std::string(1996, '\0'));
     EXPECT_EQ(folder.read("last"), "data");
 }
 

@@ -152,6 +152,8 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
         return onSaveItemEnd(event, result);
     case VX_PROGRESS_SAVE_ITEM_LINK:
         return onSaveItemLinkResult(event, result);
+    case VX_PROGRESS_SOURCE_SHRANK:
+        return reportWarning(WARN_FILE_SHRANK, event.path());
     case VX_PROGRESS_SAVE_ARCHIVE:
         if (m_archiveType == VX_ARCHIVE_TYPE_OPENPGP)
             m_security.report(event.item, true);

@@ -157,12 +157,16 @@ void TarCreateArchive::addItemEnd(VXArchiveContext* context, VXBOOL commit)
         guardEntry(context, [&] { finishData(); });
 
     const VXPtr<VXArchiveItem> filed = m_entry->filed;
+    const bool shrank = m_entry->shrank;
     const ScopeExit closeEntry([this] { m_entry.reset(); });
     if (commit)
         ++m_entryCount;
     else
         takeBack();
-    ArchiveProgress(context, this).end(filed, VX_PROGRESS_ADD_ITEM, nullptr, commit ? VX_S_OK : VX_E_CANCEL);
+    const ArchiveProgress progress(context, this);
+    if (commit && shrank)
+        progress.result(filed, VX_PROGRESS_SOURCE_SHRANK, nullptr, VX_S_OK);
+    progress.end(filed, VX_PROGRESS_ADD_ITEM, nullptr, commit ? VX_S_OK : VX_E_CANCEL);
 }
 
 void TarCreateArchive::finishData()
@@ -172,7 +176,12 @@ void TarCreateArchive::finishData()
         entry.filters.back()->close();
 
     if (entry.window) {
-        VX_RAISE_IF(entry.window->tell() != entry.item->getSize(), VX_E_TAR_TRUNCATED);
+        // In a stream the header has gone out with the size that the file had: what it no longer holds becomes zeros,
+        // as the reader of the archive expects that many bytes.
+        const VXUINT64 missing = entry.item->getSize() - entry.window->tell();
+        VX_RAISE_IF(missing != 0 && !hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL), VX_E_TAR_TRUNCATED);
+        writeZeros(missing);
+        entry.shrank = missing != 0;
     } else if (entry.buffer) {
         entry.item->setSize(entry.buffer->isOpen() ? entry.buffer->tell() : 0);
         writeHeader();

@@ -44,6 +44,7 @@ private:
         bool headerWritten = false;
         VXStreamPtr buffer;               ///< Collects data whose size has to be known first.
         VXStreamPtr window;               ///< Keeps data to the size that was announced.
+        bool shrank = false;              ///< The source ended early, and the window was filled with zeros.
         std::vector<VXStreamPtr> filters; ///< Innermost first.
     };
 
