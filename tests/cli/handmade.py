@@ -30,13 +30,14 @@ def rar4_block(kind, flags, fields=b""):
     return struct.pack("<H", zlib.crc32(header) & 0xFFFF) + header
 
 
-def rar4_entry(name, data=b"", packed=None, flags=0, compress=False, host=3, attributes=0o100640):
+def rar4_entry(name, data=b"", packed=None, flags=0, compress=False, host=3, attributes=0o100640, after_name=b""):
+    """`after_name` are the fields that `flags` say follow the name (a salt, extended times)."""
     if packed is None:
         packed = rar4_compress(data) if compress else data
     crc = zlib.crc32(packed if flags & 2 else data)
     method = 0x33 if compress else 0x30
     fields = struct.pack("<IIBIIBBHI", len(packed), len(data), host, crc, DOS_TIME, 29, method, len(name), attributes)
-    return rar4_block(0x74, 0x8000 | flags, fields + name) + packed
+    return rar4_block(0x74, 0x8000 | flags, fields + name + after_name) + packed
 
 
 def rar4(*entries, flags=0, more=False):

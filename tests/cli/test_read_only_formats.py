@@ -225,7 +225,64 @@ def test_rar_data(brevikc, peer, extract, work, generation, compress):
         peer("7z", "t", "r.rar")
 
     flip(work / "r.rar", len(content) // 2)
-    assert "a" not in extract("r.rar", "-overwrite=all", status=FAILURE)
+    damaged = extract("r.rar", "-overwrite=all", status=FAILURE)
+    assert damaged.get("a") != files["a"] and damaged["b"] == files["b"]
+
+
+def seven_zip(peer, work, files):
+    for name, data in files.items():
+        (work / name).write_bytes(data)
+    peer("7z", "a", "-mx0", "s.7z", *files)
+    return (work / "s.7z").read_bytes()
+
+
+THREE = {"a": b"first", "b": b"second", "c": b"third"}
+THREE_MADE = {
+    "r.rar": lambda *_: rar4(*(rar4_entry(name.encode(), data) for name, data in THREE.items())),
+    "r5.rar": lambda *_: rar5(*(rar5_entry(name.encode(), data) for name, data in THREE.items())),
+    "s.7z": lambda peer, work: seven_zip(peer, work, THREE),
+    "a.arj": lambda *_: arj(*(arj_header(name.encode(), data) for name, data in THREE.items())),
+    "l.lzh": lambda *_: b"".join(lha_entry(1, name.encode(), data) for name, data in THREE.items()) + b"\0",
+}
+
+
+@pytest.mark.parametrize("name", THREE_MADE)
+def test_an_entry_that_fails_its_crc_is_named_and_the_others_come_out(brevikc, peer, extract, work, name):
+    content = THREE_MADE[name](peer, work).replace(b"second", b"Second")
+    assert extract(name, content=content, status=1) == {**THREE, "b": b"Second"}
+    assert "(W4) Warning! File fails CRC check: b\n" in extract.result.err
+    tested = brevikc("-test", name, status=1)
+    assert "fails CRC check: b\n" in tested.err and "Aborted" not in tested.err
+    assert "Testing: c" in tested.out and tested.out.count(" OK") == 2
+
+
+def test_a_rar_entry_after_one_that_failed_to_expand(extract):
+    content = rar5(rar5_entry(b"a", b"first!", rar5_compress(b"first!")[:-2], compress=True),
+                   rar5_entry(b"s", b"between"),
+                   rar5_entry(b"b", b"!!!!then?", rar5_compress(b"then?", repeat=4), compress=True, solid=True), flags=4)
+    assert extract("f.rar", content=content, status=1) == {"s": b"between"}
+    assert extract.result.err.count("(W45) Warning! Bad data in compressed stream") == 2
+
+
+def test_rar5_versions_keep_their_own_names(extract):
+    def version(number):
+        return b"\x04\0" + bytes([number])
+
+    content = rar5(rar5_entry(b"v.txt", b"one", record=version(1)), rar5_entry(b"v.txt", b"two", record=version(2)),
+                   rar5_entry(b"v.txt", b"now"))
+    assert extract("v.rar", content=content) == {"v.txt;1": b"one", "v.txt;2": b"two", "v.txt": b"now"}
+
+
+@pytest.mark.parametrize("times, expected", [
+    (b"\x00\xc0", TIME + 1),  # The modification time alone, its odd second.
+    (b"\x00\xb0" + b"\x30\x8b\x85", TIME),  # A fraction of 0.875 s.
+    (b"\x00\xb0" + b"\xff\xff\xff", TIME + 1),  # A fraction beyond a second.
+    (b"\x99\xf8" + b"\x30\x8b\x85" + struct.pack("<I", 0) + struct.pack("<IB", 0, 1) * 2, TIME + 1),  # All four.
+], ids=["odd second", "fraction", "carry", "four times"])
+def test_rar4_extended_times(extract, work, times, expected):
+    content = rar4(rar4_entry(b"f", b"data", flags=0x1000, after_name=times), rar4_entry(b"g", b"next"))
+    assert extract("t.rar", content=content) == {"f": b"data", "g": b"next"}
+    assert (work / "out/f").stat().st_mtime == expected
 
 
 @pytest.mark.parametrize("generation", GENERATIONS)

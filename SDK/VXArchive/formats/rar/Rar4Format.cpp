@@ -44,6 +44,9 @@ constexpr VXUINT16 kFileLargestDictionary = 0x00C0;
 constexpr VXUINT16 kFileFolder = 0x00E0; ///< All three bits, which otherwise give the dictionary's size.
 constexpr VXUINT16 kFileLarge = 0x0100;
 constexpr VXUINT16 kFileUnicodeName = 0x0200;
+constexpr VXUINT16 kFileHasSalt = 0x0400;
+constexpr VXUINT16 kFileExtendedTime = 0x1000;
+constexpr VXUINT32 kSaltSize = 8;
 
 constexpr VXUINT16 kEndHasNextVolume = 0x0001;
 
@@ -110,6 +113,37 @@ VXString parseName(VXBytes field, VXUINT16 flags)
     return name.findAndReplace(L'\\', L'/');
 }
 
+/// The extended time record: four bits for each of the modification, creation, access and archiving times, from the
+/// top, then for each time that is there its MS-DOS stamp (but for the modification time, which is in the header) and
+/// the upper bytes of a fraction in units of 100 ns. Only the modification time is kept, to the second as all dates.
+VXDate modifyDateOf(VXUINT32 dosStamp, ByteReader& fields)
+{
+    constexpr unsigned kTimes = 4;
+    constexpr unsigned kTimeBits = 4;
+    constexpr unsigned kPresent = 0x8;
+    constexpr unsigned kOddSecond = 0x4;
+    constexpr unsigned kFractionSizeMask = 0x3;
+    constexpr unsigned kFractionBytes = 3;
+    constexpr VXUINT32 kTicksPerSecond = 10'000'000;
+
+    VXDate modified = vxDateOfDosStamp(dosStamp);
+    const VXUINT16 flags = fields.u16le();
+    for (unsigned time = 0; time < kTimes; ++time) {
+        const unsigned bits = flags >> (kTimes - 1 - time) * kTimeBits;
+        if (!(bits & kPresent))
+            continue;
+        if (time != 0)
+            fields.skip(sizeof(VXUINT32));
+        const unsigned fractionSize = bits & kFractionSizeMask;
+        VXUINT32 ticks = 0;
+        for (unsigned byte = kFractionBytes - fractionSize; byte < kFractionBytes; ++byte)
+            ticks |= VXUINT32{fields.u8()} << byte * 8;
+        if (time == 0 && !modified.isEmpty())
+            modified += VXDateSpan((bits & kOddSecond ? 1 : 0) + ticks / kTicksPerSecond);
+    }
+    return modified;
+}
+
 VXUINT32 attributesOf(VXBYTE host, VXUINT32 stored)
 {
     if (host <= kHostWindows)
@@ -125,7 +159,7 @@ void parseFile(RarBlock& block, VXUINT16 flags, ByteReader& fields)
     entry.size = fields.u32le();
     const VXBYTE host = fields.u8();
     entry.crc = fields.u32le();
-    entry.modifyDate = vxDateOfDosStamp(fields.u32le());
+    const VXUINT32 dosStamp = fields.u32le();
     const VXBYTE version = fields.u8();
     entry.method = static_cast<VXBYTE>(fields.u8() - kMethodStored);
     const VXUINT16 nameSize = fields.u16le();
@@ -135,6 +169,9 @@ void parseFile(RarBlock& block, VXUINT16 flags, ByteReader& fields)
         entry.size |= VXUINT64{fields.u32le()} << 32;
     }
     entry.name = parseName(fields.bytes(nameSize), flags);
+    if (flags & kFileHasSalt)
+        fields.skip(kSaltSize);
+    entry.modifyDate = flags & kFileExtendedTime ? modifyDateOf(dosStamp, fields) : vxDateOfDosStamp(dosStamp);
 
     entry.isFolder = (flags & kFileFolder) == kFileFolder || (entry.attributes & VX_ATTR_DIRECTORY);
     entry.isEncrypted = flags & kFileEncrypted;

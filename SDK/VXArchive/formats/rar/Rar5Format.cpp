@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 using namespace std::string_view_literals;
 
 namespace {
@@ -55,6 +57,7 @@ enum RecordType {
     kEncryptionRecord = 1,
     kHashRecord = 2,
     kTimeRecord = 3,
+    kVersionRecord = 4,
     kLinkRecord = 5,
 };
 
@@ -102,6 +105,11 @@ void parseRecord(RarEntry& entry, ByteReader record)
         if (const VXUINT64 flags = readNumber(record); flags & kTimeHasModified)
             entry.modifyDate =
                 flags & kTimeIsUnix ? VXDate(record.u32le()) : VXDate(_FILETIME::fromTicks(record.u64le()));
+        break;
+    case kVersionRecord:
+        // An earlier version of a file that is also stored under its plain name, which it must not take.
+        readNumber(record);
+        entry.name += VXString(";" + std::to_string(readNumber(record)));
         break;
     case kLinkRecord:
         entry.isDatalessLink = S_ISLNK(vxModeOfAttributes(entry.attributes));

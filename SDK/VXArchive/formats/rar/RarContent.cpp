@@ -23,13 +23,13 @@ void RarContent::checkReadable(std::size_t index) const
     VX_RAISE_IF(entry.obstacle, VX_E_RAR_ERROR, entry.obstacle);
 }
 
-bool RarContent::extract(std::size_t index, VXStream* target)
+VXUINT32 RarContent::extract(std::size_t index, VXStream* target)
 {
     const RarEntry& entry = m_entries[index];
     // Stored data are taken whatever the size says, so that an entry that claims to be empty cannot hide them.
     const bool holdsNothing = entry.size == 0 && (entry.method != RarEntry::kStored || entry.packedSize() == 0);
     if (holdsNothing || entry.isDatalessLink)
-        return true;
+        return VX_S_OK;
 
     VXUINT32 crc = VX_CRC32_INITIAL;
     Blake2sp hash;
@@ -40,9 +40,11 @@ bool RarContent::extract(std::size_t index, VXStream* target)
         if (target)
             target->write(data.data(), size32(data));
     };
-    const bool complete = isCompressed(entry) ? expand(index, sink) : copyStored(entry, sink);
-    return complete && entry.crc.value_or(~crc) == ~crc &&
-           (entry.hash.isEmpty() || std::ranges::equal(hash.finish(), entry.hash));
+    if (!(isCompressed(entry) ? expand(index, sink) : copyStored(entry, sink)))
+        return VX_E_COMPRESS_BAD_DATA;
+    const bool matches =
+        entry.crc.value_or(~crc) == ~crc && (entry.hash.isEmpty() || std::ranges::equal(hash.finish(), entry.hash));
+    return matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
 }
 
 bool RarContent::copyStored(const RarEntry& entry, const PackedData::Sink& sink)
@@ -61,7 +63,17 @@ bool RarContent::expand(std::size_t index, const PackedData::Sink& sink)
         m_decoder.reset();
         m_decoder = std::make_unique<RarDecoder>(m_format, m_volumes, runOf(index));
     }
-    return m_decoder->expand(entry, sink);
+    // The library allows nothing but closing a reader that has failed, so the next entry needs a new one.
+    bool complete = false;
+    try {
+        complete = m_decoder->expand(entry, sink);
+    } catch (...) {
+        m_decoder.reset();
+        throw;
+    }
+    if (!complete)
+        m_decoder.reset();
+    return complete;
 }
 
 std::vector<const RarEntry*> RarContent::runOf(std::size_t index) const

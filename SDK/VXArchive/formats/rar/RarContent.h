@@ -13,8 +13,9 @@ public:
 
     /// Raises when the entry is encrypted, or `VX_E_RAR_ERROR` when it is stored in a way that cannot be read here.
     void checkReadable(std::size_t index) const;
-    /// Writes a readable entry's data to `target`, which may be null. False when their size or checksum is wrong.
-    bool extract(std::size_t index, VXStream* target);
+    /// Writes a readable entry's data to `target`, which may be null. Returns `VX_E_COMPRESS_BAD_DATA` when they are
+    /// damaged or not of the size declared, `VX_E_ARCHIVE_CHECKSUM` when they are whole but their checksum is wrong.
+    VXUINT32 extract(std::size_t index, VXStream* target);
 
 private:
     bool copyStored(const RarEntry& entry, const PackedData::Sink& sink);

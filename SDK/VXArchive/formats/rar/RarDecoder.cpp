@@ -60,9 +60,16 @@ bool RarDecoder::canReach(const RarEntry& entry) const
 bool RarDecoder::expand(const RarEntry& entry, const PackedData::Sink& sink)
 {
     for (const RarEntry* reached = nullptr; reached != &entry;) {
+        const bool isFirst = m_passed == 0;
         reached = m_run[m_passed++];
         archive_entry* header = nullptr;
-        check(lib().archive_read_next_header(m_reader.get(), &header));
+        const int status = lib().archive_read_next_header(m_reader.get(), &header);
+        // Past the first header, only the data of an entry before can have stopped the library.
+        if (status != ARCHIVE_OK && !isFirst) {
+            m_callbackStatus.raiseKept();
+            return false;
+        }
+        check(status);
     }
 
     std::array<VXBYTE, kBufferSize> buffer;

@@ -23,8 +23,9 @@ public:
 
     /// Whether `entry` is of this run and has not been passed yet.
     bool canReach(const RarEntry& entry) const;
-    /// Passes over what comes before `entry`, then hands its data to `sink`. False when they are corrupt; raises
-    /// `VX_E_RAR_ERROR` when the library cannot get to them.
+    /// Passes over what comes before `entry`, then hands its data to `sink`. False when they, or those of an entry
+    /// before in the run, are corrupt; raises `VX_E_RAR_ERROR` when the library cannot begin the run. After false
+    /// or a raise, the decoder must not be used again.
     bool expand(const RarEntry& entry, const PackedData::Sink& sink);
 
 private:

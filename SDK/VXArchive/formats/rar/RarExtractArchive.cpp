@@ -1,5 +1,6 @@
 #include "formats/rar/RarExtractArchive.h"
 
+#include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
 #include "formats/rar/RarDirectory.h"
 #include "formats/rar/RarMultiStream.h"
@@ -67,7 +68,8 @@ bool RarExtractArchive::readDirectory(VXArchiveContext* context)
 void RarExtractArchive::extractEntry(VXArchiveContext*, VXUINT32 index, VXStream* target)
 {
     m_content->checkReadable(index);
-    VX_RAISE_IF(!m_content->extract(index, target), VX_E_ARCHIVE_CHECKSUM);
+    const VXUINT32 status = m_content->extract(index, target);
+    VX_RAISE_IF(status != VX_S_OK, status);
 }
 
 VXUINT32 RarExtractArchive::extractAll(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)
@@ -85,8 +87,11 @@ VXUINT32 RarExtractArchive::extractAll(VXArchiveContext* context, VXExtractCB ca
             if (!hasData)
                 return;
             const VXStreamPtr output = prepareExtractTarget(context, item, target, flags);
-            VX_RAISE_IF(!m_content->extract(index, output), VX_E_FAIL);
+            const VXUINT32 status = m_content->extract(index, output);
+            // Whole data under a wrong checksum stay, as in the other formats; the listeners hear of it, if any.
+            VX_RAISE_IF(status == VX_E_COMPRESS_BAD_DATA || (status != VX_S_OK && !context), status);
             finishExtractTarget(output);
+            ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, status);
         };
         if (item && !walk.offer(item, copy, open))
             break;

@@ -7,10 +7,13 @@
 
 namespace {
 
-/// A wrong password shows only as data that make no sense.
+/// A wrong password shows only as data that make no sense, or whose checksum is wrong.
 VXUINT32 resultFor(const VXArchiveItem& item, VXUINT32 result)
 {
-    return result == VX_E_7Z_DATA && item.hasFlag(VX_ITEM_FLAG_ENCRYPT) ? VX_S_NEED_PASSWORD : result;
+    const bool isDamaged = result == VX_E_7Z_DATA || result == VX_E_ARCHIVE_CHECKSUM;
+    if (isDamaged && item.hasFlag(VX_ITEM_FLAG_ENCRYPT))
+        return VX_S_NEED_PASSWORD;
+    return result == VX_E_7Z_DATA ? VX_E_COMPRESS_BAD_DATA : result;
 }
 
 class SevenZipExtractSingleCallback final : public SevenZipPasswords {
@@ -88,7 +91,13 @@ private:
     void endEntry(VXUINT32 result) override
     {
         m_itemOpen = false;
-        call(VX_EXTRACT_PHASE_DONE, resultFor(*m_item, m_isLost && result == VX_S_OK ? VX_E_7Z_ERROR : result));
+        result = resultFor(*m_item, m_isLost && result == VX_S_OK ? VX_E_7Z_ERROR : result);
+        // Whole data under a wrong checksum stay, as in the other formats, and the listeners hear of it.
+        if (result == VX_E_ARCHIVE_CHECKSUM && m_context) {
+            ArchiveProgress(m_context, &m_reader).result(m_item, VX_PROGRESS_CHECKSUM, nullptr, result);
+            result = VX_S_OK;
+        }
+        call(VX_EXTRACT_PHASE_DONE, result);
         ++m_finished;
     }
 
