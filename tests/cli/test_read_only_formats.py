@@ -7,8 +7,8 @@ import struct
 
 import pytest
 from conftest import BIN, FAILURE
-from handmade import (TIME, arj, arj_header, binhex, lha_entry, rar4, rar4_compress, rar4_entry, rar5, rar5_block,
-                      rar5_compress, rar5_entry)
+from handmade import (TIME, arj, arj_header, binhex, crc16, lha_entry, rar4, rar4_compress, rar4_entry, rar5,
+                      rar5_block, rar5_compress, rar5_entry)
 
 NOISE = random.Random(1).randbytes(40_000)
 WORDS = " ".join(f"word{n * n % 7919}" for n in range(90_000)).encode()
@@ -147,9 +147,13 @@ def test_lha_headers_from_unix(extract, work):
         lha_entry(2, b"large", b"four", extensions=(b"\x02d\xff", mode, time, b"\x42" + struct.pack("<QQ", 4, 4)),
                   packed_size=99),
         lha_entry(2, b"", b"nameless"),
+        with_header_crc(lha_entry(2, b"checked", b"five", extensions=(b"\x02d\xff", mode, time, b"\0\0\0\x0f"))),
+        lha_entry(1, b"link|../d/area", method=b"-lhd-", extensions=(b"\x02d\xff", b"\x50" + struct.pack("<H", 0o120777))),
     ])
     assert extract("u.lzh", content=content) == {
-        "d/back\\slash": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four"}
+        "d/back\\slash": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four",
+        "d/checked": b"five", "d/link": b"one"}
+    assert os.readlink(work / "out/d/link") == "../d/area"
     assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
 
 
@@ -160,6 +164,13 @@ def test_lha_data_run_on_into_further_volumes(extract, work):
     assert extract("v.LZH", content=content[:100]) == {"f": NOISE}
     (work / "v.l02").unlink()
     extract("v.LZH", "-overwrite=all", status=FAILURE)
+
+
+def with_header_crc(entry):
+    """A level-2 entry with its header CRC, in an extended header of the longer kind that holds one more byte."""
+    at = entry.index(b"\x06\0\0\0\0\x0f") + 3
+    crc = crc16(entry[:struct.unpack("<H", entry[:2])[0]])
+    return entry[:at] + struct.pack("<H", crc) + entry[at + 2:]
 
 
 GOOD_LHA = lha_entry(1, b"good", b"data")
@@ -175,6 +186,8 @@ DAMAGED = {
     "old method.lzh": lha_entry(1, b"f", b"data", b"-lh1-"),
     "header sum.lzh": GOOD_LHA + lha_entry(0, b"name").replace(b"name", b"nome"),
     "header crc.lzh": GOOD_LHA + lha_entry(2, b"f", b"data", extensions=(b"\0\x12\x34",)),
+    "long header crc.lzh": GOOD_LHA + with_header_crc(lha_entry(2, b"f", b"data", extensions=(b"\0\0\0\x0f",)))
+    .replace(b"\x01f", b"\x01g"),
     "no end.arj": arj(GOOD_ARJ)[:-4],
     "header crc.arj": arj(GOOD_ARJ, arj_header(b"other").replace(b"other", b"0ther")),
     "name offset.arj": arj(GOOD_ARJ, arj_header(b"f", name_offset=200)),
@@ -201,10 +214,11 @@ def test_damage_is_never_a_success(brevikc, work, name):
 
 @pytest.mark.parametrize("name, content", [
     ("x.lzh", lha_entry(1, b"evil", b"x", extensions=(b"\x02..\xff",))),
+    ("link.lzh", lha_entry(1, b"up|..", method=b"-lhd-") + lha_entry(1, b"up/evil", b"x")),
     ("x.arj", arj(arj_header(b"..\\evil", b"x"))),
     ("x.rar", rar4(rar4_entry(b"a\\..\\..\\evil", b"x"))),
     ("x.hqx", binhex(b"../evil", b"x")),
-], ids=["lha", "arj", "rar", "binhex"])
+], ids=["lha", "lha link", "arj", "rar", "binhex"])
 def test_names_stay_inside_the_destination(extract, work, name, content):
     extract(name, content=content, status=None)
     assert not (work / "evil").exists()

@@ -7,15 +7,18 @@ LhaArchiveItem::LhaArchiveItem(LhaHeader header) : m_header(std::move(header))
     m_name = VXString(m_header.name);
     if (!m_header.madeOnUnix)
         m_name.findAndReplace(L'\\', L'/');
-    const bool isFolder = m_header.isFolder() || (m_header.dosAttributes & VX_ATTR_DIRECTORY) || S_ISDIR(m_header.mode);
+    const bool isFolder = !m_header.isLink() && (m_header.isFolder() || (m_header.dosAttributes & VX_ATTR_DIRECTORY) ||
+                                                 S_ISDIR(m_header.mode));
     setKindAndAttributes(isFolder, vxAttributesOfMode(m_header.mode) | m_header.dosAttributes);
+    if (m_header.isLink())
+        setAttributes(vxAttributesOfMode(S_IFLNK | (vxModeOfAttributes(m_attributes) & ALLPERMS)));
 
     m_date = m_header.modifyDate;
     m_size = m_header.size;
     m_compressSize = m_header.compressSize;
     m_checkSum = m_header.crc;
     m_methodName = VXString("LHA" + m_header.method);
-    if (m_header.isStored() || m_header.isFolder())
+    if (m_header.isStored() || m_header.isFolder() || m_header.isLink())
         m_methodID = VX_COMPRESS_METHOD_STORE;
 }
 
@@ -36,6 +39,10 @@ void LhaArchiveItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relat
         stat.setUserID(m_header.userId);
     if (m_header.groupId != 0)
         stat.setGroupID(m_header.groupId);
+    if (m_header.isLink()) {
+        stat.setLinkName(VXString(m_header.linkTarget));
+        stat.setLinkCount(1);
+    }
 }
 
 VXDate LhaArchiveItem::getDate(VX_DATE_TYPE type) const

@@ -18,7 +18,7 @@ const codecs::LzhMethod* lzhMethodOf(const LhaHeader& header)
         if (name == header.method)
             return &method;
     }
-    VX_RAISE_IF(!header.isStored(), VX_E_LZH_UNSUPPORTED_METHOD, header.method.c_str());
+    VX_RAISE_IF(!header.isStored() && !header.isLink(), VX_E_LZH_UNSUPPORTED_METHOD, header.method.c_str());
     return nullptr;
 }
 

@@ -145,7 +145,7 @@ void checkSum(VXBytes header)
 }
 
 /// Padding may follow the extended headers. One of them may hold the CRC-16 of the whole header, taken with that
-/// CRC as zeros.
+/// CRC as zeros; some writers put a further byte after it.
 void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
 {
     constexpr VXUINT16 kHeaderCrcSize = 1 + 2 * sizeof(VXUINT16);
@@ -156,7 +156,7 @@ void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
     for (VXUINT16 size = fields.u16le(); size != 0;) {
         const std::size_t start = kCommonSize + fields.position();
         const ByteReader extension = fields.sub(size);
-        if (size == kHeaderCrcSize && bytes[start] == kHeaderCrc)
+        if (size >= kHeaderCrcSize && bytes[start] == kHeaderCrc)
             crcOffset = start + 1;
         size = applyExtension(header, extension);
     }
@@ -171,6 +171,16 @@ void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
     VXBuffer computed;
     crc.getHashValue(computed);
     VX_RAISE_IF(!std::ranges::equal(computed, stored), VX_E_LZH_HEADER, "header CRC");
+}
+
+void splitLink(LhaHeader& header)
+{
+    constexpr char kLinkSeparator = '|';
+    const std::size_t separator = header.name.find(kLinkSeparator);
+    if (header.method != "-lhd-" || separator == std::string::npos || separator + 1 == header.name.size())
+        return;
+    header.linkTarget = header.name.substr(separator + 1);
+    header.name.resize(separator);
 }
 
 } // namespace
@@ -210,5 +220,6 @@ LhaHeader::Outcome LhaHeader::read(VXStream* archive)
     }
 
     VX_RAISE_IF(std::max(size, compressSize) > INT64_MAX - archive->tell(), VX_E_LZH_HEADER);
+    splitLink(*this);
     return Outcome::entry;
 }

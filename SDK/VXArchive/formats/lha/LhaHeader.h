@@ -16,11 +16,14 @@ struct LhaHeader {
     /// Fills a new record and leaves the stream at the entry's data. Raises `VX_E_LZH_HEADER` for damage.
     Outcome read(VXStream* archive);
 
-    bool isFolder() const { return method == "-lhd-"; }
+    bool isFolder() const { return method == "-lhd-" && linkTarget.empty(); }
+    bool isLink() const { return !linkTarget.empty(); }
     bool isStored() const { return method == "-lh0-" || method == "-lz4-"; }
 
     std::string method;
     std::string name;
+    /// Of a symbolic link, which UNIX writers store as a folder named `name|target`.
+    std::string linkTarget;
     VXUINT64 compressSize = 0;
     VXUINT64 size = 0;
     VXUINT16 crc = 0;
