@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t kLevelOffset = 20;
 constexpr std::size_t kFixedSize = 26; ///< Of a level-2 header, up to the size of its first extended header.
-constexpr VXUINT16 kHeaderCrcSize = 5;
+constexpr VXUINT16 kHeaderCrcSize = 5; ///< The least size of the extended header that holds the header CRC.
 
 /// Gives a level-2 header that holds its own CRC the right one.
 void repairHeaderCrc(VXMutableBytes header)
@@ -21,7 +21,7 @@ void repairHeaderCrc(VXMutableBytes header)
         offset += 2;
         if (size < 3 || offset + size > header.size())
             break;
-        if (size == kHeaderCrcSize && header[offset] == 0)
+        if (size >= kHeaderCrcSize && header[offset] == 0)
             crcOffset = offset + 1;
         offset += size - 2;
     }
