@@ -148,7 +148,7 @@ def test_lha_headers_from_unix(extract, work):
                   packed_size=99),
         lha_entry(2, b"", b"nameless"),
         with_header_crc(lha_entry(2, b"checked", b"five", extensions=(b"\x02d\xff", mode, time, b"\0\0\0\x0f"))),
-        lha_entry(1, b"link|../d/area", method=b"-lhd-", extensions=(b"\x02d\xff", b"\x50" + struct.pack("<H", 0o120777))),
+        lha_entry(1, b"link|../d/area", method=b"-lhd-", extensions=(b"\x02d\xff", b"\x50\xff\xa1")),  # Mode 0120777.
     ])
     assert extract("u.lzh", content=content) == {
         "d/back\\slash": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four",
@@ -273,7 +273,8 @@ def test_an_entry_that_fails_its_crc_is_named_and_the_others_come_out(brevikc, p
 def test_a_rar_entry_after_one_that_failed_to_expand(extract):
     content = rar5(rar5_entry(b"a", b"first!", rar5_compress(b"first!")[:-2], compress=True),
                    rar5_entry(b"s", b"between"),
-                   rar5_entry(b"b", b"!!!!then?", rar5_compress(b"then?", repeat=4), compress=True, solid=True), flags=4)
+                   rar5_entry(b"b", b"!!!!then?", rar5_compress(b"then?", repeat=4), compress=True, solid=True),
+                   flags=4)
     assert extract("f.rar", content=content, status=1) == {"s": b"between"}
     assert extract.result.err.count("(W45) Warning! Bad data in compressed stream") == 2
 
