@@ -81,12 +81,6 @@ bool isLha(std::string_view header)
     return variants.find(header[5]) != variants.npos;
 }
 
-bool isEmptyTar(std::string_view header)
-{
-    constexpr size_t kEndBlocksSize = 1024;
-    return header.size() == kEndBlocksSize && header.find_first_not_of('\0') == header.npos;
-}
-
 VX_ARCHIVE_TYPE applyCompressedTarNames(VX_ARCHIVE_TYPE type, VXCSTR fileName)
 {
     const VXString lowerCase = lowerCaseName(fileName);
@@ -222,7 +216,7 @@ VX_ARCHIVE_TYPE FileFormat::checkHeader()
         return VX_ARCHIVE_TYPE_LZH;
     if (start.size() >= kMinCabinetSize && start.starts_with(kCabinetMagic))
         return VX_ARCHIVE_TYPE_CAB;
-    if (vxIsTarHeader(vxBytes(start.data(), start.size())) || isEmptyTar(start))
+    if (vxIsTarHeader(vxBytes(start.data(), start.size())) || holdsOnlyZeroBlocks())
         return VX_ARCHIVE_TYPE_TAR;
     return checkDiscImage();
 }
@@ -305,6 +299,19 @@ VX_ARCHIVE_TYPE FileFormat::checkPGP()
     const bool found =
         start.size() >= kMinSize && ((start[0] & kPacketTagBit) || start.starts_with("-----BEGIN PGP MESSAGE-----"));
     return found ? VX_ARCHIVE_TYPE_OPENPGP : VX_ARCHIVE_TYPE_UNKNOWN;
+}
+
+/// What `tar -cf a.tar -T /dev/null` writes: the blocks that end an archive and nothing else, in whole blocks. A lone
+/// block is too little to tell, and no writer pads to more than the limit here.
+bool FileFormat::holdsOnlyZeroBlocks()
+{
+    constexpr VXUINT32 kMinSize = 2 * VX_TAR_HEADER_SIZE;
+    constexpr VXUINT32 kMaxSize = 1 << 20;
+    const auto isZero = [](std::string_view bytes) { return bytes.find_first_not_of('\0') == bytes.npos; };
+    if (header().size() < kMinSize || !isZero(header()))
+        return false;
+    const std::string whole = readAt(0, kMaxSize + 1);
+    return whole.size() <= kMaxSize && whole.size() % VX_TAR_HEADER_SIZE == 0 && isZero(whole);
 }
 
 std::string_view FileFormat::header()

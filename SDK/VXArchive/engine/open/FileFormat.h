@@ -28,6 +28,7 @@ private:
     VX_ARCHIVE_TYPE checkCab();
     VX_ARCHIVE_TYPE checkPGP();
 
+    bool holdsOnlyZeroBlocks();
     std::string_view header();
     std::string readAt(VXUINT32 offset, VXUINT32 size);
 

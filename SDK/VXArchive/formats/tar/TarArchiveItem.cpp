@@ -16,7 +16,8 @@ VXUINT32 modeOfDosAttributes(VXUINT32 attributes)
 
 TarArchiveItem::TarArchiveItem(const TarEntry& entry)
     : m_userName(entry.userName), m_groupName(entry.groupName), m_userId(entry.userId), m_groupId(entry.groupId),
-      m_deviceMajor(entry.deviceMajor), m_deviceMinor(entry.deviceMinor), m_sparse(entry.isSparse)
+      m_deviceMajor(entry.deviceMajor), m_deviceMinor(entry.deviceMinor),
+      m_wholeData(!entry.isSparse && !entry.isContinued), m_hasStoredDate(true)
 {
     m_name = VXString(entry.name);
     m_date = static_cast<VXUINT64>(entry.time);
@@ -51,6 +52,8 @@ void TarArchiveItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relat
 {
     const VXUINT16 wanted = stat.getUsageMask();
     BaseArchiveItem::getStat(stat, what, relativeTo);
+    if ((wanted & VX_STAT_MODIFY_DATE) && m_hasStoredDate && m_date.isEmpty())
+        stat.setModifyDate(m_date);
     if (wanted & VX_STAT_USER_ID)
         stat.setUserID(m_userId);
     if (wanted & VX_STAT_GROUP_ID)

@@ -14,8 +14,8 @@ public:
     /// The entry to write for it, under its path in the tree.
     TarEntry toEntry() const;
 
-    /// The data of a sparse entry cannot be extracted.
-    bool isSparse() const { return m_sparse; }
+    /// False when the data are not the file: the pieces of a sparse file, or the rest of one begun on another volume.
+    bool hasWholeData() const { return m_wholeData; }
     /// Whether the archive ends inside this entry.
     bool isTruncated() const { return m_truncated; }
     void markTruncated() { m_truncated = true; }
@@ -41,6 +41,8 @@ private:
     VXUINT32 m_groupId = 0;
     VXUINT32 m_deviceMajor = 0;
     VXUINT32 m_deviceMinor = 0;
-    bool m_sparse = false;
+    bool m_wholeData = true;
     bool m_truncated = false;
+    /// A header always has a time, and 0 is 1970 there, not the empty date.
+    bool m_hasStoredDate = false;
 };

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr VXBYTE kBase256Mark = 0x80;
+constexpr VXBYTE kNegativeBase256Mark = 0xFF;
 
 std::optional<VXUINT64> parseOctal(VXBytes field)
 {
@@ -27,6 +28,18 @@ std::optional<VXUINT64> parseBigEndian(VXBytes digits)
         if (value > INT64_MAX >> 8)
             return std::nullopt;
         value = value << 8 | digit;
+    }
+    return value;
+}
+
+/// The digits after the mark, read as the low bytes of a negative number in two's complement.
+std::optional<VXINT64> parseNegativeBigEndian(VXBytes digits)
+{
+    VXINT64 value = -1;
+    for (const VXBYTE digit : digits) {
+        if (value < INT64_MIN / 256)
+            return std::nullopt;
+        value = value * 256 + digit;
     }
     return value;
 }
@@ -54,6 +67,20 @@ std::optional<VXUINT64> TarBlock::number(Field field) const
 {
     const VXBytes digits = bytesOf(field);
     return digits.front() == kBase256Mark ? parseBigEndian(digits.subspan(1)) : parseOctal(digits);
+}
+
+std::optional<VXINT64> TarBlock::signedNumber(Field field) const
+{
+    const VXBytes digits = bytesOf(field);
+    if (digits.front() == kNegativeBase256Mark)
+        return parseNegativeBigEndian(digits.subspan(1));
+    const auto value = number(field);
+    return value ? std::optional<VXINT64>(static_cast<VXINT64>(*value)) : std::nullopt;
+}
+
+bool TarBlock::isBlank(Field field) const
+{
+    return std::ranges::all_of(bytesOf(field), [](VXBYTE byte) { return byte == ' '; });
 }
 
 /// The checksum's own field counts as blanks.

@@ -23,10 +23,15 @@ enum TarTypeFlag : char {
     TAR_BLOCK_DEVICE = '4',
     TAR_DIRECTORY = '5',
     TAR_FIFO = '6',
+    TAR_SOLARIS_ACL = 'A',
+    TAR_SOLARIS_ATTRIBUTES = 'E',
     TAR_GNU_LONG_LINK = 'K',
     TAR_GNU_LONG_NAME = 'L',
+    TAR_GNU_CONTINUED = 'M',
+    TAR_GNU_RENAMES = 'N',
     TAR_GNU_SPARSE = 'S',
     TAR_GNU_VOLUME_LABEL = 'V',
+    TAR_PAX_GLOBAL_RECORDS = 'g',
     TAR_PAX_RECORDS_OLD = 'X',
     TAR_PAX_RECORDS = 'x',
 };
@@ -73,6 +78,10 @@ public:
     std::string_view text(Field field) const;
     /// Octal, or in base 256. Nothing when it is neither, or beyond 63 bits.
     std::optional<VXUINT64> number(Field field) const;
+    /// As `number`, and also negative in base 256, as GNU tar stores a time before 1970.
+    std::optional<VXINT64> signedNumber(Field field) const;
+    /// Some writers leave a field that they have no value for all blanks.
+    bool isBlank(Field field) const;
     TarTypeFlag typeFlag() const { return static_cast<TarTypeFlag>(m_bytes[kTypeFlag.offset]); }
     /// Some old writers summed signed bytes.
     bool hasValidCheckSum() const;

@@ -3,6 +3,7 @@
 #include <Arcavel/VXArchiveType.h>
 #include <Arcavel/VXBuffer.h>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -22,11 +23,16 @@ struct TarEntry {
     VXUINT64 size = 0; ///< Of the data that follow.
     VXINT64 time = 0;
     bool isVolumeLabel = false;
-    bool isSparse = false; ///< The data are the pieces of a file with holes, not the file.
+    bool isSparse = false;    ///< The data are the pieces of a file with holes, not the file.
+    bool isContinued = false; ///< The data are the rest of a file begun on another volume.
 };
 
-/// Reads the next entry up to its data. Nothing at the end of the archive; a damaged header raises.
-std::optional<TarEntry> vxReadTarEntry(VXStream* stream);
+/// The pax values that a global record sets for every entry after it, by key.
+using TarGlobalValues = std::map<std::string, std::string, std::less<>>;
+
+/// Reads the next entry up to its data. Nothing at the end of the archive; a damaged header raises. `globals` holds
+/// what the records before it left; the caller keeps it from one entry to the next, and starts each pass empty.
+std::optional<TarEntry> vxReadTarEntry(VXStream* stream, TarGlobalValues& globals);
 
 /// The blocks that go before the entry's data, for the ustar, GNU or pax dialect. `index` is the number of entries
 /// before it. What the dialect cannot store raises `VX_E_TAR_FILE_SIZE` or `VX_E_TAR_ERROR`; only the time is clamped.

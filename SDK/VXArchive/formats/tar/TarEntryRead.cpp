@@ -16,22 +16,40 @@ constexpr VXUINT64 kMaxExtensionSize = 16 << 20;
 constexpr unsigned kEndBlocks = 2;
 constexpr unsigned kMaxZeroBlocks = 4;
 
-/// The values that take the place of header fields, by their pax keys.
+/// Whether pax records describe the entry after them, or every entry after them until others say otherwise.
+enum class Scope {
+    Entry,
+    Archive
+};
+
+/// The values that take the place of header fields, by their pax keys: the entry's own, then the archive's.
 class Extensions {
 public:
+    explicit Extensions(TarGlobalValues& globals) : m_globals(globals) {}
+
     void set(std::string_view key, std::string_view value)
     {
-        // Any other key would only take up memory.
-        constexpr std::string_view kUsedKeys[] = {"path", "linkpath", "size",  "uid",
-                                                  "gid",  "uname",    "gname", kSparseName};
-        if (std::ranges::count(kUsedKeys, key) > 0)
+        if (isUsed(key))
             m_values[std::string(key)] = value.substr(0, value.find('\0'));
-        m_sparse = m_sparse || key.starts_with("GNU.sparse.");
+        m_sparse = m_sparse || key.starts_with(kSparsePrefix);
+    }
+
+    /// An empty value takes back what an earlier global record set.
+    void setGlobal(std::string_view key, std::string_view value)
+    {
+        value = value.substr(0, value.find('\0'));
+        if (!isUsed(key) || key.starts_with(kSparsePrefix))
+            return;
+        if (!value.empty())
+            m_globals[std::string(key)] = value;
+        else if (const auto found = m_globals.find(key); found != m_globals.end())
+            m_globals.erase(found);
     }
 
     /// Each record is "<its own length> <key>=<value>\n". Nothing after a malformed one can be trusted.
-    void setFromPaxRecords(std::string_view data)
+    void setFromPaxRecords(std::string_view data, Scope scope)
     {
+        m_hasPaxRecords = m_hasPaxRecords || scope == Scope::Entry;
         for (size_t length = 0; !data.empty(); data.remove_prefix(length)) {
             const auto [digitsEnd, error] = std::from_chars(data.data(), data.data() + data.size(), length);
             const size_t digits = digitsEnd - data.data();
@@ -42,14 +60,17 @@ public:
             const size_t equals = assignment.find('=');
             if (equals == assignment.npos)
                 return;
-            set(assignment.substr(0, equals), assignment.substr(equals + 1));
+            if (scope == Scope::Entry)
+                set(assignment.substr(0, equals), assignment.substr(equals + 1));
+            else
+                setGlobal(assignment.substr(0, equals), assignment.substr(equals + 1));
         }
     }
 
     std::string text(std::string_view key, std::string_view fromHeader) const
     {
-        const auto found = m_values.find(key);
-        return found != m_values.end() && !found->second.empty() ? found->second : std::string(fromHeader);
+        const std::string* value = find(key);
+        return value && !value->empty() ? *value : std::string(fromHeader);
     }
 
     /// Nothing when the value is no number, or beyond 63 bits.
@@ -63,13 +84,45 @@ public:
         return valid && value >= 0 ? std::optional<VXUINT64>(value) : std::nullopt;
     }
 
+    /// Whole seconds; the fraction is dropped, as GNU tar and bsdtar drop it. The header's when the value is no number.
+    std::optional<VXINT64> time(std::optional<VXINT64> fromHeader) const
+    {
+        const std::string value = text("mtime", {});
+        VXINT64 seconds = 0;
+        const bool valid = std::from_chars(value.data(), value.data() + value.size(), seconds).ec == std::errc();
+        return valid ? std::optional(seconds) : fromHeader;
+    }
+
     bool isSparse() const { return m_sparse; }
+    /// Whether the entry has pax records of its own, which the archive's global ones do not count for.
+    bool hasPaxRecords() const { return m_hasPaxRecords; }
 
     static constexpr std::string_view kSparseName = "GNU.sparse.name";
 
 private:
+    static constexpr std::string_view kSparsePrefix = "GNU.sparse.";
+
+    /// Any other key would only take up memory.
+    static bool isUsed(std::string_view key)
+    {
+        constexpr std::string_view kUsedKeys[] = {"path",  "linkpath", "size",  "uid",      "gid",
+                                                  "uname", "gname",    "mtime", kSparseName};
+        return std::ranges::count(kUsedKeys, key) > 0;
+    }
+
+    const std::string* find(std::string_view key) const
+    {
+        const auto own = m_values.find(key);
+        if (own != m_values.end())
+            return &own->second;
+        const auto global = m_globals.find(key);
+        return global != m_globals.end() ? &global->second : nullptr;
+    }
+
     std::map<std::string, std::string, std::less<>> m_values;
+    TarGlobalValues& m_globals;
     bool m_sparse = false;
+    bool m_hasPaxRecords = false;
 };
 
 void readBlock(VXStream* stream, TarBlock& block)
@@ -93,16 +146,43 @@ bool readFirstBlock(VXStream* stream, TarBlock& block)
     return false;
 }
 
-bool isGnuExtension(const TarBlock& block)
+/// What a block that comes before an entry's header is, when it is no entry of its own.
+enum class Record {
+    None,
+    LongText,
+    Pax,
+    GlobalPax,
+    Ignored
+};
+
+Record recordOf(const TarBlock& block)
 {
-    return block.text(TarBlock::kName) == TarBlock::kGnuLongLinkName || block.typeFlag() == TAR_GNU_LONG_NAME ||
-           block.typeFlag() == TAR_GNU_LONG_LINK;
+    const TarTypeFlag flag = block.typeFlag();
+    if (block.text(TarBlock::kName) == TarBlock::kGnuLongLinkName || flag == TAR_GNU_LONG_NAME ||
+        flag == TAR_GNU_LONG_LINK)
+        return Record::LongText;
+    if (block.text(TarBlock::kMagic) == TarBlock::kUstarMagic) {
+        if (flag == TAR_PAX_RECORDS || flag == TAR_PAX_RECORDS_OLD)
+            return Record::Pax;
+        if (flag == TAR_PAX_GLOBAL_RECORDS)
+            return Record::GlobalPax;
+    }
+    // Access lists, extended attributes and a list of renames: the system keeps none of them.
+    if (flag == TAR_SOLARIS_ACL || flag == TAR_SOLARIS_ATTRIBUTES || flag == TAR_GNU_RENAMES)
+        return Record::Ignored;
+    return Record::None;
 }
 
-bool isPaxExtension(const TarBlock& block)
+/// Checked as an extension record is; the data need not fit in memory.
+void skipRecord(VXStream* stream, const TarBlock& header)
 {
-    return block.text(TarBlock::kMagic) == TarBlock::kUstarMagic &&
-           (block.typeFlag() == TAR_PAX_RECORDS || block.typeFlag() == TAR_PAX_RECORDS_OLD);
+    VX_RAISE_IF(!header.hasValidCheckSum(), VX_E_TAR_CHECKSUM, "!verifyCheckSum(header)");
+    const auto size = header.number(TarBlock::kSize);
+    VX_RAISE_IF(!size, VX_E_TAR_HEADER);
+    const VXUINT64 length = *size + vxTarPadding(*size);
+    VXUINT64 read = 0;
+    vxStreamCopyTo(stream, nullptr, length, &read);
+    VX_RAISE_IF(read != length, VX_E_TAR_HEADER);
 }
 
 std::string readExtensionData(VXStream* stream, const TarBlock& header)
@@ -124,6 +204,22 @@ std::string nameOf(const TarBlock& header)
     if (!name.empty())
         name += '/';
     return name += header.text(TarBlock::kName);
+}
+
+/// POSIX stores no data after the header of a folder or a symbolic link, whatever its size says. Old tars give a hard
+/// link the size of its target and no data, while pax lets one carry data: as bsdtar does, a link with pax records of
+/// its own is taken to have them.
+bool hasData(TarTypeFlag flag, const Extensions& extensions)
+{
+    switch (flag) {
+    case TAR_DIRECTORY:
+    case TAR_SYMBOLIC_LINK:
+        return false;
+    case TAR_HARD_LINK:
+        return extensions.hasPaxRecords();
+    default:
+        return true;
+    }
 }
 
 VXUINT32 fileTypeOf(TarTypeFlag flag, VXUINT64 mode, std::string_view name)
@@ -152,6 +248,10 @@ TarEntry describe(const TarBlock& header, const Extensions& extensions)
     constexpr VXUINT64 kUnknownId = VXUINT32_MAX;
     constexpr VXUINT32 kDefaultPermissions = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
     const TarTypeFlag flag = header.typeFlag();
+    // Only the fields without which the entry cannot be read are errors when unreadable; blank others read as 0.
+    const auto numberOf = [&](TarBlock::Field field) {
+        return header.isBlank(field) ? std::optional<VXUINT64>(0) : header.number(field);
+    };
     const auto mode = header.number(TarBlock::kMode);
     const auto size = extensions.number("size", header.number(TarBlock::kSize));
     VX_RAISE_IF(!mode, VX_E_TAR_READ_MODE, "mode64 == VXUINT64_MAX");
@@ -168,19 +268,20 @@ TarEntry describe(const TarBlock& header, const Extensions& extensions)
     if (flag == TAR_HARD_LINK || flag == TAR_SYMBOLIC_LINK)
         entry.linkTarget = extensions.text("linkpath", header.text(TarBlock::kLinkName));
     if (S_ISCHR(entry.mode) || S_ISBLK(entry.mode)) {
-        entry.deviceMajor = static_cast<VXUINT32>(header.number(TarBlock::kDeviceMajor).value_or(0));
-        entry.deviceMinor = static_cast<VXUINT32>(header.number(TarBlock::kDeviceMinor).value_or(0));
+        entry.deviceMajor = static_cast<VXUINT32>(numberOf(TarBlock::kDeviceMajor).value_or(0));
+        entry.deviceMinor = static_cast<VXUINT32>(numberOf(TarBlock::kDeviceMinor).value_or(0));
     }
     entry.userName = extensions.text("uname", header.text(TarBlock::kUserName));
     entry.groupName = extensions.text("gname", header.text(TarBlock::kGroupName));
-    entry.userId =
-        static_cast<VXUINT32>(extensions.number("uid", header.number(TarBlock::kUserId)).value_or(kUnknownId));
-    entry.groupId =
-        static_cast<VXUINT32>(extensions.number("gid", header.number(TarBlock::kGroupId)).value_or(kUnknownId));
-    entry.size = *size;
-    entry.time = static_cast<VXINT64>(header.number(TarBlock::kTime).value_or(0));
+    entry.userId = static_cast<VXUINT32>(extensions.number("uid", numberOf(TarBlock::kUserId)).value_or(kUnknownId));
+    entry.groupId = static_cast<VXUINT32>(extensions.number("gid", numberOf(TarBlock::kGroupId)).value_or(kUnknownId));
+    entry.size = hasData(flag, extensions) ? *size : 0;
+    const bool blankTime = header.isBlank(TarBlock::kTime);
+    entry.time =
+        extensions.time(blankTime ? std::optional<VXINT64>(0) : header.signedNumber(TarBlock::kTime)).value_or(0);
     entry.isVolumeLabel = flag == TAR_GNU_VOLUME_LABEL;
     entry.isSparse = flag == TAR_GNU_SPARSE || extensions.isSparse();
+    entry.isContinued = flag == TAR_GNU_CONTINUED;
     return entry;
 }
 
@@ -192,23 +293,37 @@ void skipSparseMap(VXStream* stream, TarBlock block)
 
 } // namespace
 
-std::optional<TarEntry> vxReadTarEntry(VXStream* stream)
+std::optional<TarEntry> vxReadTarEntry(VXStream* stream, TarGlobalValues& globals)
 {
     TarBlock block;
-    if (!readFirstBlock(stream, block))
-        return std::nullopt;
-
-    Extensions extensions;
-    for (; isGnuExtension(block) || isPaxExtension(block); readBlock(stream, block)) {
-        const std::string data = readExtensionData(stream, block);
-        if (isGnuExtension(block))
-            extensions.set(block.typeFlag() == TAR_GNU_LONG_LINK ? "linkpath" : "path", data);
-        else
-            extensions.setFromPaxRecords(data);
+    Extensions extensions(globals);
+    // Records that stand alone may be followed by the end of the archive; those that describe an entry may not.
+    for (bool more = readFirstBlock(stream, block); more;) {
+        switch (recordOf(block)) {
+        case Record::None: {
+            TarEntry entry = describe(block, extensions);
+            if (block.typeFlag() == TAR_GNU_SPARSE)
+                skipSparseMap(stream, block);
+            return entry;
+        }
+        case Record::LongText:
+            extensions.set(block.typeFlag() == TAR_GNU_LONG_LINK ? "linkpath" : "path",
+                           readExtensionData(stream, block));
+            readBlock(stream, block);
+            break;
+        case Record::Pax:
+            extensions.setFromPaxRecords(readExtensionData(stream, block), Scope::Entry);
+            readBlock(stream, block);
+            break;
+        case Record::GlobalPax:
+            extensions.setFromPaxRecords(readExtensionData(stream, block), Scope::Archive);
+            more = readFirstBlock(stream, block);
+            break;
+        case Record::Ignored:
+            skipRecord(stream, block);
+            more = readFirstBlock(stream, block);
+            break;
+        }
     }
-
-    TarEntry entry = describe(block, extensions);
-    if (block.typeFlag() == TAR_GNU_SPARSE)
-        skipSparseMap(stream, block);
-    return entry;
+    return std::nullopt;
 }

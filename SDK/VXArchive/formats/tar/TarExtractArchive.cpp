@@ -17,9 +17,9 @@ constexpr VXCSTR kTemporaryCopyName = L"tar-temp-extract-stream";
 /// Up to this many files, expanding the archive once for each is cheaper than keeping a copy of it.
 constexpr VXUINT32 kMaxFilesToReread = 5;
 
-VXPtr<TarArchiveItem> readItem(VXStream* archive)
+VXPtr<TarArchiveItem> readItem(VXStream* archive, TarGlobalValues& globals)
 {
-    const std::optional<TarEntry> entry = vxReadTarEntry(archive);
+    const std::optional<TarEntry> entry = vxReadTarEntry(archive, globals);
     if (!entry)
         return {};
     const auto item = vxMake<TarArchiveItem>(*entry);
@@ -58,7 +58,7 @@ void requireExtractable(VXArchiveItem* item)
 {
     const auto* entry = vx_qi<TarArchiveItem>(item);
     VX_RAISE_IF(!entry, VX_E_INVALID_PARAMETER);
-    VX_RAISE_IF(entry->isSparse(), VX_E_ZIP_UNSUPPORTED_METHOD);
+    VX_RAISE_IF(!entry->hasWholeData(), VX_E_ZIP_UNSUPPORTED_METHOD);
     VX_RAISE_IF(entry->isTruncated(), VX_E_TAR_TRUNCATED);
 }
 
@@ -97,7 +97,8 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, 0));
     VXUINT32 itemsFiled = 0;
     VXUINT32 linkCount = 0;
-    while (const VXPtr<TarArchiveItem> entry = readItem(archive)) {
+    TarGlobalValues globals;
+    while (const VXPtr<TarArchiveItem> entry = readItem(archive, globals)) {
         if (VXArchiveItem* item = fileItem(entry)) {
             if (!canSeek)
                 m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
@@ -199,7 +200,8 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     const bool loaded = hasFlag(VX_ARCHIVE_FLAG_SOLID);
     if (loaded)
         archive->seek(0, VX_SEEK_DIR_BEGIN);
-    while (const VXPtr<TarArchiveItem> entry = readItem(archive)) {
+    TarGlobalValues globals;
+    while (const VXPtr<TarArchiveItem> entry = readItem(archive, globals)) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
         VXArchiveItem* item = !loaded                          ? fileItem(entry)
                               : known != m_itemsByOffset.end() ? known->second.get()
@@ -218,7 +220,7 @@ bool TarExtractArchive::offerEntry(ExtractWalk& walk, VXStream* archive, const T
                                    VXArchiveItem* item)
 {
     bool truncationReported = false;
-    const auto open = [&] { VX_RAISE_IF(entry.isSparse(), VX_E_ZIP_UNSUPPORTED_METHOD); };
+    const auto open = [&] { VX_RAISE_IF(!entry.hasWholeData(), VX_E_ZIP_UNSUPPORTED_METHOD); };
     const auto copy = [&](VXStream* target) {
         vxStreamCopyTo(archive, target, entry.getSize());
         truncationReported = !readUpTo(archive, endOf(entry));

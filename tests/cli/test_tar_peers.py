@@ -1,0 +1,141 @@
+"""Tar archives as other programs write them: a record about entries is never an entry, and what a header says holds."""
+
+import gzip
+import os
+
+import pytest
+from handmade import TIME
+
+END = bytes(1024)
+FAR = 2**34
+
+
+def octal(value, width):
+    return b"%0*o" % (width - 1, value)
+
+
+def tar_header(name, kind=b"0", size=0, link=b"", magic=b"ustar\x0000", mtime=None, ids=None):
+    """One header block; `mtime` and `ids` are the raw bytes of those fields, for the values that are not octal."""
+    block = bytearray(512)
+    fields = {0: name, 100: octal(0o644, 8), 108: ids or octal(0, 8), 116: ids or octal(0, 8), 124: octal(size, 12),
+              136: octal(TIME, 12) if mtime is None else mtime, 156: kind, 157: link, 257: magic}
+    for offset, value in fields.items():
+        block[offset:offset + len(value)] = value
+    block[148:156] = b"%06o\0 " % (sum(block) + 8 * ord(" "))
+    return bytes(block)
+
+
+def padded(data):
+    return data + bytes(-len(data) % 512)
+
+
+def member(name, data=b"", **fields):
+    return tar_header(name, size=len(data), **fields) + padded(data)
+
+
+def pax(*records, kind=b"x"):
+    """An extended header of (key, value) records; kind g makes it hold for every later entry."""
+    def record(key, value):
+        text = b" %s=%s\n" % (key, value)
+        length = len(text) + 1
+        while len(b"%d" % length) + len(text) != length:
+            length += 1
+        return b"%d" % length + text
+    body = b"".join(record(key, value) for key, value in records)
+    return tar_header(b"PaxHeader", kind, len(body)) + padded(body)
+
+
+def negative_base256(value):
+    return (value % 2**96).to_bytes(12, "big")
+
+
+TARGET = bytes(range(256)) * 3  # More than a block, so that its size, trusted, would swallow the next header whole.
+LINKED = {"target": TARGET, "link": TARGET, "after": b"after"}
+# Each archive, the files that it holds, and the peers that make the same tree of it (dates and shared files as well).
+CASES = {
+    "a global header as git archive writes": (
+        pax((b"comment", b"6a3f0c"), kind=b"g") + member(b"README.md", b"hi\n") + END,
+        {"README.md": b"hi\n"}, ["tar", "bsdtar"]),
+    "global values hold until another global header takes them back": (
+        pax((b"mtime", b"86400"), kind=b"g") + member(b"a", b"1") + pax((b"mtime", b"172800")) + member(b"b", b"2") +
+        pax((b"mtime", b""), kind=b"g") + member(b"c", b"3") + END,
+        {"a": b"1", "b": b"2", "c": b"3"}, ["tar"]),
+    "a Solaris access list": (
+        member(b"f", b"user::rw-\n", kind=b"A") + member(b"f", b"data") + END,
+        {"f": b"data"}, ["tar", "bsdtar"]),
+    "attribute and rename records": (
+        member(b"f", b"attributes", kind=b"E") + member(b"renames", b"a b", kind=b"N") + member(b"f", b"data") + END,
+        {"f": b"data"}, []),
+    "a folder with a size": (
+        tar_header(b"dir1/", b"5", size=1) + member(b"important.txt", b"important") + END,
+        {"dir1": None, "important.txt": b"important"}, ["tar", "bsdtar"]),
+    "a symbolic link with a size": (
+        tar_header(b"link", b"2", size=1, link=b"after") + member(b"after", b"after") + END,
+        {"link": "after", "after": b"after"}, ["bsdtar"]),
+    **{f"a hard link with the size of its target, {dialect}": (
+        member(b"target", TARGET, magic=magic) + tar_header(b"link", b"1", len(TARGET), b"target", magic) +
+        member(b"after", b"after", magic=magic) + END,
+        LINKED, ["tar", "bsdtar"]) for dialect, magic in [("ustar", b"ustar\x0000"), ("GNU", b"ustar  \0"),
+                                                          ("old", bytes(8))]},
+    "a pax hard link with data": (
+        member(b"target", TARGET) + pax((b"path", b"link")) + member(b"link", TARGET, kind=b"1", link=b"target") +
+        member(b"after", b"after") + END,
+        LINKED, ["bsdtar"]),
+    "blank numbers": (
+        member(b"f", b"data", mtime=b" " * 12, ids=b" " * 8) + END,
+        {"f": b"data"}, ["bsdtar"]),
+    "dates before 1970, at 1970 and far ahead": (
+        member(b"zero", b"0", mtime=octal(0, 12)) + member(b"before", b"1", mtime=negative_base256(-86400 * 365)) +
+        pax((b"mtime", b"%d" % FAR)) + member(b"far", b"2", mtime=octal(0, 12)) + END,
+        {"zero": b"0", "before": b"1", "far": b"2"}, ["tar", "bsdtar"]),
+}
+
+
+def tree(folder):
+    """Each path with its content, target or None for a folder, its date unless a link, and its count of names."""
+    def describe(path):
+        status = path.lstat()
+        if path.is_symlink():
+            return os.readlink(path), status.st_nlink
+        content = None if path.is_dir() else path.read_bytes()
+        return content, status.st_mtime_ns // 10**9, status.st_nlink
+    return {str(path.relative_to(folder)): describe(path) for path in sorted(folder.rglob("*"))}
+
+
+def contents(described):
+    return {name: fields[0] for name, fields in described.items()}
+
+
+@pytest.mark.parametrize("compress", [False, True], ids=["tar", "tgz"])
+@pytest.mark.parametrize("case", CASES)
+def test_what_the_headers_mean_comes_out(brevikc, peer, work, case, compress):
+    archive, files, peers = CASES[case]
+    name = "a.tgz" if compress else "a.tar"
+    (work / name).write_bytes(gzip.compress(archive, mtime=0) if compress else archive)
+    listed = brevikc("-test", name)
+    tested = [line.split()[1].rstrip("/") for line in listed.out.splitlines() if line.startswith("Testing: ")]
+    assert sorted(tested) == sorted(files)
+    brevikc("-extract", "-directories", name, "out/")
+    ours = tree(work / "out")
+    assert contents(ours) == files
+    for program in peers:
+        (work / program).mkdir()
+        peer(program, "-xf", name, "-C", program, status=None)
+        assert tree(work / program) == ours, program
+
+
+@pytest.mark.parametrize("archive", [END, bytes(10240), pax((b"comment", b"x"), kind=b"g") + END],
+                         ids=["two zero blocks", "a record of zero blocks", "a global header alone"])
+def test_an_archive_without_entries_loads(brevikc, work, archive):
+    (work / "a.tar").write_bytes(archive)
+    (work / "a.tgz").write_bytes(gzip.compress(archive))
+    for name in ("a.tar", "a.tgz"):
+        result = brevikc("-test", name, status=9)
+        assert result.text.rstrip().splitlines()[-1] == "BREVIK: (E9) No file(s) were processed"
+
+
+def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):
+    (work / "a.tar").write_bytes(member(b"big", b"tail of it", kind=b"M") + member(b"after", b"after") + END)
+    result = brevikc("-extract", "-directories", "a.tar", "out/", status=1)
+    assert result.text.rstrip().splitlines()[-1] == "BREVIK: (W18) Warning! Unknown compression method for file: out/big"
+    assert contents(tree(work / "out")) == {"after": b"after"}
