@@ -131,6 +131,13 @@ def test_arj_from_dos(extract, work):
     assert list(statuses(work / "out/dir").values()) == [(0o100644, TIME)]
 
 
+@pytest.mark.parametrize("label", [b"<<<001>>>", b"DISC"], ids=["chapter", "volume"])
+def test_an_arj_label_is_no_file(brevikc, extract, work, label):
+    content = arj(arj_header(b"f", b"data"), arj_header(label, file_type=4 if label == b"DISC" else 5))
+    assert extract("l.arj", content=content) == {"f": b"data"}
+    assert [line.split()[1] for line in brevikc("-test", "l.arj").out.splitlines() if "OK" in line] == ["f"]
+
+
 def test_encrypted_arj_is_skipped(peer, extract, tree):
     peer("arj", "a", "-gsecret", "g.arj", "t/noise.bin")
     assert extract("g.arj", status=FAILURE) == {}

@@ -28,6 +28,9 @@ ArjArchiveItem::ArjArchiveItem(const ArjHeader& header)
         setKindAndAttributes(isFolder, header.mode);
         m_date = vxDateOfDosStamp(header.timeStamp);
     }
+    // A label names the disc or the chapter that the entries after it belong to: it is no file.
+    if (header.fileType == ArjHeader::kVolumeLabel || header.fileType == ArjHeader::kChapterLabel)
+        setAttributes(VX_ATTR_VOLUME_LABEL);
 
     m_methodName = L"ARJ ";
     m_methodName += static_cast<VXCHAR>(L'0' + header.method);

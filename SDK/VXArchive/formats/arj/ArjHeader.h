@@ -20,7 +20,9 @@ struct ArjHeader {
     };
     enum FileType : VXBYTE {
         kText = 1,
-        kFolder = 3
+        kFolder = 3,
+        kVolumeLabel = 4,
+        kChapterLabel = 5
     };
 
     /// Where the first header begins, which a program may precede. Reads from the start of the volume.
