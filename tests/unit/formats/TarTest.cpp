@@ -30,17 +30,18 @@ protected:
                    "file long-link && ln -s ../../../" + deep + "file " + deep + "link");
     }
 
-    /// Runs Python statements that add to the pax archive `tar`, which is a.tar.
-    void writeWithPython(const std::string& statements)
+    /// Runs Python statements that add to the pax archive `tar`, which is a.tar. Without data, a size is only written
+    /// in the header. `openArguments` go to `tarfile.open`.
+    void writeWithPython(const std::string& statements, const std::string& openArguments = "")
     {
         folder.write("write.py", "import io, tarfile\n"
                                  "def add(name, data, **fields):\n"
                                  "    header = tarfile.TarInfo(name)\n"
-                                 "    for key, value in dict(size=len(data), **fields).items():\n"
+                                 "    for key, value in {'size': len(data), **fields}.items():\n"
                                  "        setattr(header, key, value)\n"
-                                 "    tar.addfile(header, io.BytesIO(data))\n"
-                                 "with tarfile.open('a.tar', 'w') as tar:\n    " +
-                                     statements);
+                                 "    tar.addfile(header, io.BytesIO(data) if data else None)\n"
+                                 "with tarfile.open('a.tar', 'w'" +
+                                     openArguments + ") as tar:\n    " + statements);
         folder.run("python3 write.py");
     }
 
@@ -185,6 +186,53 @@ TEST_F(Tar, ASparseEntryFailsAlone)
         EXPECT_EQ(extractAll(openFile("a.tar")), (FileContents{{"after", "text\n"}}));
         EXPECT_EQ(failures, std::vector{VX_E_ZIP_UNSUPPORTED_METHOD});
     }
+}
+
+TEST_F(Tar, RecordsAndSizesReadAlikeInEveryPass)
+{
+    writeWithPython(
+        "add('f', b'user::rw-\\n', type=b'A'); add('f', b'data'); add('d', b'', type=tarfile.DIRTYPE, size=1);"
+        "add('s', b'', type=tarfile.SYMTYPE, linkname='f', size=1);"
+        "add('h', b'', type=tarfile.LNKTYPE, linkname='f', size=700);"
+        "add('piece', b'rest', type=b'M'); add('after', b'after')",
+        ", pax_headers={'mtime': '86400'}");
+    folder.run("gzip -k a.tar");
+    extractTo(openFile("a.tar"), "out");
+    extractTo(openFile("a.tar.gz"), "one-pass");
+    extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "piped");
+    for (const std::string destination : {"out", "one-pass", "piped"}) {
+        SCOPED_TRACE(destination);
+        EXPECT_EQ(folder.run("cd " + destination +
+                             " && find . -mindepth 1 ! -type l -printf '%y %p %TY-%Tm-%Td %n\\n' | sort"
+                             " && find . -type l -printf '%p -> %l\\n' && cat f h after"),
+                  "d ./d 1970-01-02 2\n"
+                  "f ./after 1970-01-02 1\n"
+                  "f ./f 1970-01-02 2\n"
+                  "f ./h 1970-01-02 2\n"
+                  "./s -> f\n"
+                  "datadataafter");
+    }
+}
+
+TEST_F(Tar, BlankNumbersReadAsZeroAndATimeOfZeroIsKept)
+{
+    writeWithPython("add('dev', b'', type=tarfile.CHRTYPE, uid=7, gid=8, devmajor=1, devminor=2, mtime=5)",
+                    ", format=tarfile.USTAR_FORMAT");
+    // Ids, time and device numbers all blanks, as some writers leave them, and the checksum made again.
+    folder.write("blank.py", "b = bytearray(open('a.tar', 'rb').read())\n"
+                             "for start, end in ((108, 124), (136, 148), (329, 345), (148, 156)):\n"
+                             "    b[start:end] = b' ' * (end - start)\n"
+                             "b[148:156] = b'%06o\\0 ' % sum(b[:512])\n"
+                             "open('a.tar', 'wb').write(b)\n");
+    folder.run("python3 blank.py");
+    VXStat stat;
+    openFile("a.tar")->findItem(L"dev", VX_ITEM_FLAG_NON_FOLDER)->getStat(stat, 0, nullptr);
+    EXPECT_EQ(stat.getUserID(), 0u);
+    EXPECT_EQ(stat.getGroupID(), 0u);
+    EXPECT_EQ(stat.getMajorDevice(), 0u);
+    EXPECT_EQ(stat.getMinorDevice(), 0u);
+    EXPECT_TRUE(stat.has(VX_STAT_MODIFY_DATE));
+    EXPECT_EQ(stat.getModifyDate().getStdTime64(), 0);
 }
 
 TEST_F(Tar, LargeIdsAndLateDatesSurviveACopy)
