@@ -138,6 +138,13 @@ def test_an_arj_label_is_no_file(brevikc, extract, work, label):
     assert [line.split()[1] for line in brevikc("-test", "l.arj").out.splitlines() if "OK" in line] == ["f"]
 
 
+def test_arj_extracts_its_last_chapter(peer, extract, work):
+    for content in (b"first", b"second"):
+        (work / "f").write_bytes(content)
+        peer("arj", "ac", "c.arj", "f")
+    assert extract("c.arj") == {"f": b"second"}
+
+
 def test_encrypted_arj_is_skipped(peer, extract, tree):
     peer("arj", "a", "-gsecret", "g.arj", "t/noise.bin")
     assert extract("g.arj", status=FAILURE) == {}

@@ -50,7 +50,9 @@ bool ArjExtractArchive::readEntry(VXArchiveContext* context, VXStream* archive, 
         item->addPart(*part);
     }
     archive->seek(part->compressSize, VX_SEEK_DIR_CURRENT);
-    fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
+    // What a later chapter no longer holds is an earlier version, which arj too leaves out.
+    if (part->lastChapter >= volume.lastChapter)
+        fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
     return true;
 }
 

@@ -55,6 +55,11 @@ ArjHeader parseBody(ByteReader body)
     header.crc = fields.u32le();
     fields.skip(kFileNamePositionSize);
     header.mode = fields.u16le();
+    // Older versions end the fields here.
+    if (fields.remaining() >= 2) {
+        fields.skip(sizeof(VXBYTE));
+        header.lastChapter = fields.u8();
+    }
 
     const VXBytes name = body.bytes(std::min(body.remaining(), kMaxNameSize));
     header.name.assign(name.begin(), std::ranges::find(name, 0));

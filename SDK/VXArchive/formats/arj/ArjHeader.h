@@ -46,5 +46,7 @@ struct ArjHeader {
     VXUINT32 size = 0;
     VXUINT32 crc = 0;
     VXUINT16 mode = 0; ///< Permissions in the low 12 bits when made on UNIX, else MS-DOS attributes.
+    /// Of an entry, the last chapter that holds it; of an archive, the chapter that it has come to. 0 without chapters.
+    VXBYTE lastChapter = 0;
     std::string name;
 };
