@@ -116,6 +116,17 @@ def test_7z_names_links_and_the_library(peer, extract, work):
     assert extract("n.7z", status=FAILURE) == {"größe \U0001f600": b"x"}
 
 
+def test_a_7z_record_of_a_deletion_is_no_file(peer, extract, work):
+    (work / "t").mkdir()
+    for name in ("a", "b"):
+        (work / "t" / name).write_bytes(name.encode())
+    peer("7z", "a", "base.7z", "t")
+    (work / "t/b").unlink()
+    (work / "t/a").write_bytes(b"a2")
+    peer("7z", "u", "base.7z", "-u-", "-up0q3r2x2y2z0w2!diff.7z", "t")
+    assert extract("diff.7z") == {"t/a": b"a2"}
+
+
 @pytest.mark.parametrize("option", ["-R", "-udf"])
 def test_disc_images(peer, extract, work, tree, option):
     peer("genisoimage", option, "-graft-points", "-o", "d.iso", "t=t")

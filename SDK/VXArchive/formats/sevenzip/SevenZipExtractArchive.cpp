@@ -65,8 +65,10 @@ private:
     bool beginEntry(VXUINT32 index, bool isLost) override
     {
         m_target.release();
+        // An entry that was not filed, as a record of a deletion, is passed over.
         m_item = m_reader.getItemByIndex(index);
-        VX_RAISE_IF(!m_item, VX_E_ABORT, "hr == E_ABORT");
+        if (!m_item)
+            return false;
 
         const VXUINT32 wish = call(VX_EXTRACT_PHASE_SELECT, VX_S_OK);
         if (wish == VX_E_CANCEL)
@@ -137,7 +139,7 @@ bool SevenZipExtractArchive::readDirectory(VXArchiveContext* context)
     for (VXUINT32 index = 0; index < count; ++index) {
         const std::optional<SevenZipEntry> entry = m_handler->getEntry(index);
         const bool isBootImage = entry && index == count - 1 && entry->path.startsWith(L"[BOOT]\\");
-        if (entry && !isBootImage)
+        if (entry && !isBootImage && !entry->isAnti)
             fileEntry(context, index, vxMake<SevenZipArchiveItem>(*entry), VX_INSERT_MAKE_UNIQUE);
     }
     return true;

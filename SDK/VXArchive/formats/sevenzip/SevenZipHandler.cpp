@@ -114,6 +114,7 @@ std::optional<SevenZipEntry> SevenZipHandler::getEntry(VXUINT32 index) const
         .path = std::move(*path),
         .isFolder = properties.flag(Property::isFolder),
         .isEncrypted = properties.flag(Property::encrypted),
+        .isAnti = properties.flag(Property::isAnti),
         .attributes = properties.attributes(),
         .size = properties.size(Property::size),
         .packedSize = properties.size(Property::packedSize),

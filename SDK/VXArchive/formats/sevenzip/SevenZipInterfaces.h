@@ -73,6 +73,7 @@ enum class Property : VXUINT32 {
     modifyTime = 12,
     encrypted = 15,
     crc = 19,
+    isAnti = 21,
     method = 22,
     checksum = 46,
     posixMode = 53,
