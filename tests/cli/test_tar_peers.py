@@ -139,3 +139,14 @@ def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):
     result = brevikc("-extract", "-directories", "a.tar", "out/", status=1)
     assert result.text.rstrip().splitlines()[-1] == "BREVIK: (W18) Warning! Unknown compression method for file: out/big"
     assert contents(tree(work / "out")) == {"after": b"after"}
+
+
+def test_an_update_writes_a_hard_link_without_the_data_it_carried(brevikc, peer, work):
+    (work / "a.tar").write_bytes(CASES["a pax hard link with data"][0])
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "a.tar", "new")
+    brevikc("-extract", "-directories", "a.tar", "out/")
+    assert contents(tree(work / "out")) == {**LINKED, "new": b"new"}
+    (work / "peer").mkdir()
+    peer("tar", "-xf", "a.tar", "-C", "peer")
+    assert tree(work / "peer") == tree(work / "out")

@@ -16,6 +16,8 @@ public:
 
     /// False when the data are not the file: the pieces of a sparse file, or the rest of one begun on another volume.
     bool hasWholeData() const { return m_wholeData; }
+    /// How many bytes follow the header, up to the padding. More than the size for a hard link that carries data.
+    VXUINT64 getDataLength() const { return m_dataLength; }
     /// Whether the archive ends inside this entry.
     bool isTruncated() const { return m_truncated; }
     void markTruncated() { m_truncated = true; }
@@ -41,6 +43,7 @@ private:
     VXUINT32 m_groupId = 0;
     VXUINT32 m_deviceMajor = 0;
     VXUINT32 m_deviceMinor = 0;
+    VXUINT64 m_dataLength = 0;
     bool m_wholeData = true;
     bool m_truncated = false;
     /// A header always has a time, and 0 is 1970 there, not the empty date.

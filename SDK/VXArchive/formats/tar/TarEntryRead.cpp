@@ -275,7 +275,8 @@ TarEntry describe(const TarBlock& header, const Extensions& extensions)
     entry.groupName = extensions.text("gname", header.text(TarBlock::kGroupName));
     entry.userId = static_cast<VXUINT32>(extensions.number("uid", numberOf(TarBlock::kUserId)).value_or(kUnknownId));
     entry.groupId = static_cast<VXUINT32>(extensions.number("gid", numberOf(TarBlock::kGroupId)).value_or(kUnknownId));
-    entry.size = hasData(flag, extensions) ? *size : 0;
+    entry.dataLength = hasData(flag, extensions) ? *size : 0;
+    entry.size = flag == TAR_HARD_LINK ? 0 : entry.dataLength;
     const bool blankTime = header.isBlank(TarBlock::kTime);
     entry.time =
         extensions.time(blankTime ? std::optional<VXINT64>(0) : header.signedNumber(TarBlock::kTime)).value_or(0);

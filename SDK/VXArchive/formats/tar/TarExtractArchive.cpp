@@ -27,9 +27,9 @@ VXPtr<TarArchiveItem> readItem(VXStream* archive, TarGlobalValues& globals)
     return item;
 }
 
-VXUINT64 endOf(const VXArchiveItem& item)
+VXUINT64 endOf(const TarArchiveItem& item)
 {
-    return item.getStreamOffset(VX_ITEM_POSITION_DATA) + item.getSize() + vxTarPadding(item.getSize());
+    return item.getStreamOffset(VX_ITEM_POSITION_DATA) + item.getDataLength() + vxTarPadding(item.getDataLength());
 }
 
 /// Reads on to `offset`. False when the archive ends before.
