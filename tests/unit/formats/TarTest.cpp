@@ -194,7 +194,7 @@ TEST_F(Tar, RecordsAndSizesReadAlikeInEveryPass)
         "add('f', b'user::rw-\\n', type=b'A'); add('f', b'data'); add('d', b'', type=tarfile.DIRTYPE, size=1);"
         "add('s', b'', type=tarfile.SYMTYPE, linkname='f', size=1);"
         "add('h', b'', type=tarfile.LNKTYPE, linkname='f', size=700);"
-        "add('piece', b'rest', type=b'M'); add('after', b'after')",
+        "add('tail', b'rest', type=b'M'); add('after', b'after')",
         ", pax_headers={'mtime': '86400'}");
     folder.run("gzip -k a.tar");
     extractTo(openFile("a.tar"), "out");

@@ -14,7 +14,7 @@ public:
     /// The entry to write for it, under its path in the tree.
     TarEntry toEntry() const;
 
-    /// False when the data are not the file: the pieces of a sparse file, or the rest of one begun on another volume.
+    /// False when the data are not the file: the stored runs of a sparse file, or the rest of one begun elsewhere.
     bool hasWholeData() const { return m_wholeData; }
     /// How many bytes follow the header, up to the padding. More than the size for a hard link that carries data.
     VXUINT64 getDataLength() const { return m_dataLength; }
