@@ -41,13 +41,28 @@ VXUINT32 addSource(ZipFile& zip, const VXString& name)
                                                                                                                   : 0;
 }
 
+/// Files that are up to date add nothing either, but a name that leads to nothing is likely a mistake.
+void reportIfNotFound(const VXString& name, bool recurse)
+{
+    const VXString literal = unescapeWildCards(name.view());
+    if (!leadsAnywhere(name, recurse))
+        reportWarning(WARN_CANNOT_OPEN, name);
+    else if (!hasWildCard(name.view()) && entryExists(literal) && !identityOf(literal))
+        reportWarning(WARN_UNRESOLVED_LINK, name);
+}
+
 VXUINT32 addSources(ZipFile& zip)
 {
     excludeLogFiles(zip);
     const std::vector<VXString>& names = zip.options().fileSpecs;
     VXUINT32 count = names.empty() ? addSource(zip, L"*") : 0;
-    for (const VXString& name : names)
-        count += addSource(zip, name);
+    const bool recurse = zip.options().getOptInt32(VX_OPT_RECURSE) != 0;
+    for (const VXString& name : names) {
+        const VXUINT32 added = addSource(zip, name);
+        if (added == 0 && name != kStandardStream)
+            reportIfNotFound(name, recurse);
+        count += added;
+    }
     stopIfAborted();
     return count;
 }

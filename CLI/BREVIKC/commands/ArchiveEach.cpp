@@ -110,6 +110,8 @@ std::vector<VXString> ArchiveEachRun::findSources(const VXString& name)
         search->getFileName(index, sources[index]);
     std::erase_if(sources,
                   [&](const VXString& source) { return skipsDestination && source.view().starts_with(destination); });
+    if (sources.empty() && !leadsAnywhere(name, m_recurse))
+        reportWarning(WARN_CANNOT_OPEN, name);
     return sources;
 }
 

@@ -2,6 +2,8 @@
 
 #include "fs/FileSystem.h"
 
+#include <Arcavel/VXFileSearch.h>
+
 namespace {
 
 constexpr VXCHAR kEscape = L'\\';
@@ -33,6 +35,16 @@ VXString escapeWildCards(std::wstring_view name)
         pattern += character;
     }
     return VXString(pattern);
+}
+
+VXString unescapeWildCards(std::wstring_view pattern)
+{
+    std::wstring name;
+    for (std::size_t index = 0; index < pattern.size(); ++index) {
+        if (pattern[index] != kEscape || ++index < pattern.size())
+            name += pattern[index];
+    }
+    return VXString(name);
 }
 
 std::wstring_view getExtension(std::wstring_view name)
@@ -67,4 +79,15 @@ bool isSameFile(VXCSTR a, VXCSTR b)
 {
     const std::optional<VXFileIdentity> first = identityOf(a);
     return first && first == identityOf(b);
+}
+
+bool leadsAnywhere(const VXString& name, bool recurse)
+{
+    if (entryExists(unescapeWildCards(name.view())))
+        return true;
+    if (!recurse && !hasWildCard(name.view()))
+        return false;
+    const VXFileSearchPtr search = vxCreateFileSearch(nullptr);
+    search->find(name, VX_SEARCH_FOLDERS | (recurse ? VX_SEARCH_RECURSE : 0), nullptr, nullptr);
+    return search->getCount() != 0;
 }

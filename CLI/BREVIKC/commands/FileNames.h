@@ -14,6 +14,8 @@ inline constexpr VXCHAR kStandardStream[] = L"-";
 bool hasWildCard(std::wstring_view text);
 /// The pattern that matches only this name.
 VXString escapeWildCards(std::wstring_view name);
+/// The name that a pattern without wildcards stands for.
+VXString unescapeWildCards(std::wstring_view pattern);
 
 /// From the last dot of the last component on; empty when that has none. A backslash separates components too.
 std::wstring_view getExtension(std::wstring_view name);
@@ -24,6 +26,9 @@ VXString withTrailingSlash(VXString folder);
 
 /// Whether the name is taken, even if only by a dangling link.
 bool entryExists(VXCSTR name);
+/// Whether a name or pattern of files to add finds anything, whatever a filter would say of it. It searches again, so
+/// it is for the names that have added nothing.
+bool leadsAnywhere(const VXString& name, bool recurse);
 /// Of the file that the name leads to.
 std::optional<VXFileIdentity> identityOf(VXCSTR name);
 /// Whether both names lead to one file that exists.

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include <sys/stat.h>
+
 namespace {
 
 VXString unescape(std::wstring_view escaped)
@@ -42,8 +44,14 @@ std::optional<DiskFile> DiskFiles::examine(VXCSTR fileName) const
 {
     DiskFile file{unescape(fileName)};
     VXStat link(nullptr, VX_STAT_NONE);
-    if (file.path.isEmpty() || !g_pFileSystem->getFileStat(file.stat, file.path, followsLinks() ? nullptr : &link))
+    if (file.path.isEmpty())
         return std::nullopt;
+    if (!g_pFileSystem->getFileStat(file.stat, file.path, followsLinks() ? nullptr : &link)) {
+        // A link that leads nowhere is still a link, as it is when a pattern finds it.
+        if (followsLinks() || !FileSystem::getEntryStat(file.stat, file.path) || !S_ISLNK(file.stat.getMode()))
+            return std::nullopt;
+        return file;
+    }
     if (link.getUsageMask() != VX_STAT_NONE)
         file.stat = link;
     return file;

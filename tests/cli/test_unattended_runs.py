@@ -1,0 +1,77 @@
+"""Runs that nobody watches: what a job asked for and did not get is said, and its status is not 0."""
+
+import re
+import subprocess
+import tarfile
+import zipfile
+
+import pytest
+
+TEXT = b"plain text that must stay private\n"
+NO_CIPHER = "(W46) Warning! Encryption algorithm is not available. Using: none"
+
+
+@pytest.fixture(autouse=True)
+def files(work):
+    for name in ("b.txt", "c.txt", "sub/d.txt"):
+        (work / name).parent.mkdir(exist_ok=True)
+        (work / name).write_bytes(TEXT)
+    (work / "names").write_text("b.txt\nabsent.txt\n")
+    (work / "secret.txt").write_text("long enough\n")
+    (work / "empty.txt").write_text("")
+    (work / "dangling").symlink_to("nowhere")
+
+
+def warnings(result):
+    return re.findall(r"\(W(\d+)\) Warning! [^\n]*: ([^\n]*)", result.err)
+
+
+def names_in(path):
+    if path.suffix == ".zip":
+        return sorted(zipfile.ZipFile(path).namelist())
+    with tarfile.open(path) as archive:
+        return sorted(archive.getnames())
+
+
+@pytest.mark.parametrize(
+    "options, archive, status, named, stored",
+    [
+        ("absent.txt b.txt", "m.zip", 1, [("8", "absent.txt")], ["b.txt"]),
+        ("absent.txt", "m.zip", 8, [("8", "absent.txt")], None),
+        ("abs*.txt b.txt", "m.zip", 1, [("8", "abs*.txt")], ["b.txt"]),
+        ("-recurse abs*.txt d.txt", "m.zip", 1, [("8", "abs*.txt")], ["d.txt"]),
+        ("@names", "m.zip", 1, [("8", "absent.txt")], ["b.txt"]),
+        ("absent.txt b.txt", "m.tgz", 1, [("8", "absent.txt")], ["b.txt"]),
+        ("-move absent.txt c.txt", "m.zip", 1, [("8", "absent.txt")], ["c.txt"]),
+        ("=update absent.txt c.txt", "old.zip", 1, [("8", "absent.txt")], ["b.txt", "c.txt"]),
+        ("dangling b.txt", "m.zip", 1, [("75", "dangling")], ["b.txt"]),
+        ("-archiveeach=out absent.txt b.txt", None, 1, [("8", "absent.txt")], None),
+        # Names that find files that are up to date, or left out on purpose, add nothing either; that is no mistake.
+        ("=update b.txt c.txt", "old.zip", 0, [], ["b.txt", "c.txt"]),
+        ("-exclude=b.txt b.txt c.txt", "m.zip", 0, [], ["c.txt"]),
+        ("-recurse d.txt", "m.zip", 0, [], ["d.txt"]),
+    ],
+)
+def test_each_named_source_that_finds_nothing_is_named(brevikc, work, options, archive, status, named, stored):
+    brevikc("-add", "old.zip", "b.txt")
+    words = options.split()
+    command = "-add" + words.pop(0) if words[0].startswith("=") else "-add"
+    sources = [word for word in words if not word.startswith("-")]
+    result = brevikc(command, *(word for word in words if word.startswith("-")), *([archive] if archive else []),
+                     *sources, status=status)
+    assert warnings(result) == named
+    if stored is not None:
+        assert names_in(work / archive) == stored
+    if "-move" in words:
+        assert not (work / "c.txt").exists()
+    if archive is None:
+        assert [path.name for path in (work / "out").iterdir()] == ["b.txt.zip"]
+
+
+def test_a_named_link_that_leads_nowhere_is_stored_as_a_pattern_stores_it(brevikc, work):
+    stored = []
+    for name, source in (("named.zip", "dangling"), ("found.zip", "dang*")):
+        brevikc("-add", "-filetype=slink", "-links=none", name, source)
+        stored.append([(info.filename, info.external_attr, zipfile.ZipFile(work / name).read(info))
+                       for info in zipfile.ZipFile(work / name).infolist()])
+    assert stored[0] == stored[1] and stored[0][0][0] == "dangling"
