@@ -1,5 +1,7 @@
 """Runs that nobody watches: what a job asked for and did not get is said, and its status is not 0."""
 
+import gzip
+import io
 import re
 import subprocess
 import tarfile
@@ -75,3 +77,36 @@ def test_a_named_link_that_leads_nowhere_is_stored_as_a_pattern_stores_it(brevik
         stored.append([(info.filename, info.external_attr, zipfile.ZipFile(work / name).read(info))
                        for info in zipfile.ZipFile(work / name).infolist()])
     assert stored[0] == stored[1] and stored[0][0][0] == "dangling"
+
+
+def plain_data(path):
+    """What a file of a format that has no encryption holds for b.txt."""
+    if path.suffix == ".gz":
+        return gzip.decompress(path.read_bytes())
+    with tarfile.open(path) as archive:
+        return archive.extractfile("b.txt").read()
+
+
+@pytest.mark.parametrize(
+    "archive, options, status",
+    [
+        ("s.tgz", [], 1),
+        ("s.tar", ["-cryptalgorithm=aes,256"], 1),
+        ("s.tbz", [], 1),
+        ("s.gz", [], 1),
+        ("s.zip", [], 0),
+        ("s.zip", ["-cryptalgorithm=aes,256"], 0),
+        ("s.pgp", ["-archivetype=pgp"], 0),
+    ],
+)
+def test_encryption_that_the_format_cannot_have_is_a_warning(brevikc, work, archive, options, status):
+    result = brevikc("-add", "-passphrase=@secret.txt", *options, archive, "b.txt", status=status)
+    assert (NO_CIPHER in result.err) == (status != 0)
+    if status:
+        assert plain_data(work / archive) == TEXT
+
+
+def test_an_archive_written_unencrypted_against_the_request_is_not_sent(brevikc):
+    # The server's port is closed: the transfer must not even be tried.
+    result = brevikc("-add", "-passphrase=@secret.txt", "-ftp=localhost:1", "s.tgz", "b.txt", status=1)
+    assert NO_CIPHER in result.err and re.search(r"\(W69\)[^(]*encryption warning\s46", result.err)

@@ -28,6 +28,14 @@ void dropPassphrase(Options& target)
         target.setEncryptMethod(VX_ENCRYPT_METHOD_NONE, 0, 0);
 }
 
+template <class Options>
+bool encrypts(const Options& target)
+{
+    VXUINT32 keyLength = 0;
+    VXUINT32 flags = 0;
+    return target.getEncryptMethod(&keyLength, &flags) != VX_ENCRYPT_METHOD_NONE;
+}
+
 } // namespace
 
 void checkPolicy(ZipFile& zip)
@@ -72,4 +80,14 @@ void checkPassword(ZipFile& zip)
     reportWarning(WARN_EMPTY_PASSPHRASE);
     dropPassphrase(*zip.itemOptions());
     dropPassphrase(*vx_qi<VXArchiveOptionsCD>(zip.archiveOptions()));
+}
+
+void checkEncryptionApplies(ZipFile& zip)
+{
+    auto& directory = *vx_qi<VXArchiveOptionsCD>(zip.archiveOptions());
+    if (zip.isZip() || zip.type() == VX_ARCHIVE_TYPE_OPENPGP || (!encrypts(*zip.itemOptions()) && !encrypts(directory)))
+        return;
+    reportWarning(WARN_ALGORITHM_NOT_AVAILABLE, L"none");
+    zip.itemOptions()->setEncryptMethod(VX_ENCRYPT_METHOD_NONE, 0, 0);
+    directory.setEncryptMethod(VX_ENCRYPT_METHOD_NONE, 0, 0);
 }

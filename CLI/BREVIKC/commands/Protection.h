@@ -9,3 +9,6 @@ void checkPolicy(ZipFile& zip);
 
 /// Asks for the passphrase if one is wanted and none is given that is long enough. An empty answer does without one.
 void checkPassword(ZipFile& zip);
+
+/// Warns that nothing will be encrypted when the format of the archive has no encryption, and asks for none.
+void checkEncryptionApplies(ZipFile& zip);
