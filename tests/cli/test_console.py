@@ -124,12 +124,13 @@ def test_an_interrupt_between_seeing_a_key_and_reading_it_ends_the_run(terminal,
     assert not (work / "a.zip").exists()
 
 
-def test_end_of_input_answers_a_prompt(terminal, work):
+def test_end_of_input_at_the_passphrase_prompt_ends_the_run(terminal, work):
     shell = terminal("-add", "-passphrase", "a.zip", "f")
     shell.read_until("Passphrase? ")
     shell.type("\x04")
-    shell.finish()
-    assert "Empty passphrase" in shell.screen.decode(errors="replace")
+    assert shell.finish() == 255
+    assert "Empty passphrase" not in shell.screen.decode(errors="replace")
+    assert not (work / "a.zip").exists()
 
 
 def test_paging_waits_for_a_key_and_escape_ends_it(terminal, work):
@@ -155,5 +156,6 @@ def rows(screen):
 
 def test_a_warning_pause_takes_the_end_of_input_for_escape(brevikc, work):
     (work / "f").write_text("some text\n")
-    result = brevikc("-add", "-warning=all", "-passphrase", "a.zip", "f", input="", status=255)
+    # The empty line chooses no passphrase, whose warning pauses; the input ends there.
+    result = brevikc("-add", "-warning=all", "-passphrase", "a.zip", "f", input="\n", status=255)
     assert result.text.count("Pause - Press Space to continue") == 1

@@ -265,24 +265,26 @@ def test_group_errors_are_reported_and_an_unreadable_file_is_left_alone(brevikc,
 
 
 @pytest.mark.parametrize(
-    "line, status, text",
+    "line, status, text, typed",
     [
-        ("ebs --help --encrypt", 0, "Usage: ebs --encrypt --conventional"),
-        ("EBS -h -s -e", 0, "Usage: ebs --sign"),
-        ("ebs --arm f", 4, "illegal option - --arm"),
-        ("ebs --cipher-algo blowfish", 5, "illegal sub-option - --cipher-algo"),
-        ("ebs f --output", 29, "Missing sub-option - --output"),
-        ("ebs -e f", 29, "Missing sub-option - recipient"),
-        ("ebs -d *.none", 12, "Cannot find file: *.none"),
-        ("ebs -e -u Nobody f", 73, "Certificate not found: Nobody"),
-        ("pgp -o out f", 4, "illegal option - o"),
-        ("pgp -c f", 73, "Empty passphrase"),
+        ("ebs --help --encrypt", 0, "Usage: ebs --encrypt --conventional", ""),
+        ("EBS -h -s -e", 0, "Usage: ebs --sign", ""),
+        ("ebs --arm f", 4, "illegal option - --arm", ""),
+        ("ebs --cipher-algo blowfish", 5, "illegal sub-option - --cipher-algo", ""),
+        ("ebs f --output", 29, "Missing sub-option - --output", ""),
+        ("ebs -e f", 29, "Missing sub-option - recipient", ""),
+        ("ebs -d *.none", 12, "Cannot find file: *.none", ""),
+        ("ebs -e -u Nobody f", 73, "Certificate not found: Nobody", ""),
+        ("pgp -o out f", 4, "illegal option - o", ""),
+        ("pgp -c f", 73, "Empty passphrase", "\n"),
+        ("pgp -c f", 255, "(E255)", ""),
     ],
 )
-def test_the_programs_name_chooses_the_syntax(work, environment, line, status, text):
+def test_the_programs_name_chooses_the_syntax(work, environment, line, status, text, typed):
     name, *arguments = line.split()
     (work / name).symlink_to(BIN / "brevikc")
-    assert text in Program([*AS_UNKNOWN_USER, work / name], work, environment)(*arguments, status=status).text
+    program = Program([*AS_UNKNOWN_USER, work / name], work, environment)
+    assert text in program(*arguments, status=status, input=typed).text
 
 
 def test_self_extractor_options_need_the_library_and_reach_the_archive(brevikc, peer, work, tmp_path, environment):

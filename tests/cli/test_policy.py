@@ -278,7 +278,11 @@ def test_every_lock_holds_its_setting_against_the_user(installed, admin):
 def test_locked_passphrase_rules_hold_for_a_passphrase_on_the_command_line(installed, admin, peer, work):
     rules = '<encrypt_profile_list default="{1540-default}"><encrypt_profile name="{1540-default}" min_pwd_len="30"/>'
     install_policy(admin, (0x200000, 0), rules + "</encrypt_profile_list>")
-    result = installed("-add", "-pass=long enough", "a.zip", "f", status=1)
+    # Asked for a longer one, a run whose input ends there writes nothing; an empty answer chooses no passphrase.
+    result = installed("-add", "-pass=long enough", "a.zip", "f", status=255)
+    assert "Current security policy requires a minimum 30-character passphrase." in result.err
+    assert not (work / "a.zip").exists()
+    result = installed("-add", "-pass=long enough", "a.zip", "f", input="\n", status=1)
     assert "Current security policy requires a minimum 30-character passphrase." in result.err
     assert "(W36) Warning! Empty passphrase" in result.err
     assert methods(peer, "a.zip") == ["Deflate"]

@@ -110,3 +110,63 @@ def test_an_archive_written_unencrypted_against_the_request_is_not_sent(brevikc)
     # The server's port is closed: the transfer must not even be tried.
     result = brevikc("-add", "-passphrase=@secret.txt", "-ftp=localhost:1", "s.tgz", "b.txt", status=1)
     assert NO_CIPHER in result.err and re.search(r"\(W69\)[^(]*encryption warning\s46", result.err)
+
+
+@pytest.mark.parametrize(
+    "options, typed",
+    [
+        (["-passphrase=@empty.txt"], b""),
+        (["-passphrase=short"], b""),
+        (["-passphrase"], b""),
+        # The question that checks the entry meets the end of the input.
+        (["-passphrase"], b"long enough\n"),
+        (["-archivetype=pgp", "-passphrase=short"], b""),
+    ],
+)
+def test_the_end_of_the_input_at_the_passphrase_question_writes_nothing(brevikc, work, options, typed):
+    before = sorted(work.iterdir())
+    result = brevikc("-add", *options, "n", "b.txt", input=typed, status=255)
+    assert "(W36)" not in result.err
+    assert sorted(work.iterdir()) == before
+
+
+def test_the_end_of_the_input_at_the_passphrase_question_of_an_extraction_ends_it(brevikc, work):
+    brevikc("-add", "-passphrase=@secret.txt", "n.zip", "b.txt")
+    brevikc("-extract", "n.zip", "out/", status=255)
+    assert not list(work.glob("out/*"))
+
+
+def test_a_passphrase_file_that_cannot_be_read_is_named_as_one(brevikc):
+    for option, role in (("-passphrase", "the passphrase file"), ("-keypassphrase", "the key passphrase file")):
+        result = brevikc("-add", f"{option}=@absent.txt", "n.zip", "b.txt", status=18)
+        assert f"(E18) Could not load list file: absent.txt ({role})" in result.err
+
+
+@pytest.fixture
+def signer(vxcerttool, tmp_path):
+    """Ann, whose private key in the database is protected by the passphrase "at-rest"."""
+    script = """
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=Root -days 3650
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout ann.key -out ann.pem -subj /CN=Ann -CA root.pem -CAkey root.key
+        openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile root.pem -passout pass:transit -out ann.p12
+    """
+    subprocess.run(["sh", "-ec", script], cwd=tmp_path, check=True, capture_output=True)
+    vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", tmp_path / "ann.p12")
+
+
+@pytest.mark.parametrize(
+    "line, typed, status",
+    [
+        ("-add -sign -certificate=Ann -silent=input s.zip b.txt", b"", 72),
+        ("-add -sign -certificate=Ann s.zip b.txt", b"", 255),
+        ("-sign=all -certificate=Ann -silent=input old.zip", b"", 72),
+    ],
+)
+def test_a_key_passphrase_that_cannot_be_asked_for_ends_the_run_with_nothing_written(
+    brevikc, work, signer, line, typed, status
+):
+    brevikc("-add", "old.zip", "c.txt")
+    before = {path: path.read_bytes() for path in work.rglob("*") if path.is_file()}
+    result = brevikc(*line.split(), input=typed, status=status)
+    assert result.err.count("BREVIK: (E") == 1 and "Warning!" not in result.err
+    assert {path: path.read_bytes() for path in work.rglob("*") if path.is_file()} == before

@@ -197,7 +197,13 @@ std::string Input::getLine(VXCSTR prompt, VXUINT32 maxLength)
 
 VXSimpleSecureBuffer Input::getPassword(bool confirm)
 {
-    const auto readEntry = [this] { return editLine(L"Passphrase? ", VX_MAX_PASSPHRASE_LENGTH, true); };
+    const auto readEntry = [this] {
+        VXSimpleSecureBuffer entry = editLine(L"Passphrase? ", VX_MAX_PASSPHRASE_LENGTH, true);
+        // An empty line is an answer, which may mean "none"; the end of the input is none, and must not pass for one.
+        if (entry.isEmpty() && m_atEnd)
+            reportError(ERR_USER_ABORT);
+        return entry;
+    };
     for (;;) {
         VXSimpleSecureBuffer first = readEntry();
         if (!confirm)

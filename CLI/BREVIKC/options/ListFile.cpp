@@ -25,6 +25,20 @@ VXStreamPtr openForReading(const VXString& fileName)
     return vxCreateFileStream(fileName, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
 }
 
+/// A file that holds a secret is easily taken for one of names: the message says which it is.
+VXString shownListFile(const VXString& fileName, OptionId option)
+{
+    const VXString shown = fileName.isEmpty() ? VXString(kNoFileSpecified) : fileName;
+    switch (option) {
+    case OPT_PASSWORD:
+        return shown + L" (the passphrase file)";
+    case OPT_KEYPASSPHRASE:
+        return shown + L" (the key passphrase file)";
+    default:
+        return shown;
+    }
+}
+
 } // namespace
 
 void readListFile(const VXString& fileName, OptionId option, bool report, const std::function<void(const char*)>& take)
@@ -33,7 +47,7 @@ void readListFile(const VXString& fileName, OptionId option, bool report, const 
         fileName == L"-" ? vxCreateFileStreamFromHandle(stdin, VX_FILE_STREAM_NO_CLOSE) : openForReading(fileName);
     if (!file) {
         if (report)
-            reportError(ERR_CANNOT_LOAD_LIST, fileName.isEmpty() ? kNoFileSpecified : fileName.str());
+            reportError(ERR_CANNOT_LOAD_LIST, shownListFile(fileName, option));
         return;
     }
 

@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,11 +33,13 @@ namespace {
     std::_Exit(g_exitCode);
 }
 
-/// Ends the process with the status that an empty answer to the passphrase question leaves.
-[[noreturn]] void answerNoPassphrase()
+/// Ends the process with the status that the answer `typed` to the passphrase question leaves; the input ends after it.
+[[noreturn]] void answerPassphraseQuestion(std::string_view typed)
 {
     try {
-        if (!std::freopen("/dev/null", "r", stdin))
+        int ends[2];
+        if (pipe(ends) != 0 || write(ends[1], typed.data(), typed.size()) != static_cast<ssize_t>(typed.size()) ||
+            close(ends[1]) != 0 || dup2(ends[0], STDIN_FILENO) < 0)
             std::_Exit(EXIT_FAILURE);
         ZipFile zip(*g_pOptions);
         zip.initialize(parseName(*g_pOptions, g_pOptions->archiveName));
@@ -66,7 +71,9 @@ TEST_F(Failures, AnEmptyPassphraseWritesNoArchiveThatThePolicyWantsEncrypted)
 {
     const auto lockEncryption = [](ZipOptions& options) { options.policyLockFlags = VX_LOCK_ENCRYPT; };
     run("brevikc -add -pass %/a.zip", lockEncryption);
-    EXPECT_EXIT(answerNoPassphrase(), testing::ExitedWithCode(89), R"(\(E89\))");
+    EXPECT_EXIT(answerPassphraseQuestion("\n"), testing::ExitedWithCode(89), R"(\(E89\))");
     run("brevikc -add -pass %/a.zip");
-    EXPECT_EXIT(answerNoPassphrase(), testing::ExitedWithCode(1), "Warning! Empty passphrase");
+    EXPECT_EXIT(answerPassphraseQuestion("\n"), testing::ExitedWithCode(1), "Warning! Empty passphrase");
+    // The end of the input is no answer at all.
+    EXPECT_EXIT(answerPassphraseQuestion(""), testing::ExitedWithCode(255), R"(\(E255\))");
 }

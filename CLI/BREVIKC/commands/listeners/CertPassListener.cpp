@@ -45,8 +45,8 @@ void CertPassListener::askForPassphrase(const VXString& name, VXUINT32 subject)
 {
     if (isDisplayed(DISPLAY_DETAIL))
         printFormat(describeSubject(subject), name.isEmpty() ? L" " : name.str());
+    // Without a key the archive would be written unsigned, which is not what was asked for: the run ends here.
     if (m_options.isModifyCommand() && !(m_options.displayMask & DISPLAY_INPUT))
-        reportErrorAndGoOn(ERR_INPUT_NOT_ALLOWED);
-    else
-        m_options.keyPassphrase = getInput().getPassword(false);
+        reportError(ERR_INPUT_NOT_ALLOWED);
+    m_options.keyPassphrase = getInput().getPassword(false);
 }

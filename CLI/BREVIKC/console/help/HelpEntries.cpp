@@ -393,7 +393,8 @@ constexpr HelpEntry kEntries[] = {
     {OPT_PASSWORD, HELP_CONFIGURABLE,
      "Encrypt or decrypt with a passphrase. Without a value it is asked for, which keeps it out of the list of"
      " processes. Add CryptAlgorithm for strong encryption.",
-     "<passphrase> - At most 260 bytes\n\n"
+     "<passphrase> - At most 260 bytes. To encrypt, at least 8 characters, or the minimum of the encryption profile"
+     " or the policy: a shorter one is asked for again\n\n"
      "@<file> - A file whose last line is the passphrase",
      "brevikc -add -passphrase -cryptalgorithm=aes save.zip *.txt\n\n"
      "brevikc -extract -passphrase=@secret.txt save.zip"},
