@@ -235,7 +235,6 @@ def test_a_command_tells(brevikc, line, status, shown):
         ([], "n.dat", "n.dat.zip"),
         ([], "n.rar", "n.rar.zip"),
         ([], "n.EXE", "n.EXE"),
-        ([], "-", "-.zip"),
         ([], "upper", "upper.ZIP"),
         (["-archivetype=gzip"], "n.zip", "n.zip.gz"),
         (["-noarchiveextension"], "n", "n"),

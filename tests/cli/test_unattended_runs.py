@@ -170,3 +170,17 @@ def test_a_key_passphrase_that_cannot_be_asked_for_ends_the_run_with_nothing_wri
     result = brevikc(*line.split(), input=typed, status=status)
     assert result.err.count("BREVIK: (E") == 1 and "Warning!" not in result.err
     assert {path: path.read_bytes() for path in work.rglob("*") if path.is_file()} == before
+
+
+@pytest.mark.parametrize("options", [[], ["-archivetype=tar"], ["-archivetype=gzip"]])
+def test_a_lone_dash_as_the_archive_is_standard_output_and_input(brevikc, work, options):
+    before = sorted(work.iterdir())
+    written = brevikc("-add", *options, "-", "b.txt").data
+    assert sorted(work.iterdir()) == before
+    if not options:
+        assert zipfile.ZipFile(io.BytesIO(written)).read("b.txt") == TEXT
+    elif options == ["-archivetype=tar"]:
+        assert tarfile.open(fileobj=io.BytesIO(written)).extractfile("b.txt").read() == TEXT
+    else:
+        assert gzip.decompress(written) == TEXT
+    assert "b.txt" in brevikc("-view", *options, "-", input=written).out

@@ -55,7 +55,8 @@ VXString getMissingExtension(const ZipOptions& options, const VXString& extensio
 ArchiveName parseName(const ZipOptions& options, const VXString& name)
 {
     ArchiveName result{name, options.archiveType};
-    if (name.isEmpty())
+    // A stream has no name that an extension could be added to.
+    if (name.isEmpty() || name == kStandardStream)
         return result;
 
     const VXString extension(getExtension(name.view()));

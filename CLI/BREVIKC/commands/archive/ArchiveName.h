@@ -12,6 +12,7 @@ struct ArchiveName {
 };
 
 /// Takes the format from the extension of a name that the user has given, or appends the extension of the format.
+/// "-", standard input or output, stays as it is.
 ArchiveName parseName(const ZipOptions& options, const VXString& name);
 
 /// The extension, without its dot, of a format that can be written; null for any other.
