@@ -172,6 +172,12 @@ def test_a_key_passphrase_that_cannot_be_asked_for_ends_the_run_with_nothing_wri
     assert {path: path.read_bytes() for path in work.rglob("*") if path.is_file()} == before
 
 
+def test_a_signature_that_the_format_cannot_have_is_a_warning(brevikc, signer):
+    signing = ("-add", "-sign", "-certificate=Ann", "-keypassphrase=at-rest")
+    assert "(W37) Warning! Cannot sign file: s.tgz" in brevikc(*signing, "s.tgz", "b.txt", status=1).err
+    assert "Warning!" not in brevikc(*signing, "s.zip", "b.txt").err
+
+
 @pytest.mark.parametrize("options", [[], ["-archivetype=tar"], ["-archivetype=gzip"]])
 def test_a_lone_dash_as_the_archive_is_standard_output_and_input(brevikc, work, options):
     before = sorted(work.iterdir())

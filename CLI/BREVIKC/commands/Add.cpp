@@ -115,7 +115,7 @@ bool addToArchive(ZipFile& zip)
     zip.openArchive();
     // An existing archive may not be of the format that its name suggests.
     checkPolicy(zip);
-    checkEncryptionApplies(zip);
+    checkProtectionApplies(zip);
     checkPassword(zip);
     if (addSources(zip) == 0)
         failCommand(ERR_NOTHING_TO_DO);

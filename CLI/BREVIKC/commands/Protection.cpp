@@ -82,10 +82,14 @@ void checkPassword(ZipFile& zip)
     dropPassphrase(*vx_qi<VXArchiveOptionsCD>(zip.archiveOptions()));
 }
 
-void checkEncryptionApplies(ZipFile& zip)
+void checkProtectionApplies(ZipFile& zip)
 {
+    if (zip.isZip() || zip.type() == VX_ARCHIVE_TYPE_OPENPGP)
+        return;
+    if (zip.options().isSigning())
+        reportWarning(WARN_CANNOT_SIGN_FILE, zip.name());
     auto& directory = *vx_qi<VXArchiveOptionsCD>(zip.archiveOptions());
-    if (zip.isZip() || zip.type() == VX_ARCHIVE_TYPE_OPENPGP || (!encrypts(*zip.itemOptions()) && !encrypts(directory)))
+    if (!encrypts(*zip.itemOptions()) && !encrypts(directory))
         return;
     reportWarning(WARN_ALGORITHM_NOT_AVAILABLE, L"none");
     zip.itemOptions()->setEncryptMethod(VX_ENCRYPT_METHOD_NONE, 0, 0);

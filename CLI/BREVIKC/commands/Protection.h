@@ -10,5 +10,6 @@ void checkPolicy(ZipFile& zip);
 /// Asks for the passphrase if one is wanted and none is given that is long enough. An empty answer does without one.
 void checkPassword(ZipFile& zip);
 
-/// Warns that nothing will be encrypted when the format of the archive has no encryption, and asks for none.
-void checkEncryptionApplies(ZipFile& zip);
+/// Warns that the archive will be neither signed nor encrypted when its format has no signatures and no encryption,
+/// and asks for no encryption.
+void checkProtectionApplies(ZipFile& zip);
