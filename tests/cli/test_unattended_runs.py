@@ -36,37 +36,34 @@ def names_in(path):
 
 
 @pytest.mark.parametrize(
-    "options, archive, status, named, stored",
+    "line, status, named, stored",
     [
-        ("absent.txt b.txt", "m.zip", 1, [("8", "absent.txt")], ["b.txt"]),
-        ("absent.txt", "m.zip", 8, [("8", "absent.txt")], None),
-        ("abs*.txt b.txt", "m.zip", 1, [("8", "abs*.txt")], ["b.txt"]),
-        ("-recurse abs*.txt d.txt", "m.zip", 1, [("8", "abs*.txt")], ["d.txt"]),
-        ("@names", "m.zip", 1, [("8", "absent.txt")], ["b.txt"]),
-        ("absent.txt b.txt", "m.tgz", 1, [("8", "absent.txt")], ["b.txt"]),
-        ("-move absent.txt c.txt", "m.zip", 1, [("8", "absent.txt")], ["c.txt"]),
-        ("=update absent.txt c.txt", "old.zip", 1, [("8", "absent.txt")], ["b.txt", "c.txt"]),
-        ("dangling b.txt", "m.zip", 1, [("75", "dangling")], ["b.txt"]),
-        ("-archiveeach=out absent.txt b.txt", None, 1, [("8", "absent.txt")], None),
+        ("-add m.zip absent.txt b.txt", 1, [("8", "absent.txt")], ["b.txt"]),
+        ("-add m.zip absent.txt", 8, [("8", "absent.txt")], None),
+        ("-add m.zip abs*.txt b.txt", 1, [("8", "abs*.txt")], ["b.txt"]),
+        ("-add -recurse m.zip abs*.txt d.txt", 1, [("8", "abs*.txt")], ["d.txt"]),
+        ("-add m.zip @names", 1, [("8", "absent.txt")], ["b.txt"]),
+        ("-add m.tgz absent.txt b.txt", 1, [("8", "absent.txt")], ["b.txt"]),
+        ("-add -move m.zip absent.txt c.txt", 1, [("8", "absent.txt")], ["c.txt"]),
+        ("-add=update old.zip absent.txt c.txt", 1, [("8", "absent.txt")], ["b.txt", "c.txt"]),
+        ("-add m.zip dangling b.txt", 1, [("75", "dangling")], ["b.txt"]),
+        ("-add -archiveeach=out absent.txt b.txt", 1, [("8", "absent.txt")], None),
         # Names that find files that are up to date, or left out on purpose, add nothing either; that is no mistake.
-        ("=update b.txt c.txt", "old.zip", 0, [], ["b.txt", "c.txt"]),
-        ("-exclude=b.txt b.txt c.txt", "m.zip", 0, [], ["c.txt"]),
-        ("-recurse d.txt", "m.zip", 0, [], ["d.txt"]),
+        ("-add=update old.zip b.txt c.txt", 0, [], ["b.txt", "c.txt"]),
+        ("-add -exclude=b.txt m.zip b.txt c.txt", 0, [], ["c.txt"]),
+        ("-add -recurse m.zip d.txt", 0, [], ["d.txt"]),
     ],
 )
-def test_each_named_source_that_finds_nothing_is_named(brevikc, work, options, archive, status, named, stored):
+def test_each_named_source_that_finds_nothing_is_named(brevikc, work, line, status, named, stored):
     brevikc("-add", "old.zip", "b.txt")
-    words = options.split()
-    command = "-add" + words.pop(0) if words[0].startswith("=") else "-add"
-    sources = [word for word in words if not word.startswith("-")]
-    result = brevikc(command, *(word for word in words if word.startswith("-")), *([archive] if archive else []),
-                     *sources, status=status)
-    assert warnings(result) == named
+    words = line.split()
+    assert warnings(brevikc(*words, status=status)) == named
     if stored is not None:
+        archive = next(word for word in words if word.startswith(("m.", "old.")))
         assert names_in(work / archive) == stored
     if "-move" in words:
         assert not (work / "c.txt").exists()
-    if archive is None:
+    if "-archiveeach=out" in words:
         assert [path.name for path in (work / "out").iterdir()] == ["b.txt.zip"]
 
 
@@ -147,7 +144,8 @@ def signer(vxcerttool, tmp_path):
     """Ann, whose private key in the database is protected by the passphrase "at-rest"."""
     script = """
         openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=Root -days 3650
-        openssl req -x509 -newkey rsa:2048 -nodes -keyout ann.key -out ann.pem -subj /CN=Ann -CA root.pem -CAkey root.key
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout ann.key -out ann.pem -subj /CN=Ann \
+            -CA root.pem -CAkey root.key
         openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile root.pem -passout pass:transit -out ann.p12
     """
     subprocess.run(["sh", "-ec", script], cwd=tmp_path, check=True, capture_output=True)
@@ -155,19 +153,18 @@ def signer(vxcerttool, tmp_path):
 
 
 @pytest.mark.parametrize(
-    "line, typed, status",
+    "line, status",
     [
-        ("-add -sign -certificate=Ann -silent=input s.zip b.txt", b"", 72),
-        ("-add -sign -certificate=Ann s.zip b.txt", b"", 255),
-        ("-sign=all -certificate=Ann -silent=input old.zip", b"", 72),
+        ("-add -sign -certificate=Ann -silent=input s.zip b.txt", 72),
+        ("-add -sign -certificate=Ann s.zip b.txt", 255),
+        ("-sign=all -certificate=Ann -silent=input old.zip", 72),
     ],
 )
-def test_a_key_passphrase_that_cannot_be_asked_for_ends_the_run_with_nothing_written(
-    brevikc, work, signer, line, typed, status
-):
+def test_a_key_passphrase_that_cannot_be_asked_for_ends_the_run_with_nothing_written(brevikc, work, signer, line,
+                                                                                      status):
     brevikc("-add", "old.zip", "c.txt")
     before = {path: path.read_bytes() for path in work.rglob("*") if path.is_file()}
-    result = brevikc(*line.split(), input=typed, status=status)
+    result = brevikc(*line.split(), status=status)
     assert result.err.count("BREVIK: (E") == 1 and "Warning!" not in result.err
     assert {path: path.read_bytes() for path in work.rglob("*") if path.is_file()} == before
 
@@ -178,15 +175,17 @@ def test_a_signature_that_the_format_cannot_have_is_a_warning(brevikc, signer):
     assert "Warning!" not in brevikc(*signing, "s.zip", "b.txt").err
 
 
-@pytest.mark.parametrize("options", [[], ["-archivetype=tar"], ["-archivetype=gzip"]])
-def test_a_lone_dash_as_the_archive_is_standard_output_and_input(brevikc, work, options):
+@pytest.mark.parametrize(
+    "options, read",
+    [
+        ([], lambda data: zipfile.ZipFile(io.BytesIO(data)).read("b.txt")),
+        (["-archivetype=tar"], lambda data: tarfile.open(fileobj=io.BytesIO(data)).extractfile("b.txt").read()),
+        (["-archivetype=gzip"], gzip.decompress),
+    ],
+)
+def test_a_lone_dash_as_the_archive_is_standard_output_and_input(brevikc, work, options, read):
     before = sorted(work.iterdir())
     written = brevikc("-add", *options, "-", "b.txt").data
     assert sorted(work.iterdir()) == before
-    if not options:
-        assert zipfile.ZipFile(io.BytesIO(written)).read("b.txt") == TEXT
-    elif options == ["-archivetype=tar"]:
-        assert tarfile.open(fileobj=io.BytesIO(written)).extractfile("b.txt").read() == TEXT
-    else:
-        assert gzip.decompress(written) == TEXT
+    assert read(written) == TEXT
     assert "b.txt" in brevikc("-view", *options, "-", input=written).out
