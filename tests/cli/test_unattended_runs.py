@@ -8,6 +8,7 @@ import tarfile
 import zipfile
 
 import pytest
+from conftest import FAILURE
 
 TEXT = b"plain text that must stay private\n"
 NO_CIPHER = "(W46) Warning! Encryption algorithm is not available. Using: none"
@@ -189,3 +190,11 @@ def test_a_lone_dash_as_the_archive_is_standard_output_and_input(brevikc, work, 
     assert sorted(work.iterdir()) == before
     assert read(written) == TEXT
     assert "b.txt" in brevikc("-view", *options, "-", input=written).out
+
+
+@pytest.mark.parametrize("line", ["-delete - b.txt", "-comment=all -", "-add=freshen - b.txt", "-test -"])
+def test_a_lone_dash_is_a_stream_for_every_command(brevikc, work, line):
+    # Whatever the extension setting: standard input has no archive to change or test here.
+    streamed = brevikc(*line.split(), "-noarchiveextension", status=FAILURE).status
+    brevikc(*line.split(), status=streamed)
+    assert not list(work.glob("-*"))
