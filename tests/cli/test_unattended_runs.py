@@ -48,6 +48,8 @@ def names_in(path):
         ("-add -move m.zip absent.txt c.txt", 1, [("8", "absent.txt")], ["c.txt"]),
         ("-add=update old.zip absent.txt c.txt", 1, [("8", "absent.txt")], ["b.txt", "c.txt"]),
         ("-add m.zip dangling b.txt", 1, [("75", "dangling")], ["b.txt"]),
+        ("-add m.zip sub b.txt", 1, [("2", "sub")], ["b.txt"]),
+        ("-add -recurse m.zip sub", 8, [("2", "sub")], None),
         ("-add -archiveeach=out absent.txt b.txt", 1, [("8", "absent.txt")], None),
         # Names that find files that are up to date, or left out on purpose, add nothing either; that is no mistake.
         ("-add=update old.zip b.txt c.txt", 0, [], ["b.txt", "c.txt"]),

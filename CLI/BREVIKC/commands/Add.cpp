@@ -10,6 +10,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "engine/ItemRange.h"
+#include "fs/FileSystem.h"
 
 #include <Arcavel/VXFileStream.h>
 
@@ -41,14 +42,18 @@ VXUINT32 addSource(ZipFile& zip, const VXString& name)
                                                                                                                   : 0;
 }
 
-/// Files that are up to date add nothing either, but a name that leads to nothing is likely a mistake.
+/// Files that are up to date add nothing either, but a name that leads to nothing is likely a mistake; and so is a
+/// folder, whose contents only a pattern takes.
 void reportIfNotFound(const VXString& name, bool recurse)
 {
     const VXString literal = unescapeWildCards(name.view());
+    const bool isLiteral = !hasWildCard(name.view());
     if (!leadsAnywhere(name, recurse))
         reportWarning(WARN_CANNOT_OPEN, name);
-    else if (!hasWildCard(name.view()) && entryExists(literal) && !identityOf(literal))
+    else if (isLiteral && entryExists(literal) && !identityOf(literal))
         reportWarning(WARN_UNRESOLVED_LINK, name);
+    else if (isLiteral && g_pFileSystem->isFolder(literal))
+        reportWarning(WARN_ILLEGAL_PATH, name);
 }
 
 VXUINT32 addSources(ZipFile& zip)
