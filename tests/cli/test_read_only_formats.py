@@ -84,6 +84,15 @@ def test_a_tree_comes_out_whole_and_a_flipped_byte_shows(brevikc, peer, extract,
     extract(name, "-overwrite=all", status=FAILURE)
 
 
+def test_damage_in_data_that_several_threads_could_decode_is_reported(brevikc, peer, work, tree):
+    peer(*(word.format("threads.7z") for word in MAKERS["threads.7z"]))
+    data = (work / "threads.7z").read_bytes()
+    # Where the first chunks lie: damage there is met while the decoder has work for every thread.
+    for offset in range(32, 232):
+        (work / "f.7z").write_bytes(data[:offset] + bytes([data[offset] ^ 0x10]) + data[offset + 1:])
+        brevikc("-test", "f.7z", status=FAILURE)
+
+
 @pytest.mark.parametrize("maker, first", [
     (["7z", "a", "-v20k", "v.7z", "t"], "v.7z.001"),
     (["arj", "a", "-r", "-v20k", "-y", "v.arj", "t"], "v.arj"),

@@ -78,6 +78,21 @@ struct Properties {
     VXUINT32 index;
 };
 
+/// The library's decoder that shares a stream out among threads can crash on damaged data, now and then.
+void decodeOnOneThread(IInArchive& archive)
+{
+    void* found = nullptr;
+    if (archive.QueryInterface(ISetProperties::kId, &found) != Status::ok || !found)
+        return;
+    auto& settings = *static_cast<ISetProperties*>(found);
+    const wchar_t* const names[] = {L"mt"};
+    PropVariant threads;
+    threads.type = PropVariant::kUInt32;
+    threads.uint32 = 1;
+    settings.SetProperties(names, &threads, 1);
+    settings.Release();
+}
+
 } // namespace
 
 SevenZipHandler::~SevenZipHandler()
@@ -92,6 +107,7 @@ Status SevenZipHandler::open(VX_ARCHIVE_TYPE type, SevenZipCallbacks& callbacks)
     if (m_library.createObject(&classOf(type), &IInArchive::kId, &created) != Status::ok || !created)
         return Status::fail;
     m_archive = static_cast<IInArchive*>(created);
+    decodeOnOneThread(*m_archive);
     return m_adapter.run(callbacks, [&] { return m_archive->Open(&m_adapter, nullptr, &m_adapter); });
 }
 

@@ -155,6 +155,12 @@ struct IInArchive : IUnknown {
                            IArchiveExtractCallback* callback) = 0;
 };
 
+struct ISetProperties : IUnknown {
+    static constexpr Guid kId = interfaceId(6, 0x03);
+
+    virtual Status SetProperties(const wchar_t* const* names, const PropVariant* values, VXUINT32 count) = 0;
+};
+
 // The functions that the library exports.
 using CreateObject = Status(const Guid* classId, const Guid* interfaceId, void** object);
 using GetModuleProp = Status(VXUINT32 property, PropVariant* value);
