@@ -8,6 +8,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 from pathlib import Path
 
 import pytest
@@ -110,20 +111,23 @@ def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, 
 
 
 @pytest.mark.parametrize(
-    "modes, options",
+    "modes, options, reason",
     [
-        ([], ["-mailto=refused@example.org"]),
-        ([], ["-mailto=full@example.org"]),
-        ([], ["-mailto=hangup@example.org"]),
-        (["small"], ["-mailto=to@example.org"]),
-        (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"]),
-        ([], ["-mailto=to@example.org", "-mailserver=127.0.0.2"]),
+        ([], ["-mailto=refused@example.org"], 'replied "550 No such user"'),
+        ([], ["-mailto=full@example.org"], 'replied "552 Mailbox full"'),
+        ([], ["-mailto=hangup@example.org"], "closed the connection"),
+        (["small"], ["-mailto=to@example.org"], "larger than the server takes (2000 bytes)"),
+        (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"], 'replied "535'),
+        ([], ["-mailto=to@example.org", "-mailserver=127.0.0.2"], "cannot connect to 127.0.0.2: Connection refused"),
+        ([], ["-mailto=to@example.org", "-mailserver=no.such.host.invalid"], "cannot connect to no.such.host.invalid"),
     ],
 )
-def test_undelivered_mail_is_an_error_and_keeps_the_archive(mail_room, work, modes, options):
+def test_undelivered_mail_is_an_error_that_says_why_and_keeps_the_archive(mail_room, work, modes, options, reason):
     room = mail_room(*modes)
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
-    room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    result = room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    why, error = result.err.splitlines()[-2:]
+    assert why.startswith("Mail Error: ") and reason in why and "(E79)" in error
     assert (work / "a.zip").exists() and not room.received()
 
 
@@ -331,6 +335,30 @@ def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):
         archiver.send_signal(signal.SIGINT)
         assert archiver.wait(timeout=60) == ABORTED
     assert (work / "stall.zip").exists()
+
+
+@pytest.mark.parametrize("timeout", [None, 3])
+@pytest.mark.parametrize("server", ["ftp", "sftp", "mail"])
+def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server, network, mail_room, work, server,
+                                                          timeout):
+    # The default is 30 seconds.
+    options, limit = ([f"-timeout={timeout}"], timeout) if timeout else ([], 30)
+    if server == "ftp":
+        brevikc, name = network.brevikc, "stall.zip"
+        options.append(f"-ftp=ann:{PASSWORD}@{request.getfixturevalue('ftp').address}")
+    elif server == "sftp":
+        _, port = start_server(*network.enter, sys.executable, SERVERS / "dropping_server.py", "stall")
+        brevikc, name = network.brevikc, "a.zip"
+        options.append(f"-sftp=ann:{PASSWORD}@127.0.0.1:{port}")
+    else:
+        brevikc, name = mail_room("pause").brevikc, "a.zip"
+        options += [*MAIL, "-mailto=to@example.org"]
+    started = time.monotonic()
+    result = brevikc("-add", *options, "-movearchive", name, "data", status=CANNOT_MAIL if server == "mail" else
+                     CANNOT_UPLOAD, timeout=limit + 60)
+    assert time.monotonic() - started < limit + 10
+    assert re.search(r"(FTP|Mail) Error: .*[Tt]ime", result.err), result.err
+    assert (work / name).exists()
 
 
 def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):

@@ -86,6 +86,7 @@ public:
         VXUINT32 length = 0;
         vxUnicode2Code(m_server.password, options.getOptString(VX_OPT_MAIL_PASSWORD), VX_NPOS, &length);
         m_server.password.resize(length);
+        m_server.timeout = std::chrono::seconds(options.getOptInt32(VX_OPT_TIMEOUT));
     }
 
     /// Stops at the first failure.
@@ -163,7 +164,10 @@ private:
             for (const std::string& address : *list)
                 client.addEnvelopeRecipients(address);
         }
-        return client.sendMessage(spool) == VXSendEmailMessage::Result::Delivered ? 0 : VXUINT32{ERR_CANNOT_MAIL};
+        if (client.sendMessage(spool) == VXSendEmailMessage::Result::Delivered)
+            return 0;
+        printErrorFormat(L"Mail Error: %1!t!", client.failure().c_str());
+        return ERR_CANNOT_MAIL;
     }
 
     ZipOptions& m_options;

@@ -11,10 +11,16 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXLocale.h>
 
+#include <algorithm>
+
 namespace {
 
 /// The trace shows these commands without their arguments.
 constexpr std::string_view kSecretCommands[] = {"PASS ", "ACCT "};
+/// Bytes a second below which the data counts as stalled.
+constexpr long kSlowestSpeed = 1;
+/// libcurl takes its time-outs as a long; a year is as good as for ever.
+constexpr VXUINT32 kLongestWait = 365 * 24 * 3600;
 
 std::string escapePath(std::string_view path)
 {
@@ -90,6 +96,18 @@ void setLogin(CurlTransfer& transfer, const ZipOptions& options)
     }
 }
 
+/// A server that stops answering, or stops taking the data, ends the transfer after `seconds`; 0 waits for ever.
+void limitWaits(CurlTransfer& transfer, VXUINT32 seconds)
+{
+    const long limit = static_cast<long>(std::min<VXUINT32>(seconds, kLongestWait));
+    transfer.set(CURLOPT_CONNECTTIMEOUT, limit);
+    if (limit == 0)
+        return;
+    transfer.set(CURLOPT_SERVER_RESPONSE_TIMEOUT, limit);
+    transfer.set(CURLOPT_LOW_SPEED_LIMIT, kSlowestSpeed);
+    transfer.set(CURLOPT_LOW_SPEED_TIME, limit);
+}
+
 bool upload(const ZipOptions& options, VXCSTR path)
 {
     const VXStreamPtr file = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
@@ -99,7 +117,7 @@ bool upload(const ZipOptions& options, VXCSTR path)
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, urlOf(options, vxFileNameFindName(path)));
     setLogin(transfer, options);
-    transfer.set(CURLOPT_CONNECTTIMEOUT, long{options.getOptInt32(VX_OPT_TIMEOUT)});
+    limitWaits(transfer, options.getOptInt32(VX_OPT_TIMEOUT));
     transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, long{CURLFTP_CREATE_DIR});
     transfer.set(CURLOPT_UPLOAD, 1L);
     transfer.set(CURLOPT_INFILESIZE_LARGE, size);

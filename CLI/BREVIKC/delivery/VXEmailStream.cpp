@@ -4,7 +4,9 @@
 
 #include <Arcavel/VXFileException.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <netdb.h>
 #include <poll.h>
@@ -14,28 +16,41 @@ namespace {
 
 constexpr std::size_t kSendSize = 64 * 1024;
 constexpr std::size_t kReceiveSize = 4096;
+constexpr int kForever = -1;
 
-/// False when the time-out has passed.
+/// False when the time-out has passed; a time-out of 0 waits for ever.
 bool waitFor(int socket, short event, std::chrono::milliseconds timeout)
 {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
     pollfd request{.fd = socket, .events = event};
     while (true) {
         VX_RAISE_IF(g_abort, VX_E_ABORT);
-        if (const int ready = poll(&request, 1, static_cast<int>(timeout.count())); ready >= 0)
-            return ready > 0;
-        // A mere change of the window's size is a signal too.
-        VX_RAISE_IF(errno != EINTR, VX_E_ABORT);
+        int wait = kForever;
+        if (timeout.count() > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left, INT_MAX));
+        }
+        const int ready = poll(&request, 1, wait);
+        if (ready > 0)
+            return true;
+        // A mere change of the window's size is a signal too; it neither ends the wait nor starts it again.
+        VX_RAISE_IF(ready < 0 && errno != EINTR, VX_E_ABORT);
     }
 }
 
-bool connectWithin(int socket, const addrinfo& address, std::chrono::milliseconds timeout)
+/// Returns 0 or the system's error.
+int connectWithin(int socket, const addrinfo& address, std::chrono::milliseconds timeout)
 {
     if (connect(socket, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS)
-        return false;
+        return errno;
+    if (!waitFor(socket, POLLOUT, timeout))
+        return ETIMEDOUT;
     int error = 0;
     socklen_t size = sizeof error;
-    return waitFor(socket, POLLOUT, timeout) && getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 &&
-           error == 0;
+    return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
 }
 
 int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
@@ -45,13 +60,15 @@ int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds 
     VX_RAISE_IF(getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0, VX_E_FILE_CANNOT_CONNECT);
     const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
 
+    int error = 0;
     for (const addrinfo* address = found; address; address = address->ai_next) {
         Descriptor candidate(
             socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol));
-        if (candidate && connectWithin(candidate.get(), *address, timeout))
+        error = candidate ? connectWithin(candidate.get(), *address, timeout) : errno;
+        if (error == 0)
             return candidate.release();
     }
-    vxRaise(VX_E_FILE_CANNOT_CONNECT);
+    vxRaiseFile(VX_E_FILE_CANNOT_CONNECT, nullptr, static_cast<VXUINT32>(error));
 }
 
 /// Waits for the socket and calls `transfer`, until that does not ask to be repeated. Returns its count.

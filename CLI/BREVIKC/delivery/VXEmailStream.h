@@ -10,10 +10,12 @@
 /// The TCP connection to a mail server, which neither a silent server nor a stalled one can hold up for ever.
 ///
 /// A wait that lasts the whole time-out raises VX_E_FILE_TIMEOUT, one that the user interrupts VX_E_ABORT, and a broken
-/// connection VXFileException.
+/// connection VXFileException. A time-out of 0 sets no limit.
 class VXEmailStream {
 public:
-    /// Connects to the first of the host's addresses that answers; raises VX_E_FILE_CANNOT_CONNECT when none does.
+    /// Connects to the first of the host's addresses that answers; raises VX_E_FILE_CANNOT_CONNECT when none does, as a
+    /// VXFileException with the last address's system error (ETIMEDOUT when it did not answer in time) when there is
+    /// one.
     VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout);
 
     /// Collects the bytes, and sends them when there are many.

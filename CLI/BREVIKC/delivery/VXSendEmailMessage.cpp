@@ -1,13 +1,16 @@
 #include "BREVIKC/delivery/VXSendEmailMessage.h"
 
 #include <Arcavel/ByteWriter.h>
+#include <Arcavel/ErrorCodes.h>
 #include <Arcavel/VXEncoding.h>
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -96,23 +99,50 @@ Result VXSendEmailMessage::sendMessage(VXStream* message)
         sendData(message);
     } catch (Result failure) {
         result = failure;
+        setFailure("the server replied \"" + m_lastReply + "\"");
     }
     quit();
     return result;
 }
 
-void VXSendEmailMessage::checkEnvelope() const
+void VXSendEmailMessage::setFailure(std::string reason)
 {
-    require(isSendable(m_sender));
-    require(!m_recipients.empty(), Result::NoRecipients);
-    require(std::ranges::all_of(m_recipients, isSendable), Result::RecipientRefused);
+    if (m_failure.empty())
+        m_failure = std::move(reason);
+}
+
+std::string VXSendEmailMessage::describe(const VXException& failure) const
+{
+    const auto* fileFailure = dynamic_cast<const VXFileException*>(&failure);
+    const int error = fileFailure ? static_cast<int>(fileFailure->getSystemError()) : 0;
+    if (failure.getStatus() == VX_E_FILE_TIMEOUT || error == ETIMEDOUT) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_server.timeout).count();
+        return "timed out: no answer from " + m_server.host + " within " + std::to_string(seconds) + " seconds";
+    }
+    if (failure.getStatus() == VX_E_FILE_CANNOT_CONNECT)
+        return "cannot connect to " + m_server.host + (error ? std::string(": ") + std::strerror(error) : "");
+    if (failure.getStatus() == VX_E_ABORT)
+        return "interrupted";
+    return "the connection to " + m_server.host + " broke" + (error ? std::string(": ") + std::strerror(error) : "");
+}
+
+void VXSendEmailMessage::checkEnvelope()
+{
+    if (!isSendable(m_sender))
+        setFailure("the sender's address cannot be sent");
+    else if (m_recipients.empty())
+        setFailure("no recipients");
+    else if (!std::ranges::all_of(m_recipients, isSendable))
+        setFailure("a recipient's address cannot be sent");
+    require(m_failure.empty(), m_recipients.empty() ? Result::NoRecipients : Result::RecipientRefused);
 }
 
 void VXSendEmailMessage::connect()
 {
     try {
         m_connection.emplace(m_server.host, m_server.port, m_server.timeout);
-    } catch (const VXException&) {
+    } catch (const VXException& failure) {
+        setFailure(describe(failure));
         throw Result::ConnectionFailure;
     }
     require(readReply() == kReady);
@@ -134,6 +164,8 @@ void VXSendEmailMessage::readExtensions()
         if (line.starts_with("SIZE")) {
             m_serverTakesSize = true;
             const VXUINT64 limit = sizeLimitIn(line);
+            if (limit != 0 && m_messageSize.value_or(0) > limit)
+                setFailure("the message is larger than the server takes (" + std::to_string(limit) + " bytes)");
             require(limit == 0 || m_messageSize.value_or(0) <= limit, Result::TooLarge);
         } else if (line.starts_with("AUTH") && m_mechanism == Mechanism::None) {
             if (line.find("LOGIN") != line.npos)
@@ -204,7 +236,8 @@ void VXSendEmailMessage::sendData(VXStream* message)
             m_connection->write({line, length});
             m_connection->write(kLineEnd);
         }
-    } catch (const VXException&) {
+    } catch (const VXException& failure) {
+        setFailure(describe(failure));
         throw Result::ProtocolFailure;
     }
     m_takesCommands = true;
@@ -242,8 +275,9 @@ void VXSendEmailMessage::sendLine(std::string_view line, const std::string& trac
         m_connection->write(line);
         m_connection->write(kLineEnd);
         m_connection->flush();
-    } catch (const VXException&) {
+    } catch (const VXException& failure) {
         m_takesCommands = false;
+        setFailure(describe(failure));
         throw Result::ConnectionFailure;
     }
     m_trace(traced + std::string(kLineEnd));
@@ -255,10 +289,14 @@ int VXSendEmailMessage::readReply()
         std::string line;
         try {
             line = m_connection->readLine(kMaxLineLength + kLineEnd.size());
-        } catch (const VXException&) {
+            if (line.empty())
+                setFailure("the server closed the connection");
+        } catch (const VXException& failure) {
             // No reply is as bad as a malformed one.
+            setFailure(describe(failure));
         }
         m_trace(line + std::string(kLineEnd));
+        m_lastReply = line;
 
         line.resize(std::max(line.size(), kCodeLength + 1), ' ');
         int code = 0;

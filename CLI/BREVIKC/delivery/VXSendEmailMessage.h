@@ -27,6 +27,7 @@ public:
         /// Empty for no authentication. A server that offers none gets the message without.
         std::string user;
         VXSimpleSecureBuffer password;
+        /// How long to wait for the connection, for each reply and for each block sent; 0 waits for ever.
         std::chrono::milliseconds timeout = std::chrono::seconds(60);
     };
 
@@ -42,6 +43,8 @@ public:
 
     /// Holds the whole conversation, once. `message` is read from its position to its end, as lines of text.
     Result sendMessage(VXStream* message);
+    /// Why `sendMessage` failed, in words; the server's own reply when it refused.
+    const std::string& failure() const { return m_failure; }
 
 private:
     enum class Mechanism {
@@ -51,7 +54,7 @@ private:
     };
 
     // Each step throws a Result when it fails.
-    void checkEnvelope() const;
+    void checkEnvelope();
     void connect();
     void greet();
     void readExtensions();
@@ -66,6 +69,9 @@ private:
     int sendCredential(VXBytes secret);
     int readReply();
     void sendLine(std::string_view line, const std::string& traced);
+    /// Keeps the first reason given.
+    void setFailure(std::string reason);
+    std::string describe(const VXException& failure) const;
 
     const Server m_server;
     const Trace m_trace;
@@ -75,6 +81,9 @@ private:
     std::optional<VXEmailStream> m_connection;
     /// The lines of the last reply, without their codes.
     std::vector<std::string> m_replyLines;
+    /// The last line of the last reply, whole.
+    std::string m_lastReply;
+    std::string m_failure;
     /// Whether QUIT would be understood: after the greeting, but not inside the message.
     bool m_takesCommands = false;
     std::optional<VXUINT64> m_messageSize;
