@@ -376,3 +376,49 @@ def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ft
     network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-archiveeach=out", "-overwrite=never",
                     "one", "two", status=1)
     assert (work / "out/one.zip").exists() and not list(remote.iterdir())
+
+
+@pytest.mark.parametrize("delivery", ["ftp", "sftp", "mail", "encode"])
+def test_each_archive_and_then_its_source_are_moved_once_delivered(request, network, mail_room, work, remote, delivery):
+    for name in ("one", "two"):
+        (work / name).write_bytes(name.encode() * 1000)
+    if delivery == "mail":
+        room = mail_room()
+        brevikc, options = room.brevikc, [*MAIL, "-mailto=to@example.org"]
+    elif delivery == "encode":
+        brevikc, options = network.brevikc, ["-encode"]
+    else:
+        brevikc, options = network.brevikc, [f"-{delivery}=ann:{PASSWORD}@{request.getfixturevalue(delivery).address}"]
+    brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", "one", "two")
+
+    assert not (work / "one").exists() and not (work / "two").exists()
+    if delivery == "encode":
+        assert sorted(path.name for path in (work / "out").iterdir()) == ["one.zip.uue", "two.zip.uue"]
+        return
+    assert not list((work / "out").iterdir())
+    if delivery == "mail":
+        delivered = {name: data for _, message in room.received() for name, data in parts_of(message).items() if name}
+    else:
+        delivered = {path.name: path.read_bytes() for path in remote.iterdir()}
+    assert sorted(delivered) == ["one.zip", "two.zip"]
+    for name, data in delivered.items():
+        (work / name).write_bytes(data)
+        assert brevikc("-extract", "-directories", "-overwrite", name).status == 0
+    assert (work / "one").read_bytes() == b"one" * 1000 and (work / "two").read_bytes() == b"two" * 1000
+
+
+@pytest.mark.parametrize(
+    "options, names, failed",
+    [
+        (["-archiveeach=out"], ["a", "full"], "out/full.zip"),
+        (["-span=65536", "full.zip"], ["data"], "full.z01"),
+    ],
+)
+def test_an_upload_that_fails_is_the_file_named(ftp, network, work, remote, options, names, failed):
+    for name in names:
+        (work / name).write_bytes(os.urandom(150_000))
+    result = network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", *options, *names,
+                             status=CANNOT_UPLOAD)
+    # Long names are wrapped.
+    assert re.sub(r"\s", "", result.err).endswith(re.sub(r"\s", "", f"(E78) Unable to FTP archive file: {work / failed}"))
+    assert (work / failed).exists() and not any(path.name.startswith("full") for path in remote.iterdir())

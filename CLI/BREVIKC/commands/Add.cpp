@@ -136,7 +136,9 @@ bool addToArchive(ZipFile& zip)
 
     if (options.archiveEach && options.move && !zip.isStream())
         syncFiles(zip.getSegmentList());
-    deliverNewArchive(zip);
+    // ArchiveEach delivers each archive once it knows the files that it wrote.
+    if (!options.archiveEach)
+        deliverNewArchive(zip);
     return complete;
 }
 

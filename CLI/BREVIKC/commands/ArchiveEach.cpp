@@ -14,6 +14,9 @@
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileSearch.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr VXUINT32 kLongestName = 1024;
@@ -64,9 +67,15 @@ void ArchiveEachRun::run()
 
     // An archive may have been written over a file that was archived before it.
     std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isOutput(source); });
-    // Another run may have put an archive of its own in the place of one of ours since.
-    if (m_options.transferGiven)
-        uploadArchives(m_zip, m_uploads, [&](const VXString& file) { return m_archives.isOutput(file); });
+    if (m_options.transferGiven && uploadArchives(m_zip, m_uploads)) {
+        // Another run may have put an archive of its own in the place of one of ours since.
+        const auto isOurs = [&](const VXString& file) { return m_archives.isOutput(file); };
+        std::vector<VXString> ours;
+        std::ranges::copy_if(m_uploads, std::back_inserter(ours), isOurs);
+        m_archives.setDelivered(ours);
+        if (m_options.moveArchive)
+            removeMovedFiles(m_zip, m_archives.movableAfterUpload(m_uploads), isOurs);
+    }
     if (m_options.move)
         removeMovedFiles(m_zip, m_stored, [&](const VXString& source) { return m_archives.isSafeToRemove(source); });
 }

@@ -9,21 +9,26 @@
 
 #include <Arcavel/VXArchiveFactory.h>
 
-void deliverNewArchive(ZipFile& zip)
+Delivery deliverNewArchive(ZipFile& zip)
 {
     ZipOptions& options = zip.options();
     const bool isSent = options.transferGiven || options.mailArchive;
     if (options.encode)
         encodeArchive(zip, options.moveArchive && !isSent);
     if (!isSent)
-        return;
+        return options.encode && options.moveArchive ? Delivery::moved : Delivery::kept;
 
-    // ArchiveEach uploads, and then removes, all its archives together.
+    // ArchiveEach uploads all its archives together, once the last is made, and moves them then.
+    const bool uploadsLater = options.transferGiven && options.archiveEach;
     const std::vector<VXString>& files = zip.getSegmentList();
-    const bool uploaded = !options.transferGiven || options.archiveEach || ftpArchive(options, zip.name(), files);
+    const bool uploaded = !options.transferGiven || uploadsLater || ftpArchive(options, zip.name(), files);
     const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
-    if (options.moveArchive && !options.archiveEach && uploaded && mailed)
-        removeMovedFiles(zip, files);
+    if (!uploaded || !mailed)
+        return Delivery::failed;
+    if (!options.moveArchive || uploadsLater)
+        return Delivery::kept;
+    removeMovedFiles(zip, files);
+    return Delivery::moved;
 }
 
 bool prepareExistingArchive(ZipFile& zip)
@@ -49,8 +54,7 @@ void deliverExistingArchive(ZipFile& zip)
         removeMovedFiles(zip, zip.getSegmentList());
 }
 
-void uploadArchives(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove)
+bool uploadArchives(ZipFile& zip, std::span<const VXString> files)
 {
-    if (ftpArchive(zip.options(), files.front(), files) && zip.options().moveArchive)
-        removeMovedFiles(zip, files, mayRemove);
+    return ftpArchive(zip.options(), files.front(), files);
 }

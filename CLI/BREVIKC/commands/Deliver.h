@@ -10,8 +10,16 @@
 
 class ZipFile;
 
+/// What became of an archive that Add has just saved.
+enum class Delivery {
+    failed, ///< An upload or a mail did not arrive; the archive stays.
+    kept, ///< All that was asked has worked so far, and the archive stays: nothing moves it, or ArchiveEach's upload is
+          ///< still to come.
+    moved, ///< Sent or encoded into another file, and then removed under MoveArchive.
+};
+
 /// Encodes, uploads and mails the archive that Add has just saved, as far as the options ask for it.
-void deliverNewArchive(ZipFile& zip);
+Delivery deliverNewArchive(ZipFile& zip);
 
 /// Prints the header of a command that takes an archive as it is. A split archive is opened as well, since only its
 /// directory names the other segments. False when it could not be opened; the error has been reported.
@@ -20,6 +28,5 @@ bool prepareExistingArchive(ZipFile& zip);
 /// The commands that upload or mail an archive as it is.
 void deliverExistingArchive(ZipFile& zip);
 
-/// Uploads all the files that ArchiveEach has made in one transfer; under MoveArchive, removes those that `mayRemove`
-/// allows.
-void uploadArchives(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove);
+/// Uploads all the files that ArchiveEach has made in one transfer. False when they did not all arrive.
+bool uploadArchives(ZipFile& zip, std::span<const VXString> files);

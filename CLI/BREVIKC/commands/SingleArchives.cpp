@@ -1,6 +1,7 @@
 #include "BREVIKC/commands/SingleArchives.h"
 
 #include "BREVIKC/commands/Add.h"
+#include "BREVIKC/commands/Deliver.h"
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/OtherRuns.h"
@@ -10,6 +11,7 @@
 #include "fs/FileSystem.h"
 
 #include <algorithm>
+#include <iterator>
 
 SingleArchives::SingleArchives(ZipFile& zip, VX_OVERWRITE mode) : m_zip(zip), m_mode(mode)
 {
@@ -36,10 +38,15 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     m_zip.holdArchive(std::move(lock));
     Stored record{versionOfFile(source), {}};
     const bool stored = addToArchive(m_zip);
-    if (options.preview || options.isOptionSpecified(OPT_LISTFILE) || m_zip.isStream())
+    if (options.preview || options.isOptionSpecified(OPT_LISTFILE))
         return stored;
+    if (m_zip.isStream()) {
+        deliverNewArchive(m_zip);
+        return stored;
+    }
 
-    for (const VXString& file : m_zip.getSegmentList()) {
+    const std::vector<VXString> files = m_zip.getSegmentList();
+    for (const VXString& file : files) {
         const std::optional<VXFileIdentity> identity = identityOf(file);
         if (identity)
             m_outputs.insert(*identity);
@@ -47,7 +54,26 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     }
     if (stored)
         m_stored.insert_or_assign(source, std::move(record));
+
+    const Delivery delivery = deliverNewArchive(m_zip);
+    if (delivery == Delivery::moved)
+        setDelivered(files);
+    else if (delivery == Delivery::failed)
+        m_undelivered.insert(files.begin(), files.end());
     return stored;
+}
+
+void SingleArchives::setDelivered(std::span<const VXString> files)
+{
+    m_delivered.insert(files.begin(), files.end());
+}
+
+std::vector<VXString> SingleArchives::movableAfterUpload(std::span<const VXString> files) const
+{
+    std::vector<VXString> movable;
+    std::ranges::copy_if(files, std::back_inserter(movable),
+                         [this](const VXString& file) { return !m_undelivered.contains(file); });
+    return movable;
 }
 
 bool SingleArchives::isOutput(VXCSTR name) const
@@ -61,8 +87,9 @@ bool SingleArchives::isSafeToRemove(const VXString& source) const
     const auto found = m_stored.find(source);
     if (found == m_stored.end() || !found->second.source || found->second.source != versionOfFile(source))
         return false;
-    return std::ranges::all_of(found->second.archive,
-                               [](const auto& file) { return file.second && file.second == identityOf(file.first); });
+    return std::ranges::all_of(found->second.archive, [this](const auto& file) {
+        return m_delivered.contains(file.first) || (file.second && file.second == identityOf(file.first));
+    });
 }
 
 std::optional<VXString> SingleArchives::chooseHeldName(const VXString& source, VXString name, const NextName& next,

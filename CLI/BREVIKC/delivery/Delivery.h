@@ -14,5 +14,5 @@ class ZipOptions;
 /// Mails each file as the attachment of a message of its own.
 [[nodiscard]] bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
 
-/// Uploads the files by FTP or SFTP.
+/// Uploads the files by FTP or SFTP. Its error names the file that did not arrive.
 [[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);

@@ -136,8 +136,8 @@ bool upload(const ZipOptions& options, VXCSTR path)
     return false;
 }
 
-/// Stops at the first failure; the files before it stay on the server.
-bool performFTP(const ZipOptions& options, std::span<const VXString> files)
+/// Stops at the first failure; the files before it stay on the server. Returns how many arrived.
+std::size_t performFTP(const ZipOptions& options, std::span<const VXString> files)
 {
     std::size_t sent = 0;
     try {
@@ -151,12 +151,12 @@ bool performFTP(const ZipOptions& options, std::span<const VXString> files)
     }
     if (sent > 0)
         printLine(L"Disconnecting");
-    return sent == files.size();
+    return sent;
 }
 
 } // namespace
 
-bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files)
+bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
 {
     if (!options.isCommand({CMD_FTP, CMD_SFTP}) && options.lastWarning != 0) {
         reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
@@ -164,12 +164,13 @@ bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXStrin
     }
     if (options.displayMask & DISPLAY_DETAIL)
         printNewLine();
-    if (performFTP(options, files))
+    const std::size_t sent = performFTP(options, files);
+    if (sent == files.size())
         return true;
 
     if (g_abort)
         reportError(ERR_USER_ABORT);
     else
-        reportError(ERR_CANNOT_TRANSFER, archiveName);
+        reportError(ERR_CANNOT_TRANSFER, files[sent]);
     return false;
 }

@@ -1,6 +1,7 @@
 """An FTP server on a free port of the loopback address, which it prints. It serves the folder named first.
 
-It drops the connection on a file named hangup.zip, and never answers for one named stall.zip. The user "keeper" has
+It drops the connection on a file named hangup.zip, never answers for one named stall.zip, and has no room for one whose
+name begins with "full". The user "keeper" has
 the same password as "ann", and must also give the account "an account".
 """
 
@@ -35,6 +36,8 @@ class Handler(FTPHandler):
             self.close()
         elif (command, argument) == ("STOR", "stall.zip"):
             print("stalled", flush=True)
+        elif command == "STOR" and argument.startswith("full"):
+            self.respond("452 No space left on device.")
         else:
             # Like the usual servers, take "~" for the login folder.
             super().pre_process_command(line, command, "/" if argument == "~" else argument)
