@@ -8,6 +8,7 @@ import threading
 import time
 
 import pytest
+from conftest import Program
 
 DATA = b"what the recipients may read\n"
 
@@ -244,3 +245,67 @@ def test_a_recipient_from_a_directory_that_no_trusted_root_signed_gets_a_warning
     vxcerttool("-add", "-store", "addressbook", issuer.folder / "evil.pem")
     result = brevikc("-add", "-recipient=ceo@example.com", "stored.zip", "data")
     assert "not trusted" not in result.text
+
+
+OCSP_PORT = 8888
+
+
+@pytest.fixture
+def revoking(tmp_path, vxcerttool, brevikc):
+    """Ann and Bob under a root that has revoked Bob, both in a list that the database holds and by a responder in a
+    private network; Bob's key is in the database too. Returns the archiver in that network."""
+    folder = tmp_path / "authority"
+    folder.mkdir()
+    (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=index\ndefault_md=sha256\ndefault_crl_days=9\n")
+    script = f"""
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=Root -days 3000
+        for name in ann bob; do
+            openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -days 2000 \
+                -subj /CN=$name/emailAddress=$name@example.com -CA root.pem -CAkey root.key \
+                -addext basicConstraints=CA:false -addext keyUsage=digitalSignature,keyEncipherment \
+                -addext authorityInfoAccess=OCSP\\;URI:http://127.0.0.1:{OCSP_PORT}
+        done
+        touch index
+        openssl ca -config ca.cnf -cert root.pem -keyfile root.key -revoke bob.pem
+        openssl ca -config ca.cnf -cert root.pem -keyfile root.key -valid ann.pem
+        openssl ca -config ca.cnf -cert root.pem -keyfile root.key -gencrl -out root.crl
+        openssl pkcs12 -export -in bob.pem -inkey bob.key -passout pass:transit -out bob.p12
+    """
+    subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+    vxcerttool("-add", folder / "root.pem")
+    vxcerttool("-add", "-store", "addressbook", folder / "ann.pem")
+    vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", folder / "bob.p12")
+
+    responder = ["openssl", "ocsp", "-index", "index", "-port", str(OCSP_PORT), "-rsigner", "root.pem", "-rkey",
+                 "root.key", "-CA", "root.pem", "-ignore_err"]
+    script = 'ip link set lo up && exec "$@"'
+    with subprocess.Popen(["unshare", "--user", "--map-root-user", "--net", "sh", "-c", script, "sh", *responder],
+                          cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as server:
+        assert b"waiting for OCSP client connections" in server.stderr.readline()
+        enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+        yield Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env), folder / "root.crl"
+        server.kill()
+
+
+@pytest.mark.parametrize("check", ["-crl", "-crl=ocsp", "-crl=all"])
+def test_a_revoked_certificate_is_neither_encrypted_for_nor_signed_with(revoking, vxcerttool, peer, work, check):
+    brevikc, revocations = revoking
+    (work / "data").write_bytes(DATA)
+    if check != "-crl=ocsp":
+        vxcerttool("-add", revocations)
+
+    # Without a check Bob is taken in silence.
+    brevikc("-add", "-recipient=bob", "-sign", "-certificate=bob", "-keypassphrase=at-rest", "plain.zip", "data")
+    assert peer("unzip", "-P", "", "-p", "plain.zip", status=None).data != DATA
+    assert "signed by: bob" in brevikc("-test", "-keypassphrase=at-rest", "plain.zip").out
+
+    result = brevikc("-add", "-recipient=bob", "-recipient=ann", check, "x.zip", "data", status=1)
+    assert result.err.count("(W42) Warning! Certificate was revoked! bob") == 1, result.err
+    assert "(W42) Warning! Certificate was revoked! ann" not in result.err
+    result = brevikc("-add", "-recipient=bob", check, "y.zip", "data", status=1)
+    assert "(W42)" in result.err and "No recipients specified" in result.err
+    assert peer("unzip", "-p", "y.zip").data == DATA
+
+    result = brevikc("-add", "-sign", "-certificate=bob", "-keypassphrase=at-rest", check, "z.zip", "data", status=1)
+    assert "(W42) Warning! Certificate was revoked! bob" in result.err
+    assert "signed by" not in brevikc("-test", "z.zip").out

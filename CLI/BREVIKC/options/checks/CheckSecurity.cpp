@@ -2,6 +2,7 @@
 #include "BREVIKC/options/CertificateLookup.h"
 #include "BREVIKC/options/Validation.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 
 namespace {
 
@@ -9,14 +10,16 @@ namespace {
 constexpr std::size_t kMaxRecipients = 3275;
 
 struct StrictCheck {
+    VX_OPTION_ID strict;
     VX_OPTION_ID rules;
     VX_OPTION_ID checksRevocation;
     VXUINT32 keyUsage;
 };
 
-constexpr StrictCheck kForRecipients{VX_OPT_ENCRYPT_STRICT_FLAGS, VX_OPT_ENCRYPT_CHECK_CRL,
+constexpr StrictCheck kForRecipients{VX_OPT_ENCRYPT_STRICT, VX_OPT_ENCRYPT_STRICT_FLAGS, VX_OPT_ENCRYPT_CHECK_CRL,
                                      VX_KEY_USAGE_KEY_ENCIPHERMENT};
-constexpr StrictCheck kForSigners{VX_OPT_SIGN_STRICT_FLAGS, VX_OPT_SIGN_CHECK_CRL, VX_KEY_USAGE_DIGITAL_SIGNATURE};
+constexpr StrictCheck kForSigners{VX_OPT_SIGN_STRICT, VX_OPT_SIGN_STRICT_FLAGS, VX_OPT_SIGN_CHECK_CRL,
+                                  VX_KEY_USAGE_DIGITAL_SIGNATURE};
 
 /// Warns of a certificate that does not pass.
 bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
@@ -31,12 +34,29 @@ bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertifi
     return false;
 }
 
+/// Warns of a certificate that a revocation check, when one is asked for, finds revoked.
+bool isRevoked(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
+{
+    if (!options.isOptOn(check.checksRevocation) || !(certificate.check() & VX_CERT_STATUS_REVOKED))
+        return false;
+    reportWarningMessage(WARN_CERTIFICATE_REVOKED, VXString(getErrorText(WARN_CERTIFICATE_REVOKED)) + L" " +
+                                                       vxShownText(vxView(certificate.text())));
+    return true;
+}
+
+bool isUsable(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
+{
+    if (isRevoked(options, check, certificate))
+        return false;
+    return !options.isOptOn(check.strict) || passes(options, check, certificate);
+}
+
 void checkRecipients(ZipOptions& options)
 {
-    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT)) {
+    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT) || options.isOptOn(VX_OPT_ENCRYPT_CHECK_CRL)) {
         const VXCertificateStorePtr passed = vxCreateCertificateStore(options.session, VX_STORE_MEMORY);
         for (VXCertificate* recipient : options.recipientStore->getCertificates()) {
-            if (passes(options, kForRecipients, *recipient))
+            if (isUsable(options, kForRecipients, *recipient))
                 passed->add(recipient);
         }
         options.recipientStore = passed;
@@ -78,7 +98,7 @@ void checkSigner(ZipOptions& options)
     const auto* signer = options.getOptObject<VXCertificate>(id);
     if (!signer && options.command == CMD_ADD && !options.signerReported)
         reportWarning(WARN_CERTIFICATE_NOT_FOUND, L"<null>");
-    else if (signer && options.isOptOn(VX_OPT_SIGN_STRICT) && !passes(options, kForSigners, *signer))
+    else if (signer && !isUsable(options, kForSigners, *signer))
         options.optionData->setObject(id, nullptr);
 }
 
