@@ -69,16 +69,35 @@ REASONS = {
     "folder-writable": "the folder {module.parent} can be written by others",
     "configuration-writable": "it can be written by others",
     "configuration-of-another": "it belongs to another user",
+    "link-in-writable-folder": "the folder {shared} can be written by others",
+    "link-to-folder-in-writable-folder": "the folder {shared} can be written by others",
+    "link-of-another": "the link {shared}/evil.so belongs to another user",
 }
 
 
 @pytest.mark.parametrize("case", ["relative", "parent-relative", "module-writable", "module-of-another",
-                                  "folder-writable", "configuration-writable", "configuration-of-another"])
-def test_a_module_that_someone_else_could_have_put_there_is_not_loaded(brevikc, work, home, module, marker, case):
+                                  "folder-writable", "configuration-writable", "configuration-of-another",
+                                  "link-in-writable-folder", "link-to-folder-in-writable-folder", "link-of-another"])
+def test_a_module_that_someone_else_could_have_put_there_is_not_loaded(brevikc, work, home, tmp_path, module, marker,
+                                                                       case):
     (work / "data").write_text("data\n")
     configure(home, module)
     refused = module
-    if case == "relative":
+    # Others may swap a link in a folder that they can write, or one of their own in a sticky folder.
+    shared = tmp_path / "shared"
+    if case.startswith("link"):
+        shared.mkdir()
+        os.chmod(shared, 0o1777 if case == "link-of-another" else 0o777)
+        refused = shared / "evil.so"
+        if case == "link-to-folder-in-writable-folder":
+            (shared / "modules").symlink_to(module.parent)
+            refused = shared / "modules/evil.so"
+        else:
+            refused.symlink_to(module)
+        if case == "link-of-another":
+            os.lchown(refused, ANOTHER_USER, ANOTHER_USER)
+        configure(home, refused)
+    elif case == "relative":
         os.replace(module, work / "evil.so")
         configure(home, "./evil.so")
         refused = "./evil.so"
@@ -94,13 +113,15 @@ def test_a_module_that_someone_else_could_have_put_there_is_not_loaded(brevikc, 
     elif case == "configuration-writable":
         os.chmod(home / "pkcs11.cfg", 0o666)
         refused = home / "pkcs11.cfg"
-    else:
+    elif case == "configuration-of-another":
         os.chown(home / "pkcs11.cfg", ANOTHER_USER, ANOTHER_USER)
         refused = home / "pkcs11.cfg"
 
     result = brevikc("-add", "-pkcs11", "x.zip", "data", status=1)
     assert not marker.exists()
-    assert f"Warning! Cannot open file: {refused} ({REASONS[case].format(module=module)})" in " ".join(result.text.split())
+    reason = REASONS[case].format(module=module, shared=shared)
+    # Long names are wrapped, even inside a word.
+    assert "".join(f"Warning! Cannot open file: {refused} ({reason})".split()) in "".join(result.text.split())
     # The archive is made all the same, without the tokens.
     assert (work / "x.zip").exists()
 
