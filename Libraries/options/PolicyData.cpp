@@ -4,6 +4,7 @@
 #include "options/FieldTable.h"
 #include "options/GUIOptionData.h"
 #include "options/PolicySigners.h"
+#include "options/RegularFile.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXArchiveOptions.h>
@@ -160,8 +161,11 @@ VXUINT32 PolicyData::load(VXCSTR path, VXUINT32 flags, VXCSTR signerFile)
 
 VXUINT32 PolicyData::loadFile(VXCSTR path, VXUINT32 flags, VXCSTR signerFile)
 {
+    const VXStreamPtr file = openRegularFile(path);
+    if (!file)
+        return VX_POLICY_NOT_AN_ARCHIVE;
     const auto archive =
-        unlessDamaged([&] { return vxOpenArchiveFile(m_session, nullptr, path, VX_ARCHIVE_TYPE_ZIP, nullptr); });
+        unlessDamaged([&] { return vxOpenArchiveStream(m_session, nullptr, file, VX_ARCHIVE_TYPE_ZIP, nullptr); });
     if (!archive || !*archive)
         return VX_POLICY_NOT_AN_ARCHIVE;
     vxCreateFileSystem()->getFileStat(m_stat, path);

@@ -1,4 +1,5 @@
 #include "options/PolicySigners.h"
+#include "options/RegularFile.h"
 
 #include <Arcavel/VXContingencyKey.h>
 #include <Arcavel/VXExtractArchive.h>
@@ -7,11 +8,11 @@
 #include <Arcavel/VXZip.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 
 namespace {
 
+constexpr std::size_t kReadSize = 4096;
 constexpr char kSection[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TALMEX\\BREVIK80\\Policy]";
 constexpr char kFlagsValue[] = "\"Flags\"=dword:";
 constexpr char kStrictFlagsValue[] = "\"StrictCheckFlags\"=dword:";
@@ -114,12 +115,15 @@ bool PolicySigners::parse(const std::string& text, VXUINT32& flags, VXUINT32& st
 
 VXUINT32 PolicySigners::load(VXCSTR path)
 {
-    std::ifstream file(vxNarrow(path), std::ios::binary);
+    const VXStreamPtr file = openRegularFile(path);
     if (!file)
         return VX_E_FAIL;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string text;
+    char block[kReadSize];
+    for (VXUINT32 count; (count = file->read(block, sizeof block)) > 0;)
+        text.append(block, count);
     VXBuffer certificates;
-    if (file.bad() || !parse(text, m_flags, m_strictFlags, certificates))
+    if (!parse(text, m_flags, m_strictFlags, certificates))
         return VX_E_FAIL;
     if (!certificates.isEmpty())
         m_trusted->load(certificates.base(), certificates.size(), 0);

@@ -1,5 +1,6 @@
 """An administrator's policy, made and installed as docs/policy.md says, in a private installation folder."""
 
+import os
 import re
 import shutil
 import subprocess
@@ -164,6 +165,17 @@ def test_a_policy_that_cannot_be_verified_stops_an_add(installed, admin, tmp_pat
     assert f"(E84) Fatal policy error - {code}, contact your system administrator" in result.err
     assert not (work / "a.zip").exists()
     assert "(W78)" in installed("-view", "missing.zip", status=None).err
+
+
+@pytest.mark.parametrize("name, code", [("policy.vlp", "10,001"), ("policy_cert.dat", "10,005")])
+def test_a_fifo_in_place_of_a_policy_file_is_refused_at_once(installed, tmp_path, work, name, code):
+    fifo = tmp_path / "opt/Policy" / name
+    fifo.unlink()
+    os.mkfifo(fifo)
+    result = installed("-add", "-pass=long enough", "a.zip", "f", status=84, timeout=60)
+    assert f"(E84) Fatal policy error - {code}, contact your system administrator" in result.err
+    assert not (work / "a.zip").exists()
+    assert f"(W78) Warning! Policy error - {code}" in installed("-view", "missing.zip", status=None, timeout=60).err
 
 
 def pgp_cipher(peer, archive):
