@@ -34,6 +34,30 @@ def admin(tmp_path, environment):
     return folder, env
 
 
+def test_the_documented_steps_work_again_under_the_policy_that_they_installed(tmp_path, work, environment, peer):
+    folder = tmp_path / "admin"
+    (folder / "home").mkdir(parents=True)
+    (tmp_path / "opt/bin").mkdir(parents=True)
+    shutil.copy(BIN / "brevikc", tmp_path / "opt/bin")
+    # The administrator's own commands are those of the installation.
+    env = {**environment, "HOME": str(folder / "home"), "PATH": f"{tmp_path / 'opt/bin'}:{BIN}:{environment['PATH']}",
+           "PREFIX": str(tmp_path / "opt"), "KEY_PASSPHRASE": KEY_PASSPHRASE}
+    installed = Program([*AS_UNKNOWN_USER, tmp_path / "opt/bin/brevikc"], work, environment)
+    (steps,) = re.findall(r"```sh\n(.*?)```", (ROOT / "docs/policy.md").read_text(), re.S)
+
+    run(steps, folder, env)
+    installed("-add", "-pass=long enough", "a.zip", "f")
+    assert methods(peer, work / "a.zip") == ["pkAES-256-Cert Deflate"]
+
+    # "To change the policy, edit policy.xml and repeat steps 4 and 6."
+    (folder / "policy.xml").write_text((folder / "policy.xml").read_text().replace('length="256"', 'length="128"'))
+    numbered = {step[2]: step for step in re.split(r"^(?=# \d\. )", steps, flags=re.M) if step}
+    run(numbered["4"] + numbered["6"], folder, env)
+    installed("-add", "-pass=long enough", "b.zip", "f")
+    assert methods(peer, work / "b.zip") == ["pkAES-128-Cert Deflate"]
+    assert "(E89)" in installed("-add", "c.zip", "f", status=89).err
+
+
 @pytest.fixture
 def installed(tmp_path, work, environment, admin):
     """Runs the installed program as a user of the installation."""
