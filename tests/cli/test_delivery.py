@@ -151,7 +151,8 @@ def test_an_address_that_could_name_another_is_refused_before_connecting(mail_ro
 @pytest.mark.parametrize("signal_number, status", [(signal.SIGWINCH, 0), (signal.SIGINT, ABORTED)])
 def test_only_an_interrupt_breaks_off_the_wait_for_the_server(mail_room, work, signal_number, status):
     room = mail_room("pause")
-    command = room.brevikc.argv("-add", *MAIL, "-mailto=to@example.org", "-movearchive", "a.zip", "data")
+    # A time-out of 0 waits for ever.
+    command = room.brevikc.argv("-add", *MAIL, "-mailto=to@example.org", "-timeout=0", "-movearchive", "a.zip", "data")
     with subprocess.Popen(command, cwd=work, env=room.brevikc.env, stdin=subprocess.DEVNULL) as archiver:
         assert room.server.stdout.readline() == b"paused\n"
         archiver.send_signal(signal_number)

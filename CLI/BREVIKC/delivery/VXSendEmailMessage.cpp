@@ -164,9 +164,10 @@ void VXSendEmailMessage::readExtensions()
         if (line.starts_with("SIZE")) {
             m_serverTakesSize = true;
             const VXUINT64 limit = sizeLimitIn(line);
-            if (limit != 0 && m_messageSize.value_or(0) > limit)
+            const bool fits = limit == 0 || m_messageSize.value_or(0) <= limit;
+            if (!fits)
                 setFailure("the message is larger than the server takes (" + std::to_string(limit) + " bytes)");
-            require(limit == 0 || m_messageSize.value_or(0) <= limit, Result::TooLarge);
+            require(fits, Result::TooLarge);
         } else if (line.starts_with("AUTH") && m_mechanism == Mechanism::None) {
             if (line.find("LOGIN") != line.npos)
                 m_mechanism = Mechanism::Login;
