@@ -298,6 +298,10 @@ def test_a_revoked_certificate_is_neither_encrypted_for_nor_signed_with(revoking
     brevikc("-add", "-recipient=bob", "-sign", "-certificate=bob", "-keypassphrase=at-rest", "plain.zip", "data")
     assert peer("unzip", "-P", "", "-p", "plain.zip", status=None).data != DATA
     assert "signed by: bob" in brevikc("-test", "-keypassphrase=at-rest", "plain.zip").out
+    # Bob's own key still opens what was encrypted for it before, and only the signature gets the warning.
+    result = brevikc("-extract", "-recipient=bob", "-keypassphrase=at-rest", check, "plain.zip", "out/", status=1)
+    assert (work / "out/data").read_bytes() == DATA
+    assert "(W42) Warning! Certificate was revoked!\n" in result.err and "revoked! bob" not in result.err
 
     result = brevikc("-add", "-recipient=bob", "-recipient=ann", check, "x.zip", "data", status=1)
     assert result.err.count("(W42) Warning! Certificate was revoked! bob") == 1, result.err

@@ -34,29 +34,33 @@ bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertifi
     return false;
 }
 
-/// Warns of a certificate that a revocation check, when one is asked for, finds revoked.
-bool isRevoked(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
+/// Warns of a certificate that the revocation check finds revoked.
+bool isRevoked(const VXCertificate& certificate)
 {
-    if (!options.isOptOn(check.checksRevocation) || !(certificate.check() & VX_CERT_STATUS_REVOKED))
+    if (!(certificate.check() & VX_CERT_STATUS_REVOKED))
         return false;
     reportWarningMessage(WARN_CERTIFICATE_REVOKED, VXString(getErrorText(WARN_CERTIFICATE_REVOKED)) + L" " +
                                                        vxShownText(vxView(certificate.text())));
     return true;
 }
 
-bool isUsable(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
+/// `checksRevocation` asks for the revocation check even without the strict ones.
+bool isUsable(const ZipOptions& options, const StrictCheck& check, bool checksRevocation,
+              const VXCertificate& certificate)
 {
-    if (isRevoked(options, check, certificate))
+    if (checksRevocation && isRevoked(certificate))
         return false;
     return !options.isOptOn(check.strict) || passes(options, check, certificate);
 }
 
 void checkRecipients(ZipOptions& options)
 {
-    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT) || options.isOptOn(VX_OPT_ENCRYPT_CHECK_CRL)) {
+    // Only what is encrypted now must not be for a revoked certificate; reading needs no check of one's own.
+    const bool checksRevocation = options.command == CMD_ADD && options.isOptOn(VX_OPT_ENCRYPT_CHECK_CRL);
+    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT) || checksRevocation) {
         const VXCertificateStorePtr passed = vxCreateCertificateStore(options.session, VX_STORE_MEMORY);
         for (VXCertificate* recipient : options.recipientStore->getCertificates()) {
-            if (isUsable(options, kForRecipients, *recipient))
+            if (isUsable(options, kForRecipients, checksRevocation, *recipient))
                 passed->add(recipient);
         }
         options.recipientStore = passed;
@@ -98,7 +102,7 @@ void checkSigner(ZipOptions& options)
     const auto* signer = options.getOptObject<VXCertificate>(id);
     if (!signer && options.command == CMD_ADD && !options.signerReported)
         reportWarning(WARN_CERTIFICATE_NOT_FOUND, L"<null>");
-    else if (signer && !isUsable(options, kForSigners, *signer))
+    else if (signer && !isUsable(options, kForSigners, options.isOptOn(VX_OPT_SIGN_CHECK_CRL), *signer))
         options.optionData->setObject(id, nullptr);
 }
 
