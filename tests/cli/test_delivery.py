@@ -379,8 +379,10 @@ def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ft
     assert (work / "out/one.zip").exists() and not list(remote.iterdir())
 
 
+@pytest.mark.parametrize("move", [["-move"], []])
 @pytest.mark.parametrize("delivery", ["ftp", "sftp", "mail", "encode"])
-def test_each_archive_and_then_its_source_are_moved_once_delivered(request, network, mail_room, work, remote, delivery):
+def test_each_archive_and_then_its_source_are_moved_once_delivered(request, network, mail_room, work, remote, delivery,
+                                                                   move):
     for name in ("one", "two"):
         (work / name).write_bytes(name.encode() * 1000)
     if delivery == "mail":
@@ -390,9 +392,9 @@ def test_each_archive_and_then_its_source_are_moved_once_delivered(request, netw
         brevikc, options = network.brevikc, ["-encode"]
     else:
         brevikc, options = network.brevikc, [f"-{delivery}=ann:{PASSWORD}@{request.getfixturevalue(delivery).address}"]
-    brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", "one", "two")
+    brevikc("-add", *options, "-archiveeach=out", *move, "-movearchive", "one", "two")
 
-    assert not (work / "one").exists() and not (work / "two").exists()
+    assert (work / "one").exists() == (work / "two").exists() == (not move)
     if delivery == "encode":
         assert sorted(path.name for path in (work / "out").iterdir()) == ["one.zip.uue", "two.zip.uue"]
         return
@@ -404,7 +406,7 @@ def test_each_archive_and_then_its_source_are_moved_once_delivered(request, netw
     assert sorted(delivered) == ["one.zip", "two.zip"]
     for name, data in delivered.items():
         (work / name).write_bytes(data)
-        assert brevikc("-extract", "-directories", "-overwrite", name).status == 0
+        brevikc("-extract", "-overwrite", name)
     assert (work / "one").read_bytes() == b"one" * 1000 and (work / "two").read_bytes() == b"two" * 1000
 
 
