@@ -107,6 +107,11 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     if (!reportOpening(result, status, stream->m_fileName))
         return {};
     stream->adoptOwnHandle(file);
+    if ((flags & VX_FILE_STREAM_DELETE_ON_CLOSE) && unlink(vxNarrow(stream->m_fileName).c_str()) == 0) {
+        // The name may be another's by the time this closes.
+        stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
+        stream->m_unlinked = true;
+    }
     return stream;
 }
 
@@ -471,7 +476,24 @@ VXStreamPtr FileStream::clone()
     if (m_fileName.isEmpty())
         return {};
     flushWrites();
+    if (m_unlinked)
+        return cloneUnlinked();
     VXStreamPtr copy = create(m_fileName, m_access, m_share, VX_OPEN_EXISTING);
+    copy->seek(static_cast<VXINT64>(m_currentPos), VX_SEEK_DIR_BEGIN, 0);
+    return copy;
+}
+
+VXStreamPtr FileStream::cloneUnlinked()
+{
+    // The kernel still opens a file that has lost its name through the descriptor's entry in /proc.
+    VXUINT32 status = VX_S_OK;
+    const VXString handlePath(("/proc/self/fd/" + std::to_string(fileno(m_file))).c_str());
+    const VXStreamPtr copy = create(handlePath, m_access, m_share, VX_OPEN_EXISTING, &status);
+    if (!copy)
+        return {};
+    auto& twin = *vx_qi<FileStream>(copy);
+    twin.m_fileName = m_fileName;
+    twin.m_unlinked = true;
     copy->seek(static_cast<VXINT64>(m_currentPos), VX_SEEK_DIR_BEGIN, 0);
     return copy;
 }

@@ -63,6 +63,7 @@ private:
     void adoptOwnHandle(FILE* file, bool isNewFile = false, std::size_t bufferSize = kBufferSize);
     void adoptHandle(FILE* file, VXINT64 position);
     VXUINT32 openCreatingParents(const VXStat* stat);
+    VXStreamPtr cloneUnlinked();
     void flushWrites();
     void flushHandle();
     void startWritebackIfDue();
@@ -93,6 +94,8 @@ private:
     /// Set for a file that is synced when complete: it is then synced in the background while the rest is still
     /// being made.
     bool m_writesBehind = false;
+    /// Deleted when made, so that not even a kill leaves it behind: it is reached through the handle alone.
+    bool m_unlinked = false;
     VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
     std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
     /// With VX_FILE_STREAM_READ_BLOCKS, for a file opened only for reading: it then reads by position, and stdio
