@@ -105,3 +105,42 @@ def vxcerttool(work, environment):
 def peer(work, environment):
     """Runs another tool in the same folder: peer("unzip", "-t", "a.zip")."""
     return Program([], work, environment)
+
+
+OTHER_USER = 54321
+
+
+def _reachable_by_others(path):
+    return all(folder.stat().st_mode & 0o001 for folder in (path, *path.parents))
+
+
+@pytest.fixture
+def as_another_user(tmp_path, tmp_path_factory):
+    """Makes a program run as a user who owns nothing of the build, in a folder of its own that is also its home.
+
+    Only root can become someone else, and only where the programs can be reached by everyone."""
+    if os.geteuid() != 0:
+        pytest.skip("only root can run a program as another user")
+    if not _reachable_by_others(BIN):
+        pytest.skip(f"{BIN} cannot be reached by other users")
+    base = tmp_path_factory.getbasetemp()
+    for folder in (tmp_path, *tmp_path.parents):
+        if not _reachable_by_others(folder):
+            folder.chmod(folder.stat().st_mode | 0o001)
+        if folder == base:
+            break
+    if not _reachable_by_others(tmp_path):
+        pytest.skip(f"{tmp_path} cannot be reached by other users")
+    own = _folder(tmp_path / "other")
+    environment = {
+        "PATH": "/usr/bin:/bin",
+        "HOME": str(own),
+        "TMPDIR": str(_folder(own / "tmp")),
+        "LC_ALL": "C.UTF-8",
+        "TZ": "UTC",
+        **SANITIZER_OPTIONS,
+    }
+    for path in (own, own / "tmp"):
+        os.chown(path, OTHER_USER, OTHER_USER)
+    switch = ["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}", "--clear-groups"]
+    return lambda program: Program([*switch, BIN / program], own, environment)

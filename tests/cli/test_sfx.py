@@ -5,7 +5,7 @@ import re
 import zipfile
 
 import pytest
-from conftest import FAILURE
+from conftest import BIN, FAILURE
 
 # What every dynamically linked program is given, beside the C library itself.
 OF_THE_SYSTEM = {"linux-vdso.so.1", "libc.so.6"}
@@ -116,3 +116,32 @@ def test_the_self_extractor_writes_nowhere_but_below_its_folder(brevikc, work, t
     folder = run_in_empty_folder(work / "crafted.exe", status=None)
     assert sorted(path for path in tmp_path.iterdir() if path != folder) == before
     assert not (tmp_path / "through").exists() and (folder / "fine").read_text() == "fine"
+
+
+def test_another_user_makes_self_extractors_with_the_build_trees_library(as_another_user):
+    brevikc = as_another_user("brevikc")
+    (brevikc.cwd / "f").write_text("data")
+    assert re.search(r"\n    LNX2X_\w+ +- ", brevikc("-listsfxtypes").out)
+    brevikc("-add", "-sfx", "s", "f")
+    assert zipfile.ZipFile(brevikc.cwd / "s.exe").read("f") == b"data"
+
+
+@pytest.mark.parametrize(
+    "spoil, named",
+    [
+        (lambda library: library.chmod(0), "lib.dat (Permission denied)"),
+        (lambda library: library.with_name("lib.dat.key").unlink(), "lib.dat.key (No such file or directory)"),
+    ],
+    ids=["unreadable library", "missing key"],
+)
+@pytest.mark.parametrize("command", [["-listsfxtypes"], ["-add", "-sfx", "s", "f"]], ids=["list", "add"])
+def test_a_library_that_cannot_be_read_is_named_with_the_reason(brevikc, work, spoil, named, command):
+    library = work / "lib.dat"
+    library.write_bytes((BIN / "vxsfxs.dat").read_bytes())
+    library.with_name("lib.dat.key").write_bytes((BIN / "vxsfxs.dat.key").read_bytes())
+    spoil(library)
+    (work / "f").write_text("data")
+    result = brevikc(*command, status=13, env={"VXSFXSDATA": str(library)})
+    # Long lines are folded wherever they reach the margin, even inside a word.
+    assert "".join(f"(E13) Cannot open file: {work / named}".split()) in "".join(result.err.split())
+    assert not (work / "s.exe").exists()

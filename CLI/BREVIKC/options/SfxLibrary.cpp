@@ -5,11 +5,17 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "fs/Descriptor.h"
 #include "fs/FileSystem.h"
+#include "zip/sfx/ZipSfxLibrary.h"
 
 #include <Arcavel/VXArchiveOptions.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -95,6 +101,15 @@ void fillOptionsBlock(const ZipOptions& options, VXZipSfxOptions& block)
     block.setFlags(flags);
 }
 
+/// The library and its password file are read only when a stub is wanted, and what fails there comes back as no
+/// stubs at all. So a library that is there but cannot be read ends the run here, with its name and why.
+void requireReadable(const VXString& fileName)
+{
+    const std::string name = vxNarrow(fileName.c_str());
+    if (const Descriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC)); !file)
+        reportError(ERR_CANNOT_OPEN, (name + " (" + std::strerror(errno) + ")").c_str());
+}
+
 } // namespace
 
 VXString getSFXFileName(const ZipOptions& options)
@@ -112,8 +127,13 @@ void loadSfxLibrary(ZipOptions& options)
 {
     options.sfxEngine.release();
     if (options.sfxLibraryWanted && !options.sfxLibrary) {
-        if (const VXString fileName = getSFXFileName(options); !fileName.isEmpty())
+        if (const VXString fileName = getSFXFileName(options); !fileName.isEmpty()) {
+            if (!options.isOptionSpecified(CMD_DEFAULT)) {
+                requireReadable(fileName);
+                requireReadable(fileName + ZipSfxLibrary::kPasswordFileSuffix);
+            }
             options.sfxLibrary = vxCreateZipSfxLibrary(options.session, fileName);
+        }
     }
 
     const VXSfxOptionData& configured = getSfxOptionData(options);

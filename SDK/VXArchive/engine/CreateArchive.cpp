@@ -42,6 +42,16 @@ void describeAsRegularFile(VXStat& stat, const VXItemOptions& options)
     stat.setAttributes((attributes & options.getAttributeMask()) | options.getAttributeAdd());
 }
 
+/// The mode that an archive written straight to `target` would have had: that of the file that it replaces, or else
+/// that of a new file under the umask. A private sibling starts as 0600 and would otherwise keep it.
+VXUINT32 modeOfPlainFile(VXCSTR target)
+{
+    VXStat existing;
+    if (g_pFileSystem->getFileStat(existing, target) && S_ISREG(existing.getMode()))
+        return S_IFREG | (existing.getMode() & ACCESSPERMS);
+    return S_IFREG | (DEFFILEMODE & ~FileSystem::getCreationMask());
+}
+
 } // namespace
 
 VXBOOL vxIsCriticalCreateError(VXUINT32 status)
@@ -275,6 +285,12 @@ VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& f
     const bool hasOwnStat = m_archiveStat.getUsageMask() != VX_STAT_NONE;
     if (!stat || stat->getUsageMask() == VX_STAT_NONE || (m_isParent && hasOwnStat))
         stat = &m_archiveStat;
+    VXStat withMode;
+    if (!stat->has(VX_STAT_ATTRIBUTES) && !m_targetArchive.isEmpty() && m_targetArchive != name) {
+        withMode = *stat;
+        withMode.setAttributes(vxAttributesOfMode(modeOfPlainFile(m_targetArchive)));
+        stat = &withMode;
+    }
     g_pFileSystem->setFileStat(name, *stat, VX_SET_STAT_IGNORE_UMASK);
 
     if (!m_targetArchive.isEmpty() && m_targetArchive != name) {

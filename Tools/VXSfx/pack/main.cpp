@@ -77,6 +77,8 @@ void writeLibrary(VXCSTR fileName, const std::string& password, const std::strin
     const VXPtr<VXItemOptions> options = vxCreateItemOptions(VX_ARCHIVE_TYPE_ZIP);
     options->setEncryptMethod(VX_ENCRYPT_METHOD_AES256, 0, VX_ENCRYPT_FLAG_PASSWORD);
 
+    // Written anew, the file takes the mode of a new file, not that of what an earlier build left.
+    std::remove(vxNarrow(fileName).c_str());
     const auto library = vxCreateArchiveFile(session, context, fileName, VX_ARCHIVE_TYPE_ZIP, nullptr, nullptr);
     for (VXStat stat :
          {describeEngine(stubName, stub.size(), kDefaultEngineID, kFeatures),
