@@ -294,7 +294,8 @@ def test_self_extractor_options_need_the_library_and_reach_the_archive(brevikc, 
     (work / "out/f").write_text("old")
     peer("./a.exe")
     assert (work / "out/f").read_text() == (work / "f").read_text()
-    brevikc("-add", "-sfx", "-span=64k", "b", "f")
+    # The stub writes no volumes, and says so.
+    assert "(W106) Warning! Self-extractor" in brevikc("-add", "-sfx", "-span=64k", "b", "f", status=1).err
     assert [path.name for path in work.glob("b*")] == ["b.exe"]
 
     alone = Program([*AS_UNKNOWN_USER, shutil.copy(BIN / "brevikc", tmp_path)], work, environment)

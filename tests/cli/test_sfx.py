@@ -145,3 +145,26 @@ def test_a_library_that_cannot_be_read_is_named_with_the_reason(brevikc, work, s
     # Long lines are folded wherever they reach the margin, even inside a word.
     assert "".join(f"(E13) Cannot open file: {work / named}".split()) in "".join(result.err.split())
     assert not (work / "s.exe").exists()
+
+
+@pytest.mark.parametrize(
+    "arguments, kind",
+    [
+        (["s.tgz"], "tgz"),
+        (["-archivetype=pgp", "s"], "pgp"),
+        (["-archiveeach=groups", "-archivetype=tar", "s"], "tar"),
+    ],
+)
+def test_a_self_extractor_of_another_format_is_refused(brevikc, work, arguments, kind):
+    (work / "f").write_text("data")
+    result = brevikc("-add", "-sfx", *arguments, "f", status=83)
+    assert f"ArchiveType={kind}" in result.err
+    assert sorted(path.name for path in work.iterdir()) == ["f"]
+
+
+def test_a_self_extractor_that_cannot_be_split_says_so(brevikc, peer, work):
+    (work / "f").write_bytes(os.urandom(200_000))
+    result = brevikc("-add", "-sfx", "-span=65536", "s", "f", status=1)
+    assert re.search(r"\(W106\) Warning! Self-extractor \S+ cannot be split or spanned", result.err)
+    assert sorted(path.name for path in work.iterdir()) == ["f", "s.exe"]
+    peer("unzip", "-tq", "s.exe")

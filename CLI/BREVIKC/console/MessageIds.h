@@ -151,4 +151,5 @@ enum MessageId : VXUINT32 {
     WARN_GROUP_ITEM_EXISTS = kWarningBase + 99,
     WARN_SETTINGS_UNREADABLE = kWarningBase + 104,
     WARN_FILE_SHRANK = kWarningBase + 105,
+    WARN_SFX_IN_ONE_PIECE = kWarningBase + 106,
 };

@@ -153,6 +153,7 @@ constexpr CodeText kMessages[] = {
     {WARN_GROUP_ITEM_EXISTS, L"Recipient group item already exists: %1!s!"},
     {WARN_SETTINGS_UNREADABLE, L"Cannot read settings file: %1!s!"},
     {WARN_FILE_SHRANK, L"File shrank while it was read, the rest was padded with zeros: %1!s!"},
+    {WARN_SFX_IN_ONE_PIECE, L"Self-extractor %1!s! cannot be split or spanned; the archive is written in one piece."},
 };
 
 } // namespace

@@ -124,6 +124,7 @@ struct SfxSettings {
     VXPtr<VXZipSfxLibrary> sfxLibrary; ///< Empty when there is none, or no option has asked for it.
     VXPtr<VXZipSfxEngine> sfxEngine;
     VXPtr<VXZipSfxOptions> sfxOptions; ///< Made when the archive options are set up.
+    bool sfxWholeWarned = false;       ///< The run has been told that its engine writes no volumes.
 };
 
 /// What the run shows, and how it goes about its work.

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 
@@ -44,11 +45,15 @@ bool exists(const VXString& fileName)
     return !fileName.isEmpty() && g_pFileSystem->getFileStat(stat, fileName);
 }
 
-void fitSplitSize(const ZipOptions& options, VXArchiveOptions& archive)
+void fitSplitSize(ZipOptions& options, VXArchiveOptions& archive)
 {
     const VXUINT64 size = options.getOptInt64(VX_OPT_SEGMENT_SIZE);
     const VXUINT32 ability = size == VX_SEGMENT_SIZE_AUTO ? VX_SFX_ENGINE_SPAN : VX_SFX_ENGINE_SPLIT;
     if (size == VX_SEGMENT_SIZE_NONE || !(options.sfxEngine->getFlags() & ability)) {
+        // Spanning onto removable media is only the default; a size is always asked for.
+        const bool asked = size != VX_SEGMENT_SIZE_AUTO || options.isOptionSpecified(OPT_SPAN);
+        if (size != VX_SEGMENT_SIZE_NONE && asked && !std::exchange(options.sfxWholeWarned, true))
+            reportWarning(WARN_SFX_IN_ONE_PIECE, options.sfxEngine->getName());
         archive.setSegmentSize(VX_SEGMENT_SIZE_NONE);
         return;
     }

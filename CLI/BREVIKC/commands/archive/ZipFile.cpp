@@ -1,5 +1,7 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 
+#include "BREVIKC/commands/Failures.h"
+
 #include "BREVIKC/commands/listeners/ItemListener.h"
 #include "BREVIKC/commands/listeners/PasswordListener.h"
 #include "BREVIKC/commands/listeners/SplitListener.h"
@@ -31,6 +33,9 @@ void ZipFile::initialize(ArchiveName name, Existing existing)
     m_name = std::move(name);
     m_type = m_name.type;
     m_existing = existing;
+    // A self-extractor is a ZIP archive behind its stub; the stub would be written in front of any other format too.
+    if (m_options.sfx && m_options.command == CMD_ADD && m_type != VX_ARCHIVE_TYPE_ZIP)
+        failCommand(ERR_SFX_CONFLICT, (VXString(L"ArchiveType=") + getArchiveTypeName(m_type, true)).c_str());
 
     m_archiveOptions = vxCreateArchiveOptions(m_options.archiveType);
     setupArchiveOptions(m_options, *m_archiveOptions);
