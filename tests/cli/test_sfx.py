@@ -5,7 +5,7 @@ import re
 import zipfile
 
 import pytest
-from conftest import BIN, FAILURE
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
 
 # What every dynamically linked program is given, beside the C library itself.
 OF_THE_SYSTEM = {"linux-vdso.so.1", "libc.so.6"}
@@ -168,3 +168,25 @@ def test_a_self_extractor_that_cannot_be_split_says_so(brevikc, peer, work):
     assert re.search(r"\(W106\) Warning! Self-extractor \S+ cannot be split or spanned", result.err)
     assert sorted(path.name for path in work.iterdir()) == ["f", "s.exe"]
     peer("unzip", "-tq", "s.exe")
+
+
+@pytest.mark.parametrize(
+    "extract, status, said",
+    [
+        (["./x.exe"], 19, r"Failed: tree/\S+: File: access denied"),
+        (["brevikc", "-extract", "-directories", "x.exe"], 9, r"\(W1\) Warning! Can't create: tree/"),
+    ],
+)
+def test_an_extraction_into_a_folder_that_cannot_be_written_says_why(
+    brevikc, work, tree, tmp_path, environment, extract, status, said
+):
+    brevikc("-add", "-directories", "-sfx", "x", "tree/*")
+    shut = tmp_path / "shut"
+    shut.mkdir()
+    (shut / "x.exe").write_bytes((work / "x.exe").read_bytes())
+    (shut / "x.exe").chmod(0o755)
+    shut.chmod(0o555)
+    program = BIN / extract[0] if extract[0] == "brevikc" else extract[0]
+    result = Program([*AS_UNKNOWN_USER, program], shut, environment)(*extract[1:], status=status)
+    assert re.search(said, result.err) and "not found" not in result.err
+    assert [path.name for path in shut.iterdir()] == ["x.exe"]

@@ -159,7 +159,10 @@ VXUINT32 FileStream::openCreatingParents(const VXStat* stat)
     if (result != VX_E_FILE_NOT_FOUND && result != VX_E_FILE_PATH_NOT_FOUND)
         return result;
     const std::wstring folder(folderPartOf(vxView(m_fileName)));
-    return !folder.empty() && g_pFileSystem->createFolder(folder.c_str()) ? open(stat) : result;
+    if (folder.empty())
+        return result;
+    // A folder that cannot be made is the cause, rather than the file that is then missing.
+    return g_pFileSystem->createFolder(folder.c_str()) ? open(stat) : vxLookupError(errno);
 }
 
 void FileStream::adoptOwnHandle(FILE* file, bool isNewFile, std::size_t bufferSize)

@@ -34,21 +34,23 @@ int makeFolder(const std::string& path)
     return 0;
 }
 
-bool makeFolderAndParents(const std::string& path)
+/// Returns 0 when the folder is there afterwards, else the `errno` value of its first component, which could not be
+/// made: that is the cause, not the missing parents of the others.
+int makeFolderAndParents(const std::string& path)
 {
     std::vector<size_t> missingEnds;
-    for (size_t end = path.size(); makeFolder(path.substr(0, end)) != 0;) {
+    for (size_t end = path.size(); const int error = makeFolder(path.substr(0, end));) {
         missingEnds.push_back(end);
         end = std::string_view(path).substr(0, end).rfind('/');
         if (end == std::string_view::npos)
-            return false;
+            return error;
     }
     for (; !missingEnds.empty(); missingEnds.pop_back()) {
         const std::string folder = path.substr(0, missingEnds.back());
         if (const int error = makeFolder(folder))
             raiseFor(folder, error);
     }
-    return true;
+    return 0;
 }
 
 FolderHandle openWithoutFollowing(int parent, const char* name, const std::string& path)
@@ -95,8 +97,10 @@ VXBOOL FileSystem::createFolder(VXCSTR folderName, const VXStat* stat)
     VX_RAISE_IF(!folderName, VX_E_INVALID_PARAMETER, "!folderName");
     std::string path = vxNarrow(folderName);
     dropTrailingSlashes(path);
-    if (!makeFolderAndParents(path))
+    if (const int error = makeFolderAndParents(path)) {
+        errno = error;
         return false;
+    }
     if (stat)
         StatusTarget(folderName, false).applyOwner(*stat);
     return true;

@@ -69,7 +69,8 @@ public:
     /// Tests the entry itself: a symbolic link to a folder is not a folder.
     virtual VXBOOL isFolder(VXCSTR folderName) = 0;
     /// Makes the folder and its missing parents; an existing folder is success. False when the path's first
-    /// component cannot be made. For root, the folder gets the owner of `stat`, which may be null.
+    /// component cannot be made, with `errno` set to why. For root, the folder gets the owner of `stat`, which may
+    /// be null.
     virtual VXBOOL createFolder(VXCSTR folderName, const VXStat* stat = nullptr) = 0;
     /// Removes one entry that is not a folder. False on any failure.
     virtual VXBOOL deleteFile(VXCSTR fileName) = 0;

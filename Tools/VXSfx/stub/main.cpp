@@ -20,6 +20,8 @@ extern "C" const ElfW(Ehdr) __ehdr_start;
 namespace {
 
 constexpr VXCSTR kOwnFile = L"/proc/self/exe";
+/// What the archiver answers when an extraction fails, so that a job can treat both alike.
+constexpr int kExtractionFailed = 19;
 
 /// Where the options block is to be found: behind the section headers, which end the program.
 VXUINT64 optionsPosition()
@@ -91,5 +93,5 @@ int main(int argc, char** argv)
     } catch (...) {
         listener->reportFailure(VXString(argv[0]), vxCurrentExceptionStatus());
     }
-    return listener->hasFailed() ? EXIT_FAILURE : EXIT_SUCCESS;
+    return listener->hasFailed() ? kExtractionFailed : EXIT_SUCCESS;
 }

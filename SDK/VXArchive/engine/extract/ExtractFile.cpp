@@ -8,6 +8,8 @@
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXSHLink.h>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace {
@@ -266,7 +268,7 @@ void ExtractFile::createFolder(const Job& job)
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, job.target);
     m_destination.checkFolder(job.target);
     if (!g_pFileSystem->createFolder(job.target, &job.stat))
-        vxRaiseFile(VX_E_FILE_ACCESS_DENIED, job.target);
+        vxRaiseSystemError(job.target, errno);
     if (job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
         return;
 
