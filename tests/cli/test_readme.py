@@ -2,6 +2,8 @@
 
 import re
 import shlex
+import threading
+import time
 import zipfile
 
 from conftest import ROOT
@@ -28,3 +30,39 @@ def test_the_examples_run(brevikc, peer, work):
     (work / "unpacked").mkdir()
     peer("../setup.exe", cwd=work / "unpacked")
     peer("diff", "project/notes.txt", "unpacked/project/notes.txt")
+
+
+def test_a_log_that_is_still_written_is_moved_as_the_readme_says_without_losing_a_line(brevikc, work):
+    reopen, reopened, stop = threading.Event(), threading.Event(), threading.Event()
+    written = []
+
+    def writer():
+        log = open(work / "app.log", "a", buffering=1)
+        while not stop.is_set():
+            if reopen.is_set() and not reopened.is_set():
+                log.close()
+                log = open(work / "app.log", "a", buffering=1)
+                reopened.set()
+            written.append(f"line {len(written)}\n")
+            log.write(written[-1])
+            time.sleep(0.001)
+        log.close()
+
+    thread = threading.Thread(target=writer)
+    thread.start()
+    try:
+        while len(written) < 50:
+            time.sleep(0.01)
+        (work / "app.log").rename(work / "app.log.1")
+        reopen.set()
+        assert reopened.wait(10)
+        brevikc("-add", "-move", "logs.zip", "app.log.1")
+        count = len(written)
+        while len(written) < count + 50:
+            time.sleep(0.01)
+    finally:
+        stop.set()
+        thread.join()
+    moved = zipfile.ZipFile(work / "logs.zip").read("app.log.1").decode()
+    assert not (work / "app.log.1").exists()
+    assert moved + (work / "app.log").read_text() == "".join(written)
