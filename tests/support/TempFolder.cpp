@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -16,10 +18,39 @@ TempFolder::TempFolder() : m_path(fs::canonical(fs::temp_directory_path()) / "vx
         throw std::system_error(errno, std::generic_category(), m_path);
 }
 
+namespace {
+
+bool holdsSockets(const fs::path& folder)
+{
+    std::error_code failed;
+    for (const auto& entry : fs::directory_iterator(folder, failed)) {
+        if (entry.is_socket(failed))
+            return true;
+    }
+    return false;
+}
+
+/// An agent that gpg started for a home in the folder removes its sockets as it ends, under the feet of a removal;
+/// so it is stopped first, and awaited.
+void stopAgentOf(const fs::path& home)
+{
+    using namespace std::chrono_literals;
+    if (!fs::is_directory(home))
+        return;
+    std::system(("gpgconf --homedir '" + home.string() + "' --kill all >/dev/null 2>&1").c_str());
+    for (int wait = 0; wait < 1000 && holdsSockets(home); ++wait)
+        std::this_thread::sleep_for(10ms);
+}
+
+} // namespace
+
 TempFolder::~TempFolder()
 {
-    std::error_code ignored;
-    fs::remove_all(m_path, ignored);
+    stopAgentOf(fs::path(m_path) / "gpg-home");
+    std::error_code failed;
+    fs::remove_all(m_path, failed);
+    if (failed)
+        ADD_FAILURE() << "cannot remove " << m_path << ": " << failed.message();
 }
 
 std::string TempFolder::path(std::string_view name) const
@@ -46,6 +77,19 @@ std::string TempFolder::read(std::string_view name) const
 bool TempFolder::exists(std::string_view name) const
 {
     return fs::exists(fs::symlink_status(path(name)));
+}
+
+int TempFolder::countUnnamedOpenFiles(std::string_view name) const
+{
+    const std::string prefix = path(name) + '/';
+    int count = 0;
+    for (const auto& link : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const std::string target = fs::read_symlink(link, failed).string();
+        count += target.starts_with(prefix) && target.ends_with(" (deleted)") &&
+                 target.find('/', prefix.size()) == std::string::npos;
+    }
+    return count;
 }
 
 std::string TempFolder::run(const std::string& command) const

@@ -23,6 +23,8 @@ public:
     std::string read(std::string_view name) const;
     /// A dangling link exists too.
     bool exists(std::string_view name) const;
+    /// How many files that lay directly in `name` and have lost their names this process still holds open.
+    int countUnnamedOpenFiles(std::string_view name = {}) const;
 
     /// Runs a shell command in the folder and returns its standard output. Fails the test unless it succeeds.
     std::string run(const std::string& command) const;

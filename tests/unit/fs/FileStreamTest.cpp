@@ -24,19 +24,6 @@ VXStreamPtr openFile(VXCSTR name, VXUINT32 access, VXUINT32 create = VX_OPEN_EXI
     return vxCreateFileStream(name, access, VX_SHARE_NONE, create, nullptr, nullptr, flags);
 }
 
-/// How many files that have lost their names, and were in `folder`, this process holds open.
-int openDeletedFilesIn(const std::wstring& folder)
-{
-    const std::string prefix = vxNarrow(folder.c_str()) + '/';
-    int count = 0;
-    for (const auto& link : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code failed;
-        const std::string target = std::filesystem::read_symlink(link, failed).string();
-        count += target.starts_with(prefix) && target.ends_with(" (deleted)");
-    }
-    return count;
-}
-
 /// A reader through stdio's buffer, and one through kept blocks of the file.
 constexpr VXUINT16 kReaderKinds[] = {0, VX_FILE_STREAM_READ_BLOCKS};
 
@@ -334,7 +321,7 @@ TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
         EXPECT_EQ(m_folder.run("find d -type f -perm 600 | wc -l"), "1\n");
         // The temporary file has lost its name already, so that a killed run cannot leave it behind; it still lies
         // in the folder asked for, and a clone still reads what it holds.
-        EXPECT_EQ(openDeletedFilesIn(absolute(L"d")), 1);
+        EXPECT_EQ(m_folder.countUnnamedOpenFiles("d"), 1);
         temp->write("spilled", 7);
         const VXStreamPtr clone = temp->clone();
         ASSERT_TRUE(clone);
@@ -342,7 +329,7 @@ TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
         clone->seek(0, VX_SEEK_DIR_BEGIN);
         EXPECT_EQ(readOnce(clone, 9), "spilled");
     }
-    EXPECT_EQ(openDeletedFilesIn(absolute(L"d")), 0);
+    EXPECT_EQ(m_folder.countUnnamedOpenFiles("d"), 0);
     EXPECT_EQ(m_folder.run("ls d"), "");
     EXPECT_RAISES(VX_E_FILE_NOT_FOUND, FileStream::createSibling(L"missing/archive"));
 }

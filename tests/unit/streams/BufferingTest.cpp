@@ -152,7 +152,9 @@ TEST(TempBufferStream, MovesToAFileAndBack)
     stream->getStat(&stat);
     EXPECT_EQ(stat.getSize(), 12U);
     EXPECT_EQ(readToEnd(stream), "1234567abcd");
-    EXPECT_NE(folder.run("ls -A"), "");
+    // The file has no name, so that a killed run leaves nothing behind.
+    EXPECT_EQ(folder.run("ls -A"), "");
+    EXPECT_EQ(folder.countUnnamedOpenFiles(), 1);
 
     for (const char* next : {"short", "spills over"}) {
         stream->close();
@@ -162,4 +164,5 @@ TEST(TempBufferStream, MovesToAFileAndBack)
     }
     stream.release();
     EXPECT_EQ(folder.run("ls -A"), "");
+    EXPECT_EQ(folder.countUnnamedOpenFiles(), 0);
 }
