@@ -1,7 +1,9 @@
 """Fixtures that run the real programs in a private folder, as a user who has no real home."""
 
 import os
+import shutil
 import subprocess
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -15,6 +17,37 @@ AS_UNKNOWN_USER = ["unshare", "--user", "--map-user=54321", "--map-group=54321"]
 # No program under test uses this status, so a sanitizer's report cannot pass for an expected failure.
 SANITIZER_STATUS = 249
 SANITIZER_OPTIONS = {name: f"exitcode={SANITIZER_STATUS}" for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")}
+
+def pytest_configure(config):
+    """The folders of the tests lie in one of their own, with a name short enough for the sockets of the servers
+    in them, and it goes when the run has passed."""
+    if not config.option.basetemp:
+        config.option.basetemp = config.own_basetemp = tempfile.mkdtemp(prefix="vxcli-")
+
+
+def pytest_sessionfinish(session, exitstatus):
+    folder = getattr(session.config, "own_basetemp", None)
+    if folder and exitstatus == 0:
+        _remove_all(folder)
+    elif folder:
+        print(f"\nThe folders of the tests are kept in {folder}")
+
+
+def _remove_all(folder):
+    """Also what a test has shut, which root alone could remove as it is."""
+    for top, folders, _ in os.walk(folder):
+        for name in folders:
+            with contextlib.suppress(OSError):
+                if not os.path.islink(os.path.join(top, name)):
+                    os.chmod(os.path.join(top, name), 0o700)
+    # An agent that gpg left running removes its sockets as it notices that its home has gone.
+    shutil.rmtree(folder, onerror=lambda call, path, error: _ignore_if_gone(error))
+
+
+def _ignore_if_gone(error):
+    if not issubclass(error[0], FileNotFoundError):
+        raise error[1]
+
 
 FAILURE = object()
 """As the expected `status` of a run: any status but 0."""
@@ -116,7 +149,8 @@ def _reachable_by_others(path):
 
 @pytest.fixture
 def as_another_user(tmp_path, tmp_path_factory):
-    """Makes a program run as a user who owns nothing of the build, in a folder of its own that is also its home.
+    """Makes a program (by its name in the build, or by its path) run as a user who owns nothing of the build, in a
+    folder of its own that is also its home.
 
     Only root can become someone else, and only where the programs can be reached by everyone."""
     if os.geteuid() != 0:
@@ -143,4 +177,4 @@ def as_another_user(tmp_path, tmp_path_factory):
     for path in (own, own / "tmp"):
         os.chown(path, OTHER_USER, OTHER_USER)
     switch = ["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}", "--clear-groups"]
-    return lambda program: Program([*switch, BIN / program], own, environment)
+    return lambda program: Program([*switch, program if "/" in str(program) else BIN / program], own, environment)
