@@ -29,30 +29,58 @@ install_packages() {
     leave_services_off "$installed" "${as_root[@]}"
 }
 
-# leave_services_off INSTALLED [ROOT-COMMAND...]: stops and disables the services of each package that was not yet
-# installed according to INSTALLED, the list that install_packages took before.
+# leave_services_off INSTALLED [ROOT-COMMAND...]: stops and disables the services and sockets of each package that was
+# not yet installed according to INSTALLED, the list that install_packages took before. Fails, naming it, when one is
+# still enabled after that.
 leave_services_off() {
-    local before=$1 package file service
+    local before=$1 package file units=()
     shift
     for package in $(dpkg-query -W -f '${db:Status-Status} ${Package}\n' | sed -n 's/^installed //p'); do
         [[ $'\n'$before$'\n' != *$'\ninstalled '$package$'\n'* ]] || continue
         for file in $(dpkg-query -L "$package" 2>/dev/null); do
-            service=${file##*/}
             case $file in
             /etc/init.d/*)
-                "$@" invoke-rc.d --force --quiet "$service" stop >/dev/null 2>&1 || true
-                "$@" update-rc.d "$service" disable >/dev/null 2>&1 || true
+                "$@" invoke-rc.d --force --quiet "${file##*/}" stop >/dev/null 2>&1 || true
+                "$@" update-rc.d "${file##*/}" disable >/dev/null 2>&1 || true
                 ;;
             /lib/systemd/system/*.service | /lib/systemd/system/*.socket | /usr/lib/systemd/system/*.service | \
                 /usr/lib/systemd/system/*.socket)
-                if [[ -d /run/systemd/system ]]; then
-                    "$@" systemctl stop "$service" >/dev/null 2>&1 || true
-                fi
-                "$@" deb-systemd-helper disable "$service" >/dev/null 2>&1 || true
+                units+=("${file##*/}")
                 ;;
             esac
         done
     done
+    ((${#units[@]} > 0)) || return 0
+    if [[ -d /run/systemd/system ]]; then
+        "$@" systemctl stop "${units[@]}" >/dev/null 2>&1 || true
+    fi
+    disable_units / "${units[@]}" -- "$@"
+}
+
+# disable_units ROOT UNIT... [-- ROOT-COMMAND...]: disables the systemd units in the system below ROOT, which need not
+# be running, and fails, naming them, for those that stay enabled. Outside dpkg, deb-systemd-helper refuses to.
+disable_units() {
+    local system=$1 unit units=() enabled=()
+    shift
+    while (($# > 0)) && [[ $1 != -- ]]; do
+        units+=("$1")
+        shift
+    done
+    (($# == 0)) || shift
+    for unit in "${units[@]}"; do
+        if command -v systemctl >/dev/null; then
+            "$@" systemctl --root="$system" --quiet --no-reload disable "$unit" || true
+        else
+            "$@" find "$system/etc/systemd/system" -type l -name "$unit" -delete
+        fi
+        if [[ -n $(find "$system/etc/systemd/system" -type l -name "$unit" \( -path '*.wants/*' -o -path '*.requires/*' \) \
+            2>/dev/null) ]]; then
+            enabled+=("$unit")
+        fi
+    done
+    ((${#enabled[@]} == 0)) && return 0
+    echo "These units are still enabled: ${enabled[*]}" >&2
+    return 1
 }
 
 # configure PRESET [CMAKE-ARGUMENT...]
@@ -60,11 +88,29 @@ configure() {
     cmake -S "$root" --log-level=WARNING --preset "$@"
 }
 
+# is_built BUILD PROGRAM: whether the program in BUILD is newer than every source that it is built from, and the build
+# files newer than every file of the set-up. Only for a build that this user cannot bring up to date: it looks, and
+# writes nothing.
+is_built() {
+    local program=$1/bin/$2 sources=("$root/SDK" "$root/Libraries" "$root/CLI" "$root/Tools")
+    local setup=(-name CMakeLists.txt -o -name '*.cmake' -o -name CMakePresets.json)
+    [[ -x $program && -f $1/bin/vxsfxs.dat && -f $1/build.ninja ]] || return 1
+    [[ -z $(find "${sources[@]}" -type f ! \( "${setup[@]}" \) -newer "$program" -print -quit 2>/dev/null) ]] &&
+        [[ -z $(find "$root/CMakeLists.txt" "$root/CMakePresets.json" "$root/cmake" "${sources[@]}" -type f \
+            \( "${setup[@]}" \) -newer "$1/build.ninja" -print -quit 2>/dev/null) ]]
+}
+
 # run_program NAME [ARGUMENT...]: brings the programs up to date and runs one in the caller's folder.
 # Standard input and output are left to the program; the build is only shown when it fails.
 run_program() {
     local build=$root/build/release
     install_packages build </dev/null >&2
+    if [[ -d $build && ! -w $build ]]; then
+        ! is_built "$build" "$1" || exec "$build/bin/$1" "${@:2}"
+        echo "The build in $build belongs to $(stat -c %U "$build") and is not up to date; only they can bring it" \
+            "up to date, or build in a clone of your own." >&2
+        exit 1
+    fi
     if [[ ! -f $build/build.ninja ]]; then
         echo "Building in $build; this takes a few minutes, once." >&2
         configure release -DVX_BUILD_TESTS=OFF </dev/null >/dev/null

@@ -1,6 +1,8 @@
 """The libraries that the program opens only when a command first calls them: a command that does not need them runs
 without them, and one that does stops as the loader would have stopped the program at its start."""
 
+import os
+import shutil
 import subprocess
 
 import pytest
@@ -14,7 +16,9 @@ HIDE = 'empty=$1; shift; while [ "$1" != -- ]; do mount --bind "$empty" "$1" || 
 
 
 def loader_path(soname):
-    for line in subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, check=True).stdout.splitlines():
+    # An ordinary user's PATH does not lead to the system's own programs.
+    ldconfig = shutil.which("ldconfig", path="/usr/sbin:/sbin:" + os.environ.get("PATH", ""))
+    for line in subprocess.run([ldconfig, "-p"], capture_output=True, text=True, check=True).stdout.splitlines():
         name, _, path = line.strip().partition(" => ")
         if name.startswith(soname + " ") and "x86-64" in name:
             return path

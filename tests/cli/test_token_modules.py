@@ -4,6 +4,7 @@ import os
 import subprocess
 
 import pytest
+from conftest import AS_UNKNOWN_USER
 
 # A module whose start-up code leaves a mark, and whose function list has only what each variant fills in.
 MODULE = r"""
@@ -43,6 +44,16 @@ def build_module(folder, marker, *defines):
                     "-o", target, source], check=True)
     source.unlink()
     return target
+
+
+@pytest.fixture(autouse=True, scope="module")
+def root_is_seen():
+    """The program trusts a module only below folders of root's or the user's own, up to /. Run by an ordinary user,
+    the user namespace of the tests shows root's folders as nobody's, so the program rightly trusts none."""
+    seen = subprocess.run([*AS_UNKNOWN_USER, "sh", "-c", "stat -c %u /; id -u"], capture_output=True, text=True,
+                          check=True).stdout.split()
+    if seen[0] not in ("0", seen[1]):
+        pytest.skip("root's folders are nobody's in the tests' user namespace, unless root runs them")
 
 
 @pytest.fixture

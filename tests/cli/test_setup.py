@@ -1,0 +1,52 @@
+"""The set-up: the servers that it installs for the tests stay off, where Debian would start them at every boot."""
+
+import os
+import subprocess
+
+import pytest
+from conftest import BIN, ROOT
+
+UNITS = {
+    "trap.socket": "[Socket]\nListenDatagram=162\n[Install]\nWantedBy=sockets.target\n",
+    "trap.service": "[Service]\nExecStart=/bin/true\n[Install]\nWantedBy=multi-user.target\nRequiredBy=traps.target\n",
+    "helper.service": "[Service]\nExecStart=/bin/true\n",
+}
+WANTED = {"trap.socket": ["sockets.target.wants"], "trap.service": ["multi-user.target.wants", "traps.target.requires"]}
+
+
+@pytest.fixture(params=["systemctl", "links alone"])
+def path(request, tmp_path):
+    """Where the commands are found: with systemctl, or without it, as in a root that has no systemd."""
+    if request.param == "systemctl":
+        return os.environ.get("PATH", "/usr/bin:/bin")
+    bin = tmp_path / "bin"
+    bin.mkdir()
+    for tool in ("dirname", "find", "readlink"):
+        (bin / tool).symlink_to(f"/usr/bin/{tool}")
+    return str(bin)
+
+
+def test_the_units_of_the_installed_servers_are_left_disabled(tmp_path, path):
+    system = tmp_path / "root"
+    units, config = system / "lib/systemd/system", system / "etc/systemd/system"
+    units.mkdir(parents=True)
+    for name, text in UNITS.items():
+        (units / name).write_text(text)
+        for folder in WANTED.get(name, []):
+            (config / folder).mkdir(parents=True, exist_ok=True)
+            (config / folder / name).symlink_to(f"/lib/systemd/system/{name}")
+
+    script = 'source "$1"; shift; disable_units "$@"'
+    run = subprocess.run(["/bin/bash", "-c", script, "-", ROOT / "scripts/common.sh", system, *UNITS],
+                         capture_output=True, text=True, env={"PATH": path})
+    assert run.returncode == 0 and run.stderr == "", run.stderr
+    assert [link for link in config.rglob("*") if link.is_symlink()] == []
+
+
+def test_another_user_runs_the_programs_of_an_up_to_date_build_through_the_scripts(as_another_user):
+    if BIN != ROOT / "build/release/bin":
+        pytest.skip("the scripts run the release build")
+    before = sorted((path.name, path.stat().st_mtime_ns) for path in BIN.parent.iterdir())
+    result = as_another_user(ROOT / "scripts/brevikc")("-listsfxtypes")
+    assert "LNX2X_" in result.out and result.err == ""
+    assert sorted((path.name, path.stat().st_mtime_ns) for path in BIN.parent.iterdir()) == before
