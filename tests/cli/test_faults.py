@@ -795,3 +795,31 @@ def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, wor
     assert sum(map(len, seen)) >= 8 << 20, "the save ended before it was half-way"
     seen += contents_below(work / "out", tmp_path / "tmp")
     assert not [probe for probe in PROBES if any(probe in data for data in seen)]
+
+
+def files_held_open(pid, folder):
+    """The files below `folder` that the process holds open, by the names that they had."""
+    held = []
+    for descriptor in os.listdir(f"/proc/{pid}/fd"):
+        with contextlib.suppress(OSError):
+            target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+            if target.startswith(f"{folder}/"):
+                held.append(target)
+    return held
+
+
+def test_a_killed_run_leaves_no_spilled_buffer_in_the_temporary_folder(brevikc, work, environment):
+    for index in range(4):
+        (work / f"big{index}").write_bytes(os.urandom(40 << 20))
+    temporary = environment["TMPDIR"]
+    process = start(brevikc, "-add", "-mt=4", "a.zip", "big*", cwd=work)
+    try:
+        # The buffers of the compressing threads spill into files once an entry outgrows them.
+        while not files_held_open(process.pid, temporary):
+            assert process.poll() is None, "the run ended before any buffer spilled"
+            time.sleep(0.005)
+        assert all(name.endswith(" (deleted)") for name in files_held_open(process.pid, temporary))
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
+    assert os.listdir(temporary) == []
