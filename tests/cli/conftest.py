@@ -1,5 +1,6 @@
 """Fixtures that run the real programs in a private folder, as a user who has no real home."""
 
+import contextlib
 import os
 import shutil
 import subprocess
@@ -51,6 +52,21 @@ def _ignore_if_gone(error):
 
 FAILURE = object()
 """As the expected `status` of a run: any status but 0."""
+
+
+def files_held_open(pid, folder):
+    """The files below `folder` that the process holds open, by the names that they had."""
+    try:
+        descriptors = os.listdir(f"/proc/{pid}/fd")
+    except OSError:  # it has ended
+        return []
+    held = []
+    for descriptor in descriptors:
+        with contextlib.suppress(OSError):
+            target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+            if target.startswith(f"{folder}/"):
+                held.append(target)
+    return held
 
 
 class Result:

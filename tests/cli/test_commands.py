@@ -18,7 +18,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, files_held_open
 
 TEXT = b"some text\n" * 100
 SECRET = "-passphrase=long enough"
@@ -336,7 +336,8 @@ def test_an_interrupted_save_leaves_everything_as_it_was(brevikc, work, environm
     before = snapshot(work)
     argv = brevikc.argv("-add", "-move", "-lzma", *options, "a.zip", "f", "large")
     process = subprocess.Popen(argv, cwd=work, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    while not os.listdir(tmp_path / "tmp") and process.poll() is None:
+    # The new archive is written in the temporary folder, without a name until it is complete.
+    while not files_held_open(process.pid, tmp_path / "tmp") and process.poll() is None:
         time.sleep(0.002)
     process.send_signal(signal.SIGINT)
     assert process.wait(60) == 255

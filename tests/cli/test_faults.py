@@ -14,10 +14,11 @@ import subprocess
 import threading
 import time
 import zipfile
+from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import SANITIZER_OPTIONS
+from conftest import SANITIZER_OPTIONS, files_held_open
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -734,14 +735,40 @@ PLAIN = random.Random(9).randbytes(48 << 20)
 PROBES = [PLAIN[offset : offset + 32] for offset in range(0, len(PLAIN), 1 << 20)]
 
 
-def contents_below(*folders, unless=()):
-    """The bytes of every file below the folders but those named, as far as they can be read."""
+def contents_below(*folders, unless=(), group=None):
+    """The bytes of every file below the folders but those named, as far as they can be read, and of those without a
+    name there that the processes of the group hold open."""
     found = []
-    for path in (path for folder in folders for path in folder.rglob("*") if path not in unless):
+    held = [Path(f"/proc/{pid}/fd/{descriptor}") for pid in processes_of(group) for folder in folders
+            for descriptor in descriptors_into(pid, folder)]  # fmt: skip
+    for path in [*(path for folder in folders for path in folder.rglob("*") if path not in unless), *held]:
         try:
             found.append(path.read_bytes())
-        except (FileNotFoundError, IsADirectoryError):
+        except (FileNotFoundError, IsADirectoryError, ProcessLookupError):
             pass
+    return found
+
+
+def processes_of(group):
+    if group is None:
+        return []
+    found = []
+    for entry in os.listdir("/proc"):
+        with contextlib.suppress(OSError, ValueError):
+            if entry.isdigit() and os.getpgid(int(entry)) == group:
+                found.append(int(entry))
+    return found
+
+
+def descriptors_into(pid, folder):
+    """The descriptors by which the process holds files below the folder that have lost their names."""
+    found = []
+    with contextlib.suppress(OSError):
+        for descriptor in os.listdir(f"/proc/{pid}/fd"):
+            with contextlib.suppress(OSError):
+                target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
+                if target.startswith(f"{folder}/") and target.endswith(" (deleted)"):
+                    found.append(descriptor)
     return found
 
 
@@ -788,7 +815,7 @@ def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, wor
         os.killpg(process.pid, signal.SIGCONT)
         time.sleep(0.002)
         os.killpg(process.pid, signal.SIGSTOP)
-        seen = contents_below(work / "out", tmp_path / "tmp", unless=[work / "out/a.pgp"])
+        seen = contents_below(work / "out", tmp_path / "tmp", unless=[work / "out/a.pgp"], group=process.pid)
     with contextlib.suppress(ProcessLookupError):
         os.killpg(process.pid, signal.SIGKILL)
     process.wait(60)
@@ -797,25 +824,17 @@ def test_no_plain_byte_of_an_entry_to_be_encrypted_reaches_the_disk(brevikc, wor
     assert not [probe for probe in PROBES if any(probe in data for data in seen)]
 
 
-def files_held_open(pid, folder):
-    """The files below `folder` that the process holds open, by the names that they had."""
-    held = []
-    for descriptor in os.listdir(f"/proc/{pid}/fd"):
-        with contextlib.suppress(OSError):
-            target = os.readlink(f"/proc/{pid}/fd/{descriptor}")
-            if target.startswith(f"{folder}/"):
-                held.append(target)
-    return held
-
-
-def test_a_killed_run_leaves_no_spilled_buffer_in_the_temporary_folder(brevikc, work, environment):
+def test_a_killed_run_leaves_nothing_in_the_temporary_folder(brevikc, work, environment):
+    # The new archive is written in the temporary folder too, for it is to take the place of an old one.
+    (work / "small").write_text("small")
+    brevikc("-add", "a.zip", "small")
     for index in range(4):
         (work / f"big{index}").write_bytes(os.urandom(40 << 20))
     temporary = environment["TMPDIR"]
     process = start(brevikc, "-add", "-mt=4", "a.zip", "big*", cwd=work)
     try:
         # The buffers of the compressing threads spill into files once an entry outgrows them.
-        while not files_held_open(process.pid, temporary):
+        while len(files_held_open(process.pid, temporary)) < 2:
             assert process.poll() is None, "the run ended before any buffer spilled"
             time.sleep(0.005)
         assert all(name.endswith(" (deleted)") for name in files_held_open(process.pid, temporary))

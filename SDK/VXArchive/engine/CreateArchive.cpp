@@ -4,6 +4,7 @@
 #include "engine/ExtractArchive.h"
 #include "engine/OutputStream.h"
 #include "engine/SpecialFile.h"
+#include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "model/ArchiveFolderItem.h"
 #include "streams/EOLTranslationStream.h"
@@ -268,6 +269,8 @@ VXStreamPtr CreateArchive::makeExtractStream(VXArchiveContext* context, const VX
         return {};
     VX_RAISE_IF(getOutputError() != VX_S_OK, getOutputError());
     m_pStream->flush();
+    if (auto* own = vx_qi<FileStream>(m_pStream))
+        own->takeName();
     m_pStream->close();
 
     if (auto* file = vx_qi<VXFileStream>(m_pStream))

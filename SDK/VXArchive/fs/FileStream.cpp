@@ -11,8 +11,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <random>
+#include <string_view>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +99,8 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 {
     VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
+    if (!(flags & VX_FILE_STREAM_DELETE_ON_CLOSE) && stream->openNameless(vxNarrow(tempPath)))
+        return stream;
     FILE* file = nullptr;
     VXUINT32 result = VX_S_OK;
     try {
@@ -113,6 +119,47 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
         stream->m_unlinked = true;
     }
     return stream;
+}
+
+bool FileStream::openNameless(const std::string& folder)
+{
+    Descriptor descriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    // The name is given through /proc, so without it the file must have one from the start.
+    const bool canTakeName =
+        descriptor && access(("/proc/self/fd/" + std::to_string(descriptor.get())).c_str(), F_OK) == 0;
+    FILE* file = canTakeName ? fdopen(descriptor.get(), "w+") : nullptr;
+    if (!file)
+        return false;
+    descriptor.release();
+    adoptOwnHandle(file, true);
+    m_unlinked = true;
+    m_namelessIn = folder;
+    return true;
+}
+
+void FileStream::takeName()
+{
+    constexpr int kAttempts = 100;
+    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if (m_namelessIn.empty() || !m_file)
+        return;
+    const std::string handle = "/proc/self/fd/" + std::to_string(fileno(m_file));
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string name = tempTemplateIn(m_namelessIn);
+        for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
+            *letter = kLetters[pick(random)];
+        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_fileName = VXString(name);
+            m_namelessIn.clear();
+            m_unlinked = false;
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    vxRaiseSystemError(VXString(m_namelessIn), errno);
 }
 
 VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
@@ -476,11 +523,13 @@ void FileStream::truncateAtPosition()
 
 VXStreamPtr FileStream::clone()
 {
+    if (m_unlinked) {
+        flushWrites();
+        return cloneUnlinked();
+    }
     if (m_fileName.isEmpty())
         return {};
     flushWrites();
-    if (m_unlinked)
-        return cloneUnlinked();
     VXStreamPtr copy = create(m_fileName, m_access, m_share, VX_OPEN_EXISTING);
     copy->seek(static_cast<VXINT64>(m_currentPos), VX_SEEK_DIR_BEGIN, 0);
     return copy;

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <source_location>
+#include <string>
 
 /// The stream over a file, driven through a stdio handle. VXFileStream states the contract.
 class FileStream final : public VXInterface<FileStream, VX_IID_FILE_STREAM_IMPL, VXFileStream, VXExtraStat> {
@@ -45,6 +46,11 @@ public:
     void sync() override;
     VXUINT32 getExtraStat(VXStat* stat, Info* info) override;
 
+    /// A temporary file that is not deleted on close is made without a name where the system can, so that a killed
+    /// run leaves nothing; it takes one here, in the folder that it was made for, to be renamed or copied from.
+    /// Does nothing to a file that has a name. Raises when no name can be given.
+    void takeName();
+
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
     void setFileStat(const VXStat& stat, VXUINT32 flags);
 
@@ -64,6 +70,7 @@ private:
     void adoptHandle(FILE* file, VXINT64 position);
     VXUINT32 openCreatingParents(const VXStat* stat);
     VXStreamPtr cloneUnlinked();
+    bool openNameless(const std::string& folder);
     void flushWrites();
     void flushHandle();
     void startWritebackIfDue();
@@ -96,6 +103,7 @@ private:
     bool m_writesBehind = false;
     /// Deleted when made, so that not even a kill leaves it behind: it is reached through the handle alone.
     bool m_unlinked = false;
+    std::string m_namelessIn;                         ///< The folder of a temporary file that has not had a name yet.
     VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
     std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
     /// With VX_FILE_STREAM_READ_BLOCKS, for a file opened only for reading: it then reads by position, and stdio

@@ -334,6 +334,26 @@ TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
     EXPECT_RAISES(VX_E_FILE_NOT_FOUND, FileStream::createSibling(L"missing/archive"));
 }
 
+TEST_F(FileStreamTest, ATemporaryFileToBeKeptHasANameOnlyOnceItTakesOne)
+{
+    m_folder.run("mkdir d");
+    const VXStreamPtr temp = FileStream::createTemp(L"d");
+    temp->write("archive", 7);
+    EXPECT_EQ(m_folder.run("ls d"), "");
+    EXPECT_EQ(m_folder.countUnnamedOpenFiles("d"), 1);
+    const VXStreamPtr clone = temp->clone();
+    ASSERT_TRUE(clone);
+    clone->seek(0, VX_SEEK_DIR_BEGIN);
+    EXPECT_EQ(readOnce(clone, 9), "archive");
+
+    vx_qi<FileStream>(temp)->takeName();
+    const std::string name = vxNarrow(vx_qi<VXFileStream>(temp)->getFileName());
+    EXPECT_EQ(m_folder.run("ls d"), name.substr(2) + "\n");
+    temp->close();
+    EXPECT_EQ(m_folder.read(name), "archive");
+    EXPECT_EQ(entry(name.c_str()).st_mode, S_IFREG | 0600u);
+}
+
 TEST_F(FileStreamTest, AFailedSyncWhileASiblingIsWrittenFailsItsClose)
 {
     // Enough for the sibling to be synced in the background on the way; the kernel reports such a failure only once,
