@@ -482,6 +482,47 @@ def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevi
     assert brevikc("-console", "-silent", "f.bz2", status=19).data == data
 
 
+def gzip_members(*parts):
+    return b"".join(gzip.compress(part, mtime=1) for part in parts)
+
+
+def tar_of(name, data):
+    packed = io.BytesIO()
+    with tarfile.open(fileobj=packed, mode="w") as tar:
+        entry = tarfile.TarInfo(name)
+        entry.size = len(data)
+        tar.addfile(entry, io.BytesIO(data))
+    return packed.getvalue()
+
+
+def with_size_changed(packed):
+    """The size in the trailer, the last four bytes, one more than it is."""
+    return packed[:-4] + struct.pack("<I", struct.unpack("<I", packed[-4:])[0] + 1)
+
+
+COMPRESSED_FILES = {
+    "f.gz": gzip_members(TEXT),
+    "m.gz": gzip_members(TEXT, b"second member\n"),
+    "t.tgz": gzip_members(tar_of("inner.txt", TEXT)),
+    "f.bz2": bz2.compress(TEXT),
+}
+
+
+CUTS = {f"{name} cut by {cut}": (name, data[:-cut]) for name, data in COMPRESSED_FILES.items() for cut in (1, 4, 8)}
+# bzip2 keeps no size.
+SIZES_CHANGED = {f"{name} size": (name, with_size_changed(data)) for name, data in COMPRESSED_FILES.items() if "gz" in name}
+
+
+@pytest.mark.parametrize("name, damaged", [*CUTS.values(), *SIZES_CHANGED.values()], ids=[*CUTS, *SIZES_CHANGED])
+def test_a_compressed_file_whose_end_is_cut_or_changed_never_passes(brevikc, peer, work, name, damaged):
+    (work / name).write_bytes(COMPRESSED_FILES[name])
+    brevikc("-test", name)
+    (work / name).write_bytes(damaged)
+    peer("gzip" if "gz" in name else "bzip2", "-t", name, status=FAILURE)
+    brevikc("-test", name, status=FAILURE)
+    brevikc("-extract", name, "out/", status=FAILURE)
+
+
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     make_zip(work / "z.zip", {"last": b""})
     brevikc("-extract", "*.zip", "out/", status=34)

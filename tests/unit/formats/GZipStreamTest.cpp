@@ -97,6 +97,31 @@ TEST(GZipMemberStream, ReadingAheadShowsTheReaderWhatReadingInPlaceShows)
     }
 }
 
+TEST(GZipMemberStream, EveryMemberMustEndInItsWholeTrailer)
+{
+    const TempFolder folder;
+    const std::string whole = threeMembers(folder);
+    const std::size_t firstEnd = folder.run("gzip -c a").size();
+    const auto sizeChanged = [&](std::size_t trailerEnd) {
+        std::string changed = whole;
+        changed[trailerEnd - 4] = static_cast<char>(changed[trailerEnd - 4] ^ 1);
+        return changed;
+    };
+
+    std::vector<std::pair<std::string, std::string>> damaged = {{"size of the first", sizeChanged(firstEnd)},
+                                                                {"size of the last", sizeChanged(whole.size())}};
+    for (const std::size_t cut : {1, 2, 3, 4, 5, 8})
+        damaged.emplace_back("cut by " + std::to_string(cut), whole.substr(0, whole.size() - cut));
+    for (const bool seekable : {true, false}) {
+        SCOPED_TRACE(seekable ? "ahead" : "in place");
+        EXPECT_EQ(readToEnd(openMembers(whole, seekable)).size(), 1'150'001U);
+        for (const auto& [name, bytes] : damaged) {
+            SCOPED_TRACE(name);
+            EXPECT_RAISES(VX_E_ARCHIVE_CHECKSUM, readToEnd(openMembers(bytes, seekable)));
+        }
+    }
+}
+
 TEST(GZipMemberStream, RewindsStopsAndPausesWhereverTheReaderIs)
 {
     const TempFolder folder;

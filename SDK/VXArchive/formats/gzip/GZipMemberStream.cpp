@@ -89,6 +89,7 @@ void GZipMemberStream::openInflater()
     m_window = BufferWindowStream::create(m_pStream, kWindowSize);
     m_inflater = BXLExtractStream::create(m_window, VX_COMPRESS_METHOD_DEFLATE, VX_COMPRESS_BUFFER_SIZE);
     m_crc = VX_CRC32_INITIAL;
+    m_memberSize = 0;
     m_state = State::inMember;
 }
 
@@ -97,6 +98,7 @@ VXUINT32 GZipMemberStream::readInPlace(void* buffer, VXUINT32 size)
     for (; size > 0 && m_state == State::inMember; m_state = nextMember(m_compressBytes)) {
         if (const VXUINT32 count = m_inflater->read(buffer, size); count > 0) {
             m_crc = vxcrc32(static_cast<LPCBYTE>(buffer), count, m_crc);
+            m_memberSize += count;
             m_normalBytes += count;
             return count;
         }
@@ -113,12 +115,11 @@ GZipMemberStream::State GZipMemberStream::nextMember(VXUINT64& compressBytes)
     VXBYTE bytes[GZipArchiveItem::kTrailerSize + sizeof GZipArchiveItem::kMagic];
     ByteReader trailer(vxBytes(bytes, vxReadFully(m_window, bytes, sizeof bytes)));
     const bool mayGoOn = trailer.remaining() == sizeof bytes;
-    if (trailer.remaining() < sizeof m_crc || trailer.u32le() != ~m_crc)
+    // A trailer cut short is damage too, even where the CRC is still there: the size is what a cut takes first.
+    if (trailer.remaining() < GZipArchiveItem::kTrailerSize || trailer.u32le() != ~m_crc ||
+        trailer.u32le() != static_cast<VXUINT32>(m_memberSize))
         return State::damaged;
-    if (!mayGoOn)
-        return State::ended;
-    trailer.skip(sizeof(VXUINT32));
-    if (trailer.u16le() != GZipArchiveItem::kMagic)
+    if (!mayGoOn || trailer.u16le() != GZipArchiveItem::kMagic)
         return State::ended;
 
     m_window->seek(-VXINT64{sizeof GZipArchiveItem::kMagic}, VX_SEEK_DIR_CURRENT);
@@ -126,6 +127,7 @@ GZipMemberStream::State GZipMemberStream::nextMember(VXUINT64& compressBytes)
         return State::damaged;
     m_inflater->reset(m_window, kNoLevel, 0);
     m_crc = VX_CRC32_INITIAL;
+    m_memberSize = 0;
     return State::inMember;
 }
 
@@ -227,10 +229,12 @@ void GZipMemberStream::inflateAhead(VXStream* below) noexcept
             }
             chunk->taken = 0;
             chunk->count = m_inflater->read(chunk->bytes.data(), kChunkSize);
-            if (chunk->count > 0)
+            if (chunk->count > 0) {
                 m_crc = vxcrc32(chunk->bytes.data(), chunk->count, m_crc);
-            else
+                m_memberSize += chunk->count;
+            } else {
                 m_state = nextMember(m_aheadCompressBytes);
+            }
             chunk->compressBytes = m_aheadCompressBytes;
             {
                 const std::scoped_lock lock(m_lock);

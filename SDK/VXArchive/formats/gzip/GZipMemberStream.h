@@ -10,8 +10,8 @@
 #include <thread>
 
 /// Expands the members of a gzip file, one after another, from the compressed data of the first. Once a member's data
-/// have been handed out, a checksum that differs or is missing raises `VX_E_ARCHIVE_CHECKSUM`. What follows the last
-/// member is ignored.
+/// have been handed out, a trailer whose checksum or size differs, or that is cut short, raises
+/// `VX_E_ARCHIVE_CHECKSUM`. What follows the last member is ignored.
 ///
 /// Over a stream that can seek, a thread of its own inflates a few buffers ahead of the reader. While it runs, the
 /// stream below is its alone: nobody else may move, read or close it until this stream is closed or destroyed.
@@ -75,6 +75,7 @@ private:
     VXStreamPtr m_window; ///< Lets the inflater give back what it read beyond a member, even from a pipe.
     CompressStreamPtr m_inflater;
     VXUINT32 m_crc = 0;
+    VXUINT64 m_memberSize = 0; ///< What the current member has expanded to so far.
     State m_state = State::ended;
     VXUINT64 m_origin = 0; ///< Where the data of the first member begin in the stream below.
     VXUINT32 m_originSegment = 0;
