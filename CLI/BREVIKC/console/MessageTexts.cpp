@@ -80,6 +80,7 @@ constexpr CodeText kMessages[] = {
     {WARN_ILLEGAL_PATH, L"Illegal path or drive specified: %1!s!"},
     {WARN_VERSION_NEEDED, L"This file requires a product compliant with ZIP APPNOTE version %1!s!"},
     {WARN_BAD_CRC, L"File fails CRC check: %1!s!"},
+    {WARN_BAD_HEADER, L"File header is damaged: %1!s!"},
     {WARN_FILE_EXISTS, L"File: %1!s! already exists."},
     {WARN_CANNOT_OPEN, L"Cannot open file: %1!s!"},
     {WARN_CANNOT_DELETE, L"Could not delete file: %1!s!"},

@@ -281,8 +281,11 @@ TEST_F(ZipReader, OpensWrappersUpToALimit)
 
 TEST_F(ZipReader, RefusesWhatIsTooNewEntryByEntry)
 {
+    // Both headers of b name the method.
     make(python(
-        "for n in 'abc': z.writestr(n, n)\nz.filelist[0].extract_version = 66; z.filelist[1].compress_type = 15"));
+        "for n in 'abc': z.writestr(n, n)\nz.filelist[0].extract_version = 66; z.filelist[1].compress_type = 15\n"
+        "z.close(); d = bytearray(open('a.zip', 'rb').read()); d[z.filelist[1].header_offset + 8] = 15\n"
+        "open('a.zip', 'wb').write(d)"));
     EXPECT_EQ(extractAll(open("a.zip")), (FileContents{{"c", "c"}}));
     EXPECT_EQ(listener->results(VX_PROGRESS_VERSION_CHECK), std::vector{66U});
     EXPECT_EQ(failures.back(), VX_E_ZIP_UNSUPPORTED_METHOD);

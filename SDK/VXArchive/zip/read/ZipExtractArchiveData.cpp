@@ -47,6 +47,27 @@ bool endsByItself(const ZipArchiveItem& item)
     }
 }
 
+/// Whether data of which `taken` bytes were taken are exactly the size that the entry declares. Only the methods whose
+/// data end by themselves can tell that there is more; the others are given the size and stop there.
+bool yieldsExactly(VXStream& source, const ZipArchiveItem& item, VXUINT64 taken)
+{
+    if (item.hasStoredLinkTarget())
+        return true;
+    if (taken != item.getSize())
+        return false;
+    switch (item.getCompressMethodID()) {
+    case VX_COMPRESS_METHOD_STORE:
+    case VX_COMPRESS_METHOD_DEFLATE:
+    case VX_COMPRESS_METHOD_DEFLATE64:
+    case VX_COMPRESS_METHOD_BZIP2: {
+        VXBYTE more = 0;
+        return source.read(&more, sizeof more) == 0;
+    }
+    default:
+        return true;
+    }
+}
+
 /// `target`, which may be null, behind the conversion to those line ends.
 VXStreamPtr withLineEnds(VXStream* target, const ZipArchiveItem& item, VX_EOL lineEnds)
 {
@@ -108,7 +129,7 @@ VXStreamPtr ZipExtractArchive::extractStream(VXArchiveContext* context, VXArchiv
 
 VXStreamPtr ZipExtractArchive::openStoredData(VXStream& archive, ZipArchiveItem& item)
 {
-    item.skipLocalHeader(&archive, true);
+    item.skipMatchingLocalHeader(&archive);
     return vxCreateSubStream(&archive, item.getCompressSize());
 }
 
@@ -148,14 +169,20 @@ VXUINT64 ZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
 
     VXUINT64 written = 0;
     ScopeExit closeOnFailure([target] { closeLayers({target}); });
-    if (const VXUINT64 size = bytesToCopy(entry); source && size > 0)
+    const VXUINT64 size = bytesToCopy(entry);
+    if (source && size > 0)
         source->copyTo(hashes, size, nullptr, &written);
+    // What a conversion writes is no measure of what the data gave.
+    const bool counted = source && size != VX_COPY_ALL && converted.get() == target;
+    const bool sizeDiffers = counted && !yieldsExactly(*source, entry, written);
     closeLayers({identified, converted, target});
     closeOnFailure.dismiss();
 
+    // Where no CRC guards the data, their size is all that tells that the headers were changed.
+    const VXUINT32 check = checkSumResult(context, entry, source, hashes->getCheckSum(VX_HASH_ALG_CRC32));
     const ArchiveProgress progress(context, this);
     progress.result(item, VX_PROGRESS_CHECKSUM, nullptr,
-                    checkSumResult(context, entry, source, hashes->getCheckSum(VX_HASH_ALG_CRC32)));
+                    check == VX_S_OK && sizeDiffers ? VX_E_ARCHIVE_CHECKSUM : check);
     if (checkValue) {
         const bool matches = vx_qi<ZipAVHash>(checkValue)->verify(entry.getRawAttributes());
         progress.result(item, VX_PROGRESS_AUTHENTICITY, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);

@@ -179,6 +179,9 @@ public:
     /// with `checkFlags` refuses one that disagrees about encryption; the second returns the size of `extra`.
     VXUINT32 skipLocalHeader(VXStream* stream, bool checkFlags) const;
     VXUINT32 readLocalExtraData(VXStream* stream, VXBuffer& extra) const;
+    /// As `skipLocalHeader` with `checkFlags`, and raises `VX_E_ZIP_LOCAL_HEADER` unless the local header describes
+    /// this entry too: its name, method and AES record, and its CRC and sizes unless a data descriptor holds them.
+    void skipMatchingLocalHeader(VXStream* stream) const;
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
     /// @}
@@ -262,6 +265,7 @@ private:
     VXBuffer centralZip64Record(VXUINT32 headerFlags) const;
     VXUINT32 storedCheckSum() const;
 
+    bool agreesWith(const ZipArchiveItem& local) const;
     void readCommonFields(ByteReader& header);
     void loadAttributes(VXUINT32 attributes, bool namedAsFolder);
     void loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage);

@@ -74,6 +74,19 @@ bool endsInSlash(VXBytes name)
     return !name.empty() && name.back() == '/';
 }
 
+/// Some writers separate the folders of a path with backslashes, which the tree turns into slashes.
+std::wstring_view lastComponent(std::wstring_view path)
+{
+    const std::size_t separator = path.find_last_of(L"/\\");
+    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
+}
+
+bool isAscii(std::wstring_view text)
+{
+    constexpr wchar_t kFirstNonAscii = 0x80;
+    return std::ranges::all_of(text, [](wchar_t c) { return c < kFirstNonAscii; });
+}
+
 } // namespace
 
 void ZipArchiveItem::readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 codePage)
@@ -220,6 +233,46 @@ VXUINT32 ZipArchiveItem::skipLocalHeader(VXStream* stream, bool checkFlags) cons
     VX_RAISE_IF(checkFlags && ((header.generalFlags ^ m_generalFlags) & kCriticalFlags), VX_E_ZIP_LOCAL_HEADER,
                 "(generalFlags & criticalFlags) != (m_generalFlags & criticalFlags)");
     return ZIP_LOCAL_HEADER_SIZE + readLocalFields(stream, header.nameSize + header.extraSize).size();
+}
+
+void ZipArchiveItem::skipMatchingLocalHeader(VXStream* stream) const
+{
+    VX_RAISE_IF(!stream, VX_E_INVALID_PARAMETER, "pStream == __null");
+    const auto offset = static_cast<VXINT64>(getStreamOffset(VX_ITEM_POSITION_DATA));
+    VX_RAISE_IF(offset < 0, VX_E_ZIP_LOCAL_HEADER);
+    stream->seek(offset, VX_SEEK_DIR_BEGIN, getStreamSegment(VX_ITEM_POSITION_DATA));
+    const ZipArchiveItemPtr local = create();
+    local->readLocalHeader(stream, 0, VX_CP_OEM);
+    VX_RAISE_IF(!agreesWith(*local), VX_E_ZIP_LOCAL_HEADER, "local header disagrees with the central one");
+}
+
+bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
+{
+    constexpr VXUINT16 kCriticalFlags = ZIP_FLAG_STRONG_ENCRYPTED | ZIP_FLAG_PATCH;
+    if ((local.m_generalFlags ^ m_generalFlags) & kCriticalFlags)
+        return false;
+    // A masked local header hides what only the directory tells.
+    if ((local.m_generalFlags | m_generalFlags) & ZIP_FLAG_ENCRYPT_CENTRAL)
+        return true;
+    const auto localAes = local.findExtraField(ZIP_EXTRA_WINZIP_AES);
+    const auto aes = findExtraField(ZIP_EXTRA_WINZIP_AES);
+    if (local.m_compressMethodID != m_compressMethodID || localAes.has_value() != aes.has_value() ||
+        (aes && !std::ranges::equal(*aes, *localAes)))
+        return false;
+
+    // The tree may have renamed the entry, or made a stream of it. Names in other code pages than the local header's
+    // own cannot be told apart from different names.
+    const std::wstring_view name = lastComponent(local.getName() ? local.getName() : L"");
+    const bool nameComparable = !hasFlag(VX_ITEM_FLAG_RENAMED) && !hasGeneralFlags(ZIP_FLAG_ALT_STREAM) &&
+                                isAscii(name) && isAscii(vxView(getName()));
+    if (nameComparable && name != vxView(getName()))
+        return false;
+
+    // Where a data descriptor follows the data, the local header may hold zeros; a link target may have been moved.
+    if (((local.m_generalFlags | m_generalFlags) & ZIP_FLAG_DATA_DESCRIPTOR) || hasStoredLinkTarget())
+        return true;
+    return local.getCompressSize() == getCompressSize() && local.getSize() == getSize() &&
+           local.m_checkSum == storedCheckSum();
 }
 
 VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const
