@@ -14,6 +14,7 @@ import zipfile
 import zlib
 
 import pytest
+from conftest import FAILURE
 
 PASSPHRASE = "long enough"
 # Four GiB pass through each of the slow steps, which takes minutes under the sanitizers on a busy machine.
@@ -438,6 +439,86 @@ def test_an_entry_whose_size_field_is_0_is_expanded_and_its_crc_decides(brevikc,
     assert (work / "out/a.txt").read_bytes() == data
     piped = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "pipe/", input=(work / right).read_bytes())
     assert "fails CRC" not in piped.err and (work / "pipe/a.txt").read_bytes() == data
+
+
+def header_offsets(raw):
+    """Of each entry: where its central header and its local header begin."""
+    count, _, position = struct.unpack_from("<HII", raw, raw.rindex(b"PK\5\6") + 10)
+    offsets = {}
+    for _ in range(count):
+        name_size, extra_size, comment_size = struct.unpack_from("<HHH", raw, position + 28)
+        name = raw[position + 46 : position + 46 + name_size].decode()
+        offsets[name] = (position, struct.unpack_from("<I", raw, position + 42)[0])
+        position += 46 + name_size + extra_size + comment_size
+    return offsets
+
+
+def with_entry_changed(path, name, change):
+    """The archive with `change(raw, central, local, offsets)` applied to one entry."""
+    raw = bytearray(path.read_bytes())
+    offsets = header_offsets(raw)
+    change(raw, *offsets[name], offsets)
+    return bytes(raw)
+
+
+def aes_method_stored(raw, central, local, offsets):
+    record = raw.index(b"\x01\x99", central + 46)
+    struct.pack_into("<H", raw, record + 9, 0)
+
+
+def sizes_halved(raw, central, local, offsets):
+    packed, size = struct.unpack_from("<II", raw, central + 20)
+    struct.pack_into("<II", raw, central + 20, packed // 2, size // 2)
+
+
+def offset_of_the_other(raw, central, local, offsets):
+    struct.pack_into("<I", raw, central + 42, offsets["x1.txt"][1])
+
+
+def crc_and_packed_size_0(raw, central, local, offsets):
+    struct.pack_into("<II", raw, central + 16, 0, 0)
+
+
+def size_in_both(more):
+    def change(raw, central, local, offsets):
+        size = struct.unpack_from("<I", raw, central + 24)[0] + more
+        struct.pack_into("<I", raw, central + 24, size)
+        struct.pack_into("<I", raw, local + 22, size)
+    return change
+
+
+# 7z refuses each of the first four; it does not compare what the data give with a size that both headers hold.
+HEADER_CHANGES = {
+    "method of the AES record": (["-cryptalgorithm=ae2"], aes_method_stored, "File header is damaged"),
+    "stored sizes halved": (["-cryptalgorithm=ae2", "-store"], sizes_halved, "File header is damaged"),
+    "offset of another entry": (["-cryptalgorithm=ae2"], offset_of_the_other, "File header is damaged"),
+    "plain, CRC and packed size 0": (["-store"], crc_and_packed_size_0, "File header is damaged"),
+    "size larger in both": (["-cryptalgorithm=ae2"], size_in_both(5), "fails CRC check"),
+    "size smaller in both": (["-cryptalgorithm=ae2"], size_in_both(-5), "fails CRC check"),
+}
+
+
+@pytest.mark.parametrize("options, change, warning", HEADER_CHANGES.values(), ids=HEADER_CHANGES)
+def test_an_entry_whose_headers_or_size_disagree_fails_alone(brevikc, peer, work, options, change, warning):
+    files = {"x1.txt": b"".join(b"line %d of the first\n" % n for n in range(300)), "x2.txt": b"second " * 200}
+    for name, data in files.items():
+        (work / name).write_bytes(data)
+    brevikc("-add", f"-passphrase={PASSPHRASE}", *options, "a.zip", *files)
+    damaged = "x2.txt" if change is offset_of_the_other else "x1.txt"
+    (work / "x.zip").write_bytes(with_entry_changed(work / "a.zip", damaged, change))
+    if "header" in warning:
+        peer("7z", "t", f"-p{PASSPHRASE}", "x.zip", status=FAILURE)
+    for command in (["-test"], ["-extract", "-overwrite=all"]):
+        result = brevikc(*command, f"-passphrase={PASSPHRASE}", "x.zip", "out/", status=1)
+        # The header's warning names the file to be written, the check's the entry.
+        assert any(warning in line and line.endswith(damaged) for line in result.err.splitlines()), result.err
+    good = "x1.txt" if damaged == "x2.txt" else "x2.txt"
+    assert (work / "out" / good).read_bytes() == files[good]
+    if "header" in warning:
+        # A copy would make the two headers agree on what is wrong.
+        before = (work / "x.zip").read_bytes()
+        result = brevikc("-add", f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
+        assert f"File header is damaged: {damaged}" in result.err and (work / "x.zip").read_bytes() == before
 
 
 @pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])

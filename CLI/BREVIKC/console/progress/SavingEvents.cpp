@@ -117,6 +117,8 @@ void ZipProgress::onSaveItemEnd(const Event& event, VXUINT32 result)
         stopRun(ERR_COMPRESSION_ABORTED);
     else if (result == VX_E_ZIP_MISSING_SIGNATURES)
         reportWarning(WARN_EVIDENCE_WITHOUT_SIGNATURES);
+    else if (result == VX_E_ZIP_LOCAL_HEADER)
+        reportWarning(WARN_BAD_HEADER, event.text);
     else
         reportWarning(WARN_CANNOT_OPEN, event.text);
 }
