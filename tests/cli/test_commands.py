@@ -19,6 +19,7 @@ import zlib
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, files_held_open
+from handmade import lha_entry, rar5, rar5_entry
 
 TEXT = b"some text\n" * 100
 SECRET = "-passphrase=long enough"
@@ -521,6 +522,63 @@ def test_a_compressed_file_whose_end_is_cut_or_changed_never_passes(brevikc, pee
     peer("gzip" if "gz" in name else "bzip2", "-t", name, status=FAILURE)
     brevikc("-test", name, status=FAILURE)
     brevikc("-extract", name, "out/", status=FAILURE)
+
+
+DEEP = "a/" * 2100 + "deep.txt"
+SHALLOW = {"ok.txt": b"fine\n", "zz.txt": b"last\n"}
+
+
+def tar_of_many(entries):
+    packed = io.BytesIO()
+    with tarfile.open(fileobj=packed, mode="w", format=tarfile.PAX_FORMAT) as tar:
+        for name, data in entries.items():
+            entry = tarfile.TarInfo(name)
+            entry.size = len(data)
+            tar.addfile(entry, io.BytesIO(data))
+    return packed.getvalue()
+
+
+def with_deep_entry():
+    """The two shallow files, with the deep one between them."""
+    return {"ok.txt": SHALLOW["ok.txt"], DEEP: b"deep\n", "zz.txt": SHALLOW["zz.txt"]}
+
+
+def zip_of(entries):
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as archive:
+        for name, data in entries.items():
+            archive.writestr(name, data)
+    return packed.getvalue()
+
+
+TOO_DEEP = {
+    "d.zip": zip_of(with_deep_entry()),
+    "no directory.zip": zip_of(with_deep_entry()).split(b"PK\1\2")[0],
+    "d.tar": tar_of_many(with_deep_entry()),
+    "d.tgz": gzip_members(tar_of_many(with_deep_entry())),
+    "d.rar": rar5(*(rar5_entry(name.encode(), data) for name, data in with_deep_entry().items())),
+    "d.lzh": b"".join([lha_entry(2, b"ok.txt", b"fine\n"),
+                       lha_entry(2, b"deep.txt", b"deep\n", extensions=(b"\x02" + b"a\xff" * 2100,)),
+                       lha_entry(2, b"zz.txt", b"last\n"), b"\0"]),
+}
+
+
+# The kinds read from a pipe too; one that ends without its directory is an error of its own there.
+PIPED_KINDS = {"d.zip": "zip", "d.tar": "tar", "d.tgz": "tgz"}
+
+
+@pytest.mark.parametrize("name, piped", [*((name, False) for name in TOO_DEEP), *((name, True) for name in PIPED_KINDS)],
+                         ids=[*TOO_DEEP, *(f"{name} from a pipe" for name in PIPED_KINDS)])
+def test_an_entry_too_deep_is_refused_alone_and_named(brevikc, work, name, piped):
+    content = TOO_DEEP[name]
+    (work / name).write_bytes(content)
+    source = [f"-archivetype={PIPED_KINDS[name]}", "-noarchiveextension", "-"] if piped else [name]
+    for command, destination in ("-test", []), ("-view", []), ("-extract", ["out/"]):
+        result = brevikc(command, *source, *destination, input=content if piped else b"", status=1)
+        # Long lines are wrapped on the console.
+        squeezed, warning = "".join(result.err.split()), "(W6)Warning!Skippedfilethatliesmorethan2,048foldersdeep:"
+        assert squeezed.count(warning) == 1 and warning + DEEP in squeezed, result.err
+    assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == SHALLOW
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):

@@ -81,6 +81,7 @@ enum MessageId : VXUINT32 {
     WARN_VERSION_NEEDED = kWarningBase + 3,
     WARN_BAD_CRC = kWarningBase + 4,
     WARN_BAD_HEADER = kWarningBase + 5,
+    WARN_TOO_DEEP = kWarningBase + 6,
     WARN_FILE_EXISTS = kWarningBase + 7,
     WARN_CANNOT_OPEN = kWarningBase + 8,
     WARN_CANNOT_DELETE = kWarningBase + 9,

@@ -81,6 +81,7 @@ constexpr CodeText kMessages[] = {
     {WARN_VERSION_NEEDED, L"This file requires a product compliant with ZIP APPNOTE version %1!s!"},
     {WARN_BAD_CRC, L"File fails CRC check: %1!s!"},
     {WARN_BAD_HEADER, L"File header is damaged: %1!s!"},
+    {WARN_TOO_DEEP, L"Skipped file that lies more than 2,048 folders deep: %1!s!"},
     {WARN_FILE_EXISTS, L"File: %1!s! already exists."},
     {WARN_CANNOT_OPEN, L"Cannot open file: %1!s!"},
     {WARN_CANNOT_DELETE, L"Could not delete file: %1!s!"},

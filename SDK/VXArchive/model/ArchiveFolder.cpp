@@ -265,7 +265,7 @@ ArchiveFolder* ArchiveFolder::subFolder(VXCSTR name, bool create, bool noLinks)
 ArchiveFolder* ArchiveFolder::walkPath(VXString& name, std::wstring_view path, bool create, bool noLinks)
 {
     if (create)
-        VX_RAISE_IF(depth() + countComponents(path) > kMaxDepth, VX_E_INVALID_PARAMETER);
+        VX_RAISE_IF(depth() + countComponents(path) > kMaxDepth, VX_E_ARCHIVE_TOO_DEEP);
 
     for (ArchiveFolder* level = this;;) {
         const std::wstring_view component = takeComponent(path);
@@ -279,7 +279,7 @@ ArchiveFolder* ArchiveFolder::walkPath(VXString& name, std::wstring_view path, b
             return nullptr;
         // A link may have led to a deeper place than the path shows.
         if (create && !noLinks && next->parentLevel() != level)
-            VX_RAISE_IF(next->depth() + countComponents(path) > kMaxDepth, VX_E_INVALID_PARAMETER);
+            VX_RAISE_IF(next->depth() + countComponents(path) > kMaxDepth, VX_E_ARCHIVE_TOO_DEEP);
         level = next;
     }
 }

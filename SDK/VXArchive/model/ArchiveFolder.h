@@ -64,7 +64,7 @@ public:
 
     /// Files `item` under the path that its name holds, making virtual folders on the way, and leaves it the
     /// last component as its name. Returns the item, the node that stands for a folder, or null when it was
-    /// not filed. Raises `VX_E_INVALID_PARAMETER` for a path deeper than `kMaxDepth`. A `hint` is read and updated.
+    /// not filed. Raises `VX_E_ARCHIVE_TOO_DEEP` for a path deeper than `kMaxDepth`. A `hint` is read and updated.
     VXArchiveItem* addItem(VXArchiveItemUpdate* item, VXUINT32 flags, FilingHint* hint = nullptr);
 
     /// Insert at this level, looking for a clash among their own kind only. Null when the name is taken.

@@ -192,7 +192,7 @@ TEST(Tree, RefusesPathsThatWouldOverflowTheStack)
 {
     const auto archive = archiveOf({});
     for (const VXUINT32 flags : {0u, VX_INSERT_RAW_NAME})
-        EXPECT_RAISES(VX_E_INVALID_PARAMETER, archive->add(pathOfDepth(ArchiveFolder::kMaxDepth + 1), flags));
+        EXPECT_RAISES(VX_E_ARCHIVE_TOO_DEEP, archive->add(pathOfDepth(ArchiveFolder::kMaxDepth + 1), flags));
     EXPECT_EQ(archive->itemCount(kAll, true), 0u);
 
     const VXArchiveItem* deepest = archive->add(pathOfDepth(ArchiveFolder::kMaxDepth));

@@ -176,7 +176,9 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
             reportWarning(WARN_UNRESOLVED_LINK, event.path());
         return;
     case VX_PROGRESS_INVALID_ITEM_NAME:
-        if (event.item)
+        if (result == VX_E_ARCHIVE_TOO_DEEP)
+            reportWarning(WARN_TOO_DEEP, event.text);
+        else if (event.item)
             reportWarning(WARN_NAME_CHANGED, event.path());
         return;
     case VX_PROGRESS_ADD_FILE:

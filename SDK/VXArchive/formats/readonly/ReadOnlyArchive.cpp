@@ -1,6 +1,7 @@
 #include "formats/readonly/ReadOnlyArchive.h"
 
 #include "engine/ArchiveProgress.h"
+#include "engine/FileItem.h"
 #include "streams/ExtractArchiveItemStream.h"
 
 VXBOOL ReadOnlyArchive::loadDirectory(VXArchiveContext* context)
@@ -42,7 +43,10 @@ VXUINT32 ReadOnlyArchive::extractAll(VXArchiveContext* context, VXExtractCB call
 
 VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
 {
-    VXArchiveItem* const filed = m_pRootFolder->addItem(item, insertFlags);
-    vxCheckAbort(ArchiveProgress(context, this).step(filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
-    return filed;
+    const ArchiveProgress progress(context, this);
+    const std::optional<VXArchiveItem*> filed = vxFileItem(*m_pRootFolder, item, insertFlags, progress);
+    if (!filed)
+        return nullptr;
+    vxCheckAbort(progress.step(*filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
+    return *filed;
 }

@@ -19,7 +19,7 @@ protected:
     /// `extractArchive` once the directory is there.
     virtual VXUINT32 extractAll(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags);
 
-    /// Files and reports `item`, and returns what `ArchiveFolder::addItem` does.
+    /// Files and reports `item`, and returns what `ArchiveFolder::addItem` does; null for one refused as too deep.
     VXArchiveItem* fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags);
     VXUINT32 entryCount() const { return m_entryCount; }
 

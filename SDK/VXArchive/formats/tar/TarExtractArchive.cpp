@@ -3,6 +3,7 @@
 #include "crypto/SealedStream.h"
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
+#include "engine/FileItem.h"
 #include "formats/tar/TarArchiveItem.h"
 #include "formats/tar/TarBlock.h"
 #include "streams/ExtractArchiveItemStream.h"
@@ -99,7 +100,7 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     VXUINT32 linkCount = 0;
     TarGlobalValues globals;
     while (const VXPtr<TarArchiveItem> entry = readItem(archive, globals)) {
-        if (VXArchiveItem* item = fileItem(entry)) {
+        if (VXArchiveItem* item = fileItem(entry, progress)) {
             if (!canSeek)
                 m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
             linkCount += item->hasFlag(VX_ITEM_FLAG_LINK) ? 1 : 0;
@@ -118,10 +119,10 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     return true;
 }
 
-/// Null for the entry of "./", which stands for no item.
-VXArchiveItem* TarExtractArchive::fileItem(TarArchiveItem* item)
+/// Null for the entry of "./", which stands for no item, and for one that lies too deep, which is refused alone.
+VXArchiveItem* TarExtractArchive::fileItem(TarArchiveItem* item, const ArchiveProgress& progress)
 {
-    return m_pRootFolder->addItem(item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY);
+    return vxFileItem(*m_pRootFolder, item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY, progress).value_or(nullptr);
 }
 
 VXStreamPtr TarExtractArchive::extractStream(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)
@@ -203,7 +204,7 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     TarGlobalValues globals;
     while (const VXPtr<TarArchiveItem> entry = readItem(archive, globals)) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
-        VXArchiveItem* item = !loaded                          ? fileItem(entry)
+        VXArchiveItem* item = !loaded                          ? fileItem(entry, ArchiveProgress(context, this))
                               : known != m_itemsByOffset.end() ? known->second.get()
                                                                : nullptr;
         if (!offerEntry(walk, archive, *entry, item))

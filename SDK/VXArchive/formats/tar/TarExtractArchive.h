@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+class ArchiveProgress;
+
 class ExtractWalk;
 class TarArchiveItem;
 
@@ -26,7 +28,7 @@ public:
     VXUINT32 extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags) override;
 
 private:
-    VXArchiveItem* fileItem(TarArchiveItem* item);
+    VXArchiveItem* fileItem(TarArchiveItem* item, const ArchiveProgress& progress);
     bool offerEntry(ExtractWalk& walk, VXStream* archive, const TarArchiveItem& entry, VXArchiveItem* item);
     VXStreamPtr openAt(VXArchiveContext* context, VXUINT64 offset);
     VXStreamPtr getTemporaryCopy(VXArchiveContext* context);

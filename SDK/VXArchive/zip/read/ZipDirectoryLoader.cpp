@@ -47,7 +47,7 @@ void ZipDirectoryLoader::loadCentralDirectory()
 
     // Writers let the 16-bit count wrap, so it bounds only a signed directory, where nothing may be added.
     const auto isComplete = [this] {
-        return m_signatures.hasStatus(ZipDS::STATUS_SIGNED) && m_entries.size() == m_end.getItemCount();
+        return m_signatures.hasStatus(ZipDS::STATUS_SIGNED) && readCount() == m_end.getItemCount();
     };
     while (!isComplete() && m_directory->peekSignature() == ZIP_CENTRAL_SIG)
         readEntry();
@@ -112,12 +112,16 @@ void ZipDirectoryLoader::readEntry()
     }
     hashRecord(header);
     m_reader.m_cryptInfo->setInfo(*entry);
-    m_entries.push_back(entry);
 
     const VXString storedName = entry->getName();
-    VXArchiveItem* placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress, &m_filing);
-    VX_RAISE_IF(!placed, VX_E_ARCHIVE_DUPLICATE_ITEM);
-    vxCheckAbort(m_progress.step(placed, VX_PROGRESS_DIR_LOAD, storedName, m_entries.size(), m_end.getItemCount()));
+    const std::optional<VXArchiveItem*> placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress, &m_filing);
+    if (!placed) {
+        ++m_refusedCount;
+        return;
+    }
+    VX_RAISE_IF(!*placed, VX_E_ARCHIVE_DUPLICATE_ITEM);
+    m_entries.push_back(entry);
+    vxCheckAbort(m_progress.step(*placed, VX_PROGRESS_DIR_LOAD, storedName, readCount(), m_end.getItemCount()));
 }
 
 /// Only the first record can name the signer: a digest that began later would leave entries out.
@@ -134,7 +138,7 @@ void ZipDirectoryLoader::hashRecord(VXBytes record)
 
 void ZipDirectoryLoader::checkEnd(std::optional<VXUINT32> nextSignature) const
 {
-    const VXUINT64 count = m_entries.size();
+    const VXUINT64 count = readCount();
     const VXUINT64 expected = m_end.getItemCount();
     const VXUINT64 size = m_end.isDirectoryCoded() ? m_end.getNormalSize() : m_end.getDirectorySize();
 

@@ -21,6 +21,8 @@ private:
     VXUINT64 searchDirectory();
     void readExtraData();
     void readEntry();
+    /// Of the central headers, also those whose entries were refused.
+    VXUINT64 readCount() const { return m_entries.size() + m_refusedCount; }
     void hashRecord(VXBytes record);
     void checkEnd(std::optional<VXUINT32> nextSignature) const;
     void checkStoredHash();
@@ -39,6 +41,7 @@ private:
     VXUINT64 m_bytesRead = 0;
     VXHashPtr m_storedHash; ///< What the end records know of a coded directory.
     VXHashPtr m_signedHash;
-    std::vector<ZipArchiveItemPtr> m_entries;
+    std::vector<ZipArchiveItemPtr> m_entries; ///< Those that are in the tree.
+    VXUINT64 m_refusedCount = 0;
     ArchiveFolder::FilingHint m_filing;
 };

@@ -45,7 +45,7 @@ void ZipLocalExtractArchive::walk(const ArchiveProgress& progress)
         if (signature == ZIP_LOCAL_SIG)
             loadLocal(*input, progress);
         else
-            loadCentral(*input);
+            loadCentral(*input, progress);
     }
 }
 
@@ -54,13 +54,13 @@ void ZipLocalExtractArchive::loadLocal(ZipScanStream& input, const ArchiveProgre
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->setStreamPosition(input.tell(), input.getSegment(), VX_ITEM_POSITION_DATA);
     entry->readLocalHeader(&input, 0, VX_CP_OEM);
-    VXArchiveItem* placed = vxZipAddEntry(*m_pRootFolder, *entry, progress);
-    vxCheckAbort(progress.step(placed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_localCount, 0));
+    if (const auto placed = vxZipAddEntry(*m_pRootFolder, *entry, progress))
+        vxCheckAbort(progress.step(*placed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_localCount, 0));
     if (m_skipData)
         input.skip(entry->getCompressSize());
 }
 
-void ZipLocalExtractArchive::loadCentral(ZipScanStream& input)
+void ZipLocalExtractArchive::loadCentral(ZipScanStream& input, const ArchiveProgress& progress)
 {
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(&input, 0, VX_CP_OEM);
@@ -69,7 +69,7 @@ void ZipLocalExtractArchive::loadCentral(ZipScanStream& input)
     const auto* twin = vx_qi<ZipArchiveItem>(findItem(entry->getName(), VX_ITEM_FILES_AND_FOLDERS | VX_FIND_NO_LINKS));
     if (twin && twin->getStreamOffset(VX_ITEM_POSITION_DATA) == entry->getStreamOffset(VX_ITEM_POSITION_DATA) &&
         twin->getStreamSegment(VX_ITEM_POSITION_DATA) == entry->getStreamSegment(VX_ITEM_POSITION_DATA) &&
-        vxZipReplaceEntry(*m_pRootFolder, *entry))
+        vxZipReplaceEntry(*m_pRootFolder, *entry, progress).value_or(nullptr))
         m_centralEntries.push_back(entry);
 }
 

@@ -24,7 +24,7 @@ private:
 
     void walk(const ArchiveProgress& progress);
     void loadLocal(ZipScanStream& input, const ArchiveProgress& progress);
-    void loadCentral(ZipScanStream& input);
+    void loadCentral(ZipScanStream& input, const ArchiveProgress& progress);
 
     const bool m_skipData;
     VXUINT64 m_localCount = 0;

@@ -1,5 +1,6 @@
 #include "zip/read/ZipStreamWalk.h"
 
+#include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
 #include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipScanStream.h"
@@ -81,7 +82,13 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64())
                       : vxCreateSubStream(m_input, m_entry->getCompressSize());
 
-    const VXPtr<VXArchiveItem> item = vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry);
+    const std::optional<VXArchiveItem*> placed =
+        vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry, ArchiveProgress(m_context, &m_reader));
+    if (!placed) {
+        finishEntry();
+        return true;
+    }
+    const VXPtr<VXArchiveItem> item = *placed;
     VX_RAISE_IF(!item, VX_E_ARCHIVE_DUPLICATE_ITEM);
 
     VXStreamPtr source;
@@ -130,7 +137,8 @@ void ZipStreamWalk::readCentralHeader()
 {
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
-    vxZipReplaceEntry(*m_reader.m_pRootFolder, *entry);
+    // An entry that is refused has been reported at its local header already.
+    vxZipReplaceEntry(*m_reader.m_pRootFolder, *entry, ArchiveProgress(nullptr, &m_reader));
 }
 
 void ZipStreamWalk::readEndRecords(bool zip64)

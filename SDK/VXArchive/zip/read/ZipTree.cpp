@@ -1,29 +1,30 @@
 #include "zip/read/ZipTree.h"
 
-#include "engine/ArchiveProgress.h"
+#include "engine/FileItem.h"
 #include "model/ArchiveFolderItem.h"
 #include "zip/records/ZipArchiveItem.h"
 
-VXArchiveItem* vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress,
-                             ArchiveFolder::FilingHint* hint)
+std::optional<VXArchiveItem*> vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress,
+                                            ArchiveFolder::FilingHint* hint)
 {
     const VXString storedName = entry.getName();
-    VXArchiveItem* placed = root.addItem(&entry, VX_INSERT_MAKE_UNIQUE, hint);
-    if (!placed)
-        return nullptr;
+    const std::optional<VXArchiveItem*> placed = vxFileItem(root, &entry, VX_INSERT_MAKE_UNIQUE, progress, hint);
+    if (!placed || !*placed)
+        return placed;
     entry.pinStoredName();
-    if (placed->hasFlag(VX_ITEM_FLAG_RENAMED))
-        vxCheckAbort(progress.result(placed, VX_PROGRESS_INVALID_ITEM_NAME, storedName, VX_E_ARCHIVE_INVALID_NAME));
+    if ((*placed)->hasFlag(VX_ITEM_FLAG_RENAMED))
+        vxCheckAbort(progress.result(*placed, VX_PROGRESS_INVALID_ITEM_NAME, storedName, VX_E_ARCHIVE_INVALID_NAME));
     return placed;
 }
 
-VXArchiveItem* vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry)
+std::optional<VXArchiveItem*> vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry,
+                                                const ArchiveProgress& progress)
 {
     const VXString path = entry.getName();
     const bool isFolder = entry.hasFlag(VX_ITEM_FLAG_FOLDER) || path.endsWith(L'/');
-    VXArchiveItem* placed = nullptr;
+    std::optional<VXArchiveItem*> placed = nullptr;
     if (!isFolder) {
-        placed = root.addItem(&entry, VX_INSERT_REPLACE);
+        placed = vxFileItem(root, &entry, VX_INSERT_REPLACE, progress);
     } else if (auto* node =
                    vx_qi<ArchiveFolderItem>(root.findItem(path.c_str(), VX_ITEM_FLAG_FOLDER | VX_FIND_NO_LINKS))) {
         entry.setName(node->getName());
@@ -31,10 +32,11 @@ VXArchiveItem* vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry)
         node->setRealItem(&entry);
         placed = node;
     }
-    if (!placed) {
+    if (placed && !*placed) {
         entry.setName(path);
-        placed = root.addItem(&entry, VX_INSERT_MAKE_UNIQUE);
+        placed = vxFileItem(root, &entry, VX_INSERT_MAKE_UNIQUE, progress);
     }
-    entry.pinStoredName();
+    if (placed)
+        entry.pinStoredName();
     return placed;
 }

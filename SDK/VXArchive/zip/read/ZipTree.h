@@ -1,9 +1,12 @@
 #pragma once
 
 // The two ways in which an entry that was read from a header gets its place in the item tree. Both return the item
-// that stands for it there, or null when no free name could be found.
+// that stands for it there, or null when no free name could be found. An entry that lies too deep for the tree is
+// refused alone, as `vxFileItem` does, and nothing is returned.
 
 #include "model/ArchiveFolder.h"
+
+#include <optional>
 
 class ArchiveProgress;
 class VXArchiveItem;
@@ -11,8 +14,9 @@ class ZipArchiveItem;
 
 /// An entry whose name is empty or taken gets another, and the listeners are told. A loader that adds one entry after
 /// the other passes the same `hint` each time.
-VXArchiveItem* vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress,
-                             ArchiveFolder::FilingHint* hint = nullptr);
+std::optional<VXArchiveItem*> vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress,
+                                            ArchiveFolder::FilingHint* hint = nullptr);
 
 /// The entry takes the place of one of the same name and kind; a folder keeps its contents.
-VXArchiveItem* vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry);
+std::optional<VXArchiveItem*> vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry,
+                                                const ArchiveProgress& progress);
