@@ -579,6 +579,10 @@ def test_an_entry_too_deep_is_refused_alone_and_named(brevikc, work, name, piped
         squeezed, warning = "".join(result.err.split()), "(W6)Warning!Skippedfilethatliesmorethan2,048foldersdeep:"
         assert squeezed.count(warning) == 1 and warning + DEEP in squeezed, result.err
     assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == SHALLOW
+    if name in PIPED_KINDS and not piped:
+        # Written anew, the archive would lack it.
+        brevikc("-add", name, "f", status=158)
+        assert (work / name).read_bytes() == content
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):

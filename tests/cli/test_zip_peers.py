@@ -479,6 +479,10 @@ def crc_and_packed_size_0(raw, central, local, offsets):
     struct.pack_into("<II", raw, central + 16, 0, 0)
 
 
+def named_as_folder(raw, central, local, offsets):
+    raw[central + 46 + len("x1.tx")] = ord("/")
+
+
 def size_in_both(more):
     def change(raw, central, local, offsets):
         size = struct.unpack_from("<I", raw, central + 24)[0] + more
@@ -487,12 +491,13 @@ def size_in_both(more):
     return change
 
 
-# 7z refuses each of the first four; it does not compare what the data give with a size that both headers hold.
+# 7z refuses each of the first five; it does not compare what the data give with a size that both headers hold.
 HEADER_CHANGES = {
     "method of the AES record": (["-cryptalgorithm=ae2"], aes_method_stored, "File header is damaged"),
     "stored sizes halved": (["-cryptalgorithm=ae2", "-store"], sizes_halved, "File header is damaged"),
     "offset of another entry": (["-cryptalgorithm=ae2"], offset_of_the_other, "File header is damaged"),
     "plain, CRC and packed size 0": (["-store"], crc_and_packed_size_0, "File header is damaged"),
+    "name of a folder": (["-cryptalgorithm=ae2"], named_as_folder, "File header is damaged"),
     "size larger in both": (["-cryptalgorithm=ae2"], size_in_both(5), "fails CRC check"),
     "size smaller in both": (["-cryptalgorithm=ae2"], size_in_both(-5), "fails CRC check"),
 }
@@ -506,19 +511,20 @@ def test_an_entry_whose_headers_or_size_disagree_fails_alone(brevikc, peer, work
     brevikc("-add", f"-passphrase={PASSPHRASE}", *options, "a.zip", *files)
     damaged = "x2.txt" if change is offset_of_the_other else "x1.txt"
     (work / "x.zip").write_bytes(with_entry_changed(work / "a.zip", damaged, change))
+    shown = "x1.tx/" if change is named_as_folder else damaged
     if "header" in warning:
         peer("7z", "t", f"-p{PASSPHRASE}", "x.zip", status=FAILURE)
     for command in (["-test"], ["-extract", "-overwrite=all"]):
         result = brevikc(*command, f"-passphrase={PASSPHRASE}", "x.zip", "out/", status=1)
         # The header's warning names the file to be written, the check's the entry.
-        assert any(warning in line and line.endswith(damaged) for line in result.err.splitlines()), result.err
+        assert any(warning in line and line.endswith(shown) for line in result.err.splitlines()), result.err
     good = "x1.txt" if damaged == "x2.txt" else "x2.txt"
     assert (work / "out" / good).read_bytes() == files[good]
     if "header" in warning:
         # A copy would make the two headers agree on what is wrong.
         before = (work / "x.zip").read_bytes()
         result = brevikc("-add", f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
-        assert f"File header is damaged: {damaged}" in result.err and (work / "x.zip").read_bytes() == before
+        assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
 
 
 @pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])

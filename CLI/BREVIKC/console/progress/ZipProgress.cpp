@@ -4,6 +4,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/SettingValues.h"
+#include "BREVIKC/options/ZipOptions.h"
 #include "core/ShownText.h"
 
 ZipProgress::ZipProgress(OptionId command, VX_ARCHIVE_TYPE archiveType, VXCSTR archiveFile)
@@ -176,9 +177,9 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
             reportWarning(WARN_UNRESOLVED_LINK, event.path());
         return;
     case VX_PROGRESS_INVALID_ITEM_NAME:
-        if (result == VX_E_ARCHIVE_TOO_DEEP)
-            reportWarning(WARN_TOO_DEEP, event.text);
-        else if (event.item)
+        if (result == VX_E_ARCHIVE_TOO_DEEP || result == VX_E_ZIP_CENTRAL_HEADER)
+            return reportRefusedItem(event, result);
+        if (event.item)
             reportWarning(WARN_NAME_CHANGED, event.path());
         return;
     case VX_PROGRESS_ADD_FILE:
@@ -214,6 +215,14 @@ void ZipProgress::beginField(const Event& event, VXUINT64 total)
 {
     const bool lengthUnknown = total == 0 && event.has(VX_ITEM_FLAG_NON_FOLDER);
     m_field.begin(lengthUnknown ? RunningField::Mode::size : RunningField::Mode::percent);
+}
+
+void ZipProgress::reportRefusedItem(const Event& event, VXUINT32 result)
+{
+    reportWarning(result == VX_E_ARCHIVE_TOO_DEEP ? WARN_TOO_DEEP : WARN_BAD_HEADER, event.text);
+    // The archive written anew would lack it.
+    if (g_pOptions->isModifyCommand() || m_command == CMD_SFX)
+        stopRun(ERR_READING_ARCHIVE);
 }
 
 void ZipProgress::stopRun(MessageId error, VXCSTR insert)

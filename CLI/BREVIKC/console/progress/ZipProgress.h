@@ -79,6 +79,8 @@ private:
     void onVersionCheckResult(const Event& event, VXUINT32 version);
     void printPendingName(const Event& event);
     void giveVerdict(const Event& event);
+    /// An item that a reader left out of the tree, which an archive written anew must not lose.
+    void reportRefusedItem(const Event& event, VXUINT32 result);
 
     // The archive as a whole.
     void onDirLoadBegin(VXUINT64 total);

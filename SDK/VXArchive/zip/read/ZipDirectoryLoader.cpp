@@ -114,6 +114,13 @@ void ZipDirectoryLoader::readEntry()
     m_reader.m_cryptInfo->setInfo(*entry);
 
     const VXString storedName = entry->getName();
+    // A folder has no data: one that says it has is damaged, and the entry it was may be anything.
+    const bool isFolder = entry->hasFlag(VX_ITEM_FLAG_FOLDER) || storedName.endsWith(L'/');
+    if (isFolder && entry->getSize() != 0) {
+        vxCheckAbort(m_progress.result(entry, VX_PROGRESS_INVALID_ITEM_NAME, storedName, VX_E_ZIP_CENTRAL_HEADER));
+        ++m_refusedCount;
+        return;
+    }
     const std::optional<VXArchiveItem*> placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress, &m_filing);
     if (!placed) {
         ++m_refusedCount;
