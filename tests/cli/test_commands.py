@@ -583,6 +583,11 @@ def test_an_entry_too_deep_is_refused_alone_and_named(brevikc, work, name, piped
         # Written anew, the archive would lack it.
         brevikc("-add", name, "f", status=158)
         assert (work / name).read_bytes() == content
+    if name.endswith(".zip") and not piped:
+        # A repair saves the others, and says which it left out.
+        squeezed = "".join(brevikc("-fix=fixed.zip", name, status=150).err.split())
+        assert squeezed.count(warning) == 1 and warning + DEEP in squeezed
+        assert contents(work / "fixed.zip") == SHALLOW
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):

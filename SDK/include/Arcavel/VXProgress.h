@@ -35,7 +35,7 @@ enum VX_PROGRESS : VXUINT32 {
     VX_PROGRESS_FORMAT_DISK = 25,
     VX_PROGRESS_SAVE_ITEM_LINK = 26,    ///< Result of reading a saved item through its data link.
     VX_PROGRESS_COPY_ITEM = 27,         ///< An existing item copied as it is stored.
-    VX_PROGRESS_INVALID_ITEM_NAME = 28, ///< Result: the item was filed under another name, or refused for its path.
+    VX_PROGRESS_INVALID_ITEM_NAME = 28, ///< Result: the item was filed under another name, or with an error, left out.
     VX_PROGRESS_SIGN_ARCHIVE = 29,      ///< Result of signing the central directory; the text is the signer.
     VX_PROGRESS_SIGN_ITEM = 30,
     VX_PROGRESS_DELETE_SOURCE_FILE = 31, ///< Result: a file of a move could not be removed.

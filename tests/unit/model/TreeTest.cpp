@@ -203,10 +203,10 @@ TEST(Tree, RefusesPathsThatWouldOverflowTheStack)
 
     // Neither starting low nor going through a link gets around the limit.
     VXArchiveFolder* bottom = deepest->getParentFolder();
-    EXPECT_RAISES(VX_E_INVALID_PARAMETER, vx_qi<ArchiveFolder>(bottom)->addItem(TestArchive::named(L"e/f"), 0));
+    EXPECT_RAISES(VX_E_ARCHIVE_TOO_DEEP, vx_qi<ArchiveFolder>(bottom)->addItem(TestArchive::named(L"e/f"), 0));
     addLink(*archive, L"link", vx_qi<VXArchiveItem>(bottom));
     VXString name;
-    EXPECT_RAISES(VX_E_INVALID_PARAMETER, archive->root->parsePath(name, L"link/e/f", true));
+    EXPECT_RAISES(VX_E_ARCHIVE_TOO_DEEP, archive->root->parsePath(name, L"link/e/f", true));
 }
 
 // A loader hands the same hint to every addition; the tree must come out as if each path had been walked.

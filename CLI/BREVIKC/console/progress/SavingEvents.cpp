@@ -25,7 +25,8 @@ constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR, VX_E_FILE_NOT_FOUND, VX
                                         VX_E_FILE_ACCESS_DENIED, VX_E_FILE_SHARE_VIOLATION};
 /// A repair leaves out an entry with these: its data is cut short, its size stands only behind its data, or its
 /// header is masked.
-constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH, VX_E_ZIP_STREAMING_FNE};
+constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH, VX_E_ZIP_STREAMING_FNE,
+                                       VX_E_ARCHIVE_TOO_DEEP};
 constexpr VXUINT32 kMissingKeys[] = {VX_S_NEED_PASSWORD, VX_S_NEED_RECIPIENTS, VX_S_NEED_RECIPIENTS_OR_PASSWORD,
                                      VX_S_SKIP_ENCRYPTED};
 
@@ -155,7 +156,7 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
 {
     if (m_command == CMD_FIX && isAmong(kRepairLeftOut, result)) {
         printNewLine();
-        reportWarning(WARN_READING_ZIP, event.path());
+        reportWarning(result == VX_E_ARCHIVE_TOO_DEEP ? WARN_TOO_DEEP : WARN_READING_ZIP, event.path());
         return;
     }
     if (!event.item || result != VX_S_OK || event.has(VX_ITEM_FLAG_VIRTUAL))

@@ -94,6 +94,11 @@ private:
                     m_leftOut = true;
             } catch (const VXException& failure) {
                 m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
+                // Refused before anything of it was written: the others are saved without it.
+                if (failure.getStatus() == VX_E_ARCHIVE_TOO_DEEP) {
+                    m_leftOut = true;
+                    continue;
+                }
                 return failure.getStatus();
             }
         }

@@ -74,10 +74,10 @@ bool endsInSlash(VXBytes name)
     return !name.empty() && name.back() == '/';
 }
 
-/// Some writers separate the folders of a path with backslashes, which the tree turns into slashes.
+/// What the tree leaves an entry as its name.
 std::wstring_view lastComponent(std::wstring_view path)
 {
-    const std::size_t separator = path.find_last_of(L"/\\");
+    const std::size_t separator = path.find_last_of(L'/');
     return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
 }
 
