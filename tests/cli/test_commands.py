@@ -18,7 +18,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, files_held_open
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, SANITIZER_OPTIONS, Program, files_held_open
 from handmade import lha_entry, rar5, rar5_entry
 
 TEXT = b"some text\n" * 100
@@ -440,6 +440,32 @@ def test_lines_and_warnings_in_one_pipe_keep_their_order(brevikc, work, command)
     data[data.index(b"f150" * 10) + 8] ^= 0x20
     (work / "many.zip").write_bytes(data)
     assert_warning_between_neighbours(brevikc, work, [command, "many.zip", "out/"], "fails CRC check: f150")
+
+
+@pytest.mark.parametrize("command", ["-test", "-extract"])
+def test_a_folder_stored_out_of_name_order_keeps_its_lines_and_reads_little(brevikc, work, tmp_path, command):
+    # zip stores a folder's files in the order that the folder lists them; the lines come in name order all the
+    # same, and no entry costs the reading of a whole block of the archive around it.
+    names = [f"d/f{index:04}" for index in range(3000)]
+    stored = names.copy()
+    random.Random(5).shuffle(stored)
+    noise = random.Random(6)
+    contents = {name: noise.randbytes(1000) for name in names}
+    with zipfile.ZipFile(work / "flat.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+        for name in stored:
+            archive.writestr(name, contents[name])
+    trace = tmp_path / "trace"
+    traced = Program(
+        [*AS_UNKNOWN_USER, "strace", "-f", "-qq", "-o", trace, "-e", "trace=pread64,read", "env",
+         f"ASAN_OPTIONS={SANITIZER_OPTIONS['ASAN_OPTIONS']}:detect_leaks=0", BIN / "brevikc"],
+        work, brevikc.env,
+    )
+    shown = re.findall(r"(?m)^\s*\S+: (?:out/)?(d/f\d+) .*OK$", traced(command, "flat.zip", "out/").out)
+    assert shown == names
+    if command == "-extract":
+        assert {name: (work / "out" / name).read_bytes() for name in names} == contents
+    read = sum(int(size) for size in re.findall(r"(?m)^\d+ +p?read(?:64)?\(\d+,.*= (\d+)$", trace.read_text()))
+    assert 0 < read < len(names) * 8192, read
 
 
 def test_the_lines_and_warnings_of_an_addition_in_one_pipe_keep_their_order(brevikc, work):

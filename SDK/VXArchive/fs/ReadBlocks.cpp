@@ -8,6 +8,9 @@
 
 namespace {
 
+/// The bytes read out of order beyond which both counts of whether blocks pay are halved.
+constexpr VXUINT64 kRecentBytes = 16 * ReadBlocks::kBlockSize;
+
 /// Reads until `size` bytes are there or the file ends; -1 on failure.
 std::ptrdiff_t readFully(int descriptor, VXUINT64 position, char* buffer, std::size_t size)
 {
@@ -25,21 +28,46 @@ std::ptrdiff_t readFully(int descriptor, VXUINT64 position, char* buffer, std::s
     return static_cast<std::ptrdiff_t>(done);
 }
 
+/// The one used least lately; one that ended short is read again in its own place.
+template <class Blocks>
+auto& placeFor(Blocks& blocks, VXUINT64 start)
+{
+    auto same =
+        std::ranges::find_if(blocks, [&](const auto& block) { return block.lastUse != 0 && block.start == start; });
+    return same != blocks.end()
+               ? *same
+               : *std::ranges::min_element(blocks, {}, [](const auto& block) { return block.lastUse; });
+}
+
 } // namespace
 
 std::ptrdiff_t ReadBlocks::read(int descriptor, VXUINT64 position, void* buffer, std::size_t size)
 {
     auto* out = static_cast<char*>(buffer);
+    const bool goesOn = continues(position);
     std::size_t done = 0;
     while (done < size) {
         const VXUINT64 at = position + done;
+        const bool inOrder = goesOn || done > 0;
         Block* block = find(at);
-        if (!block && size - done >= kBlockSize) {
-            const std::ptrdiff_t count = readFully(descriptor, at, out + done, size - done);
-            return count < 0 ? -1 : static_cast<std::ptrdiff_t>(done) + count;
+        if (block && !inOrder)
+            ++m_returns;
+        if (!block) {
+            const bool whole = inOrder || blocksPay();
+            if (size - done >= kBlockSize || (!whole && size - done >= kWindowSize)) {
+                const std::ptrdiff_t count = readFully(descriptor, at, out + done, size - done);
+                if (count < 0)
+                    return -1;
+                done += static_cast<std::size_t>(count);
+                break;
+            }
+            if (!(block = whole ? loadBlock(descriptor, at) : loadWindow(descriptor, at)))
+                return -1;
+            if (!inOrder && (m_loadedBytes += whole ? kBlockSize : kWindowSize) >= kRecentBytes) {
+                m_loadedBytes /= 2;
+                m_returns /= 2;
+            }
         }
-        if (!block && !(block = load(descriptor, at)))
-            return -1;
         const std::size_t offset = at - block->start;
         if (offset >= block->length)
             break;
@@ -47,40 +75,59 @@ std::ptrdiff_t ReadBlocks::read(int descriptor, VXUINT64 position, void* buffer,
         std::memcpy(out + done, block->bytes.get() + offset, count);
         done += count;
     }
+    m_lastEnd = position + done;
     return static_cast<std::ptrdiff_t>(done);
 }
 
 ReadBlocks::Block* ReadBlocks::find(VXUINT64 position)
 {
-    for (Block& block : m_blocks) {
-        // A block that ended short does not count for what lies beyond its end: the file may have grown.
-        if (block.lastUse != 0 && position >= block.start && position < block.start + block.length) {
-            block.lastUse = ++m_uses;
-            return &block;
-        }
-    }
-    return nullptr;
+    // What ended short does not count for what lies beyond its end: the file may have grown.
+    const auto holds = [&](const Block& block) {
+        return block.lastUse != 0 && position >= block.start && position < block.start + block.length;
+    };
+    Block* found = nullptr;
+    if (auto block = std::ranges::find_if(m_blocks, holds); block != m_blocks.end())
+        found = &*block;
+    else if (auto window = std::ranges::find_if(m_windows, holds); window != m_windows.end())
+        found = &*window;
+    if (found)
+        found->lastUse = ++m_uses;
+    return found;
 }
 
-ReadBlocks::Block* ReadBlocks::load(int descriptor, VXUINT64 position)
+bool ReadBlocks::continues(VXUINT64 position) const
 {
-    const VXUINT64 start = position - position % kBlockSize;
-    // A block that ended short is read again in its own place.
-    auto same = std::find_if(m_blocks.begin(), m_blocks.end(),
-                             [&](const Block& block) { return block.lastUse != 0 && block.start == start; });
-    Block& block = same != m_blocks.end()
-                       ? *same
-                       : *std::min_element(m_blocks.begin(), m_blocks.end(), [](const Block& one, const Block& other) {
-                             return one.lastUse < other.lastUse;
-                         });
+    return position >= m_lastEnd && position - m_lastEnd < kWindowSize;
+}
+
+bool ReadBlocks::blocksPay() const
+{
+    return m_returns * kBlockSize >= kReturnsForABlock * m_loadedBytes;
+}
+
+bool ReadBlocks::fill(int descriptor, Block& block, VXUINT64 start, std::size_t room)
+{
     if (!block.bytes)
-        block.bytes = std::make_unique_for_overwrite<char[]>(kBlockSize);
+        block.bytes = std::make_unique_for_overwrite<char[]>(room);
     block.lastUse = 0;
-    const std::ptrdiff_t count = readFully(descriptor, start, block.bytes.get(), kBlockSize);
+    const std::ptrdiff_t count = readFully(descriptor, start, block.bytes.get(), room);
     if (count < 0)
-        return nullptr;
+        return false;
     block.start = start;
     block.length = static_cast<std::size_t>(count);
     block.lastUse = ++m_uses;
-    return &block;
+    return true;
+}
+
+ReadBlocks::Block* ReadBlocks::loadBlock(int descriptor, VXUINT64 position)
+{
+    const VXUINT64 start = position - position % kBlockSize;
+    Block& block = placeFor(m_blocks, start);
+    return fill(descriptor, block, start, kBlockSize) ? &block : nullptr;
+}
+
+ReadBlocks::Block* ReadBlocks::loadWindow(int descriptor, VXUINT64 position)
+{
+    Block& window = placeFor(m_windows, position);
+    return fill(descriptor, window, position, kWindowSize) ? &window : nullptr;
 }

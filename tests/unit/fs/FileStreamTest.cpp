@@ -7,8 +7,11 @@
 
 #include <Arcavel/VXStat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <fcntl.h>
@@ -164,9 +167,11 @@ TEST_F(FileStreamTest, ReadsAnywhereAndHopsWithinWhatItHoldsWithoutSystemCalls)
         const std::vector<size_t> places =
             kind ? std::vector<size_t>{200, 4000, 1200, 1200, 0, 70'000, 140'000, 3000, 69'990}
                  : std::vector<size_t>{200, 4000, 1200, 1200, 0};
+        // Going on past what a read far from the last one took keeps the whole block.
         for (const size_t place : {70'000, 140'000, 1000}) {
             stream->seek(static_cast<VXINT64>(kind ? place : 1000), VX_SEEK_DIR_BEGIN);
-            EXPECT_EQ(readOnce(stream, 500), model.substr(kind ? place : 1000, 500));
+            const std::string first = readOnce(stream, 500);
+            EXPECT_EQ(first + readOnce(stream, 5000), model.substr(kind ? place : 1000, 5500));
         }
         constexpr long kSeekCalls[] = {SYS_lseek, SYS_read, SYS_pread64};
         int calls = 0;
@@ -184,6 +189,73 @@ TEST_F(FileStreamTest, ReadsAnywhereAndHopsWithinWhatItHoldsWithoutSystemCalls)
             });
         EXPECT_EQ(calls, 0);
     }
+}
+
+/// The size of each read that the file system is asked for while `work` runs.
+std::vector<std::size_t> positionedReadsOf(const std::function<void()>& work)
+{
+    constexpr long kReads[] = {SYS_pread64, SYS_read};
+    std::vector<std::size_t> sizes;
+    superviseSystemCalls(kReads, work, [&](const seccomp_data& call) {
+        sizes.push_back(call.nr == SYS_pread64 ? call.args[2] : SIZE_MAX);
+        return 0;
+    });
+    return sizes;
+}
+
+TEST_F(FileStreamTest, BlocksGiveWayToShortReadsWhereNoReadComesBack)
+{
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::string model = randomBytes(40 * kBlock);
+    m_folder.write("file", model);
+    const VXStreamPtr stream = openFile(L"file", VX_OPEN_FOR_READ, VX_OPEN_EXISTING, VX_FILE_STREAM_READ_BLOCKS);
+    const auto readAt = [&](std::size_t place, VXUINT32 amount) {
+        stream->seek(static_cast<VXINT64>(place), VX_SEEK_DIR_BEGIN);
+        EXPECT_EQ(readOnce(stream, amount), model.substr(place, amount)) << place;
+    };
+    const auto entryAt = [&](std::size_t place, VXUINT32 size) {
+        readAt(place, 30);
+        EXPECT_EQ(readOnce(stream, size - 30), model.substr(place + 30, size - 30)) << place;
+    };
+
+    // Small entries all over the file: once the first block has found no read come back, one short read each.
+    std::vector<std::size_t> places;
+    for (std::size_t step = 1; step <= 30; ++step)
+        places.push_back((step * 17 % 40) * kBlock + 100 * step);
+    std::vector<std::size_t> reads = positionedReadsOf([&] {
+        for (const std::size_t place : places)
+            entryAt(place, 180);
+    });
+    std::vector<std::size_t> expected(places.size(), 4096);
+    expected.front() = kBlock;
+    EXPECT_EQ(reads, expected);
+
+    // A larger read goes straight to the caller's buffer, with no more than it asked for; one that goes on past a
+    // window takes the whole block, as reading in order does.
+    EXPECT_EQ(positionedReadsOf([&] { readAt(20 * kBlock + 5, 10'000); }), std::vector<std::size_t>{10'000});
+    EXPECT_EQ(positionedReadsOf([&] {
+                  readAt(29 * kBlock + 10, 100);
+                  readAt(29 * kBlock + 110, 8000);
+                  readAt(29 * kBlock + 50'000, 100);
+              }),
+              (std::vector<std::size_t>{4096, kBlock}));
+
+    // Entries close together, visited out of order, come back to what is kept: blocks pay again.
+    std::vector<std::size_t> dense;
+    for (std::size_t entry = 0; entry < 100; ++entry)
+        dense.push_back(35 * kBlock + (entry * 37 % 100) * 120);
+    reads = positionedReadsOf([&] {
+        for (const std::size_t place : dense)
+            entryAt(place, 120);
+    });
+    EXPECT_LE(reads.size(), 6u);
+    EXPECT_EQ(positionedReadsOf([&] { entryAt(0, 120); }), std::vector<std::size_t>{kBlock});
+    EXPECT_EQ(positionedReadsOf([&] {
+                  for (const std::size_t place : dense)
+                      entryAt(place, 120);
+                  entryAt(30'000, 120);
+              }),
+              std::vector<std::size_t>{});
 }
 
 TEST_F(FileStreamTest, BlocksSeeWhatAGrowingFileGained)
