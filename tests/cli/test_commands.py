@@ -442,28 +442,34 @@ def test_lines_and_warnings_in_one_pipe_keep_their_order(brevikc, work, command)
     assert_warning_between_neighbours(brevikc, work, [command, "many.zip", "out/"], "fails CRC check: f150")
 
 
-@pytest.mark.parametrize("command", ["-test", "-extract"])
+@pytest.mark.parametrize("command", ["-test", "-extract", "-add"])
 def test_a_folder_stored_out_of_name_order_keeps_its_lines_and_reads_little(brevikc, work, tmp_path, command):
     # zip stores a folder's files in the order that the folder lists them; the lines come in name order all the
-    # same, and no entry costs the reading of a whole block of the archive around it.
+    # same, and no entry costs the reading of a whole block of the archive around it, nor does copying it into the
+    # archive that an addition writes.
     names = [f"d/f{index:04}" for index in range(3000)]
     stored = names.copy()
     random.Random(5).shuffle(stored)
     noise = random.Random(6)
-    contents = {name: noise.randbytes(1000) for name in names}
+    data = {name: noise.randbytes(1000) for name in names}
     with zipfile.ZipFile(work / "flat.zip", "w", zipfile.ZIP_DEFLATED) as archive:
         for name in stored:
-            archive.writestr(name, contents[name])
+            archive.writestr(name, data[name])
+    (work / "new.txt").write_bytes(b"new")
     trace = tmp_path / "trace"
     traced = Program(
         [*AS_UNKNOWN_USER, "strace", "-f", "-qq", "-o", trace, "-e", "trace=pread64,read", "env",
          f"ASAN_OPTIONS={SANITIZER_OPTIONS['ASAN_OPTIONS']}:detect_leaks=0", BIN / "brevikc"],
         work, brevikc.env,
     )
-    shown = re.findall(r"(?m)^\s*\S+: (?:out/)?(d/f\d+) .*OK$", traced(command, "flat.zip", "out/").out)
-    assert shown == names
+    result = traced(command, "flat.zip", "new.txt" if command == "-add" else "out/")
+    if command == "-add":
+        written = contents(work / "flat.zip")
+        assert {name: written[name] for name in written if not name.endswith("/")} == {**data, "new.txt": b"new"}
+    else:
+        assert re.findall(r"(?m)^\s*\S+: (?:out/)?(d/f\d+) .*OK$", result.out) == names
     if command == "-extract":
-        assert {name: (work / "out" / name).read_bytes() for name in names} == contents
+        assert {name: (work / "out" / name).read_bytes() for name in names} == data
     read = sum(int(size) for size in re.findall(r"(?m)^\d+ +p?read(?:64)?\(\d+,.*= (\d+)$", trace.read_text()))
     assert 0 < read < len(names) * 8192, read
 

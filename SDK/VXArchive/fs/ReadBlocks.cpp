@@ -50,7 +50,8 @@ std::ptrdiff_t ReadBlocks::read(int descriptor, VXUINT64 position, void* buffer,
         const VXUINT64 at = position + done;
         const bool inOrder = goesOn || done > 0;
         Block* block = find(at);
-        if (block && !inOrder)
+        // Reading an entry's header again is no sign that its neighbours will be read.
+        if (block && !inOrder && at != block->origin)
             ++m_returns;
         if (!block) {
             const bool whole = inOrder || blocksPay();
@@ -105,7 +106,7 @@ bool ReadBlocks::blocksPay() const
     return m_returns * kBlockSize >= kReturnsForABlock * m_loadedBytes;
 }
 
-bool ReadBlocks::fill(int descriptor, Block& block, VXUINT64 start, std::size_t room)
+bool ReadBlocks::fill(int descriptor, Block& block, VXUINT64 origin, VXUINT64 start, std::size_t room)
 {
     if (!block.bytes)
         block.bytes = std::make_unique_for_overwrite<char[]>(room);
@@ -114,6 +115,7 @@ bool ReadBlocks::fill(int descriptor, Block& block, VXUINT64 start, std::size_t 
     if (count < 0)
         return false;
     block.start = start;
+    block.origin = origin;
     block.length = static_cast<std::size_t>(count);
     block.lastUse = ++m_uses;
     return true;
@@ -123,11 +125,11 @@ ReadBlocks::Block* ReadBlocks::loadBlock(int descriptor, VXUINT64 position)
 {
     const VXUINT64 start = position - position % kBlockSize;
     Block& block = placeFor(m_blocks, start);
-    return fill(descriptor, block, start, kBlockSize) ? &block : nullptr;
+    return fill(descriptor, block, position, start, kBlockSize) ? &block : nullptr;
 }
 
 ReadBlocks::Block* ReadBlocks::loadWindow(int descriptor, VXUINT64 position)
 {
     Block& window = placeFor(m_windows, position);
-    return fill(descriptor, window, position, kWindowSize) ? &window : nullptr;
+    return fill(descriptor, window, position, position, kWindowSize) ? &window : nullptr;
 }

@@ -13,10 +13,11 @@
 ///
 /// A folder of many thousand small files spreads its entries over megabytes, and then a block is seldom come back
 /// to before it gives way: a whole block for each entry would be copied from the page cache for a few hundred bytes.
-/// So the blocks must pay: while the reads that come back to what is kept are fewer than one for each quarter of a
-/// block read, a read that does not go on from the last one takes only a short window from where it starts (a small
-/// entry's header and data), or goes straight to the caller's buffer when it is larger. A read that goes on from the
-/// last one, past what is kept, still takes the whole block, so that reading in order costs what it did.
+/// So the blocks must pay: while the reads that come back to what is kept for another place are fewer than one for
+/// each quarter of a block read, a read that does not go on from the last one takes only a short window from where
+/// it starts (a small entry's header and data), or goes straight to the caller's buffer when it is larger. A read that
+/// goes on from the last one, past what is kept, still takes the whole block, so that reading in order costs what it
+/// did.
 ///
 /// Not thread-safe. The file is not expected to change meanwhile, except by growing: what a block or window lacked
 /// at its end is read again when it is asked for.
@@ -38,6 +39,7 @@ private:
         VXUINT64 start = 0;
         std::size_t length = 0; ///< short of its room only where the file ended
         VXUINT64 lastUse = 0;   ///< 0 while it holds nothing
+        VXUINT64 origin = 0;    ///< where the read began that loaded it
         std::unique_ptr<char[]> bytes;
     };
 
@@ -46,8 +48,8 @@ private:
     bool continues(VXUINT64 position) const;
     /// Whether the reads that came back to kept bytes paid for those read lately.
     bool blocksPay() const;
-    /// Reads `room` bytes from `start` into `block`. False on failure.
-    bool fill(int descriptor, Block& block, VXUINT64 start, std::size_t room);
+    /// Reads `room` bytes from `start` into `block`, for a read that began at `origin`. False on failure.
+    bool fill(int descriptor, Block& block, VXUINT64 origin, VXUINT64 start, std::size_t room);
     /// Reads the block that `position` lies in, in place of the one used least lately. Null on failure.
     Block* loadBlock(int descriptor, VXUINT64 position);
     /// Reads a window from `position`, in place of the window used least lately. Null on failure.

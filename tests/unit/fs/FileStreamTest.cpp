@@ -213,7 +213,9 @@ TEST_F(FileStreamTest, BlocksGiveWayToShortReadsWhereNoReadComesBack)
         stream->seek(static_cast<VXINT64>(place), VX_SEEK_DIR_BEGIN);
         EXPECT_EQ(readOnce(stream, amount), model.substr(place, amount)) << place;
     };
+    // A copy of an entry reads its header twice.
     const auto entryAt = [&](std::size_t place, VXUINT32 size) {
+        readAt(place, 30);
         readAt(place, 30);
         EXPECT_EQ(readOnce(stream, size - 30), model.substr(place + 30, size - 30)) << place;
     };
