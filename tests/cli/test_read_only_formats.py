@@ -246,6 +246,26 @@ def test_damage_is_never_a_success(brevikc, work, name):
     brevikc("-test", name, status=FAILURE, timeout=60)
 
 
+# A damaged header's sizes may be wrong, so nothing after it is read.
+DAMAGED_HEADER = {
+    **{f"h{level}.lzh": GOOD_LHA + damaged + lha_entry(1, b"later", b"more") for level, damaged in [
+        (0, lha_entry(0, b"bid", b"data").replace(b"bid", b"bad")),
+        (1, lha_entry(1, b"bid", b"data").replace(b"bid", b"bad")),
+        (2, lha_entry(2, b"bad", b"data", extensions=(b"\0\x12\x34",)))]},
+    "h.arj": arj(GOOD_ARJ, arj_header(b"bid", b"data").replace(b"bid", b"bad"), arj_header(b"later", b"more")),
+}
+
+
+@pytest.mark.parametrize("name", DAMAGED_HEADER)
+def test_a_damaged_header_fails_its_entry_and_those_before_it_come_out(brevikc, extract, work, name):
+    assert extract(name, content=DAMAGED_HEADER[name], status=1).get("good") == b"data"
+    assert "(W4) Warning! File fails CRC check: bad\n" in extract.result.err and "later" not in extract.result.text
+    tested = brevikc("-test", name, status=1)
+    assert "fails CRC check: bad\n" in tested.err and tested.out.count(" OK") == 1
+    listed = brevikc("-view", name).out
+    assert " good\n" in listed and " bad\n" in listed and "later" not in listed
+
+
 @pytest.mark.parametrize("name, content", [
     ("x.lzh", lha_entry(1, b"evil", b"x", extensions=(b"\x02..\xff",))),
     ("link.lzh", lha_entry(1, b"up|..", method=b"-lhd-") + lha_entry(1, b"up/evil", b"x")),

@@ -24,26 +24,33 @@ bool ArjExtractArchive::readDirectory(VXArchiveContext* context)
         return false;
     archive->seek(static_cast<VXINT64>(*start), VX_SEEK_DIR_BEGIN);
     std::optional<ArjHeader> volume = ArjHeader::read(archive);
-    if (!volume)
+    if (!volume || volume->isDamaged)
         return false;
 
     for (;; volume = ArjHeader::readNextVolume(archive)) {
-        while (readEntry(context, archive, *volume)) {
+        Next next = Next::entry;
+        while ((next = readEntry(context, archive, *volume)) == Next::entry) {
         }
-        if (!volume->has(ArjHeader::kContinuesLater))
+        if (next == Next::stop || !volume->has(ArjHeader::kContinuesLater))
             return true;
     }
 }
 
-bool ArjExtractArchive::readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume)
+ArjExtractArchive::Next ArjExtractArchive::readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume)
 {
     const VXUINT64 offset = archive->tell();
     std::optional<ArjHeader> part = ArjHeader::read(archive);
     if (!part)
-        return false;
+        return Next::volumeEnd;
 
     const auto item = vxMake<ArjArchiveItem>(*part);
     item->setStreamPosition(offset, archive->getSegment(), VX_ITEM_POSITION_DATA);
+    // It fails as its entry, which needs a name, and whatever chapter it claims.
+    if (part->isDamaged) {
+        VX_RAISE_IF(part->name.empty(), VX_E_ARJ_HEADER, "header CRC");
+        fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
+        return Next::stop;
+    }
     while (part->has(ArjHeader::kContinuesLater)) {
         volume = ArjHeader::readNextVolume(archive);
         part = part->readContinuation(archive);
@@ -53,7 +60,7 @@ bool ArjExtractArchive::readEntry(VXArchiveContext* context, VXStream* archive, 
     // What a later chapter no longer holds is an earlier version, which arj too leaves out.
     if (part->lastChapter >= volume.lastChapter)
         fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
-    return true;
+    return Next::entry;
 }
 
 VXStreamPtr ArjExtractArchive::openData(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)
@@ -71,6 +78,10 @@ VXUINT64 ArjExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
 {
     const VXUINT64 written = ExtractArchive::extractVerify(context, item, source, target);
     const auto* data = dynamic_cast<ArjExtractStream*>(vx_qi<CompressStream>(source));
-    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, data ? data->getReturnCode() : VX_S_OK);
+    const auto* entry = dynamic_cast<ArjArchiveItem*>(item);
+    const VXUINT32 result = entry && entry->hasDamagedHeader() ? VX_E_ARCHIVE_CHECKSUM
+                            : data                             ? data->getReturnCode()
+                                                               : VX_S_OK;
+    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, result);
     return written;
 }

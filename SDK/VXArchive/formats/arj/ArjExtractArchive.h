@@ -15,6 +15,11 @@ private:
     /// The raw data begin with the entry's header.
     VXStreamPtr openData(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags) override;
 
-    /// False at the end of a volume. An entry that leads into further volumes replaces `volume`.
-    bool readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume);
+    enum class Next {
+        entry,
+        volumeEnd,
+        stop, ///< After a damaged header, where the next one begins is not known.
+    };
+    /// An entry that leads into further volumes replaces `volume`.
+    Next readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume);
 };

@@ -48,7 +48,8 @@ bool ArjExtractStream::expandParts(VXStream* target)
         return false;
 
     while (expandPart(*part, target)) {
-        if (!part->has(ArjHeader::kContinuesLater))
+        // A damaged header cannot be trusted to say that its entry goes on elsewhere.
+        if (!part->has(ArjHeader::kContinuesLater) || part->isDamaged)
             return true;
         ArjHeader::readNextVolume(m_pStream);
         part = part->readContinuation(m_pStream);

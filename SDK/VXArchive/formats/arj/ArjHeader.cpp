@@ -28,11 +28,16 @@ VXUINT16 readWord(VXStream* archive)
     return ByteReader(word).u16le();
 }
 
+/// Whether `bytes`, which hold at least `size` of them and the CRC, begin with a body of `size` bytes and its CRC.
+bool hasBodyCrc(VXBytes bytes, VXUINT32 size)
+{
+    return ByteReader(bytes.subspan(size)).u32le() == ~vxcrc32(bytes.data(), size, VX_CRC32_INITIAL);
+}
+
 /// Whether `bytes` begin with a body of `size` bytes and its CRC.
 bool isSoundBody(VXBytes bytes, VXUINT32 size)
 {
-    return size != 0 && size <= kMaxBodySize && size + kCrcSize <= bytes.size() &&
-           ByteReader(bytes.subspan(size)).u32le() == ~vxcrc32(bytes.data(), size, VX_CRC32_INITIAL);
+    return size != 0 && size <= kMaxBodySize && size + kCrcSize <= bytes.size() && hasBodyCrc(bytes, size);
 }
 
 ArjHeader parseBody(ByteReader body)
@@ -95,24 +100,25 @@ std::optional<ArjHeader> ArjHeader::read(VXStream* archive)
     std::array<VXBYTE, kMaxBodySize + kCrcSize> body;
     VX_RAISE_IF(size > kMaxBodySize, VX_E_ARJ_HEADER);
     vxReadExactly(archive, body.data(), size + kCrcSize, VX_E_ARJ_HEADER);
-    VX_RAISE_IF(!isSoundBody(body, size), VX_E_ARJ_HEADER);
 
     while (const VXUINT16 extendedSize = readWord(archive))
         archive->seek(extendedSize + kCrcSize, VX_SEEK_DIR_CURRENT);
-    return parseBody(ByteReader({body.data(), size}, VX_E_ARJ_HEADER));
+    ArjHeader header = parseBody(ByteReader({body.data(), size}, VX_E_ARJ_HEADER));
+    header.isDamaged = !hasBodyCrc(body, size);
+    return header;
 }
 
 ArjHeader ArjHeader::readNextVolume(VXStream* archive)
 {
     vxSeekToNextVolume(archive);
     const std::optional<ArjHeader> volume = read(archive);
-    VX_RAISE_IF(!volume, VX_E_ARJ_HEADER);
+    VX_RAISE_IF(!volume || volume->isDamaged, VX_E_ARJ_HEADER);
     return *volume;
 }
 
 ArjHeader ArjHeader::readContinuation(VXStream* archive) const
 {
     const std::optional<ArjHeader> part = read(archive);
-    VX_RAISE_IF(!part || part->name != name, VX_E_ARJ_HEADER);
+    VX_RAISE_IF(!part || part->isDamaged || part->name != name, VX_E_ARJ_HEADER);
     return *part;
 }

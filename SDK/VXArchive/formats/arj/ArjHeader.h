@@ -28,7 +28,8 @@ struct ArjHeader {
     /// Where the first header begins, which a program may precede. Reads from the start of the volume.
     static std::optional<VXUINT64> find(VXStream* archive);
     /// Reads a header and leaves the stream behind it. Nothing for the mark that ends a volume; raises
-    /// `VX_E_ARJ_HEADER` for anything else that is no sound header.
+    /// `VX_E_ARJ_HEADER` for anything else that is no sound header, except for one that parses but fails its CRC:
+    /// that one is read, and `isDamaged` says so.
     static std::optional<ArjHeader> read(VXStream* archive);
     /// Moves on to the next volume and reads its own header.
     static ArjHeader readNextVolume(VXStream* archive);
@@ -38,6 +39,8 @@ struct ArjHeader {
     bool has(Flag flag) const { return (flags & flag) != 0; }
 
     bool madeOnUnix = false;
+    /// The header's CRC does not match: any of its values, the sizes included, may be wrong.
+    bool isDamaged = false;
     VXBYTE flags = 0;
     VXBYTE method = 0;
     VXBYTE fileType = 0;

@@ -39,8 +39,15 @@ bool LhaExtractArchive::readDirectory(VXArchiveContext* context)
         const auto item = vxMake<LhaArchiveItem>(std::move(header));
         item->setStreamPosition(volume->tell(), 0, VX_ITEM_POSITION_DATA);
         next = volume->tell() + item->getCompressSize();
-        if (!vxView(item->getName()).empty())
+        const bool isNameless = vxView(item->getName()).empty();
+        if (!isNameless)
             fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
+        // A damaged header fails as its entry, which needs a name; its sizes may be wrong as well, so where the next
+        // header begins is not known.
+        if (item->getHeader().isDamaged) {
+            VX_RAISE_IF(isNameless, VX_E_LZH_HEADER, "header CRC");
+            break;
+        }
     }
     return entryCount() != 0;
 }
@@ -67,7 +74,9 @@ VXUINT64 LhaExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
         source->copyTo(hash, item->getSize(), nullptr, &written);
     finishExtractTarget(output);
 
-    const bool matches = hash->getCheckSum(VX_HASH_ALG_CRC16_LHA) == item->getCheckSum();
+    const auto* entry = dynamic_cast<LhaArchiveItem*>(item);
+    const bool matches =
+        hash->getCheckSum(VX_HASH_ALG_CRC16_LHA) == item->getCheckSum() && !(entry && entry->getHeader().isDamaged);
     ArchiveProgress(context, this)
         .result(item, VX_PROGRESS_CHECKSUM, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);
     return written;

@@ -136,12 +136,12 @@ bool parseLevel1(LhaHeader& header, ByteReader fields, VXStream* archive)
 }
 
 /// Below level 2 the second byte is the sum of the bytes that the first counts.
-void checkSum(VXBytes header)
+bool hasRightSum(VXBytes header)
 {
     VXBYTE sum = 0;
     for (const VXBYTE byte : header.subspan(kSizeFieldSize))
         sum = static_cast<VXBYTE>(sum + byte);
-    VX_RAISE_IF(sum != header[1], VX_E_LZH_HEADER, "header checksum");
+    return sum == header[1];
 }
 
 /// Padding may follow the extended headers. One of them may hold the CRC-16 of the whole header, taken with that
@@ -170,7 +170,7 @@ void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
     crc.calculate(bytes.data(), static_cast<VXUINT32>(bytes.size()));
     VXBuffer computed;
     crc.getHashValue(computed);
-    VX_RAISE_IF(!std::ranges::equal(computed, stored), VX_E_LZH_HEADER, "header CRC");
+    header.isDamaged = !std::ranges::equal(computed, stored);
 }
 
 void splitLink(LhaHeader& header)
@@ -211,7 +211,7 @@ LhaHeader::Outcome LhaHeader::read(VXStream* archive)
     if (level == 2) {
         parseLevel2(*this, bytes);
     } else {
-        checkSum(bytes);
+        isDamaged = !hasRightSum(bytes);
         const ByteReader fields(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER);
         if (level == 0)
             parseLevel0(*this, fields);

@@ -13,7 +13,8 @@ struct LhaHeader {
         cut, ///< The stream ends inside the header.
     };
 
-    /// Fills a new record and leaves the stream at the entry's data. Raises `VX_E_LZH_HEADER` for damage.
+    /// Fills a new record and leaves the stream at the entry's data. Raises `VX_E_LZH_HEADER` for damage, except
+    /// for a header that parses but fails its own CRC or sum: that one is read, and `isDamaged` says so.
     Outcome read(VXStream* archive);
 
     bool isFolder() const { return method == "-lhd-" && linkTarget.empty(); }
@@ -28,6 +29,8 @@ struct LhaHeader {
     VXUINT64 size = 0;
     VXUINT16 crc = 0;
     bool madeOnUnix = false;
+    /// The header's CRC or sum does not match: any of its values, the sizes included, may be wrong.
+    bool isDamaged = false;
     VXUINT16 dosAttributes = 0;
     VXUINT16 mode = 0;
     VXUINT16 userId = 0;
