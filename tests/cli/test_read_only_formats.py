@@ -297,9 +297,11 @@ def test_rar_data(brevikc, peer, extract, work, generation, compress):
     assert damaged.get("a") != files["a"] and damaged["b"] == files["b"]
 
 
-def seven_zip(peer, work, files):
+def seven_zip(peer, work, files, times=None):
     for name, data in files.items():
         (work / name).write_bytes(data)
+        if times:
+            os.utime(work / name, (times[name], times[name]))
     peer("7z", "a", "-mx0", "s.7z", *files)
     return (work / "s.7z").read_bytes()
 
@@ -352,6 +354,25 @@ def test_rar4_extended_times(extract, work, times, expected):
     content = rar4(rar4_entry(b"f", b"data", flags=0x1000, after_name=times), rar4_entry(b"g", b"next"))
     assert extract("t.rar", content=content) == {"f": b"data", "g": b"next"}
     assert (work / "out/f").stat().st_mtime == expected
+
+
+EARLY = {"before": -302_443_200, "epoch": 0}  # 1960-06-01 12:00 and 1970-01-01 00:00 UTC.
+FILE_TIME_AT_1970 = 116_444_736_000_000_000
+EARLY_MADE = {
+    "d.7z": lambda peer, work: seven_zip(peer, work, dict.fromkeys(EARLY, b"x"), EARLY),
+    # The first as a Windows file time, the second as a UNIX time.
+    "d.rar": lambda *_: rar5(
+        rar5_entry(b"before", b"x", record=b"\x03\x02" + struct.pack("<Q", FILE_TIME_AT_1970 - 302_443_200 * 10**7)),
+        rar5_entry(b"epoch", b"x", record=b"\x03\x03" + struct.pack("<I", 0))),
+}
+
+
+@pytest.mark.parametrize("name", EARLY_MADE)
+def test_dates_before_and_at_1970_are_kept(brevikc, peer, extract, work, name):
+    assert extract(name, content=EARLY_MADE[name](peer, work)) == dict.fromkeys(EARLY, b"x")
+    assert {path: (work / "out" / path).stat().st_mtime for path in EARLY} == EARLY
+    rows = [line.split() for line in brevikc("-view", name).out.splitlines() if line.endswith(tuple(EARLY))]
+    assert {row[-1]: row[-5:-3] for row in rows} == {"before": ["06/01/1960", "12:00"], "epoch": ["01/01/1970", "0:00"]}
 
 
 @pytest.mark.parametrize("generation", GENERATIONS)

@@ -134,6 +134,13 @@ def test_an_archive_without_entries_loads(brevikc, work, archive):
         assert result.text.rstrip().splitlines()[-1] == "BREVIK: (E9) No file(s) were processed"
 
 
+def test_the_listing_shows_the_dates_that_the_headers_hold(brevikc, work):
+    (work / "a.tar").write_bytes(CASES["dates before 1970, at 1970 and far ahead"][0])
+    rows = [line.split() for line in brevikc("-view", "a.tar").out.splitlines() if line.endswith(("zero", "before", "far"))]
+    assert {row[-1]: row[-5:-3] for row in rows} == {
+        "zero": ["01/01/1970", "0:00"], "before": ["01/01/1969", "0:00"], "far": ["05/30/2514", "1:53"]}
+
+
 def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):
     (work / "a.tar").write_bytes(member(b"big", b"tail of it", kind=b"M") + member(b"after", b"after") + END)
     result = brevikc("-extract", "-directories", "a.tar", "out/", status=1)

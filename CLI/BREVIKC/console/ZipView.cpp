@@ -48,6 +48,19 @@ bool knows(const VXArchiveItem& item, VXUINT32 usage)
     return (item.getUsageMask() & usage) == usage;
 }
 
+/// An empty date may be stored as well: 1970-01-01 00:00:00, which only the item's status tells from none.
+std::optional<VXDate> modifyDateOf(const VXArchiveItem& item)
+{
+    if (!knows(item, VX_STAT_MODIFY_DATE))
+        return std::nullopt;
+    if (const VXDate date = item.getDate(VX_DATE_MODIFY); !date.isEmpty())
+        return date;
+    VXStat stat;
+    stat.setUsageMask(VX_STAT_MODIFY_DATE);
+    item.getStat(stat, 0, nullptr);
+    return stat.has(VX_STAT_MODIFY_DATE) ? std::optional(stat.getModifyDate()) : std::nullopt;
+}
+
 VXCSTR commentOf(const VXArchiveItem& item)
 {
     return knows(item, VX_STAT_COMMENT) ? item.getComment() : nullptr;
@@ -220,11 +233,11 @@ void ZipView::displayList(const VXArchiveItem& item) const
 
 const VXString& ZipView::dateColumns(const VXArchiveItem& item) const
 {
-    const VXDate modified = knows(item, VX_STAT_MODIFY_DATE) ? item.getDate(VX_DATE_MODIFY) : VXDate();
+    const std::optional<VXDate> modified = modifyDateOf(item);
     // Entries added together share their time, and turning it into local time is dear.
     if (m_lastDateColumns.isEmpty() || modified != m_lastDate) {
-        const VXString date = modified.isEmpty() ? kUnknown : g_pOptions->formatDate(modified, false);
-        const VXString time = modified.isEmpty() ? kUnknown : g_pOptions->formatTime(modified, false);
+        const VXString date = modified ? g_pOptions->formatDate(*modified, false) : kUnknown;
+        const VXString time = modified ? g_pOptions->formatTime(*modified, false) : kUnknown;
         // A long date takes its room from the time, so that the names stay in line.
         m_lastDateColumns = vxTextFormatted(
             nullptr, date.length() > kDateColumnWidth ? L"%1!10s! %2!5s!" : L"%1!10s! %2!6s!", date, time);

@@ -7,6 +7,7 @@
 #include <Arcavel/VXOptionIds.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class RecipientView;
@@ -43,8 +44,8 @@ private:
     VXUINT64 m_totalSize = 0;
     VXUINT64 m_totalCompressedSize = 0;
     VXUINT32 m_itemCount = 0;
-    mutable VXDate m_lastDate;          ///< The date of the last row
-    mutable VXString m_lastDateColumns; ///< and how it was shown; empty before the first row.
-    mutable std::wstring m_row;         ///< The row being built, kept for its room.
+    mutable std::optional<VXDate> m_lastDate; ///< The date of the last row, if it had one,
+    mutable VXString m_lastDateColumns;       ///< and how it was shown; empty before the first row.
+    mutable std::wstring m_row;               ///< The row being built, kept for its room.
     mutable VXString m_path;
 };

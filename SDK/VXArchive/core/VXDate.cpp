@@ -180,7 +180,9 @@ VXDate::VXDate(VXUINT16 dosDate, VXUINT16 dosTime)
     t_last = Conversion{word, ZoneSetting::current(), m_seconds};
 }
 
-VXDate::VXDate(const _FILETIME& fileTime) : m_seconds(static_cast<VXUINT64>(fileTimeToStdTime64(fileTime))) {}
+VXDate::VXDate(const _FILETIME& fileTime)
+    : m_seconds(fileTime.ticks() == 0 ? 0 : static_cast<VXUINT64>(fileTimeToStdTime64(fileTime)))
+{}
 
 VXDate VXDate::currentTime()
 {
@@ -221,7 +223,10 @@ VXINT32 VXDate::fileTimeToStdTime(const _FILETIME& fileTime)
 VXINT64 VXDate::fileTimeToStdTime64(const _FILETIME& fileTime)
 {
     const VXUINT64 ticks = fileTime.ticks();
-    return ticks < kTicksAtEpoch ? 0 : static_cast<VXINT64>((ticks - kTicksAtEpoch) / kTicksPerSecond);
+    if (ticks >= kTicksAtEpoch)
+        return static_cast<VXINT64>((ticks - kTicksAtEpoch) / kTicksPerSecond);
+    // Rounded down, so that a time a moment before 1970 falls in the second before it.
+    return -static_cast<VXINT64>((kTicksAtEpoch - ticks + kTicksPerSecond - 1) / kTicksPerSecond);
 }
 
 _FILETIME VXDate::stdTimeToFileTime(VXINT64 seconds)

@@ -63,7 +63,7 @@ public:
     VXDate(int year, int month, int day, int hour, int minute, int second);
     /// From the MS-DOS words, which are in local time. Fields out of range carry into their neighbours.
     VXDate(VXUINT16 dosDate, VXUINT16 dosTime);
-    /// A file time before 1970 gives the empty date.
+    /// The null file time gives the empty date; one before 1970 is kept, as above, in the second that holds it.
     explicit VXDate(const _FILETIME& fileTime);
 
     constexpr VXDate& operator=(VXUINT64 seconds) { return *this = VXDate(seconds); }

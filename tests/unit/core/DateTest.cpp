@@ -33,8 +33,17 @@ VXDate fromAsn1(int type, std::string_view text)
 TEST(Date, FileTimesStartAtTheEpoch)
 {
     constexpr VXUINT64 kEpoch = 116'444'736'000'000'000;
-    EXPECT_TRUE(VXDate(_FILETIME::fromTicks(kEpoch - 1)).isEmpty());
-    EXPECT_EQ(VXDate(_FILETIME::fromTicks(kEpoch + 19'999'999)), VXDate(1));
+    constexpr VXUINT64 kTicksPerDay = 864'000'000'000;
+    const std::pair<VXUINT64, VXINT64> ticksAndSeconds[] = {
+        {0, 0}, // The null file time, which stands for none.
+        {kEpoch - 1, -1},
+        {kEpoch - 3653 * kTicksPerDay, -3653 * 86'400}, // 1960-01-01
+        {1, -11'644'473'600},
+        {kEpoch, 0},
+        {kEpoch + 19'999'999, 1},
+    };
+    for (const auto& [ticks, seconds] : ticksAndSeconds)
+        EXPECT_EQ(VXDate(_FILETIME::fromTicks(ticks)).getStdTime64(), seconds) << ticks;
     EXPECT_EQ(VXDate(5'000'000'000).getFileTime().ticks(), kEpoch + 50'000'000'000'000'000);
 }
 

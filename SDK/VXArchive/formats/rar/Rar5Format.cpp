@@ -91,6 +91,12 @@ VXUINT32 crcOf(VXBytes covered)
     return ~vxcrc32(covered.data(), size32(covered), VX_CRC32_INITIAL);
 }
 
+/// The null file time stands for none.
+std::optional<VXDate> fileTimeOf(VXUINT64 ticks)
+{
+    return ticks == 0 ? std::nullopt : std::optional(VXDate(_FILETIME::fromTicks(ticks)));
+}
+
 void parseRecord(RarEntry& entry, ByteReader record)
 {
     switch (readNumber(record)) {
@@ -103,8 +109,7 @@ void parseRecord(RarEntry& entry, ByteReader record)
         break;
     case kTimeRecord:
         if (const VXUINT64 flags = readNumber(record); flags & kTimeHasModified)
-            entry.modifyDate =
-                flags & kTimeIsUnix ? VXDate(record.u32le()) : VXDate(_FILETIME::fromTicks(record.u64le()));
+            entry.modifyDate = flags & kTimeIsUnix ? VXDate(record.u32le()) : fileTimeOf(record.u64le());
         break;
     case kVersionRecord:
         // An earlier version of a file that is also stored under its plain name, which it must not take.
@@ -128,7 +133,7 @@ void parseFile(RarEntry& entry, ByteReader fields, ByteReader records)
     entry.size = readNumber(fields);
     const auto attributes = static_cast<VXUINT32>(readNumber(fields));
     if (flags & kFileHasTime)
-        entry.modifyDate = fields.u32le();
+        entry.modifyDate = VXDate(fields.u32le());
     if (flags & kFileHasCrc)
         entry.crc = fields.u32le();
 

@@ -27,8 +27,8 @@ struct RarEntry {
 
     VXString name;
     bool isFolder = false;
-    VXUINT32 attributes = 0; ///< MS-DOS bits in the low half, or a UNIX mode in the high half.
-    VXDate modifyDate;
+    VXUINT32 attributes = 0;          ///< MS-DOS bits in the low half, or a UNIX mode in the high half.
+    std::optional<VXDate> modifyDate; ///< Nothing when the entry stores none.
     VXUINT64 size = 0;
     std::optional<VXUINT32> crc;
     VXBuffer hash; ///< BLAKE2sp, which may stand in for the CRC.

@@ -16,7 +16,7 @@ public:
     {
         m_name = entry.name;
         setKindAndAttributes(entry.isFolder, entry.attributes);
-        m_date = entry.modifyDate;
+        setStoredDate(entry.modifyDate);
         m_size = entry.size;
         m_compressSize = entry.packedSize();
         m_checkSum = entry.crc;

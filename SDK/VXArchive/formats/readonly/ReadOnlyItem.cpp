@@ -7,6 +7,20 @@ VXUINT32 ReadOnlyItem::getUsageMask() const
     return BaseArchiveItem::getUsageMask() | (m_checkSum ? VX_ITEM_USAGE_CHECKSUM : 0);
 }
 
+void ReadOnlyItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const
+{
+    const VXUINT16 wanted = stat.getUsageMask();
+    BaseArchiveItem::getStat(stat, what, relativeTo);
+    if ((wanted & VX_STAT_MODIFY_DATE) && m_hasStoredDate && m_date.isEmpty())
+        stat.setModifyDate(m_date);
+}
+
+void ReadOnlyItem::setStoredDate(std::optional<VXDate> date)
+{
+    m_date = date.value_or(VXDate());
+    m_hasStoredDate = date.has_value();
+}
+
 void ReadOnlyItem::setKindAndAttributes(bool isFolder, VXUINT32 attributes)
 {
     VXUINT32 mode = vxModeOfAttributes(attributes);

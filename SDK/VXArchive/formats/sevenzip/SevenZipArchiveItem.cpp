@@ -8,7 +8,7 @@ SevenZipArchiveItem::SevenZipArchiveItem(const SevenZipEntry& entry)
     setKindAndAttributes(entry.isFolder, entry.attributes);
     m_size = entry.size;
     m_compressSize = entry.packedSize;
-    m_date = entry.modifyDate;
+    setStoredDate(entry.modifyDate);
     m_checkSum = entry.checkSum;
 
     const std::wstring_view methods = entry.methods.view();

@@ -53,10 +53,12 @@ struct Properties {
         return get(property, PropVariant::kUInt64, [](auto& value) { return value.uint64; }).value_or(0);
     }
 
-    VXDate date(Property property) const
+    /// The null file time stands for none.
+    std::optional<VXDate> date(Property property) const
     {
-        const auto convert = [](auto& value) { return VXDate(_FILETIME{value.lowAndHigh[0], value.lowAndHigh[1]}); };
-        return get(property, PropVariant::kFileTime, convert).value_or(VXDate());
+        const auto convert = [](auto& value) { return _FILETIME{value.lowAndHigh[0], value.lowAndHigh[1]}; };
+        const std::optional<_FILETIME> time = get(property, PropVariant::kFileTime, convert);
+        return time && time->ticks() != 0 ? std::optional(VXDate(*time)) : std::nullopt;
     }
 
     std::optional<VXString> text(Property property) const
