@@ -77,6 +77,11 @@ CASES = {
         member(b"after", b"after", magic=magic) + END,
         LINKED, ["tar", "bsdtar"]) for dialect, magic in [("ustar", b"ustar\x0000"), ("GNU", b"ustar  \0"),
                                                           ("old", bytes(8))]},
+    # The peers call the data a damaged header and look on for the next, which lies where the link's size ends.
+    "a ustar hard link with data": (
+        member(b"target", TARGET) + member(b"link", TARGET, kind=b"1", link=b"target") + member(b"after", b"after") +
+        END,
+        LINKED, ["tar", "bsdtar"]),
     "a pax hard link with data": (
         member(b"target", TARGET) + pax((b"path", b"link")) + member(b"link", TARGET, kind=b"1", link=b"target") +
         member(b"after", b"after") + END,
@@ -139,6 +144,13 @@ def test_the_listing_shows_the_dates_that_the_headers_hold(brevikc, work):
     rows = [line.split() for line in brevikc("-view", "a.tar").out.splitlines() if line.endswith(("zero", "before", "far"))]
     assert {row[-1]: row[-5:-3] for row in rows} == {
         "zero": ["01/01/1970", "0:00"], "before": ["01/01/1969", "0:00"], "far": ["05/30/2514", "1:53"]}
+
+
+@pytest.mark.parametrize("size", [1024, 10**6], ids=["into the data after", "beyond the end"])
+def test_a_hard_link_whose_size_leads_to_no_header_is_damage(brevikc, work, size):
+    (work / "a.tar").write_bytes(member(b"target", TARGET) + tar_header(b"link", b"1", size, b"target") +
+                                 padded(b"junk") + member(b"after", b"after") + END)
+    assert "(E34) Invalid archive format" in brevikc("-test", "a.tar", status=34).err
 
 
 def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):

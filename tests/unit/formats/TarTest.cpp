@@ -214,6 +214,23 @@ TEST_F(Tar, RecordsAndSizesReadAlikeInEveryPass)
     }
 }
 
+TEST_F(Tar, AUstarHardLinkThatCarriesDataReadsAlikeInEveryPass)
+{
+    // Without pax records the link's data stand where the next header is looked for first.
+    writeWithPython("add('f', b'data' * 200); add('h', b'data' * 200, type=tarfile.LNKTYPE, linkname='f');"
+                    "add('after', b'after')",
+                    ", format=tarfile.USTAR_FORMAT");
+    folder.run("gzip -k a.tar");
+    extractTo(openFile("a.tar"), "out");
+    extractTo(openFile("a.tar.gz"), "one-pass");
+    extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "piped");
+    for (const std::string destination : {"out", "one-pass", "piped"}) {
+        SCOPED_TRACE(destination);
+        EXPECT_EQ(folder.run("cd " + destination + " && find . -type f -printf '%p %n %s\\n' | sort && cat after"),
+                  "./after 1 5\n./f 2 800\n./h 2 800\nafter");
+    }
+}
+
 TEST_F(Tar, BlankNumbersReadAsZeroAndATimeOfZeroIsKept)
 {
     writeWithPython("add('dev', b'', type=tarfile.CHRTYPE, uid=7, gid=8, devmajor=1, devminor=2, mtime=5)",

@@ -17,7 +17,8 @@ VXUINT32 modeOfDosAttributes(VXUINT32 attributes)
 TarArchiveItem::TarArchiveItem(const TarEntry& entry)
     : m_userName(entry.userName), m_groupName(entry.groupName), m_userId(entry.userId), m_groupId(entry.groupId),
       m_deviceMajor(entry.deviceMajor), m_deviceMinor(entry.deviceMinor), m_dataLength(entry.dataLength),
-      m_wholeData(!entry.isSparse && !entry.isContinued), m_hasStoredDate(true)
+      m_unclaimedLength(entry.unclaimedLength), m_wholeData(!entry.isSparse && !entry.isContinued),
+      m_hasStoredDate(true)
 {
     m_name = VXString(entry.name);
     m_date = static_cast<VXUINT64>(entry.time);

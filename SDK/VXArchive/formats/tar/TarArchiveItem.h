@@ -18,6 +18,8 @@ public:
     bool hasWholeData() const { return m_wholeData; }
     /// How many bytes follow the header, up to the padding. More than the size for a hard link that carries data.
     VXUINT64 getDataLength() const { return m_dataLength; }
+    /// Of a hard link without pax records: the size that its header gives, which is not taken to be followed by data.
+    VXUINT64 getUnclaimedLength() const { return m_unclaimedLength; }
     /// Whether the archive ends inside this entry.
     bool isTruncated() const { return m_truncated; }
     void markTruncated() { m_truncated = true; }
@@ -44,6 +46,7 @@ private:
     VXUINT32 m_deviceMajor = 0;
     VXUINT32 m_deviceMinor = 0;
     VXUINT64 m_dataLength = 0;
+    VXUINT64 m_unclaimedLength = 0;
     bool m_wholeData = true;
     bool m_truncated = false;
     /// A header always has a time, and 0 is 1970 there, not the empty date.

@@ -22,6 +22,8 @@ struct TarEntry {
     VXUINT32 deviceMinor = 0;
     VXUINT64 size = 0;       ///< Of the file. A hard link has none of its own: the data are its target's.
     VXUINT64 dataLength = 0; ///< Read: of the data that follow the header, which a hard link of pax may carry.
+    /// Read: the size that the header of a hard link without pax records gives, whose data old tars do not write.
+    VXUINT64 unclaimedLength = 0;
     VXINT64 time = 0;
     bool isVolumeLabel = false;
     bool isSparse = false;    ///< The data are the pieces of a file with holes, not the file.

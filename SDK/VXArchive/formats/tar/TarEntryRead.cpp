@@ -276,6 +276,7 @@ TarEntry describe(const TarBlock& header, const Extensions& extensions)
     entry.userId = static_cast<VXUINT32>(extensions.number("uid", numberOf(TarBlock::kUserId)).value_or(kUnknownId));
     entry.groupId = static_cast<VXUINT32>(extensions.number("gid", numberOf(TarBlock::kGroupId)).value_or(kUnknownId));
     entry.dataLength = hasData(flag, extensions) ? *size : 0;
+    entry.unclaimedLength = flag == TAR_HARD_LINK ? *size - entry.dataLength : 0;
     entry.size = flag == TAR_HARD_LINK ? 0 : entry.dataLength;
     const bool blankTime = header.isBlank(TarBlock::kTime);
     entry.time =

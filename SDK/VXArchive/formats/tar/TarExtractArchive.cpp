@@ -10,7 +10,10 @@
 #include "streams/SubStream.h"
 
 #include <Arcavel/VXCompressStream.h>
+#include <Arcavel/VXException.h>
 #include <Arcavel/VXFileStream.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -26,6 +29,34 @@ VXPtr<TarArchiveItem> readItem(VXStream* archive, TarGlobalValues& globals)
     const auto item = vxMake<TarArchiveItem>(*entry);
     item->setStreamPosition(archive->tell(), 0, VX_ITEM_POSITION_DATA);
     return item;
+}
+
+/// Reads the entry after `previous`, if there is one, from where its data end. A hard link without pax records is
+/// taken to carry none, as old tars write it; one that carried data all the same has them where the next header
+/// should be. Only when that header fails, and a sound one lies where the link's size ends, does the walk go on from
+/// there, as it does after a pax link with data: the file is its target's. `skipTo` moves forward, false if it cannot.
+template <class Skip>
+VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals, TarArchiveItem* previous,
+                                    const Skip& skipTo)
+{
+    const VXUINT64 unclaimed = previous ? previous->getUnclaimedLength() : 0;
+    if (unclaimed == 0)
+        return readItem(archive, globals);
+    const VXUINT64 start = archive->tell();
+    const TarGlobalValues before = globals;
+    try {
+        return readItem(archive, globals);
+    } catch (const VXException& failure) {
+        // What failed must be the header itself, not the reading of it.
+        constexpr VXUINT32 kUnsoundHeader[] = {VX_E_TAR_HEADER, VX_E_TAR_CHECKSUM, VX_E_TAR_READ_CHECKSUM,
+                                               VX_E_TAR_READ_MODE};
+        const VXUINT64 next = start + unclaimed + vxTarPadding(unclaimed);
+        if (std::ranges::find(kUnsoundHeader, failure.getStatus()) == std::end(kUnsoundHeader) ||
+            archive->tell() > next || !skipTo(next))
+            throw;
+    }
+    globals = before;
+    return readItem(archive, globals);
 }
 
 VXUINT64 endOf(const TarArchiveItem& item)
@@ -99,7 +130,8 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     VXUINT32 itemsFiled = 0;
     VXUINT32 linkCount = 0;
     TarGlobalValues globals;
-    while (const VXPtr<TarArchiveItem> entry = readItem(archive, globals)) {
+    VXPtr<TarArchiveItem> entry;
+    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo))) {
         if (VXArchiveItem* item = fileItem(entry, progress)) {
             if (!canSeek)
                 m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
@@ -202,7 +234,9 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     if (loaded)
         archive->seek(0, VX_SEEK_DIR_BEGIN);
     TarGlobalValues globals;
-    while (const VXPtr<TarArchiveItem> entry = readItem(archive, globals)) {
+    const auto skipTo = [&](VXUINT64 offset) { return readUpTo(archive, offset); };
+    VXPtr<TarArchiveItem> entry;
+    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo))) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
         VXArchiveItem* item = !loaded                          ? fileItem(entry, ArchiveProgress(context, this))
                               : known != m_itemsByOffset.end() ? known->second.get()
