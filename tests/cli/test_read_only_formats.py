@@ -258,12 +258,12 @@ DAMAGED_HEADER = {
 
 @pytest.mark.parametrize("name", DAMAGED_HEADER)
 def test_a_damaged_header_fails_its_entry_and_those_before_it_come_out(brevikc, extract, work, name):
-    assert extract(name, content=DAMAGED_HEADER[name], status=1).get("good") == b"data"
-    assert "(W4) Warning! File fails CRC check: bad\n" in extract.result.err and "later" not in extract.result.text
+    assert extract(name, content=DAMAGED_HEADER[name], status=1) == {"good": b"data"}
     tested = brevikc("-test", name, status=1)
-    assert "fails CRC check: bad\n" in tested.err and tested.out.count(" OK") == 1
-    listed = brevikc("-view", name).out
-    assert " good\n" in listed and " bad\n" in listed and "later" not in listed
+    assert tested.out.count(" OK") == 1
+    for result in (extract.result, tested, brevikc("-view", name, status=1)):
+        assert "(W5) Warning! File header is damaged: bad\n" in result.err and "later" not in result.text
+        assert "good" in result.out
 
 
 @pytest.mark.parametrize("name, content", [

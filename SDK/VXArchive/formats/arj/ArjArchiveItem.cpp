@@ -42,7 +42,6 @@ ArjArchiveItem::ArjArchiveItem(const ArjHeader& header)
         m_flags |= VX_ITEM_FLAG_ENCRYPT;
     if (header.fileType == ArjHeader::kText)
         m_flags |= VX_ITEM_FLAG_TEXT;
-    m_hasDamagedHeader = header.isDamaged;
     addPart(header);
 }
 

@@ -11,9 +11,4 @@ public:
 
     /// The sizes add up. Each part has a checksum of its own, and the item shows the last.
     void addPart(const ArjHeader& part);
-    /// Its values, the name and sizes included, may be wrong; it never passes its check.
-    bool hasDamagedHeader() const { return m_hasDamagedHeader; }
-
-private:
-    bool m_hasDamagedHeader = false;
 };

@@ -45,10 +45,10 @@ ArjExtractArchive::Next ArjExtractArchive::readEntry(VXArchiveContext* context, 
 
     const auto item = vxMake<ArjArchiveItem>(*part);
     item->setStreamPosition(offset, archive->getSegment(), VX_ITEM_POSITION_DATA);
-    // It fails as its entry, which needs a name, and whatever chapter it claims.
+    // It fails as its entry, which needs a name, whatever chapter it claims.
     if (part->isDamaged) {
         VX_RAISE_IF(part->name.empty(), VX_E_ARJ_HEADER, "header CRC");
-        fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
+        refuseDamagedItem(context, item);
         return Next::stop;
     }
     while (part->has(ArjHeader::kContinuesLater)) {
@@ -78,10 +78,6 @@ VXUINT64 ArjExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
 {
     const VXUINT64 written = ExtractArchive::extractVerify(context, item, source, target);
     const auto* data = dynamic_cast<ArjExtractStream*>(vx_qi<CompressStream>(source));
-    const auto* entry = dynamic_cast<ArjArchiveItem*>(item);
-    const VXUINT32 result = entry && entry->hasDamagedHeader() ? VX_E_ARCHIVE_CHECKSUM
-                            : data                             ? data->getReturnCode()
-                                                               : VX_S_OK;
-    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, result);
+    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, data ? data->getReturnCode() : VX_S_OK);
     return written;
 }

@@ -48,8 +48,7 @@ bool ArjExtractStream::expandParts(VXStream* target)
         return false;
 
     while (expandPart(*part, target)) {
-        // A damaged header cannot be trusted to say that its entry goes on elsewhere.
-        if (!part->has(ArjHeader::kContinuesLater) || part->isDamaged)
+        if (!part->has(ArjHeader::kContinuesLater))
             return true;
         ArjHeader::readNextVolume(m_pStream);
         part = part->readContinuation(m_pStream);

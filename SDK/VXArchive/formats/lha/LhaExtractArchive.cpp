@@ -40,14 +40,15 @@ bool LhaExtractArchive::readDirectory(VXArchiveContext* context)
         item->setStreamPosition(volume->tell(), 0, VX_ITEM_POSITION_DATA);
         next = volume->tell() + item->getCompressSize();
         const bool isNameless = vxView(item->getName()).empty();
-        if (!isNameless)
-            fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
         // A damaged header fails as its entry, which needs a name; its sizes may be wrong as well, so where the next
         // header begins is not known.
         if (item->getHeader().isDamaged) {
             VX_RAISE_IF(isNameless, VX_E_LZH_HEADER, "header CRC");
+            refuseDamagedItem(context, item);
             break;
         }
+        if (!isNameless)
+            fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
     }
     return entryCount() != 0;
 }
@@ -74,9 +75,7 @@ VXUINT64 LhaExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
         source->copyTo(hash, item->getSize(), nullptr, &written);
     finishExtractTarget(output);
 
-    const auto* entry = dynamic_cast<LhaArchiveItem*>(item);
-    const bool matches =
-        hash->getCheckSum(VX_HASH_ALG_CRC16_LHA) == item->getCheckSum() && !(entry && entry->getHeader().isDamaged);
+    const bool matches = hash->getCheckSum(VX_HASH_ALG_CRC16_LHA) == item->getCheckSum();
     ArchiveProgress(context, this)
         .result(item, VX_PROGRESS_CHECKSUM, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);
     return written;

@@ -50,3 +50,13 @@ VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveIte
     vxCheckAbort(progress.step(*filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
     return *filed;
 }
+
+void ReadOnlyArchive::refuseDamagedItem(VXArchiveContext* context, VXArchiveItem* item)
+{
+    // Filing would have dropped a leading slash, which a folder's extended header may bring.
+    std::wstring_view name = vxView(item->getName());
+    name.remove_prefix(std::min(name.find_first_not_of(L'/'), name.size()));
+    vxCheckAbort(ArchiveProgress(context, this)
+                     .result(item, VX_PROGRESS_INVALID_ITEM_NAME, VXString(name).c_str(), VX_E_ZIP_CENTRAL_HEADER));
+    ++m_entryCount;
+}

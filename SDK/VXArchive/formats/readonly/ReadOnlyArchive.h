@@ -21,6 +21,10 @@ protected:
 
     /// Files and reports `item`, and returns what `ArchiveFolder::addItem` does; null for one refused as too deep.
     VXArchiveItem* fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags);
+    /// Leaves out an entry whose header fails its check: the listeners hear of it by the name that the header gives,
+    /// as a damaged header. It counts as an entry read.
+    void refuseDamagedItem(VXArchiveContext* context, VXArchiveItem* item);
+    /// Of those filed or refused.
     VXUINT32 entryCount() const { return m_entryCount; }
 
 private:
