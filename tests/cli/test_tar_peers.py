@@ -77,11 +77,6 @@ CASES = {
         member(b"after", b"after", magic=magic) + END,
         LINKED, ["tar", "bsdtar"]) for dialect, magic in [("ustar", b"ustar\x0000"), ("GNU", b"ustar  \0"),
                                                           ("old", bytes(8))]},
-    # The peers call the data a damaged header and look on for the next, which lies where the link's size ends.
-    "a ustar hard link with data": (
-        member(b"target", TARGET) + member(b"link", TARGET, kind=b"1", link=b"target") + member(b"after", b"after") +
-        END,
-        LINKED, ["tar", "bsdtar"]),
     "a pax hard link with data": (
         member(b"target", TARGET) + pax((b"path", b"link")) + member(b"link", TARGET, kind=b"1", link=b"target") +
         member(b"after", b"after") + END,
@@ -141,9 +136,27 @@ def test_an_archive_without_entries_loads(brevikc, work, archive):
 
 def test_the_listing_shows_the_dates_that_the_headers_hold(brevikc, work):
     (work / "a.tar").write_bytes(CASES["dates before 1970, at 1970 and far ahead"][0])
-    rows = [line.split() for line in brevikc("-view", "a.tar").out.splitlines() if line.endswith(("zero", "before", "far"))]
+    lines = brevikc("-view", "a.tar").out.splitlines()
+    rows = [line.split() for line in lines if line.endswith(("zero", "before", "far"))]
     assert {row[-1]: row[-5:-3] for row in rows} == {
         "zero": ["01/01/1970", "0:00"], "before": ["01/01/1969", "0:00"], "far": ["05/30/2514", "1:53"]}
+
+
+@pytest.mark.parametrize("compress", [False, True], ids=["tar", "tgz"])
+def test_a_ustar_hard_link_with_data_is_named_and_the_others_come_out(brevikc, peer, work, compress):
+    # The peers take the data for a damaged header, and look on for the next, which lies where the link's size ends.
+    archive = (member(b"target", TARGET) + member(b"link", TARGET, kind=b"1", link=b"target") +
+               member(b"after", b"after"))
+    name = "a.tgz" if compress else "a.tar"
+    (work / name).write_bytes(gzip.compress(archive + END) if compress else archive + END)
+    for command in ("-test", "-view"):
+        assert "(W5) Warning! File header is damaged: link\n" in brevikc(command, name, status=1).err
+    brevikc("-extract", name, "out/", status=1)
+    assert contents(tree(work / "out")) == LINKED
+    for program in ("tar", "bsdtar"):
+        (work / program).mkdir()
+        peer(program, "-xf", name, "-C", program, status=None)
+        assert tree(work / program) == tree(work / "out"), program
 
 
 @pytest.mark.parametrize("size", [1024, 10**6], ids=["into the data after", "beyond the end"])

@@ -34,10 +34,11 @@ VXPtr<TarArchiveItem> readItem(VXStream* archive, TarGlobalValues& globals)
 /// Reads the entry after `previous`, if there is one, from where its data end. A hard link without pax records is
 /// taken to carry none, as old tars write it; one that carried data all the same has them where the next header
 /// should be. Only when that header fails, and a sound one lies where the link's size ends, does the walk go on from
-/// there, as it does after a pax link with data: the file is its target's. `skipTo` moves forward, false if it cannot.
+/// there, as it does after a pax link with data: the file is its target's. Peers call that spot damaged, and so does
+/// `progress`, if given, naming the link. `skipTo` moves forward, false if it cannot.
 template <class Skip>
 VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals, TarArchiveItem* previous,
-                                    const Skip& skipTo)
+                                    const Skip& skipTo, const ArchiveProgress* progress)
 {
     const VXUINT64 unclaimed = previous ? previous->getUnclaimedLength() : 0;
     if (unclaimed == 0)
@@ -56,7 +57,11 @@ VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals,
             throw;
     }
     globals = before;
-    return readItem(archive, globals);
+    VXPtr<TarArchiveItem> item = readItem(archive, globals);
+    if (progress)
+        vxCheckAbort(progress->result(previous, VX_PROGRESS_INVALID_ITEM_NAME, previous->getPath().c_str(),
+                                      VX_E_ZIP_CENTRAL_HEADER));
+    return item;
 }
 
 VXUINT64 endOf(const TarArchiveItem& item)
@@ -131,7 +136,7 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     VXUINT32 linkCount = 0;
     TarGlobalValues globals;
     VXPtr<TarArchiveItem> entry;
-    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo))) {
+    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo, &progress))) {
         if (VXArchiveItem* item = fileItem(entry, progress)) {
             if (!canSeek)
                 m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
@@ -235,10 +240,12 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
         archive->seek(0, VX_SEEK_DIR_BEGIN);
     TarGlobalValues globals;
     const auto skipTo = [&](VXUINT64 offset) { return readUpTo(archive, offset); };
+    // Loading has reported what it found.
+    const ArchiveProgress progress(context, this);
     VXPtr<TarArchiveItem> entry;
-    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo))) {
+    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo, loaded ? nullptr : &progress))) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
-        VXArchiveItem* item = !loaded                          ? fileItem(entry, ArchiveProgress(context, this))
+        VXArchiveItem* item = !loaded                          ? fileItem(entry, progress)
                               : known != m_itemsByOffset.end() ? known->second.get()
                                                                : nullptr;
         if (!offerEntry(walk, archive, *entry, item))
