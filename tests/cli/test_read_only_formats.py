@@ -112,7 +112,10 @@ def test_every_volume_is_needed(brevikc, peer, extract, work, tree, maker, first
 @pytest.mark.parametrize("options", [[], ["-mhe"], ["-mx0"]])
 def test_encrypted_7z(peer, extract, tree, options):
     peer("7z", "a", f"-p{SECRET}", *options, "e.7z", "t")
-    assert not any(extract("e.7z", "-passphrase=not the one", status=FAILURE).values())
+    # Under a wrong key each stored byte comes out as a random one, so one archive in 256 gives t/one whole, and its
+    # CRC cannot tell: only data that their check proves whole may come out.
+    out = extract("e.7z", "-passphrase=not the one", status=FAILURE)
+    assert {name: data for name, data in out.items() if data} in ({}, {"t/one": FILES["t/one"]})
     assert extract("e.7z", "-overwrite=all", f"-passphrase={SECRET}") == FILES
     assert extract("e.7z", "-overwrite=all", status=FAILURE) == FILES
 
