@@ -1,6 +1,7 @@
 """Archives put together by hand, for the formats and the corners that no packaged tool writes."""
 
 import binascii
+import hashlib
 import struct
 import zlib
 
@@ -133,3 +134,27 @@ def binhex(name, data, coded=None):
                  b"!\"#$%&'()*+,-012345689@ABCDEFGHIJKLMNPQRSTUVXYZ[`abcdefhijklmpqr")
     text = binascii.b2a_base64(raw).translate(bytes.maketrans(*alphabets), b"=\n")
     return b"Subject: a file\n\n(This file must be converted with BinHex 4.0)\r\nsome words\n\n:" + text + b":\n"
+
+
+def seven_zip_aes_key(password, cycles_power):
+    """The key that a 7z archive derives from a password, without salt."""
+    digest, text = hashlib.sha256(), password.encode("utf-16-le")
+    for cycle in range(1 << cycles_power):
+        digest.update(text + struct.pack("<Q", cycle))
+    return digest.digest()
+
+
+def seven_zip_encrypted(files, packed, iv, cycles_power):
+    """A 7z archive of one folder whose only coder decrypts `packed`, which holds the (name, data) `files` in order.
+    Numbers below 128 take one byte; the header is not compressed."""
+    props = bytes([cycles_power | 0x40, len(iv) - 1]) + iv
+    coder = bytes([0x24]) + bytes.fromhex("06F10701") + bytes([len(props)]) + props
+    streams = [0x04, 0x06, 0, 1, 0x09, len(packed), 0, 0x07, 0x0B, 1, 0, 1, *coder, 0x0C,
+               sum(len(data) for _, data in files), 0, 0x08, 0x0D, len(files), 0x09,
+               *(len(data) for _, data in files[:-1]), 0x0A, 1]
+    crcs = b"".join(struct.pack("<I", zlib.crc32(data)) for _, data in files)
+    names = b"".join(name.encode("utf-16-le") + bytes(2) for name, _ in files)
+    header = (bytes([0x01, *streams]) + crcs + bytes([0, 0, 0x05, len(files), 0x11, len(names) + 1, 0]) + names +
+              bytes([0, 0]))
+    tail = struct.pack("<QQI", len(packed), len(header), zlib.crc32(header))
+    return b"7z\xbc\xaf\x27\x1c\0\4" + struct.pack("<I", zlib.crc32(tail)) + tail + packed + header

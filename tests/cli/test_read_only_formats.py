@@ -8,7 +8,7 @@ import struct
 import pytest
 from conftest import BIN, FAILURE
 from handmade import (TIME, arj, arj_header, binhex, crc16, lha_entry, rar4, rar4_compress, rar4_entry, rar5,
-                      rar5_block, rar5_compress, rar5_entry)
+                      rar5_block, rar5_compress, rar5_entry, seven_zip_aes_key, seven_zip_encrypted)
 
 NOISE = random.Random(1).randbytes(40_000)
 WORDS = " ".join(f"word{n * n % 7919}" for n in range(90_000)).encode()
@@ -118,6 +118,23 @@ def test_encrypted_7z(peer, extract, tree, options):
     assert {name: data for name, data in out.items() if data} in ({}, {"t/one": FILES["t/one"]})
     assert extract("e.7z", "-overwrite=all", f"-passphrase={SECRET}") == FILES
     assert extract("e.7z", "-overwrite=all", status=FAILURE) == FILES
+
+
+def test_a_wrong_7z_passphrase_gives_only_what_the_crc_proves(peer, extract):
+    power, files = 1, [("one", b"1"), ("two", b"2222")]
+    right, wrong = (seven_zip_aes_key(password, power) for password in ("right", "wrong"))
+    blocks = b"".join(struct.pack(">QQ", 0, n) for n in range(4096))
+    ecb = lambda key: peer("openssl", "enc", "-d", "-aes-256-ecb", "-nopad", "-K", key.hex(), input=blocks).data
+    as_right, as_wrong = ecb(right), ecb(wrong)
+    # A block that both keys decrypt to the same first byte but another second: one's byte comes out right under the
+    # wrong key as well, and two's bytes do not.
+    at = next(at for at in range(0, len(blocks), 16)
+              if as_right[at] == as_wrong[at] and as_right[at + 1] != as_wrong[at + 1])
+    plain = b"".join(data for _, data in files).ljust(16, b"\0")
+    iv = bytes(a ^ b for a, b in zip(as_right[at:at + 16], plain))
+    archive = seven_zip_encrypted(files, blocks[at:at + 16], iv, power)
+    assert extract("h.7z", "-passphrase=wrong", content=archive, status=FAILURE) == {"one": b"1"}
+    assert extract("h.7z", "-overwrite=all", "-passphrase=right") == dict(files)
 
 
 def test_7z_names_links_and_the_library(peer, extract, work):
