@@ -130,10 +130,13 @@ def home(tmp_path):
 
 @pytest.fixture
 def environment(tmp_path, home):
+    temporary = _folder(tmp_path / "tmp")
     return {
         "PATH": "/usr/sbin:/usr/bin:/sbin:/bin",
         "HOME": str(home),
-        "TMPDIR": str(_folder(tmp_path / "tmp")),
+        "TMPDIR": str(temporary),
+        # Java, which runs one of the peers, looks at no TMPDIR, and leaves a folder of its statistics in /tmp.
+        "JAVA_TOOL_OPTIONS": f"-XX:-UsePerfData -Djava.io.tmpdir={temporary}",
         "LC_ALL": "C.UTF-8",
         "TZ": "UTC",
         **SANITIZER_OPTIONS,

@@ -50,3 +50,11 @@ def test_another_user_runs_the_programs_of_an_up_to_date_build_through_the_scrip
     result = as_another_user(ROOT / "scripts/brevikc")("-listsfxtypes")
     assert "LNX2X_" in result.out and result.err == ""
     assert sorted((path.name, path.stat().st_mtime_ns) for path in BIN.parent.iterdir()) == before
+
+
+def test_a_peer_that_runs_in_java_leaves_nothing_in_the_temporary_folder(peer, work):
+    # A /tmp of its own shows what the peer would have left in the one that everybody shares.
+    (work / "f").write_text("f\n")
+    script = 'mount -t tmpfs tmpfs /tmp && "$@" >/dev/null && ls -A /tmp'
+    result = peer("unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "-", "jlha", "a", "f.lzh", "f")
+    assert result.out == "" and (work / "f.lzh").exists()
