@@ -248,12 +248,17 @@ def ftp(start_server, network, remote):
     return server
 
 
+def make_host_key(peer, path):
+    # ssh-keygen refuses a user who has no entry in the password database; in a namespace of its own, it runs as root.
+    peer(*AS_ROOT_OF, "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", path)
+
+
 @pytest.fixture
 def sftp(start_server, network, peer, remote, home, tmp_path):
     """sshd as the user "ann" of a private password file, on a fixed port of the network. Its key is in known_hosts."""
     port = 2222
     key, passwd = tmp_path / "host_key", tmp_path / "passwd"
-    peer("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key)
+    make_host_key(peer, key)
     passwd.write_text(f"ann:{peer('openssl', 'passwd', '-6', PASSWORD).out.strip()}:1234:1234::{remote}:/bin/sh\n")
     settings = [f"ListenAddress=127.0.0.1:{port}", "PidFile=none", "Subsystem=sftp internal-sftp"]
     server, _ = start_server(
@@ -313,7 +318,7 @@ def test_failed_upload_is_an_error_and_keeps_the_archive(request, network, peer,
     if host_key == "unknown":
         known_hosts.unlink()
     elif host_key == "changed":
-        peer("ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", "other")
+        make_host_key(peer, "other")
         known_hosts.write_text(f"{known_hosts.read_text().split()[0]} {(work / 'other.pub').read_text()}")
 
     result = brevikc("-add", f"-{protocol}=ann:{password}@{address}", "-movearchive", name, "data", status=CANNOT_UPLOAD)
