@@ -133,7 +133,7 @@ def test_settings_files_that_are_pipes_are_not_waited_for(brevikc, home):
     for name in ("brevikc.xml", "group.xml"):
         os.mkfifo(home / name)
     result = brevikc("-add", "a.zip", "f", status=1, timeout=60)
-    assert f"Cannot read settings file: {home}/brevikc.xml" in words(result.err)
+    assert says(result.err, f"Cannot read settings file: {home}/brevikc.xml")
     assert "No recipient groups found" in brevikc("-grouplist", status=1, timeout=60).out
 
 
@@ -153,9 +153,9 @@ def strongly_encrypted(path):
         return {bool(info.flag_bits & STRONG_ENCRYPTION) for info in archive.infolist()} == {True}
 
 
-def words(text):
-    """The text with each run of white space, as the wrapping of long lines leaves it, made one space."""
-    return " ".join(text.split())
+def says(text, line):
+    """Whether the text holds the line however the long lines were wrapped, which may be inside a long name."""
+    return "".join(line.split()) in "".join(text.split())
 
 
 @pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device"])
@@ -165,7 +165,7 @@ def test_a_damaged_settings_file_is_named_and_its_settings_are_not_taken_for_giv
     assert strongly_encrypted(work / "whole.zip")
     damage(home / "brevikc.xml", how)
     result = brevikc("-add", "-passphrase=long enough secret", "damaged.zip", "f", status=1, timeout=60)
-    assert f"(W104) Warning! Cannot read settings file: {home}/brevikc.xml" in words(result.err)
+    assert says(result.err, f"(W104) Warning! Cannot read settings file: {home}/brevikc.xml")
     assert not strongly_encrypted(work / "damaged.zip")
 
 
@@ -174,7 +174,7 @@ def test_a_damaged_group_file_is_named(brevikc, home, how):
     (home / "group.xml").write_text('<brevik><groups version="1"></groups></brevik>\n')
     assert "(W" not in brevikc("-grouplist").err
     damage(home / "group.xml", how)
-    assert f"(W104) Warning! Cannot read settings file: {home}/group.xml" in words(brevikc("-grouplist", status=1).err)
+    assert says(brevikc("-grouplist", status=1).err, f"(W104) Warning! Cannot read settings file: {home}/group.xml")
 
 
 def test_an_interrupted_configuration_stores_nothing(brevikc, work, home, environment):
