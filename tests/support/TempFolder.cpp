@@ -10,6 +10,9 @@
 #include <sstream>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 TempFolder::TempFolder() : m_path(fs::canonical(fs::temp_directory_path()) / "vxtest-XXXXXX")
@@ -90,6 +93,20 @@ int TempFolder::countUnnamedOpenFiles(std::string_view name) const
                  target.find('/', prefix.size()) == std::string::npos;
     }
     return count;
+}
+
+bool TempFolder::reachableAsAnotherUser() const
+{
+    if (geteuid() != 0)
+        return true;
+    // The tests give the folder itself to that user.
+    for (fs::path folder = fs::path(m_path).parent_path();; folder = folder.parent_path()) {
+        struct stat status {};
+        if (stat(folder.c_str(), &status) != 0 || !(status.st_mode & S_IXOTH))
+            return false;
+        if (folder == folder.root_path())
+            return true;
+    }
 }
 
 std::string TempFolder::run(const std::string& command) const

@@ -26,6 +26,10 @@ public:
     /// How many files that lay directly in `name` and have lost their names this process still holds open.
     int countUnnamedOpenFiles(std::string_view name = {}) const;
 
+    /// Whether root, who may become another user for a test, would leave that user a way to the folder: a private
+    /// TMPDIR, such as one of mode 0700, keeps everyone else out of everything below it.
+    bool reachableAsAnotherUser() const;
+
     /// Runs a shell command in the folder and returns its standard output. Fails the test unless it succeeds.
     std::string run(const std::string& command) const;
 

@@ -64,6 +64,8 @@ TEST_F(XMLFile, AFailedSaveLeavesTheOldFileAndNothingElse)
 
 TEST_F(XMLFile, WritesInPlaceWhereNothingCanBeRenamed)
 {
+    if (!m_folder.reachableAsAnotherUser())
+        GTEST_SKIP() << "another user cannot reach " << m_folder.path();
     m_folder.write("shut/file", std::string(100, 'x'));
     m_folder.run("chmod 500 shut");
     EXPECT_EXIT(saveAsUser("shut/file"), ExitedWithCode(0), "");

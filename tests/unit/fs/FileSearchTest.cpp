@@ -155,6 +155,8 @@ TEST_F(FileSearchTest, NeedsOneStatusCallForEachOfAHundredThousandFiles)
 
 TEST_F(FileSearchTest, KeepsTheFoldersThatItCouldNotList)
 {
+    if (!m_folder.reachableAsAnotherUser())
+        GTEST_SKIP() << "another user cannot reach " << m_folder.path();
     m_folder.run("mkdir \"src/$(printf 'bad\\377')\" && chmod 0 src/one");
     unprivileged([&] { EXPECT_EQ(find(L"src/x.c", VX_SEARCH_RECURSE), L"x.c"); });
     std::map<std::wstring, VXUINT32> unread;
