@@ -842,3 +842,18 @@ def test_a_killed_run_leaves_nothing_in_the_temporary_folder(brevikc, work, envi
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(temporary) == []
+
+
+@pytest.mark.parametrize("options", [["n.zip"], ["-mt=4", "n.zip"], ["n.tgz"], ["-archivetype=pgp", "n.pgp"]])
+def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brevikc, work, options):
+    (work / "big").write_bytes(os.urandom(60 << 20))
+    process = start(brevikc, "-add", "-level=9", *options, "big", cwd=work)
+    try:
+        # The archive is written beside its place, under no name until it is complete.
+        while not [name for name in files_held_open(process.pid, work) if name != f"{work}/big"]:
+            assert process.poll() is None, "the run ended before it wrote"
+            time.sleep(0.005)
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
+    assert os.listdir(work) == ["big"]

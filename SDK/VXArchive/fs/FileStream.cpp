@@ -121,7 +121,7 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     return stream;
 }
 
-bool FileStream::openNameless(const std::string& folder)
+bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 {
     Descriptor descriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
     // The name is given through /proc, so without it the file must have one from the start.
@@ -131,7 +131,7 @@ bool FileStream::openNameless(const std::string& folder)
     if (!file)
         return false;
     descriptor.release();
-    adoptOwnHandle(file, true);
+    adoptOwnHandle(file, true, bufferSize);
     m_unlinked = true;
     m_namelessIn = folder;
     return true;
@@ -176,6 +176,17 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
     stream->adoptOwnHandle(file, false, kSiblingBufferSize);
     stream->m_fileName = VXString(name);
     // The sibling replaces the archive only once it is on the disk.
+    stream->m_writesBehind = true;
+    return stream;
+}
+
+VXStreamPtr FileStream::createNamelessSibling(VXCSTR pathName, VXUINT32* status)
+{
+    VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
+    const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, 0);
+    const std::wstring folder(folderPartOf(pathName));
+    if (!stream->openNameless(folder.empty() ? "." : vxNarrow(folder.c_str()), kSiblingBufferSize))
+        return createSibling(pathName, status);
     stream->m_writesBehind = true;
     return stream;
 }

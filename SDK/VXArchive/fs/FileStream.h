@@ -22,6 +22,8 @@ public:
     static VXStreamPtr createTemp(VXCSTR tempPath, VXUINT32* status = nullptr, VXUINT16 flags = 0);
     /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file.
     static VXStreamPtr createSibling(VXCSTR pathName, VXUINT32* status = nullptr, VXUINT16 flags = 0);
+    /// The same, without a name where the system can, until takeName gives it one: a killed run leaves nothing.
+    static VXStreamPtr createNamelessSibling(VXCSTR pathName, VXUINT32* status = nullptr);
 
     FileStream(VXCSTR name, VXUINT32 access, VXUINT32 share, VXUINT32 create, VXUINT16 flags);
     ~FileStream() override;
@@ -70,7 +72,7 @@ private:
     void adoptHandle(FILE* file, VXINT64 position);
     VXUINT32 openCreatingParents(const VXStat* stat);
     VXStreamPtr cloneUnlinked();
-    bool openNameless(const std::string& folder);
+    bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize);
     void flushWrites();
     void flushHandle();
     void startWritebackIfDue();

@@ -143,12 +143,12 @@ VXStreamPtr createZipVolumesFor(VXArchiveContext* context, VX_ARCHIVE_TYPE type,
     return type == VX_ARCHIVE_TYPE_ZIP ? createZipVolumes(context, fileName, stat, options, flags) : VXStreamPtr();
 }
 
-/// A plain file is written under a name of its own beside the archive and renamed when complete, so that a kill
-/// leaves the old file or none, never a part. Empty when no such file can be made there.
+/// A plain file is written beside the archive, and takes a name of its own only when complete, to be renamed; so
+/// that a kill leaves the old file or none, never a part. Empty when no such file can be made there.
 VXStreamPtr createSiblingOutput(VXCSTR fileName)
 {
     VXUINT32 status = VX_S_OK;
-    return FileStream::createSibling(fileName, &status);
+    return FileStream::createNamelessSibling(fileName, &status);
 }
 
 VXStreamPtr createTempOutput(VXArchiveOptions* options)
