@@ -50,6 +50,11 @@ def _ignore_if_gone(error):
         raise error[1]
 
 
+def says(text, line):
+    """Whether the text holds the line however the long lines were wrapped, which may be inside a long name."""
+    return "".join(line.split()) in "".join(text.split())
+
+
 FAILURE = object()
 """As the expected `status` of a run: any status but 0."""
 

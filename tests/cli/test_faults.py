@@ -309,7 +309,8 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
     assert left == (sorted(os.listdir(work / "first")) if old else []), result.stdout
     assert (work / "room.txt").exists() and (work / "big.bin").exists()
     # When the new archive is complete but cannot take the old one's place, it stays where the message says.
-    saved = re.search(r"saved as:\s*(\S+)", (work / "errors").read_text())
+    # Its name may be wrapped anywhere; it is one of the program's temporary names.
+    saved = re.search(r"savedas:(\S+?VX[0-9A-Za-z]{6})", "".join((work / "errors").read_text().split()))
     if saved is None:
         assert lines[lines.index("temporary") + 1 :] == [], result.stdout
         return

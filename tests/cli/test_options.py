@@ -9,7 +9,7 @@ import subprocess
 import zipfile
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, ROOT, Program
+from conftest import AS_UNKNOWN_USER, BIN, ROOT, Program, says
 
 FOR_OTHER_PLATFORMS = {
     *("-ATTRIBUTES", "-OPENFILE", "-RUNCONTEXT", "-ZONEIDENTIFIER"),
@@ -151,11 +151,6 @@ def strongly_encrypted(path):
     """Whether the entries of the archive carry the flag of strong encryption."""
     with zipfile.ZipFile(path) as archive:
         return {bool(info.flag_bits & STRONG_ENCRYPTION) for info in archive.infolist()} == {True}
-
-
-def says(text, line):
-    """Whether the text holds the line however the long lines were wrapped, which may be inside a long name."""
-    return "".join(line.split()) in "".join(text.split())
 
 
 @pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device"])

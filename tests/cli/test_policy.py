@@ -6,7 +6,7 @@ import shutil
 import subprocess
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, ROOT, Program
+from conftest import AS_UNKNOWN_USER, BIN, ROOT, Program, says
 
 KEY_PASSPHRASE = "admin-at-rest"
 
@@ -331,7 +331,7 @@ def test_a_locked_scanner_scans_whatever_the_user_asks(installed, admin, tmp_pat
     program = f"<program>{scanner}</program><program_args>%e</program_args>"
     install_policy(admin, (0x20, 0), outside=f'<virus_scan flags="0x1">{program}</virus_scan>')
     # A long value goes on over the next line.
-    assert f"AVScan = Enabled, {scanner} *" in " ".join(installed("-configuration").out.split())
+    assert says(installed("-configuration").out, f"AVScan = Enabled, {scanner} *")
     installed("-add", "a.zip", "f")
     installed("-extract", "a.zip", "out/")
     result = installed("-extract", "-overwrite=all", "-avscan=/bin/true", "a.zip", "out/", status=1)

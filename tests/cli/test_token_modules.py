@@ -4,7 +4,7 @@ import os
 import subprocess
 
 import pytest
-from conftest import AS_UNKNOWN_USER
+from conftest import AS_UNKNOWN_USER, says
 
 # A module whose start-up code leaves a mark, and whose function list has only what each variant fills in.
 MODULE = r"""
@@ -157,9 +157,8 @@ def test_a_module_without_the_functions_needed_is_refused_not_called(brevikc, wo
     result = brevikc("-add", "-pkcs11", "x.zip", "data", status=1)
     assert marker.exists()
     first_missing = "C_GetTokenInfo" if defines else "C_Initialize"
-    shown = " ".join(result.text.split())
-    assert f"Cannot open file: {module} (it cannot serve as a token module: " in shown
-    assert f"the module has no {first_missing})" in shown
+    assert says(result.text, f"Cannot open file: {module} (it cannot serve as a token module: ")
+    assert says(result.text, f"the module has no {first_missing})")
     assert (work / "x.zip").exists()
 
 
