@@ -45,6 +45,16 @@ protected:
         folder.run("python3 write.py");
     }
 
+    /// Extracts a.tar three ways: from the file, as a.tar.gz in one pass, and from a pipe; returns the three folders.
+    std::vector<std::string> extractInEveryPass()
+    {
+        folder.run("gzip -k a.tar");
+        extractTo(openFile("a.tar"), "out");
+        extractTo(openFile("a.tar.gz"), "one-pass");
+        extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "piped");
+        return {"out", "one-pass", "piped"};
+    }
+
     /// Whether opening and extracting come to an end without any complaint.
     bool readsCleanly(const std::string& bytes, VX_ARCHIVE_TYPE type, VXUINT32 optionFlags)
     {
@@ -196,11 +206,7 @@ TEST_F(Tar, RecordsAndSizesReadAlikeInEveryPass)
         "add('h', b'', type=tarfile.LNKTYPE, linkname='f', size=700);"
         "add('tail', b'rest', type=b'M'); add('after', b'after')",
         ", pax_headers={'mtime': '86400'}");
-    folder.run("gzip -k a.tar");
-    extractTo(openFile("a.tar"), "out");
-    extractTo(openFile("a.tar.gz"), "one-pass");
-    extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "piped");
-    for (const std::string destination : {"out", "one-pass", "piped"}) {
+    for (const std::string& destination : extractInEveryPass()) {
         SCOPED_TRACE(destination);
         EXPECT_EQ(folder.run("cd " + destination +
                              " && find . -mindepth 1 ! -type l -printf '%y %p %TY-%Tm-%Td %n\\n' | sort"
@@ -220,11 +226,7 @@ TEST_F(Tar, AUstarHardLinkThatCarriesDataReadsAlikeInEveryPass)
     writeWithPython("add('f', b'data' * 200); add('h', b'data' * 200, type=tarfile.LNKTYPE, linkname='f');"
                     "add('after', b'after')",
                     ", format=tarfile.USTAR_FORMAT");
-    folder.run("gzip -k a.tar");
-    extractTo(openFile("a.tar"), "out");
-    extractTo(openFile("a.tar.gz"), "one-pass");
-    extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "piped");
-    for (const std::string destination : {"out", "one-pass", "piped"}) {
+    for (const std::string& destination : extractInEveryPass()) {
         SCOPED_TRACE(destination);
         EXPECT_EQ(folder.run("cd " + destination + " && find . -type f -printf '%p %n %s\\n' | sort && cat after"),
                   "./after 1 5\n./f 2 800\n./h 2 800\nafter");
