@@ -273,11 +273,21 @@ DAMAGED_HEADER = {
         (1, lha_entry(1, b"bid", b"data").replace(b"bid", b"bad")),
         (2, lha_entry(2, b"bad", b"data", extensions=(b"\0\x12\x34",)))]},
     "h.arj": arj(GOOD_ARJ, arj_header(b"bid", b"data").replace(b"bid", b"bad"), arj_header(b"later", b"more")),
+    "h4.rar": rar4(rar4_entry(b"good", b"data"), rar4_entry(b"bid", b"data").replace(b"bid", b"bad"),
+                   rar4_entry(b"later", b"more")),
+    "h5.rar": rar5(rar5_entry(b"good", b"data"), rar5_entry(b"bid", b"data").replace(b"bid", b"bad"),
+                   rar5_entry(b"later", b"more")),
+    "v.part1.rar": rar5(rar5_entry(b"good", b"data"), rar5_entry(b"bad", b"data", b"da", flags=2), more=True),
 }
+# The header of the entry's part in the next volume is the damaged one.
+LATER_VOLUMES = {"v.part1.rar": {"v.part2.rar": rar5(
+    rar5_entry(b"bid", b"data", b"ta", flags=1).replace(b"bid", b"bad"), rar5_entry(b"later", b"more"))}}
 
 
 @pytest.mark.parametrize("name", DAMAGED_HEADER)
 def test_a_damaged_header_fails_its_entry_and_those_before_it_come_out(brevikc, extract, work, name):
+    for later, content in LATER_VOLUMES.get(name, {}).items():
+        (work / later).write_bytes(content)
     assert extract(name, content=DAMAGED_HEADER[name], status=1) == {"good": b"data"}
     tested = brevikc("-test", name, status=1)
     assert tested.out.count(" OK") == 1

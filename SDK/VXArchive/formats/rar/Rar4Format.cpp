@@ -227,7 +227,10 @@ RarBlock readBlock(VXStream* volume)
     // The comment that early versions put inside a header is not covered.
     const VXBytes covered = VXBytes(header).subspan(kCrcSize);
     const bool sound = crc == crcOf(covered) || (endsInComment && crc == crcOf(covered.first(fields.position())));
-    VX_RAISE_IF(!sound && !lacksCrc(type, flags), VX_E_RAR_HEADER);
+    if (!sound && !lacksCrc(type, flags)) {
+        VX_RAISE_IF(block.kind != RarBlock::Kind::entry || block.entry.name.isEmpty(), VX_E_RAR_HEADER);
+        block.entry.hasDamagedHeader = true;
+    }
     return block;
 }
 

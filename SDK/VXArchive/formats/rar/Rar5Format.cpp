@@ -195,8 +195,13 @@ RarBlock readBlock(VXStream* volume)
 
     header.resize(start + size);
     vxReadExactly(volume, header.data() + kPrefixSize, size32(header) - kPrefixSize, VX_E_RAR_HEADER);
-    VX_RAISE_IF(crc != crcOf(VXBytes(header).subspan(kCrcSize)), VX_E_RAR_HEADER);
-    return parseBlock(ByteReader(VXBytes(header).subspan(start), VX_E_RAR_HEADER));
+    const bool sound = crc == crcOf(VXBytes(header).subspan(kCrcSize));
+    RarBlock block = parseBlock(ByteReader(VXBytes(header).subspan(start), VX_E_RAR_HEADER));
+    if (!sound) {
+        VX_RAISE_IF(block.kind != RarBlock::Kind::entry || block.entry.name.isEmpty(), VX_E_RAR_HEADER);
+        block.entry.hasDamagedHeader = true;
+    }
+    return block;
 }
 
 VXBuffer writeBlock(std::initializer_list<VXUINT64> numbers, VXBytes rest = {})

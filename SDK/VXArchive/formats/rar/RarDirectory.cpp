@@ -17,11 +17,17 @@ RarDirectory::RarDirectory(VXStream* volumes) : m_volumes(volumes)
 std::optional<RarEntry> RarDirectory::next()
 {
     std::optional<RarEntry> entry = nextPart(false);
+    if (entry && entry->hasDamagedHeader)
+        return entry;
     if (entry && entry->isContinuation)
         entry->obstacle = "the entry begins in an earlier volume";
 
     while (entry && entry->continuesLater) {
         std::optional<RarEntry> part = nextPart(true);
+        if (part->hasDamagedHeader) {
+            entry->hasDamagedHeader = true;
+            break;
+        }
         VX_RAISE_IF(!part->isContinuation || part->name != entry->name, VX_E_RAR_HEADER);
         entry->extents.push_back(part->extents.front());
         entry->continuesLater = part->continuesLater;
@@ -85,6 +91,9 @@ RarBlock RarDirectory::readBlock()
 
     m_volumes->seek(static_cast<VXINT64>(m_nextBlock), VX_SEEK_DIR_BEGIN);
     RarBlock block = m_format->readBlock(m_volumes);
+    // Its sizes may be wrong, and nothing after it is read.
+    if (block.entry.hasDamagedHeader)
+        return block;
     if (block.kind == RarBlock::Kind::encryption)
         vxRefuseEncryptedRar();
 

@@ -14,7 +14,7 @@ public:
     const RarFormat& format() const { return *m_format; }
     bool hasOldVolumeNames() const { return m_hasOldVolumeNames; }
 
-    /// The next entry, with its parts joined; nothing after the last.
+    /// The next entry, with its parts joined; nothing after the last, or after one whose header is damaged.
     std::optional<RarEntry> next();
 
 private:

@@ -41,6 +41,9 @@ struct RarEntry {
     bool isDatalessLink = false; ///< A symbolic link whose target is in the header.
     bool isContinuation = false;
     bool continuesLater = false;
+    /// Its header, or that of one of its parts, fails its CRC: what it says may be wrong, and where the next header
+    /// begins is not known.
+    bool hasDamagedHeader = false;
     /// Why its data cannot be had here; null when they can.
     const char* obstacle = nullptr;
 };

@@ -53,6 +53,10 @@ bool RarExtractArchive::readDirectory(VXArchiveContext* context)
         volumes->useOldNames(directory.hasOldVolumeNames());
         std::vector<RarEntry> entries;
         while (std::optional<RarEntry> entry = directory.next()) {
+            if (entry->hasDamagedHeader) {
+                refuseDamagedItem(context, vxMake<RarArchiveItem>(*entry));
+                break;
+            }
             fileEntry(context, static_cast<VXUINT32>(entries.size()), vxMake<RarArchiveItem>(*entry), 0);
             entries.push_back(std::move(*entry));
         }

@@ -27,7 +27,8 @@ struct RarFormat {
     /// Whether a volume may end without a block that says so.
     bool mayLackEnd;
 
-    /// Leaves the stream at the block's data. Raises `VX_E_RAR_HEADER` for a header that is damaged or cut short.
+    /// Leaves the stream at the block's data. Raises `VX_E_RAR_HEADER` for a header that is damaged or cut short, but
+    /// for the header of a named file that reads whole and fails only its CRC, which marks the entry instead.
     RarBlock (*readBlock)(VXStream* volume);
 
     /// What follows the signature of a one-volume archive.
