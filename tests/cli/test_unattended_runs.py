@@ -200,3 +200,53 @@ def test_a_lone_dash_is_a_stream_for_every_command(brevikc, work, line):
     streamed = brevikc(*line.split(), "-noarchiveextension", status=FAILURE).status
     brevikc(*line.split(), status=streamed)
     assert not list(work.glob("-*"))
+
+
+def make_archive(peer, work, name):
+    members = {"b.txt": TEXT, "c.txt": TEXT, "sub/d.txt": TEXT}
+    if name.endswith(".zip"):
+        with zipfile.ZipFile(work / name, "w") as archive:
+            for member, data in members.items():
+                archive.writestr(member, data)
+    elif name.endswith(".tgz"):
+        with tarfile.open(work / name, "w:gz") as archive:
+            archive.add(work / "sub", "sub", recursive=False)
+            for member in members:
+                archive.add(work / member, member)
+    else:
+        peer("7z", "a", "-bd", name, *members)
+
+
+@pytest.mark.parametrize(
+    "command, archive, names, status, named, left",
+    [
+        ("-extract", "m.zip", "b.txt absent.txt out/", 1, ["absent.txt"], ["b.txt"]),
+        ("-extract", "m.tgz", "b.txt abs*.txt out/", 1, ["abs*.txt"], ["b.txt"]),
+        ("-extract", "m.7z", "b.txt absent.txt out/", 1, ["absent.txt"], ["b.txt"]),
+        ("-extract", "m.zip", "@names out/", 1, ["absent.txt"], ["b.txt"]),
+        ("-extract", "m.zip", "absent.txt out/", 9, ["absent.txt"], None),
+        ("-test", "m.zip", "b.txt absent.txt", 1, ["absent.txt"], None),
+        ("-test", "m.tgz", "absent.txt sub/*", 1, ["absent.txt"], None),
+        ("-view", "m.zip", "b.txt absent.txt sub/nothing", 1, ["absent.txt", "sub/nothing"], None),
+        ("-view", "m.7z", "b.txt absent.txt", 1, ["absent.txt"], None),
+        ("-delete", "m.zip", "b.txt absent.txt", 1, ["absent.txt"], ["c.txt", "sub/d.txt"]),
+        ("-delete", "m.tgz", "b.txt absent.txt", 1, ["absent.txt"], ["c.txt", "sub", "sub/d.txt"]),
+        ("-comment", "m.zip", "b.txt absent.txt", 1, ["absent.txt"], None),
+        ("-verifyencryption=none", "m.zip", "b.txt absent.txt", 1, ["absent.txt"], None),
+        # A name that another criterion turns away, or that a pattern also matches, has selected something.
+        ("-extract -exclude=b.txt", "m.zip", "b.txt c.txt out/", 0, [], ["c.txt"]),
+        ("-view -exclude=b.txt", "m.tgz", "b.txt c.txt", 0, [], None),
+        ("-extract", "m.zip", "*.txt b.txt out/", 0, [], ["b.txt", "c.txt", "sub/d.txt"]),
+        ("-test", "m.7z", "b.txt *.txt", 0, [], None),
+    ],
+)
+def test_each_name_that_selects_no_entry_is_named(brevikc, peer, work, command, archive, names, status, named, left):
+    make_archive(peer, work, archive)
+    command, *options = command.split()
+    result = brevikc(command, *options, archive, *names.split(), status=status, input="a comment\n")
+    assert warnings(result) == [("8", name) for name in named]
+    if command == "-delete":
+        assert names_in(work / archive) == left
+    elif left is not None:
+        out = work / "out"
+        assert sorted(str(path.relative_to(out)) for path in out.rglob("*") if path.is_file()) == left

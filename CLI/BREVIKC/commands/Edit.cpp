@@ -52,7 +52,9 @@ void timestampArchive(ZipFile& zip)
 void commentItems(ZipFile& zip)
 {
     zip.openArchive();
-    for (const VXPtr<VXArchiveItem>& item : selectEntries(zip)) {
+    const std::vector<VXPtr<VXArchiveItem>> entries = selectEntries(zip);
+    reportUnselectedNames(zip.options());
+    for (const VXPtr<VXArchiveItem>& item : entries) {
         announce(L"Commenting File: %1!s!\n", *item);
         const VXString comment(getInput().promptComment(item->getComment(), kLongestTypedComment));
         if (comment.isEmpty())
@@ -71,6 +73,7 @@ void deleteItems(ZipFile& zip)
         failCommand(ERR_NO_FILES_TO_DELETE);
     zip.openArchive();
     const std::vector<VXPtr<VXArchiveItem>> entries = selectEntries(zip);
+    reportUnselectedNames(zip.options());
     if (entries.empty())
         failCommand(ERR_NOTHING_TO_DO);
     for (const VXPtr<VXArchiveItem>& item : entries) {

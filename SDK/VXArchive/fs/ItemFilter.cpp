@@ -254,13 +254,14 @@ void ItemFilter::mergeDates(const VXItemFilter& other, VXUINT32 mask, VX_DATE_TY
 
 VXBOOL ItemFilter::isMatch(const VXStat& stat) const
 {
+    // The name goes first, so that a pattern counts as matched even where the type, size or date turn the item away.
     const bool judgesName = stat.has(VX_STAT_NAME) && !(m_include.isEmpty() && m_exclude.isEmpty());
-    return (!stat.has(VX_STAT_ATTRIBUTES) || matchesType(stat.getAttributes())) &&
+    return (!judgesName || isNameMatch(stat.getName().c_str())) &&
+           (!stat.has(VX_STAT_ATTRIBUTES) || matchesType(stat.getAttributes())) &&
            (!stat.has(VX_STAT_SIZE) || matchesSize(stat.getSize())) &&
            (!stat.has(VX_STAT_ACCESS_DATE) || matchesDate(stat.getAccessDate(), VX_DATE_ACCESS)) &&
            (!stat.has(VX_STAT_CREATE_DATE) || matchesDate(stat.getCreateDate(), VX_DATE_CREATE)) &&
-           (!stat.has(VX_STAT_MODIFY_DATE) || matchesDate(stat.getModifyDate(), VX_DATE_MODIFY)) &&
-           (!judgesName || isNameMatch(stat.getName().c_str()));
+           (!stat.has(VX_STAT_MODIFY_DATE) || matchesDate(stat.getModifyDate(), VX_DATE_MODIFY));
 }
 
 bool ItemFilter::matchesType(VXUINT32 attributes) const
@@ -302,6 +303,12 @@ VXBOOL ItemFilter::isNameMatch(VXCSTR fileName) const
     if ((m_flags & VX_FILTER_FLAG_CASE_SENSITIVE) && !vxView(fileName).ends_with(L'\\'))
         return matchesPatterns(fileName);
     return matchesPatterns(foldAndTrim(fileName, L'\\').c_str());
+}
+
+VXBOOL ItemFilter::hasMatched(VXCSTR includePattern) const
+{
+    VX_RAISE_IF(!includePattern, VX_E_INVALID_PARAMETER);
+    return m_include.hasMatched(foldAndTrim(includePattern, L'/'));
 }
 
 bool ItemFilter::matchesPatterns(VXCSTR name) const

@@ -63,6 +63,7 @@ public:
 
     VXBOOL isMatch(const VXStat& stat) const override;
     VXBOOL isNameMatch(VXCSTR fileName) const override;
+    VXBOOL hasMatched(VXCSTR includePattern) const override;
     void reset() override;
     void merge(VXItemFilter* other, VXUINT32 mask) override;
 

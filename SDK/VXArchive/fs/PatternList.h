@@ -3,11 +3,12 @@
 #include <Arcavel/VXFileMatch.h>
 
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 /// The include or the exclude patterns of a filter, in the order in which they came. A list file can bring many
-/// thousands of plain names, so those are looked up, and only real wildcards are tried one by one.
+/// thousands of plain names, so those are looked up, and only real wildcards are tried one by one. Each pattern keeps a
+/// mark of whether it has matched a name, so that a caller can tell which selected nothing.
 class PatternList {
 public:
     /// The patterns of a multi-string, which may be null.
@@ -15,6 +16,8 @@ public:
 
     bool isEmpty() const { return m_multiString.empty(); }
     bool contains(std::wstring_view pattern) const { return m_known.contains(pattern); }
+    /// Whether the pattern is in the list and has matched a name since it was added.
+    bool hasMatched(std::wstring_view pattern) const;
     /// `pattern` must not be empty.
     void append(std::wstring_view pattern);
     /// Removes its first occurrence; false when there is none.
@@ -35,7 +38,12 @@ private:
     };
 
     std::wstring m_multiString; ///< its own terminator is the zero that ends the list
-    std::unordered_set<std::wstring, TextHash, std::equal_to<>> m_known;
-    std::vector<std::wstring> m_wildcards;
-    std::vector<FileMatchPath> m_paths;
+    /// Marks a pattern as matched. Several threads may match at once, so the mark is set atomically, and only once.
+    void mark(std::size_t pattern) const;
+
+    /// Each distinct pattern, with the index of its mark.
+    std::unordered_map<std::wstring, std::size_t, TextHash, std::equal_to<>> m_known;
+    std::vector<std::pair<std::wstring, std::size_t>> m_wildcards;
+    std::vector<std::pair<FileMatchPath, std::size_t>> m_paths;
+    mutable std::vector<char> m_matched;
 };

@@ -112,6 +112,9 @@ public:
     virtual VXBOOL isMatch(const VXStat& stat) const = 0;
     /// True when the name matches an include pattern, if there are any, and no exclude pattern.
     virtual VXBOOL isNameMatch(VXCSTR fileName) const = 0;
+    /// Whether the include pattern, written as it was added, has matched a name since then, even one that another
+    /// criterion turned away.
+    virtual VXBOOL hasMatched(VXCSTR includePattern) const = 0;
 
     virtual void reset() = 0;
     /// Takes over the criteria of `other` that `mask` selects (patterns are added) and all its filter flags.

@@ -79,6 +79,37 @@ TEST(ItemFilter, JudgesTypesAndHiddenItems)
     }
 }
 
+TEST(ItemFilter, KnowsWhichIncludePatternsHaveMatched)
+{
+    for (const VXUINT32 flags : {VXUINT32{0}, VX_FILTER_FLAG_MATCH_PATH}) {
+        const VXItemFilterPtr filter = vxCreateItemFilter();
+        filter->setFilterFlags(flags, VX_FILTER_FLAG_CASE_SENSITIVE);
+        for (const VXCSTR pattern : {L"a.c", L"*.c", L"b.h", L"docs/", L"*.txt", L"none"})
+            filter->addIncludePattern(pattern);
+        filter->addExcludePattern(L"b*");
+        filter->setMinSize(10);
+
+        VXStat small(nullptr, VX_STAT_NONE);
+        small.setSize(1);
+        // A name that a plain pattern finds counts for a wildcard that matches it too, and a name that the size or
+        // an exclusion turns away still counts for its pattern.
+        for (const VXCSTR name : {L"A.c", L"b.h", L"docs", L"other"}) {
+            small.setName(name);
+            EXPECT_FALSE(filter->isMatch(small)) << name;
+        }
+        EXPECT_TRUE(filter->isNameMatch(L"z.c"));
+        for (const VXCSTR pattern : {L"a.c", L"*.C", L"b.h", L"docs", L"DOCS/"})
+            EXPECT_TRUE(filter->hasMatched(pattern)) << pattern << flags;
+        for (const VXCSTR pattern : {L"*.txt", L"none", L"b*", L"absent"})
+            EXPECT_FALSE(filter->hasMatched(pattern)) << pattern << flags;
+
+        filter->removeIncludePattern(L"none");
+        filter->addIncludePattern(L"none");
+        EXPECT_TRUE(filter->hasMatched(L"b.h"));
+        EXPECT_FALSE(filter->hasMatched(L"none"));
+    }
+}
+
 TEST(ItemFilter, SizeAndDateLimitsLieExactly)
 {
     const VXItemFilterPtr filter = vxCreateItemFilter();

@@ -3,6 +3,7 @@
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/Report.h"
 #include "engine/ItemRange.h"
 
 namespace {
@@ -34,6 +35,16 @@ VXItemFilter* getSelection(ZipOptions& options)
     for (const VXString& name : options.fileSpecs)
         options.filter->addIncludePattern(name);
     return options.filter;
+}
+
+void reportUnselectedNames(const ZipOptions& options)
+{
+    if (!options.filter)
+        return;
+    for (const VXString& name : options.fileSpecs) {
+        if (!options.filter->hasMatched(name))
+            reportWarning(WARN_CANNOT_OPEN, name);
+    }
 }
 
 bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item)

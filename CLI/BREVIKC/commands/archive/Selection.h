@@ -12,6 +12,10 @@ class ZipOptions;
 /// The filter of the settings, with the file names of the command line as its patterns.
 VXItemFilter* getSelection(ZipOptions& options);
 
+/// Warns of each name or pattern of the command line that has selected no item, even one that another criterion
+/// turned away. Call it once the selection has been walked.
+void reportUnselectedNames(const ZipOptions& options);
+
 /// A null filter selects everything.
 bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item);
 

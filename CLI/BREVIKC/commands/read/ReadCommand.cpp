@@ -94,6 +94,7 @@ void ReadCommand::listNames(const VXString& path)
         return;
     m_zip.nameList().open();
     forEachSelectedItem(m_zip, [&](const VXArchiveItem& item) { m_zip.nameList().write(item.getPath()); });
+    reportUnselectedNames(m_options);
 }
 
 void ReadCommand::processExtractView(const VXString& path, unsigned depth)
@@ -113,6 +114,7 @@ void ReadCommand::processExtractView(const VXString& path, unsigned depth)
         printComment(comment);
         printNewLine();
     }
+    reportUnselectedNames(m_options);
     if (count == 0)
         reportError(ERR_NO_FILES_PROCESSED);
     else if (m_options.command == CMD_EXTRACT)
