@@ -68,7 +68,7 @@ private:
         const auto item = vxMake<BaseArchiveItem>();
         item->setStat(stat, 0);
         item->setFlags(options.getContentType() == VX_CONTENT_TEXT ? VX_ITEM_FLAG_TEXT : 0, VX_ITEM_FLAG_TEXT);
-        if (item->getDate(VX_DATE_MODIFY).isEmpty())
+        if (item->getDate(VX_DATE_MODIFY).isEmpty() && !stat.has(VX_STAT_MODIFY_DATE))
             item->setDate(VXDate::currentTime(), VX_DATE_MODIFY);
         return item;
     }

@@ -123,6 +123,13 @@ void TarBlock::setBase256(Field field, VXUINT64 value)
     room.front() = kBase256Mark;
 }
 
+void TarBlock::setSignedBase256(Field field, VXINT64 value)
+{
+    setBase256(field, static_cast<VXUINT64>(value));
+    if (value < 0)
+        bytesOf(field).front() = kNegativeBase256Mark;
+}
+
 void TarBlock::setCheckSum()
 {
     // GNU headers end the field with a zero byte and a blank.

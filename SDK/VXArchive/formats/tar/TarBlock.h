@@ -91,6 +91,8 @@ public:
     /// The digits, right-aligned and filled up with zeros, leave the last byte as a terminator unless they need it.
     void setOctal(Field field, VXUINT64 value);
     void setBase256(Field field, VXUINT64 value);
+    /// Two's complement in base 256, as GNU tar writes a time before 1970.
+    void setSignedBase256(Field field, VXINT64 value);
     void setTypeFlag(TarTypeFlag flag) { m_bytes[kTypeFlag.offset] = flag; }
     /// Comes last, when the magic too is set.
     void setCheckSum();

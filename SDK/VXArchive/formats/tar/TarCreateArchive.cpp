@@ -68,7 +68,8 @@ VXArchiveItem* TarCreateArchive::addItemBeginEx(VXArchiveContext* context, VXSta
     item->setStat(stat, 0);
     if (!hasData(stat))
         item->setSize(0);
-    if (item->getDate(VX_DATE_MODIFY).isEmpty())
+    // A file dated 1970-01-01 00:00:00 keeps that date.
+    if (item->getDate(VX_DATE_MODIFY).isEmpty() && !stat.has(VX_STAT_MODIFY_DATE))
         item->setDate(VXDate::currentTime(), VX_DATE_MODIFY);
 
     const bool sizeUnknown = item->getSize() == 0 || getTranslateMode(options) != VX_EOL_NONE;

@@ -41,6 +41,12 @@ TarTypeFlag typeFlagOf(const TarEntry& entry)
     }
 }
 
+/// Only GNU headers hold a time before 1970 or past the octal field's reach; pax adds a record for it.
+bool timeFits(const TarEntry& entry)
+{
+    return entry.time >= 0 && static_cast<VXUINT64>(entry.time) <= TarBlock::maxOctal(TarBlock::kTime);
+}
+
 /// The header with whatever fits of each value.
 TarBlock headerOf(const TarEntry& entry, std::string_view magic)
 {
@@ -53,7 +59,11 @@ TarBlock headerOf(const TarEntry& entry, std::string_view magic)
         header.setBase256(TarBlock::kSize, entry.size);
     else
         header.setOctal(TarBlock::kSize, std::min(entry.size, kMaxPaxSizeField));
-    header.setOctal(TarBlock::kTime, std::clamp<VXINT64>(entry.time, 0, TarBlock::maxOctal(TarBlock::kTime)));
+    if (!timeFits(entry) && magic == TarBlock::kGnuMagic)
+        header.setSignedBase256(TarBlock::kTime, entry.time);
+    else
+        header.setOctal(TarBlock::kTime,
+                        std::clamp<VXINT64>(entry.time, 0, static_cast<VXINT64>(TarBlock::maxOctal(TarBlock::kTime))));
     header.setTypeFlag(typeFlagOf(entry));
     header.setText(TarBlock::kLinkName, entry.linkTarget);
     header.setText(TarBlock::kMagic, magic);
@@ -165,6 +175,8 @@ void appendPax(ByteWriter& out, const TarEntry& entry, VXUINT32 index)
     text("gname", entry.groupName, TarBlock::kGroupName);
     number("uid", entry.userId, kMaxOctalId);
     number("gid", entry.groupId, kMaxOctalId);
+    if (!timeFits(entry))
+        records += paxRecord("mtime", std::to_string(entry.time));
 
     TarBlock recordsHeader = header;
     recordsHeader.setText(TarBlock::kPrefix, kPaxRecordsFolder);
@@ -180,7 +192,7 @@ VXBuffer vxEncodeTarEntry(const TarEntry& entry, VX_ARCHIVE_TYPE dialect, VXUINT
     ByteWriter out(blocks);
     if (dialect == VX_ARCHIVE_TYPE_TAR_GNU) {
         appendGnu(out, entry);
-    } else if (!appendUstar(out, entry)) {
+    } else if ((dialect == VX_ARCHIVE_TYPE_TAR_PAX && !timeFits(entry)) || !appendUstar(out, entry)) {
         VX_RAISE_IF(dialect != VX_ARCHIVE_TYPE_TAR_PAX,
                     entry.size > kMaxOctalSize ? VX_E_TAR_FILE_SIZE : VX_E_TAR_ERROR);
         appendPax(out, entry, index);

@@ -196,7 +196,8 @@ void ZipArchiveItem::setStat(const VXStat& stat, VXUINT16 what)
         assignComment(stat.getComment());
     if (stat.has(VX_STAT_MODIFY_DATE))
         setDate(stat.getModifyDate(), VX_DATE_MODIFY);
-    if (m_date.isEmpty())
+    m_hasFileDate = stat.has(VX_STAT_MODIFY_DATE);
+    if (m_date.isEmpty() && !m_hasFileDate)
         m_date = VXDate::currentTime();
 
     constexpr VXUINT16 kUnixFields = VX_STAT_GROUP_ID | VX_STAT_USER_ID | VX_STAT_DEVICE | VX_STAT_LINK_NAME;

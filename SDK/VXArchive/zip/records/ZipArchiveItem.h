@@ -320,4 +320,5 @@ private:
     VXBYTE m_altStreamType = VX_ALT_STREAM_NONE; ///< A `VX_ALT_STREAM_TYPE`.
     bool m_localZip64 : 1 = false;
     bool m_hasDateAsRead : 1 = false;
+    bool m_hasFileDate : 1 = false; ///< The date came from a file's status, so even 1970-01-01 is meant.
 };

@@ -99,7 +99,7 @@ VXUINT32 ZipArchiveItem::getLocalHeaderSize(HeaderInfo& info, VXUINT16 extraMode
 void ZipArchiveItem::layOutLocalHeader(HeaderInfo& info, VXBuffer extra, VXUINT32 allowance, VXUINT32 headerFlags,
                                        VXUINT32 codePage)
 {
-    if (m_date.isEmpty())
+    if (m_date.isEmpty() && !m_hasFileDate)
         m_date = VXDate::currentTime();
     const VXString path = getPath();
     codePage = headerCodePage(path, codePage);
