@@ -59,6 +59,13 @@ VXDate markedDate(const VXStat& stat, VX_DATE_TYPE type)
     return date;
 }
 
+/// The Unix record's times are unsigned: it cannot hold a file's date before 1970.
+bool isBeforeUnixRecord(const VXStat& stat)
+{
+    return (stat.has(VX_STAT_MODIFY_DATE) && markedDate(stat, VX_DATE_MODIFY).getStdTime64() < 0) ||
+           (stat.has(VX_STAT_ACCESS_DATE) && markedDate(stat, VX_DATE_ACCESS).getStdTime64() < 0);
+}
+
 VXUINT32 unixTime(VXDate date, VXDate fallback)
 {
     return std::clamp<VXINT64>((date.isEmpty() ? fallback : date).getStdTime64(), 0, VXUINT32_MAX);
@@ -234,6 +241,9 @@ bool ZipArchiveItem::readUnixRecord(VXUINT32 wanted, VXStat& stat) const
 void ZipArchiveItem::setExtraUnix(const VXStat& stat)
 {
     writeUnixRecord(stat);
+    // Readers take the NTFS record's times over the Unix record's, and only they reach back before 1970.
+    if (isBeforeUnixRecord(stat))
+        setExtraNTFS(stat);
 
     // The record with the long ids has the last word, so one that is there must not go stale.
     const bool hasLongId = std::max(stat.getUserID(), stat.getGroupID()) > VXUINT16_MAX;
