@@ -182,3 +182,33 @@ def test_an_update_writes_a_hard_link_without_the_data_it_carried(brevikc, peer,
     (work / "peer").mkdir()
     peer("tar", "-xf", "a.tar", "-C", "peer")
     assert tree(work / "peer") == tree(work / "out")
+
+
+FILE_DATES = {"epoch": 0, "before": -302_443_200, "after": 1_583_298_367}  # 1970, 1960-06-01 12:00, 2020
+
+
+@pytest.mark.parametrize("kind", ["tar", "tgz", "GNU tar"])
+def test_a_file_keeps_its_date_at_and_before_1970(brevikc, peer, work, kind):
+    name = "a.tgz" if kind == "tgz" else "a.tar"
+    if kind == "GNU tar":  # adding to it keeps its dialect, whose headers hold such dates themselves
+        (work / "seed").write_bytes(b"seed")
+        peer("tar", "--format=gnu", "-cf", name, "seed")
+    for file, seconds in FILE_DATES.items():
+        (work / file).write_bytes(file.encode())
+        os.utime(work / file, (seconds, seconds))
+    brevikc("-add", name, *FILE_DATES)
+    listed = peer("tar", "-tv", "--full-time", "-f", name).out.splitlines()
+    assert {line.split()[-1]: " ".join(line.split()[-3:-1]) for line in listed if "seed" not in line} == {
+        "epoch": "1970-01-01 00:00:00", "before": "1960-06-01 12:00:00", "after": "2020-03-04 05:06:07"}
+    brevikc("-extract", name, "out/")
+    assert {file: (work / "out" / file).stat().st_mtime for file in FILE_DATES} == FILE_DATES
+
+
+def test_gzip_leaves_out_a_date_before_1970_that_its_field_cannot_hold(brevikc, work):
+    for file, seconds in FILE_DATES.items():
+        (work / file).write_bytes(file.encode())
+        os.utime(work / file, (seconds, seconds))
+        brevikc("-add", f"{file}.gz", file)
+    # The field is unsigned, and 0 says that there is no date; a wrapped one would say 2096.
+    assert {file: int.from_bytes((work / f"{file}.gz").read_bytes()[4:8], "little") for file in FILE_DATES} == {
+        "epoch": 0, "before": 0, "after": FILE_DATES["after"]}

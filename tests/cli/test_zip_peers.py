@@ -548,3 +548,23 @@ def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):
     brevikc("-extract", "-directories", *CIPHERS["aes-256"], "a.zip", "out/")
     assert all((work / "out" / name).read_bytes() == data for name, data in FILES.items())
     brevikc("-test", "-passphrase=wrong one", "-silent=input", "a.zip", status=75)
+
+
+def test_a_file_keeps_its_date_at_and_before_1970(brevikc, peer, work):
+    dates = {"epoch": 0, "before": -302_443_200, "after": 1_583_298_367}  # 1970, 1960-06-01 12:00, 2020
+    for name, seconds in dates.items():
+        (work / name).write_bytes(name.encode())
+        os.utime(work / name, (seconds, seconds))
+    brevikc("-add", "a.zip", *dates)
+    # The DOS fields move a year before 1980 on by a century; the times of the other records are exact.
+    assert {entry.filename: entry.date_time for entry in zipfile.ZipFile(work / "a.zip").infolist()} == {
+        "epoch": (2070, 1, 1, 0, 0, 0), "before": (2060, 6, 1, 12, 0, 0), "after": (2020, 3, 4, 5, 6, 6)}
+    described = peer("7z", "l", "-slt", "a.zip").out.split("\n\n")
+    assert {block.split("Path = ")[1].split("\n")[0]: block.split("Modified = ")[1][:19]
+            for block in described if "Modified = " in block} == {
+        "epoch": "1970-01-01 00:00:00", "before": "1960-06-01 12:00:00", "after": "2020-03-04 05:06:07"}
+    brevikc("-extract", "a.zip", "out/")
+    assert {name: (work / "out" / name).stat().st_mtime for name in dates} == dates
+    # Only the entry that needs it gains the NTFS record; the others keep the bytes they had.
+    ntfs = b"\x0a\x00\x20\x00"  # the record's id and size
+    assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist() if ntfs in entry.extra] == ["before"]
