@@ -142,7 +142,10 @@ void GZipArchiveItem::writeHeader(VXStream* stream)
     ByteWriter header(bytes);
     header.u16le(kMagic).u8(VX_COMPRESS_METHOD_DEFLATE);
     header.u8((hasFlag(VX_ITEM_FLAG_TEXT) ? FTEXT : 0) | (name.empty() ? 0 : FNAME));
-    header.u32le(static_cast<VXUINT32>(m_date.getStdTime())).u8(kNoExtraFlags).u8(kSystemFat);
+    // MTIME holds unsigned seconds and 0 for none: a date before 1970 is left out rather than wrapped into 2096.
+    const VXINT64 seconds = m_date.getStdTime64();
+    header.u32le(seconds < 0 || seconds > VXUINT32_MAX ? 0 : static_cast<VXUINT32>(seconds));
+    header.u8(kNoExtraFlags).u8(kSystemFat);
     if (!name.empty())
         header.bytes(vxBytes(name.c_str(), name.size() + 1));
     vxWriteFully(stream, bytes);
