@@ -1,12 +1,14 @@
-"""ZIP entries that other tools write in ways of their own: links, names, attributes and data without a file."""
+"""Entries that other tools write in ways of their own, mostly in ZIP: links, names, attributes, data without a file."""
 
 import os
 import stat
 import struct
+import tarfile
 import zipfile
 
 import pytest
 from conftest import FAILURE
+from handmade import lha_entry
 
 LONG_TARGET = "../../../../" + "a" * 90 + "/f"
 
@@ -83,3 +85,78 @@ def test_a_local_name_that_differs_from_the_central_one_in_any_byte_is_damage(br
     (work / "new").write_bytes(b"new")
     result = brevikc("-add", "a.zip", "new", status=FAILURE)
     assert "File header is damaged: sub/deep/comp.txt" in result.err and (work / "a.zip").read_bytes() == raw
+
+
+NUMBERS = b"".join(b"%d\n" % number for number in range(1, 20001))
+
+
+def by_peer(command, name, *options):
+    def make(peer, work):
+        peer("sh", "-c", command, input=NUMBERS)
+        return name, options
+    return make
+
+
+def zip_with_mode(mode):
+    def make(peer, work):
+        entry = zipfile.ZipInfo("-")
+        entry.create_system, entry.external_attr = 3, mode << 16
+        with zipfile.ZipFile(work / "a.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr(entry, NUMBERS)
+        return "-", ()
+    return make
+
+
+def lha_with_mode(mode):
+    def make(peer, work):
+        (work / "a.lzh").write_bytes(lha_entry(1, b"-", NUMBERS, extensions=(b"\x50" + struct.pack("<H", mode),)) + b"\0")
+        return "-", ()
+    return make
+
+
+def tar_with_mode(mode):
+    def make(peer, work):
+        header = bytearray(tarfile.TarInfo("-").tobuf(tarfile.USTAR_FORMAT))
+        header[124:136] = b"%011o\0" % len(NUMBERS)
+        header[100:108] = b"%07o\0" % mode  # tarfile itself keeps only the permission bits
+        header[148:156] = b" " * 8
+        header[148:156] = b"%06o\0 " % sum(header)
+        data = NUMBERS + bytes(-len(NUMBERS) % 512)
+        (work / "a.tar").write_bytes(bytes(header) + data + bytes(1024))
+        return "-", ()
+    return make
+
+
+PASSPHRASE = "long enough"
+WITHOUT_A_FILE = {
+    "zip from a pipe": ("a.zip", by_peer("zip -q - - >a.zip", "-")),
+    "zip encrypted": ("a.zip", by_peer(f"zip -q -P '{PASSPHRASE}' - - >a.zip", "-", f"-passphrase={PASSPHRASE}")),
+    "ZIP socket": ("a.zip", zip_with_mode(stat.S_IFSOCK | 0o644)),
+    "ZIP device": ("a.zip", zip_with_mode(stat.S_IFCHR | 0o644)),
+    "LHA pipe": ("a.lzh", lha_with_mode(stat.S_IFIFO | 0o644)),
+    "tar socket": ("a.tar", tar_with_mode(stat.S_IFSOCK | 0o644)),
+    "7z without a name": ("a.7z", by_peer("7z a -si a.7z", "a")),
+}
+
+
+@pytest.mark.parametrize("archive, make", WITHOUT_A_FILE.values(), ids=WITHOUT_A_FILE)
+def test_an_entry_with_data_is_a_file_whatever_its_mode_says(brevikc, work, peer, archive, make):
+    name, options = make(peer, work)
+    assert brevikc("-test", *options, archive).out.count(" OK") == 1
+    brevikc("-extract", *options, archive, "out/")
+    assert stat.S_ISREG((work / "out" / name).lstat().st_mode) and (work / "out" / name).read_bytes() == NUMBERS
+
+
+def test_an_entry_without_data_becomes_the_pipe_that_its_mode_says(brevikc, work):
+    entry = zipfile.ZipInfo("pipe")
+    entry.create_system, entry.external_attr = 3, (stat.S_IFIFO | 0o640) << 16
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr(entry, b"")
+    pipe = tarfile.TarInfo("pipe")
+    pipe.type, pipe.mode = tarfile.FIFOTYPE, 0o640
+    with tarfile.open(work / "a.tar", "w") as archive:
+        archive.addfile(pipe)
+    for archive in ("a.zip", "a.tar"):
+        brevikc("-extract", archive, f"out-{archive}/")
+        assert stat.S_ISFIFO((work / f"out-{archive}/pipe").lstat().st_mode)
+
