@@ -160,3 +160,27 @@ def test_an_entry_without_data_becomes_the_pipe_that_its_mode_says(brevikc, work
         brevikc("-extract", archive, f"out-{archive}/")
         assert stat.S_ISFIFO((work / f"out-{archive}/pipe").lstat().st_mode)
 
+
+def archive_with_attributes(path, system, offset=0):
+    entry = zipfile.ZipInfo("sub/.e.dat")
+    entry.create_system, entry.external_attr = system, (stat.S_IFREG | 0o644) << 16 | 0x0E  # hidden, system, label
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("first", b"first")
+        archive.writestr(entry, b"e" * 20_000)
+    raw = bytearray(path.read_bytes())
+    central = raw.rindex(b"PK\1\2")
+    struct.pack_into("<I", raw, central + 42, struct.unpack_from("<I", raw, central + 42)[0] + offset)
+    path.write_bytes(raw)
+
+
+@pytest.mark.parametrize("system", [3, 0], ids=["UNIX", "MS-DOS"])
+def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
+    archive_with_attributes(work / "a.zip", system)
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    brevikc("-extract", "-directories", "a.zip", "out/")
+    assert sorted(path.stat().st_size for path in (work / "out").rglob("*") if path.is_file()) == [5, 20_000]
+
+    archive_with_attributes(work / "far.zip", system, offset=794_000_000)
+    peer("unzip", "-tq", "far.zip", status=FAILURE)
+    result = brevikc("-test", "far.zip", status=1)
+    assert "File header is damaged" in result.err and ".e.dat" in result.err

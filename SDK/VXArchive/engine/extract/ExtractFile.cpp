@@ -128,7 +128,8 @@ void ExtractFile::linkTo(Job& job, VXCSTR path)
 VXUINT32 ExtractFile::checkTargetFile(Job& job)
 {
     VX_RAISE_IF(job.target.isEmpty(), VX_E_INVALID_PARAMETER);
-    if (job.stat.getAttributes() & VX_ATTR_VOLUME_LABEL)
+    // A label names a disk and has no data: an entry that has some is a file under another name.
+    if ((job.stat.getAttributes() & VX_ATTR_VOLUME_LABEL) && !carriesData(*job.item))
         return VX_S_SKIP;
     if (job.climbsOut && !hasFlag(VX_EXTRACT_TEST))
         return VX_E_FILE_ACCESS_DENIED;
