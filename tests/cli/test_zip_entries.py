@@ -5,6 +5,7 @@ import stat
 import struct
 import tarfile
 import zipfile
+import zlib
 
 import pytest
 from conftest import FAILURE
@@ -184,3 +185,24 @@ def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
     peer("unzip", "-tq", "far.zip", status=FAILURE)
     result = brevikc("-test", "far.zip", status=1)
     assert "File header is damaged" in result.err and ".e.dat" in result.err
+
+
+def with_unicode_path_record(path, stored, name):
+    """An entry made on MS-DOS whose header name is `stored` in its code page, and whose record gives `name`."""
+    record = struct.pack("<BI", 1, zlib.crc32(stored)) + name.encode()
+    entry = zipfile.ZipInfo("X" * len(stored))
+    entry.create_system, entry.extra = 0, struct.pack("<HH", 0x7075, len(record)) + record
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr(entry, b"hello\n")
+    path.write_bytes(path.read_bytes().replace(b"X" * len(stored), stored))
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt"]], ids=["one thread", "several"])
+def test_an_update_keeps_both_headers_of_a_name_from_its_unicode_record_alike(brevikc, peer, work, threads):
+    with_unicode_path_record(work / "a.zip", b"caf\x82.txt", "café.txt")
+    (work / "other.txt").write_bytes(b"other")
+    brevikc("-add", *threads, "a.zip", "other.txt")
+    assert "mismatching" not in peer("unzip", "-t", "a.zip").text
+    assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist()] == ["café.txt", "other.txt"]
+    brevikc("-extract", "a.zip", "out/")
+    assert (work / "out/café.txt").read_bytes() == b"hello\n"
