@@ -206,3 +206,27 @@ def test_an_update_keeps_both_headers_of_a_name_from_its_unicode_record_alike(br
     assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist()] == ["café.txt", "other.txt"]
     brevikc("-extract", "a.zip", "out/")
     assert (work / "out/café.txt").read_bytes() == b"hello\n"
+
+
+def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevikc, peer, work):
+    (work / "d").mkdir()
+    for name in ("a.txt", "b.txt"):
+        (work / "d" / name).write_bytes(name.encode())
+    peer("bsdtar", "--format", "zip", "-cf", "../x.zip", ".", cwd=work / "d")
+    assert zipfile.ZipFile(work / "x.zip").namelist()[0] == "./"
+    for command in (["-test", "x.zip"], ["-view", "x.zip"], ["-extract", "-directories", "x.zip", "out/"]):
+        assert brevikc(*command).err == ""
+    piped = brevikc("-extract", "-directories", "-archivetype=zip", "-noarchiveextension", "-", "piped/",
+                    input=(work / "x.zip").read_bytes())
+    assert piped.err == ""
+    for tree in ("out", "piped"):
+        assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "b.txt"]
+
+    # The entry is left out of an update, which keeps no bytes of it in front of the others as if they were a stub.
+    (work / "c.txt").write_bytes(b"c")
+    brevikc("-add", "x.zip", "c.txt")
+    brevikc("-delete", "x.zip", "./a.txt")
+    peer("unzip", "-tq", "x.zip")
+    assert (work / "x.zip").read_bytes().startswith(b"PK\3\4")
+    assert zipfile.ZipFile(work / "x.zip").namelist() == ["b.txt", "c.txt"]
+    brevikc("-test", "x.zip", "./b.txt")
