@@ -230,3 +230,21 @@ def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevik
     assert (work / "x.zip").read_bytes().startswith(b"PK\3\4")
     assert zipfile.ZipFile(work / "x.zip").namelist() == ["b.txt", "c.txt"]
     brevikc("-test", "x.zip", "./b.txt")
+
+
+# The peers take the last signature for the record's, so they read only the first, whose tail is too short for one.
+@pytest.mark.parametrize("comment, peers", [(b"see PK\5\6 here", True), (b"PK\5\6" + b"-" * 40, False)],
+                         ids=["short tail", "long tail"])
+def test_an_archive_comment_that_holds_the_signature_of_the_end_record(brevikc, peer, work, comment, peers):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("a.txt", b"a")
+        archive.comment = comment
+    (work / "b.txt").write_bytes(b"b")
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-add", "a.zip", "b.txt")
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    brevikc("-extract", "a.zip", "out/")
+    assert (work / "out/a.txt").read_bytes() == b"a" and (work / "a.zip").read_bytes().endswith(comment)
+    if peers:
+        peer("unzip", "-tq", "a.zip")
+        peer("7z", "t", "a.zip")
