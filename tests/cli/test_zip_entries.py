@@ -248,3 +248,21 @@ def test_an_archive_comment_that_holds_the_signature_of_the_end_record(brevikc, 
     if peers:
         peer("unzip", "-tq", "a.zip")
         peer("7z", "t", "a.zip")
+
+
+@pytest.mark.parametrize("cipher", [[], ["-mem=AES256"]], ids=["traditional", "AES"])
+def test_a_link_that_7z_encrypts_is_made_once_its_target_passes_its_check(brevikc, peer, work, cipher):
+    (work / "t").mkdir()
+    (work / "t/f").write_bytes(b"data\n")
+    (work / "t/lnk").symlink_to("f")
+    peer("7z", "a", "-tzip", "-snl", f"-p{PASSPHRASE}", *cipher, "../a.zip", "f", "lnk", cwd=work / "t")
+    brevikc("-extract", f"-passphrase={PASSPHRASE}", "a.zip", "out/")
+    assert os.readlink(work / "out/lnk") == "f"
+
+    raw = bytearray((work / "a.zip").read_bytes())
+    data = raw.rindex(b"lnk", 0, raw.index(b"PK\1\2")) + len("lnk")
+    extra_size = struct.unpack_from("<H", raw, data - len("lnk") - 2)[0]
+    raw[data + extra_size + (18 if cipher else 12)] ^= 0x20  # the byte of the target, past the cipher's header
+    (work / "b.zip").write_bytes(raw)
+    result = brevikc("-extract", f"-passphrase={PASSPHRASE}", "b.zip", "bad/", status=1)
+    assert "lnk" in result.err and not os.path.lexists(work / "bad/lnk")
