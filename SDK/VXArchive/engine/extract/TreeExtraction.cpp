@@ -26,9 +26,6 @@ VX_LINK_TYPE linkTypeOf(VXArchiveItem* item)
     return link ? link->isLink() : VX_LINK_NONE;
 }
 
-/// The longest target of a symbolic link that is kept as the link's data.
-constexpr VXUINT64 kMaxLinkTarget = 4096;
-
 bool isCompressionError(VXUINT32 status)
 {
     return status >= VX_E_COMPRESS_ERROR && status <= VX_E_COMPRESS_PREMATURE_END;
@@ -250,7 +247,8 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
 /// where they are encrypted. They are read and checked before the link is made. False when the check failed.
 bool TreeExtraction::readLinkTarget(Job& job, VXStream* source) const
 {
-    VX_RAISE_IF(job.item->getSize() == 0 || job.item->getSize() > kMaxLinkTarget, VX_E_FILE_CANNOT_CREATE_LINK);
+    VX_RAISE_IF(job.item->getSize() == 0 || job.item->getSize() > VX_MAX_LINK_TARGET_SIZE,
+                VX_E_FILE_CANNOT_CREATE_LINK);
     VXBuffer target;
     target.resize(job.item->getSize());
     VXArchiveContext* const context = m_request.context;
