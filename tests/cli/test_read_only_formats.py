@@ -211,6 +211,42 @@ def test_lha_headers_from_unix(extract, work):
     assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
 
 
+def with_level1_crc(entry, data=b""):
+    """A level-1 entry whose extended header 00 AA AA takes the CRC-16 of the whole header, which its sum leaves out."""
+    head = entry[:len(entry) - len(data)]
+    at = head.index(b"\0\xaa\xaa") + 1
+    head = head[:at] + bytes(2) + head[at + 2:]
+    return head[:at] + struct.pack("<H", crc16(head)) + head[at + 2:] + data
+
+
+CRC = b"\0\xaa\xaa"
+
+
+def test_lha_headers_from_other_systems(extract, work):
+    os9_area = b"9" + bytes(21)  # As OS-9 writes its level-0 extended area.
+    content = b"".join([
+        # x68k LHA checks every level-1 header; the Amiga ends no folder in a separator.
+        with_level1_crc(lha_entry(1, b"", method=b"-lhd-", system=b"H", extensions=(b"\x02sub\xff", CRC))),
+        with_level1_crc(lha_entry(1, b"X.TXT", b"x68k", system=b"H", extensions=(b"\x02sub\xffdir\xff", CRC)), b"x68k"),
+        lha_entry(1, b"amiga.txt", b"amiga", system=b"A", extensions=(b"\x02sub\xffdir", b"\x40\x02\0")),
+        lha_entry(2, b"", b"level 2", extensions=(b"\x02sub\xffdir\xff", b"\x01two.txt")),
+        lha_entry(2, b"", method=b"-lhd-", extensions=(b"\x02link|sub\xffdir\xff", b"\x01two.txt")),
+        # MS-DOS and OS-9 separate folders with a backslash.
+        lha_entry(0, b"sub\\dos\\f.txt", b"dos"),
+        lha_entry(0, b"sub\\os9\\f.txt", b"os-9", area=os9_area),
+        lha_entry(1, b"sub\\dos\\link|..\\dir\\two.txt", method=b"-lhd-", system=b"M"),
+        # OS-9 permissions stand for the owner and everyone else.
+        lha_entry(1, b"rwx-x", b"os-9/68k", system=b"K", extensions=(b"\x50" + struct.pack("<H", 0o47),)),
+        lha_entry(1, b"folder", method=b"-lhd-", system=b"9", extensions=(b"\x50" + struct.pack("<H", 0x80 | 0o17),)),
+    ])
+    assert extract("o.lzh", content=content) == {
+        "sub/dir/X.TXT": b"x68k", "sub/dir/amiga.txt": b"amiga", "sub/dir/two.txt": b"level 2", "link": b"level 2",
+        "sub/dos/f.txt": b"dos", "sub/os9/f.txt": b"os-9", "sub/dos/link": b"level 2", "rwx-x": b"os-9/68k"}
+    assert os.readlink(work / "out/link") == "sub/dir/two.txt"
+    assert os.readlink(work / "out/sub/dos/link") == "../dir/two.txt"
+    assert [(work / "out" / name).stat().st_mode for name in ("rwx-x", "folder")] == [0o100711, 0o40744]
+
+
 def test_lha_data_run_on_into_further_volumes(extract, work):
     content = lha_entry(1, b"f", NOISE) + b"\0"
     (work / "v.l01").write_bytes(content[100:200])
@@ -271,7 +307,14 @@ DAMAGED_HEADER = {
     **{f"h{level}.lzh": GOOD_LHA + damaged + lha_entry(1, b"later", b"more") for level, damaged in [
         (0, lha_entry(0, b"bid", b"data").replace(b"bid", b"bad")),
         (1, lha_entry(1, b"bid", b"data").replace(b"bid", b"bad")),
+        # The sum leaves out the extended headers, the CRC does not.
+        ("1 crc", with_level1_crc(lha_entry(1, b"bad", b"data", extensions=(b"\x50\xa4\x81", CRC)), b"data")
+         .replace(b"\x50\xa4\x81", b"\x50\xa4\x89")),
         (2, lha_entry(2, b"bad", b"data", extensions=(b"\0\x12\x34",)))]},
+    # Its sizes run past the end of the file: the rest cannot be found.
+    **{f"{kind} past the end.lzh": GOOD_LHA + lha_entry(1, b"bad", **fields) + lha_entry(1, b"later", b"more")
+       for kind, fields in [("folder", {"method": b"-lhd-", "packed_size": 1 << 30}),
+                            ("file", {"data": b"data", "packed_size": 1 << 30})]},
     "h.arj": arj(GOOD_ARJ, arj_header(b"bid", b"data").replace(b"bid", b"bad"), arj_header(b"later", b"more")),
     "h4.rar": rar4(rar4_entry(b"good", b"data"), rar4_entry(b"bid", b"data").replace(b"bid", b"bad"),
                    rar4_entry(b"later", b"more")),
