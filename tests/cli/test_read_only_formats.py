@@ -185,6 +185,19 @@ def test_arj_extracts_its_last_chapter(peer, extract, work):
     assert extract("c.arj") == {"f": b"second"}
 
 
+def test_arj_links_from_unix(peer, extract, work):
+    (work / "t").mkdir()
+    (work / "t/data").write_bytes(b"eleven byte")
+    os.link(work / "t/data", work / "t/link")
+    os.symlink("data", work / "t/sym")
+    # The second run adds the symbolic link, which only the choice of special files takes as one.
+    peer("arj", "a", "-r", "l.arj", "t")
+    peer("arj", "a", "-r", "-hbu", "l.arj", "t")
+    assert extract("l.arj") == {"t/data": b"eleven byte", "t/link": b"eleven byte", "t/sym": b"eleven byte"}
+    assert (work / "out/t/data").stat().st_ino == (work / "out/t/link").stat().st_ino
+    assert os.readlink(work / "out/t/sym") == "data"
+
+
 def test_encrypted_arj_is_skipped(peer, extract, tree):
     peer("arj", "a", "-gsecret", "g.arj", "t/noise.bin")
     assert extract("g.arj", status=FAILURE) == {}
@@ -316,6 +329,9 @@ DAMAGED_HEADER = {
        for kind, fields in [("folder", {"method": b"-lhd-", "packed_size": 1 << 30}),
                             ("file", {"data": b"data", "packed_size": 1 << 30})]},
     "h.arj": arj(GOOD_ARJ, arj_header(b"bid", b"data").replace(b"bid", b"bad"), arj_header(b"later", b"more")),
+    # The record that makes it a hard link to good, which its CRC no longer vouches for.
+    "link.arj": arj(GOOD_ARJ, arj_header(b"bad", host=2, extended=(b"U\0\x24good",)).replace(b"good", b"gold"),
+                    arj_header(b"later", b"more")),
     "h4.rar": rar4(rar4_entry(b"good", b"data"), rar4_entry(b"bid", b"data").replace(b"bid", b"bad"),
                    rar4_entry(b"later", b"more")),
     "h5.rar": rar5(rar5_entry(b"good", b"data"), rar5_entry(b"bid", b"data").replace(b"bid", b"bad"),
