@@ -7,8 +7,8 @@
 #include <exception>
 
 /// Expands concatenated bzip2 streams. With `stopOnEnd` it ends after the first, and leaves a source that can seek just
-/// behind it. Zero bytes after the last stream are padding, such as tar programs add to fill their last record; anything
-/// else there that begins no stream raises `VX_E_COMPRESS_TRAILING_DATA` once all before it has been handed out.
+/// behind it. Zero bytes after the last stream are padding, such as tar programs add to fill their last record;
+/// anything else there that begins no stream raises `VX_E_COMPRESS_TRAILING_DATA` after all that came before it.
 class BZip2ExtractStream final : public CompressStream {
 public:
     static CompressStreamPtr create(VXStream* stream, VXUINT32 bufferSize, VXBOOL stopOnEnd);

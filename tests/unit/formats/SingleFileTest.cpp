@@ -96,7 +96,8 @@ TEST_F(SingleFile, SkipsEveryOptionalGzipField)
 {
     const std::string body = folder.run("printf text | gzip").substr(10);
     const std::string fields = fromHex("1f8b 08 1e 00000000 00 03 0000") + "name" + '\0' + "comment" + '\0';
-    const VXUINT32 crc = ~vxcrc32(reinterpret_cast<const VXBYTE*>(fields.data()), static_cast<VXUINT32>(fields.size()), VX_CRC32_INITIAL);
+    const VXUINT32 crc = ~vxcrc32(reinterpret_cast<const VXBYTE*>(fields.data()), static_cast<VXUINT32>(fields.size()),
+                                  VX_CRC32_INITIAL);
     const std::string header = fields + static_cast<char>(crc) + static_cast<char>(crc >> 8);
     EXPECT_EQ(extractAll(openBytes(header + body, VX_ARCHIVE_TYPE_GZIP)), (FileContents{{"name", "text"}}));
     // The header's CRC vouches for its name.

@@ -22,7 +22,8 @@ ArjArchiveItem::ArjArchiveItem(const ArjHeader& header)
     if (header.madeOnUnix) {
         // The bits above the permissions are ARJ's own, not a UNIX file type.
         const bool isSymbolicLink = header.isLink() && !header.isHardLink;
-        setKindAndAttributes(isFolder, vxAttributesOfMode((isSymbolicLink ? S_IFLNK : S_IFREG) | (header.mode & ALLPERMS)));
+        setKindAndAttributes(isFolder,
+                             vxAttributesOfMode((isSymbolicLink ? S_IFLNK : S_IFREG) | (header.mode & ALLPERMS)));
         m_date = header.timeStamp;
         if (header.isLink()) {
             m_linkTarget = VXString(header.linkTarget, codePageOf(header));
