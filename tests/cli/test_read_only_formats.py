@@ -196,6 +196,12 @@ def test_arj_links_from_unix(peer, extract, work):
     assert extract("l.arj") == {"t/data": b"eleven byte", "t/link": b"eleven byte", "t/sym": b"eleven byte"}
     assert (work / "out/t/data").stat().st_ino == (work / "out/t/link").stat().st_ino
     assert os.readlink(work / "out/t/sym") == "data"
+    # A hard link whose data the archive lacks is named, and no empty file stands in for it.
+    content = arj(arj_header(b"f", b"data", host=2, mode=0o644),
+                  arj_header(b"link", host=2, extended=(b"U\0\x26absent",)))
+    assert extract("d.arj", content=content, status=1)["f"] == b"data"
+    assert "(W75) Warning! Unable to resolve link: link\n" in extract.result.err
+    assert not os.path.lexists(work / "out/link")
 
 
 def test_encrypted_arj_is_skipped(peer, extract, tree):
