@@ -28,7 +28,7 @@ constexpr VXCHAR kContingencyKeys[] = L"contingency_keys.p7b";
 constexpr VXUINT64 kItemSizeLimit = 0xFFFFFFFF;
 
 constexpr VXUINT32 kStrictExpired = 0x1;
-constexpr VXUINT32 kIgnoredRevocationBits = VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_UNKNOWN;
+constexpr VXUINT32 kIgnoredRevocationBits = VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_DOUBTS;
 
 /// Reads a hexadecimal number at `position` and moves behind it; false when there is no digit.
 bool readHex(const std::string& text, std::size_t& position, VXUINT32& value)

@@ -110,13 +110,12 @@ def test_each_certificate_goes_to_its_store_and_can_be_deleted(filled):
     filled("-keys", status=FAILED)
 
 
+FORGED = "The signature of the CRL from forged.crl does not verify with the key of Issuer in CA."
+
+
 @pytest.mark.parametrize(
     "arguments, message",
-    [
-        ("ca.crl", "CRL already exists in store: CA"),
-        ("forged.crl", "The signature of the CRL from forged.crl does not verify with the key of Issuer in CA."),
-        ("-store ca forged.crl", "The signature of the CRL from forged.crl does not verify with the key of Issuer in CA."),
-    ],
+    [("ca.crl", "CRL already exists in store: CA"), ("forged.crl", FORGED), ("-store ca forged.crl", FORGED)],
 )
 def test_a_crl_that_is_not_added_says_why(filled, arguments, message):
     shown = filled("-add", *arguments.split(), status=FAILED)
