@@ -18,6 +18,8 @@ namespace {
 
 constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 constexpr int kMaxLinks = 40;
+/// Far more than any file of settings holds. A larger one is damaged, and is not read.
+constexpr VXUINT64 kLargestFile = 16 << 20;
 
 std::optional<std::string> readFile(VXCSTR path)
 {
@@ -33,7 +35,7 @@ std::optional<std::string> readFile(VXCSTR path)
 
     VXStat status;
     stream->getStat(&status);
-    if (status.getSize() == 0 || status.getSize() >= VXUINT32_MAX)
+    if (status.getSize() == 0 || status.getSize() > kLargestFile)
         return std::nullopt;
 
     std::string text(status.getSize(), '\0');

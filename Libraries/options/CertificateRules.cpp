@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr VXUINT32 kRevocationStatus = VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_UNKNOWN;
+constexpr VXUINT32 kRevocationStatus = VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_DOUBTS;
 
 /// `subject` has one "type=value" line for each part of the name.
 bool hasUnitThatBegins(std::wstring_view subject, std::wstring_view filter)

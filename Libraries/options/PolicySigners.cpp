@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::size_t kReadSize = 4096;
+/// A few hundred certificates, far more than any list of trusted signers holds. A larger file is damaged, and is not
+/// read further.
+constexpr std::size_t kLargestSignerFile = 1 << 20;
 constexpr char kSection[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\TALMEX\\BREVIK80\\Policy]";
 constexpr char kFlagsValue[] = "\"Flags\"=dword:";
 constexpr char kStrictFlagsValue[] = "\"StrictCheckFlags\"=dword:";
@@ -25,7 +28,7 @@ constexpr VXCHAR kContingencyKeys[] = L"contingency_keys.p7b";
 constexpr VXUINT64 kItemSizeLimit = 0xFFFFFFFF;
 
 constexpr VXUINT32 kStrictExpired = 0x1;
-constexpr VXUINT32 kIgnoredRevocationBits = VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_UNKNOWN;
+constexpr VXUINT32 kIgnoredRevocationBits = VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_DOUBTS;
 
 /// Reads a hexadecimal number at `position` and moves behind it; false when there is no digit.
 bool readHex(const std::string& text, std::size_t& position, VXUINT32& value)
@@ -120,8 +123,11 @@ VXUINT32 PolicySigners::load(VXCSTR path)
         return VX_E_FAIL;
     std::string text;
     char block[kReadSize];
-    for (VXUINT32 count; (count = file->read(block, sizeof block)) > 0;)
+    for (VXUINT32 count; (count = file->read(block, sizeof block)) > 0;) {
         text.append(block, count);
+        if (text.size() > kLargestSignerFile)
+            return VX_E_FAIL;
+    }
     VXBuffer certificates;
     if (!parse(text, m_flags, m_strictFlags, certificates))
         return VX_E_FAIL;

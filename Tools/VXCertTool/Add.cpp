@@ -16,6 +16,8 @@ namespace {
 /// From worst to best.
 enum class Outcome {
     Failed,
+    /// Read, but not to be believed; the reason has been printed.
+    CrlRefused,
     CrlPresent,
     CertificatePresent,
     Stored,
@@ -150,20 +152,44 @@ private:
         if (m_namedStore) {
             if (const VXCertificatePtr issuer = m_namedStore->update().getIssuerCRL(crl))
                 return addTo(*m_namedStore, crl, *issuer, file);
+            if (refuseForged(*m_namedStore, crl, file))
+                return Outcome::CrlRefused;
             printFormat(L"CRL from %1!t! is invalid. CRL was not added!\n\n", file);
             return Outcome::Failed;
         }
 
+        std::vector<Store> stores;
         for (const StoreKind& kind : kStoreKinds) {
-            const Store store = openStore(m_session, kind.name);
-            if (const VXCertificatePtr issuer = store.update().getIssuerCRL(crl))
-                return addTo(store, crl, *issuer, file);
+            stores.push_back(openStore(m_session, kind.name));
+            if (const VXCertificatePtr issuer = stores.back().update().getIssuerCRL(crl))
+                return addTo(stores.back(), crl, *issuer, file);
+        }
+        for (const Store& store : stores) {
+            if (refuseForged(store, crl, file))
+                return Outcome::CrlRefused;
         }
         VXString issuerName;
         crl->getText(issuerName, VX_CERT_DISPLAY_NAME);
         printFormat(L"CRL: Issuing certificate %1!s! in %2!t! not found. CRL was not added!\n\n",
                     issuerName.isEmpty() ? L"<unknown>" : issuerName.str(), file);
         return Outcome::Failed;
+    }
+
+    /// A CRL that names an issuer of the store, but whose signature that issuer's key does not verify, is a forgery
+    /// or damaged. Says so, and returns true, when the store holds such an issuer.
+    static bool refuseForged(const Store& store, const VXCRL* crl, const char* file)
+    {
+        VXString issuerName;
+        crl->getText(issuerName, VX_CERT_ISSUER);
+        for (const VXCertificatePtr& certificate : store.certificates->getCertificates()) {
+            if (certificate->text(VX_CERT_SUBJECT) != issuerName)
+                continue;
+            printFormat(L"The signature of the CRL from %1!t! does not verify with the key of %2!s! in %3!t!. CRL was "
+                        L"not added!\n\n",
+                        file, certificate->text(), store.name);
+            return true;
+        }
+        return false;
     }
 
     static Outcome addTo(const Store& store, VXCRL* crl, const VXCertificate& issuer, const char* file)
@@ -202,7 +228,7 @@ bool addFolder(Adder& adder, const char* folder)
             continue;
         const Outcome outcome = adder.addCertFile(entry.path().c_str(), true);
         anyStored |= outcome == Outcome::Stored;
-        anyFailed |= outcome == Outcome::Failed;
+        anyFailed |= outcome <= Outcome::CrlRefused;
     }
     return anyStored && !anyFailed;
 }
@@ -224,7 +250,8 @@ bool addCerts(VXSession* session, const Options& options)
     }
 
     const Outcome outcome = adder.addCertFile(source, false);
-    if (outcome < Outcome::CertificatePresent)
+    // A CRL that was refused or found present has had its own message.
+    if (outcome == Outcome::Failed)
         printFormat(L"Failed to read any certificates or CRLs from %1!t!\n\n", source);
     return outcome == Outcome::Stored;
 }

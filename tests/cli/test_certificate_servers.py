@@ -202,6 +202,9 @@ def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(b
     listing = brevikc("-listcertificates=addressbook", "-crl=ocsp", "-timeout=2", status=None, timeout=60)
     assert "user7" in listing.out
     assert len(stalling.connections) == 3
+    # Whose revocation could not be checked is marked so.
+    (row,) = [line for line in listing.out.splitlines() if line.endswith(" user7")]
+    assert "[-?T]" in row and "[--T]" not in listing.out, listing.out
 
 
 def test_an_interrupt_ends_an_ocsp_wait_at_once(brevikc, signed, stalling, work):
@@ -252,14 +255,16 @@ OCSP_PORT = 8888
 
 @pytest.fixture
 def revoking(tmp_path, vxcerttool, brevikc):
-    """Ann and Bob under a root that has revoked Bob, both in a list that the database holds and by a responder in a
-    private network; Bob's key is in the database too. Returns the archiver in that network."""
+    """Ann, Bob and Carl under a root that has revoked Bob, both in a list that the database holds and by a responder
+    in a private network, which knows Ann and Bob but not Carl; the keys of Bob and Carl are in the database too, and
+    stale.crl beside root.crl is a list of the same that is past its next update. Returns the archiver in that
+    network."""
     folder = tmp_path / "authority"
     folder.mkdir()
     (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=index\ndefault_md=sha256\ndefault_crl_days=9\n")
     script = f"""
         openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=Root -days 3000
-        for name in ann bob; do
+        for name in ann bob carl; do
             openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -days 2000 \
                 -subj /CN=$name/emailAddress=$name@example.com -CA root.pem -CAkey root.key \
                 -addext basicConstraints=CA:false -addext keyUsage=digitalSignature,keyEncipherment \
@@ -269,12 +274,17 @@ def revoking(tmp_path, vxcerttool, brevikc):
         openssl ca -config ca.cnf -cert root.pem -keyfile root.key -revoke bob.pem
         openssl ca -config ca.cnf -cert root.pem -keyfile root.key -valid ann.pem
         openssl ca -config ca.cnf -cert root.pem -keyfile root.key -gencrl -out root.crl
-        openssl pkcs12 -export -in bob.pem -inkey bob.key -passout pass:transit -out bob.p12
+        openssl ca -config ca.cnf -cert root.pem -keyfile root.key -gencrl -out stale.crl \
+            -crl_lastupdate 20200101000000Z -crl_nextupdate 20200201000000Z
+        for name in bob carl; do
+            openssl pkcs12 -export -in $name.pem -inkey $name.key -passout pass:transit -out $name.p12
+        done
     """
     subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
     vxcerttool("-add", folder / "root.pem")
     vxcerttool("-add", "-store", "addressbook", folder / "ann.pem")
-    vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", folder / "bob.p12")
+    for name in ("bob", "carl"):
+        vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", folder / f"{name}.p12")
 
     responder = ["openssl", "ocsp", "-index", "index", "-port", str(OCSP_PORT), "-rsigner", "root.pem", "-rkey",
                  "root.key", "-CA", "root.pem", "-ignore_err"]
@@ -313,3 +323,159 @@ def test_a_revoked_certificate_is_neither_encrypted_for_nor_signed_with(revoking
     result = brevikc("-add", "-sign", "-certificate=bob", "-keypassphrase=at-rest", check, "z.zip", "data", status=1)
     assert "(W42) Warning! Certificate was revoked! bob" in result.err
     assert "signed by" not in brevikc("-test", "z.zip").out
+
+
+UNCHECKED = "(W107) Warning! Revocation could not be checked, the certificate is taken as not revoked: {}"
+OUT_OF_DATE = "(W108) Warning! Revocation list is past its next update, for the certificate: {}"
+
+
+def flat(text):
+    """The text with its lines joined, as long messages are wrapped."""
+    return " ".join(text.split())
+
+
+def test_the_responder_vouches_for_what_it_knows_and_what_it_does_not_know_is_said(revoking, work):
+    brevikc, _ = revoking
+    (work / "data").write_bytes(DATA)
+    assert brevikc("-add", "-recipient=ann", "-crl=ocsp", "a.zip", "data").err == ""
+    result = brevikc("-add", "-recipient=carl", "-recipient=ann", "-crl=ocsp", "c.zip", "data", status=1)
+    assert flat(result.err).count(UNCHECKED.format("carl")) == 1, flat(result.err)
+    assert "ann" not in flat(result.err)
+
+    result = brevikc("-add", "-sign", "-certificate=carl", "-keypassphrase=at-rest", "-crl=ocsp", "s.zip", "data",
+                     status=1)
+    assert UNCHECKED.format("carl") in flat(result.err)
+    result = brevikc("-test", "-authenticate", "-crl=ocsp", "s.zip", status=1)
+    assert "signed by: carl" in result.out and UNCHECKED.format("carl") in flat(result.err)
+
+
+def test_a_revocation_list_past_its_next_update_is_said_and_vouches_for_nothing(revoking, vxcerttool, work):
+    brevikc, revocations = revoking
+    vxcerttool("-add", revocations.parent / "stale.crl")
+    (work / "data").write_bytes(DATA)
+
+    signing = ("-sign", "-certificate=carl", "-keypassphrase=at-rest")
+    for name, run in (("ann", ("-add", "-crl", "-recipient=ann", "x.zip", "data")),
+                      ("carl", ("-add", "-crl", *signing, "s.zip", "data")), ("carl", ("-test", "-crl", "s.zip"))):
+        result = brevikc(*run, status=1)
+        assert OUT_OF_DATE.format(name) in flat(result.err) and UNCHECKED.format(name) in flat(result.err)
+
+    # The responder's answer vouches for Ann; the list is still said to be out of date.
+    result = brevikc("-add", "-recipient=ann", "-crl=all", "y.zip", "data", status=1)
+    assert OUT_OF_DATE.format("ann") in flat(result.err) and "(W107)" not in flat(result.err)
+    # What the list revokes stays revoked.
+    result = brevikc("-add", "-recipient=bob", "-recipient=ann", "-crl", "z.zip", "data", status=1)
+    assert "(W42) Warning! Certificate was revoked! bob" in flat(result.err)
+
+
+class MisbehavingResponder:
+    """An OCSP responder on loopback that answers each request with what `answer(request)` returns: an HTTP status and
+    a body, or None to keep silent."""
+
+    def __init__(self, answer):
+        self.answer = answer
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = f"http://127.0.0.1:{self.listener.getsockname()[1]}"
+        self.connections = []
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def serve(self):
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections.append(connection)
+            threading.Thread(target=self.reply, args=(connection,), daemon=True).start()
+
+    def reply(self, connection):
+        try:
+            with connection.makefile("rb") as request:
+                length = 0
+                while line := request.readline().strip():
+                    name, _, value = line.partition(b":")
+                    if name.strip().lower() == b"content-length":
+                        length = int(value)
+                answer = self.answer(request.read(length))
+            if answer is not None:
+                status, body = answer
+                connection.sendall(b"HTTP/1.0 %d Answer\r\nContent-Type: application/ocsp-response\r\n"
+                                   b"Content-Length: %d\r\n\r\n%s" % (status, len(body), body))
+                connection.close()
+        except OSError:
+            pass
+
+    def close(self):
+        self.listener.close()
+        for connection in self.connections:
+            connection.close()
+
+
+def ocsp_status(code):
+    """An answer without a body: only the responder's status, such as 3 for tryLater."""
+    return lambda folder: lambda request: (200, bytes([0x30, 0x03, 0x0A, 0x01, code]))
+
+
+def signed_by(signer, index):
+    """The answer of openssl's responder for the certificates of `index`, signed by `signer`."""
+    def answer(folder, request):
+        (folder / "request.der").write_bytes(request)
+        subprocess.run(["openssl", "ocsp", "-index", index, "-CA", "root.pem", "-rsigner", f"{signer}.pem", "-rkey",
+                        f"{signer}.key", "-reqin", "request.der", "-respout", "answer.der"],
+                       cwd=folder, check=True, capture_output=True)
+        return 200, (folder / "answer.der").read_bytes()
+    return lambda folder: lambda request: answer(folder, request)
+
+
+MISBEHAVIOURS = {
+    "stalls": lambda folder: lambda request: None,
+    "random-bytes": lambda folder: lambda request: (200, os.urandom(300)),
+    "tryLater": ocsp_status(3),
+    "internalError": ocsp_status(2),
+    "unauthorized": ocsp_status(6),
+    "http-500": lambda folder: lambda request: (500, b"no"),
+    "not-listening": None,
+    # The impostor has the authority's name, not its key, and says that Bob is good.
+    "forged": signed_by("impostor", "good"),
+    "unknown": signed_by("root", "empty"),
+}
+
+
+@pytest.mark.parametrize("misbehaviour", MISBEHAVIOURS)
+def test_a_responder_that_gives_no_answer_leaves_bob_unchecked_and_says_so(brevikc, vxcerttool, issuer, peer, work,
+                                                                         misbehaviour):
+    make = MISBEHAVIOURS[misbehaviour]
+    folder = issuer.folder
+    responder = MisbehavingResponder(make(folder) if make else lambda request: None)
+    if not make:
+        responder.close()
+    try:
+        vxcerttool("-add", folder / "root.pem")
+        issuer("bob", f"authorityInfoAccess=OCSP;URI:{responder.url}")
+        issuer("impostor")
+        (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=good\ndefault_md=sha256\n")
+        script = """
+            openssl req -x509 -newkey rsa:2048 -nodes -keyout impostor.key -out impostor.pem -subj /CN=Root
+            touch good empty
+            openssl ca -config ca.cnf -cert root.pem -keyfile root.key -valid bob.pem
+            openssl pkcs12 -export -in bob.pem -inkey bob.key -passout pass:transit -out bob.p12
+        """
+        subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+        vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", folder / "bob.p12")
+        (work / "data").write_bytes(DATA)
+        unchecked = UNCHECKED.format("bob")
+        checking = ("-crl=ocsp", "-timeout=2")
+
+        result = brevikc("-add", "-recipient=bob", *checking, "x.zip", "data", status=1, timeout=60)
+        assert unchecked in flat(result.err) and "(W42)" not in flat(result.err)
+        assert peer("unzip", "-P", "", "-p", "x.zip", status=None).data != DATA
+        result = brevikc("-extract", "-recipient=bob", "-keypassphrase=at-rest", "x.zip", "out/")
+        assert (work / "out/data").read_bytes() == DATA
+
+        result = brevikc("-add", "-sign", "-certificate=bob", "-keypassphrase=at-rest", *checking, "s.zip", "data",
+                         status=1, timeout=60)
+        assert unchecked in flat(result.err)
+        result = brevikc("-test", "-authenticate", *checking, "s.zip", status=1, timeout=60)
+        assert "signed by: bob" in result.out and unchecked in flat(result.err)
+    finally:
+        responder.close()

@@ -18,7 +18,8 @@ FAILED = 6
 
 @pytest.fixture(scope="module")
 def authority(tmp_path_factory):
-    """A root, an authority under it, Ann and Bob under that, and the authority's CRL, which revokes Bob."""
+    """A root, an authority under it, Ann and Bob under that, and the authority's CRL, which revokes Bob; and a CRL
+    that names the authority as its issuer but was signed by another key."""
     folder = tmp_path_factory.mktemp("authority")
     (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=index\ndefault_md=sha256\ndefault_crl_days=9\n")
     script = """
@@ -33,6 +34,8 @@ def authority(tmp_path_factory):
         touch index
         openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -revoke bob.pem
         openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -gencrl -out ca.crl
+        new impostor /CN=Issuer -days 100
+        openssl ca -config ca.cnf -cert impostor.pem -keyfile impostor.key -gencrl -out forged.crl
         cat ca.pem root.pem >chain.pem
         openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile chain.pem -passout pass:transit -out ann.p12
     """
@@ -105,6 +108,20 @@ def test_each_certificate_goes_to_its_store_and_can_be_deleted(filled):
     filled("-del", "-thumbprint", "no digits", "Ann", status=FAILED)
     assert "Deleted Work key from store: MY" in filled("-del", "Ann")
     filled("-keys", status=FAILED)
+
+
+FORGED = "The signature of the CRL from forged.crl does not verify with the key of Issuer in CA."
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [("ca.crl", "CRL already exists in store: CA"), ("forged.crl", FORGED), ("-store ca forged.crl", FORGED)],
+)
+def test_a_crl_that_is_not_added_says_why(filled, arguments, message):
+    shown = filled("-add", *arguments.split(), status=FAILED)
+    assert message in shown
+    assert "Failed to read any" not in shown and "not found" not in shown
+    assert "1 certificates 1 CRLs" in filled("-list", "-store", "ca", "-crl")
 
 
 def test_view_shows_what_openssl_shows(tool, vxcerttool, peer):

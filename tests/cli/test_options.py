@@ -142,6 +142,10 @@ def damage(path, how):
     path.unlink()
     if how == "device":
         path.symlink_to("/dev/zero")
+    elif how == "huge":
+        # Zeros, at which the text ends: read whole, it would pass.
+        path.write_bytes(whole)
+        os.truncate(path, len(whole) + (64 << 20))
     else:
         damaged = {"cut": whole[: len(whole) // 2], "random": os.urandom(3000), "empty": b"", "deep": b"<a>" * 100_000}
         path.write_bytes(damaged[how])
@@ -153,7 +157,7 @@ def strongly_encrypted(path):
         return {bool(info.flag_bits & STRONG_ENCRYPTION) for info in archive.infolist()} == {True}
 
 
-@pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device"])
+@pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device", "huge"])
 def test_a_damaged_settings_file_is_named_and_its_settings_are_not_taken_for_given(brevikc, work, home, how):
     brevikc("-config=silent", "-cryptalgorithm=aes,256")
     brevikc("-add", "-passphrase=long enough secret", "whole.zip", "f")
@@ -164,7 +168,7 @@ def test_a_damaged_settings_file_is_named_and_its_settings_are_not_taken_for_giv
     assert not strongly_encrypted(work / "damaged.zip")
 
 
-@pytest.mark.parametrize("how", ["cut", "random", "deep"])
+@pytest.mark.parametrize("how", ["cut", "random", "deep", "huge"])
 def test_a_damaged_group_file_is_named(brevikc, home, how):
     (home / "group.xml").write_text('<brevik><groups version="1"></groups></brevik>\n')
     assert "(W" not in brevikc("-grouplist").err

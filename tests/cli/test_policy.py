@@ -202,6 +202,16 @@ def test_a_fifo_in_place_of_a_policy_file_is_refused_at_once(installed, tmp_path
     assert f"(W78) Warning! Policy error - {code}" in installed("-view", "missing.zip", status=None, timeout=60).err
 
 
+def test_a_huge_list_of_signers_is_refused_before_it_is_read(installed, tmp_path, work):
+    # The bytes added are zeros, at which the list ends: read whole, it would pass.
+    signers = tmp_path / "opt/Policy/policy_cert.dat"
+    with signers.open("r+b") as file:
+        file.truncate(signers.stat().st_size + (64 << 20))
+    result = installed("-add", "-pass=long enough", "a.zip", "f", status=84)
+    assert "(E84) Fatal policy error - 10,005, contact your system administrator" in result.err
+    assert not (work / "a.zip").exists()
+
+
 def pgp_cipher(peer, archive):
     (peer.cwd / "gnupg").mkdir(mode=0o700)
     reading = ("--list-packets", "--batch", "--pinentry-mode", "loopback", "--passphrase", "long enough")

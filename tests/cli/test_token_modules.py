@@ -137,6 +137,18 @@ def test_a_module_that_someone_else_could_have_put_there_is_not_loaded(brevikc, 
     assert (work / "x.zip").exists()
 
 
+def test_a_huge_provider_file_is_refused_before_it_is_read(brevikc, work, home, module, marker):
+    (work / "data").write_text("data\n")
+    configure(home, module)
+    # Blanks, which the list may hold: read whole, it would be taken.
+    with (home / "pkcs11.cfg").open("a") as configuration:
+        configuration.write(" " * (2 << 20))
+    result = brevikc("-add", "-pkcs11", "x.zip", "data", status=1)
+    assert not marker.exists()
+    refusal = f"Warning! Cannot open file: {home}/pkcs11.cfg (it is larger than 1 MiB)"
+    assert "".join(refusal.split()) in "".join(result.text.split())
+
+
 def test_a_module_in_a_sticky_shared_folder_of_its_own_is_loaded(brevikc, work, home, module, marker):
     # Others may add names to a folder like /tmp, but not replace ours.
     os.chmod(module.parent, 0o1777)

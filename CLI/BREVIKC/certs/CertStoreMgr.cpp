@@ -150,8 +150,7 @@ VXCertificatePtr CertStoreMgr::best(const VXCertificateList& candidates, VXUINT3
 {
     const VXUINT32 usage = flags & FIND_ENCRYPTION ? VX_KEY_USAGE_KEY_ENCIPHERMENT : VX_KEY_USAGE_DIGITAL_SIGNATURE;
     const auto rank = [&](const VXCertificate* certificate) {
-        const VXUINT32 status =
-            certificate->check() & ~(VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
+        const VXUINT32 status = certificate->check() & ~VX_CERT_STATUS_REVOCATION_DOUBTS;
         const bool strictlyFit =
             (flags & FIND_STRICT) && vxCertificateStrictCheck(m_session, certificate, status, usage, strictRules) == 0;
         const bool hasRole = flags & FIND_ENCRYPTION ? certificate->isEncryptionKey() : certificate->isSigningKey();

@@ -50,7 +50,9 @@ VXString formatStatus(VXUINT32 status)
 {
     const VXCHAR column[] = {L'[',
                              status & VX_CERT_STATUS_EXPIRED ? L'E' : L'-',
-                             status & VX_CERT_STATUS_REVOKED ? L'R' : L'-',
+                             status & VX_CERT_STATUS_REVOKED              ? L'R'
+                             : status & VX_CERT_STATUS_REVOCATION_UNKNOWN ? L'?'
+                                                                          : L'-',
                              status & VX_CERT_STATUS_UNTRUSTED ? L'-' : L'T',
                              L']',
                              L'\0'};

@@ -154,4 +154,6 @@ enum MessageId : VXUINT32 {
     WARN_SETTINGS_UNREADABLE = kWarningBase + 104,
     WARN_FILE_SHRANK = kWarningBase + 105,
     WARN_SFX_IN_ONE_PIECE = kWarningBase + 106,
+    WARN_REVOCATION_NOT_CHECKED = kWarningBase + 107,
+    WARN_REVOCATION_LIST_EXPIRED = kWarningBase + 108,
 };

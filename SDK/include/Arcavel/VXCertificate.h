@@ -90,6 +90,11 @@ inline constexpr VXUINT32 VX_CERT_STATUS_CYCLIC = 0x80;
 inline constexpr VXUINT32 VX_CERT_STATUS_INVALID = 0x100; ///< Any other broken rule, such as an issuer that is no CA.
 inline constexpr VXUINT32 VX_CERT_STATUS_PARTIAL_CHAIN = 0x10000;
 inline constexpr VXUINT32 VX_CERT_STATUS_REVOCATION_OFFLINE = 0x1000000;
+/// The revocation lists at hand for a link of the chain are all past their next update.
+inline constexpr VXUINT32 VX_CERT_STATUS_REVOCATION_LIST_EXPIRED = 0x2000000;
+/// Why a revocation check was not made. None of them makes a certificate revoked, but each must be said.
+inline constexpr VXUINT32 VX_CERT_STATUS_REVOCATION_DOUBTS =
+    VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE | VX_CERT_STATUS_REVOCATION_LIST_EXPIRED;
 /// @}
 
 /// @name The rules of `vxCertificateStrictCheck`

@@ -83,8 +83,8 @@ VXXMLElementPtr vxCreateWholeXMLDocument(const char* text);
 /// Parses text whose NUL lies within `size` bytes. Empty when there is none, or the text is not XML.
 VXXMLElementPtr vxParseXMLBlob(const void* data, VXUINT32 size);
 
-/// Reads a file into `document`. False when the file cannot be read or is empty, which leaves `document` as it was,
-/// and when it is not XML, which empties it.
+/// Reads a file into `document`. False when the file cannot be read, is empty or is larger than 16 MiB, which leaves
+/// `document` as it was, and when it is not XML, which empties it.
 VXBOOL vxLoadXMLFile(VXCSTR path, VXXMLElementPtr& document);
 /// As vxLoadXMLFile, with vxCreateWholeXMLDocument: for settings, where what is missing would silently be a default.
 VXBOOL vxLoadWholeXMLFile(VXCSTR path, VXXMLElementPtr& document);

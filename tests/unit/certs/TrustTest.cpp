@@ -113,7 +113,8 @@ TEST_F(TrustTest, RevocationListsCountForEveryLink)
     const VXDate beforeRevocation(2020, 6, 1, 0, 0, 0);
     const VXDate afterNextUpdate(2089, 1, 1, 0, 0, 0);
     EXPECT_EQ(load("revoked")->checkEx(&beforeRevocation, nullptr), 0U);
-    EXPECT_EQ(load("good")->checkEx(&afterNextUpdate, nullptr), VX_CERT_STATUS_REVOCATION_UNKNOWN);
+    EXPECT_EQ(load("good")->checkEx(&afterNextUpdate, nullptr),
+              VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_LIST_EXPIRED);
 }
 
 TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
@@ -151,6 +152,36 @@ TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
     mode = Mode::Failing;
     EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP),
               VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
+}
+
+TEST_F(TrustTest, EitherMethodVouchesAndAnOutOfDateListIsSaid)
+{
+    std::atomic<int> httpStatus = 200;
+    const LoopbackHttpServer responder([&](const std::string&, const std::string& request) {
+        return LoopbackHttpServer::Reply{m_root.answerOcsp(request, "Root"), httpStatus};
+    });
+    m_root.issue("asking", {"authorityInfoAccess=OCSP;URI:" + responder.url()});
+    m_root.issue("silent");
+    m_root.publishCRL();
+    storeCRL(VX_STORE_ROOT, "Root");
+    constexpr VXUINT32 kBoth = VX_SESSION_CRL | VX_SESSION_OCSP;
+    constexpr VXUINT32 kOutOfDate = VX_CERT_STATUS_REVOCATION_LIST_EXPIRED;
+    constexpr VXUINT32 kUnchecked = VX_CERT_STATUS_REVOCATION_UNKNOWN;
+    const VXDate afterNextUpdate(2089, 1, 1, 0, 0, 0);
+    const auto lateStatus = [&](const char* name) {
+        restart();
+        m_session->setFlags(kBoth, 0);
+        return load(name)->checkEx(&afterNextUpdate, nullptr);
+    };
+
+    EXPECT_EQ(freshStatus("asking", kBoth), 0U);
+    EXPECT_EQ(lateStatus("asking"), kOutOfDate);
+    EXPECT_EQ(lateStatus("silent"), kOutOfDate | kUnchecked);
+    // A current list vouches for what the responder does not answer for.
+    httpStatus = 500;
+    EXPECT_EQ(freshStatus("asking", kBoth), 0U);
+    EXPECT_EQ(lateStatus("asking"), kOutOfDate | kUnchecked | VX_CERT_STATUS_REVOCATION_OFFLINE);
+    EXPECT_EQ(freshStatus("asking", VX_SESSION_OCSP), kUnchecked | VX_CERT_STATUS_REVOCATION_OFFLINE);
 }
 
 TEST_F(TrustTest, UnderstandsTheResponderOfOpenSSL)

@@ -1,5 +1,6 @@
 // ZipProgress: signatures, time-stamps and authenticity records.
 
+#include "BREVIKC/certs/RevocationWarnings.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/console/progress/TimestampText.h"
@@ -19,14 +20,15 @@ struct StatusWarning {
     MessageId warning;
 };
 
-/// Each row takes its bits out of the status, so the last is for all that have no row of their own.
+/// Each row takes its bits out of the status, so the last is for all that have no row of their own. A revocation check
+/// that could not be made has warnings of its own, which name the certificate.
 constexpr StatusWarning kStatusWarnings[] = {
     {VX_CERT_STATUS_EXPIRED, WARN_CERTIFICATE_EXPIRED},
     {VX_CERT_STATUS_NOT_TIME_NESTED, WARN_NOT_TIME_NESTED},
     {VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_CYCLIC | VX_CERT_STATUS_PARTIAL_CHAIN | VX_CERT_STATUS_WRONG_USAGE,
      WARN_CERTIFICATE_NOT_TRUSTED},
     {VX_CERT_STATUS_REVOKED, WARN_CERTIFICATE_REVOKED},
-    {~(VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE), WARN_CERTIFICATE_VERIFICATION},
+    {~VX_CERT_STATUS_REVOCATION_DOUBTS, WARN_CERTIFICATE_VERIFICATION},
 };
 
 bool policyRequiresSignatures()
@@ -59,7 +61,7 @@ void ZipProgress::endSignatureEvent(const Event& event, VXUINT32 result)
         return onCAVSignCheckResult(event, result);
     case VX_PROGRESS_SIGNER_STATUS:
         printPendingName(event);
-        return reportCertStatus(result);
+        return reportCertStatus(result, event.text);
     case VX_PROGRESS_SIGN_ARCHIVE:
         return onSignArchiveResult(event, result);
     case VX_PROGRESS_SIGN_ITEM:
@@ -75,7 +77,7 @@ void ZipProgress::endSignatureEvent(const Event& event, VXUINT32 result)
     case VX_PROGRESS_TIMESTAMP_SIGNATURE:
         return onTSSignCheckEnd(event);
     case VX_PROGRESS_TIMESTAMP_SIGNER_STATUS:
-        return reportCertStatus(result);
+        return reportCertStatus(result, event.text);
     default:
         return;
     }
@@ -119,10 +121,11 @@ void ZipProgress::onCAVSignCheckResult(const Event& event, VXUINT32 result)
         reportWarning(result == VX_E_CRYPTO_NOT_FIPS ? WARN_FIPS_SIGNATURE : WARN_INVALID_SIGNATURE);
 }
 
-void ZipProgress::reportCertStatus(VXUINT32 status) const
+void ZipProgress::reportCertStatus(VXUINT32 status, VXCSTR certificate) const
 {
     if (m_directoryLoading || status == 0)
         return;
+    reportRevocationDoubts(status, certificate, false);
     for (const auto& [bits, warning] : kStatusWarnings) {
         if (status & bits)
             reportWarning(warning, nullptr, false);

@@ -103,7 +103,8 @@ private:
     void onTSSignCheckEnd(const Event& event) const;
     void onTSEvidenceResult(VXUINT32 result) const;
     void onVXAVCheckResult(const Event& event, VXUINT32 result);
-    void reportCertStatus(VXUINT32 status) const;
+    /// Warns of what the status word of `certificate` finds wrong.
+    void reportCertStatus(VXUINT32 status, VXCSTR certificate) const;
 
     const OptionId m_command;
     const VX_ARCHIVE_TYPE m_archiveType;

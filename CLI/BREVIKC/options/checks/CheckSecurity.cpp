@@ -1,3 +1,4 @@
+#include "BREVIKC/certs/RevocationWarnings.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/CertificateLookup.h"
 #include "BREVIKC/options/Validation.h"
@@ -24,7 +25,7 @@ constexpr StrictCheck kForSigners{VX_OPT_SIGN_STRICT, VX_OPT_SIGN_STRICT_FLAGS, 
 /// Warns of a certificate that does not pass.
 bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertificate& certificate)
 {
-    VXUINT32 problems = certificate.check() & ~(VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE);
+    VXUINT32 problems = certificate.check() & ~VX_CERT_STATUS_REVOCATION_DOUBTS;
     if (!options.isOptOn(check.checksRevocation))
         problems &= ~VX_CERT_STATUS_REVOKED;
     if (vxCertificateStrictCheck(options.session, &certificate, problems, check.keyUsage,
@@ -44,12 +45,15 @@ bool isRevoked(const VXCertificate& certificate)
     return true;
 }
 
-/// `checksRevocation` asks for the revocation check even without the strict ones.
+/// `checksRevocation` asks for the revocation check even without the strict ones. A certificate whose revocation
+/// could not be checked is used, with a warning.
 bool isUsable(const ZipOptions& options, const StrictCheck& check, bool checksRevocation,
               const VXCertificate& certificate)
 {
     if (checksRevocation && isRevoked(certificate))
         return false;
+    if (checksRevocation)
+        reportRevocationDoubts(certificate.check(), certificate.text());
     return !options.isOptOn(check.strict) || passes(options, check, certificate);
 }
 

@@ -17,6 +17,8 @@
 #include <new>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Modules = std::vector<std::shared_ptr<TokenModule>>;
@@ -30,6 +32,14 @@ void refuse(const std::string& path, const std::string& reason)
     g_refusals.push_back(VXString(path) + L" (" + VXString(reason) + L")");
 }
 
+/// Far more than a list of providers takes: a larger file is damaged, and is not read.
+bool isTooLarge(const std::string& path)
+{
+    constexpr off_t kLargestConfiguration = 1 << 20;
+    struct stat status = {};
+    return !path.empty() && stat(path.c_str(), &status) == 0 && status.st_size > kLargestConfiguration;
+}
+
 /// Empty when there is none. A module runs with the user's rights and sees the PIN, so nobody else may choose it.
 VXBuffer readConfiguration(VXSession& session)
 {
@@ -40,8 +50,8 @@ VXBuffer readConfiguration(VXSession& session)
             continue;
         const std::string path = vxNarrow(folder + L"/pkcs11.cfg");
         const TrustedFile file = vxCheckTrustedFile(path);
-        if (!file.refusal.empty()) {
-            refuse(path, file.refusal);
+        if (!file.refusal.empty() || isTooLarge(file.resolved)) {
+            refuse(path, file.refusal.empty() ? "it is larger than 1 MiB" : file.refusal);
             return {};
         }
         try {

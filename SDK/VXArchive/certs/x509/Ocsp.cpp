@@ -68,7 +68,7 @@ OcspAnswer readAnswer(OCSP_BASICRESP* response, OCSP_CERTID* id)
         return kUnknown;
     if (status == V_OCSP_CERTSTATUS_REVOKED)
         return {VX_CERT_STATUS_REVOKED, VXDate::convertASN1ToVXDate(revoked).getStdTime64()};
-    return status == V_OCSP_CERTSTATUS_GOOD ? OcspAnswer() : kUnknown;
+    return status == V_OCSP_CERTSTATUS_GOOD ? OcspAnswer{.vouched = true} : kUnknown;
 }
 
 } // namespace

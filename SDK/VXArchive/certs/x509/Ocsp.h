@@ -11,9 +11,11 @@ class VXSession;
 struct OcspAnswer {
     VXUINT32 status = 0; ///< VX_CERT_STATUS bits.
     std::time_t revokedSince = 0;
+    /// A responder said that the certificate is good. A certificate that names no responder has status 0 without it.
+    bool vouched = false;
 };
 
-/// Asks the responders that `certificate` names (RFC 6960), until one answers; a certificate that names none is good.
+/// Asks the responders that `certificate` names (RFC 6960), until one answers.
 /// An answer counts when it is current, is no replay, and is signed by the issuer or by a responder that the issuer
 /// appointed. `chain` and `trusted` serve to verify that.
 ///

@@ -111,7 +111,6 @@ VXUINT32 TrustStore::check(VXSession& session, X509* certificate, STACK_OF(X509)
     if (X509_verify_cert(context.get()) != 1)
         status |= VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_INVALID;
 
-    const VXUINT32 methods = session.getFlags();
     STACK_OF(X509)* chainStack = X509_STORE_CTX_get0_chain(context.get());
     const std::vector<X509*> chain = vxListX509(chainStack);
     for (std::size_t i = 0; i < chain.size(); ++i) {
@@ -122,36 +121,56 @@ VXUINT32 TrustStore::check(VXSession& session, X509* certificate, STACK_OF(X509)
             break;
         if (!isNestedIn(chain[i], chain[i + 1]))
             status |= VX_CERT_STATUS_NOT_TIME_NESTED;
-        if (methods & VX_SESSION_CRL)
-            status |= checkCRLs(chain[i], chain[i + 1], time);
-        if ((methods & VX_SESSION_OCSP) && !(status & (kUnsoundChain | VX_CERT_STATUS_REVOKED)))
-            status |= checkOCSP(session, chain[i], chain[i + 1], chainStack, time);
+        status |= checkRevocation(session, chain[i], chain[i + 1], chainStack, time,
+                                  !(status & (kUnsoundChain | VX_CERT_STATUS_REVOKED)));
     }
     return status;
 }
 
-VXUINT32 TrustStore::checkCRLs(X509* certificate, X509* issuer, std::time_t time) const
+VXUINT32 TrustStore::checkRevocation(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain,
+                                     std::time_t time, bool mayAsk)
+{
+    const VXUINT32 methods = session.getFlags();
+    const ListVerdict lists = methods & VX_SESSION_CRL ? checkCRLs(certificate, issuer, time) : ListVerdict::none;
+    if (lists == ListVerdict::revoked)
+        return VX_CERT_STATUS_REVOKED;
+    const OcspAnswer answer =
+        (methods & VX_SESSION_OCSP) && mayAsk ? checkOCSP(session, certificate, issuer, chain, time) : OcspAnswer();
+    if (answer.status & VX_CERT_STATUS_REVOKED)
+        return VX_CERT_STATUS_REVOKED;
+
+    // An out-of-date list is said even where the responder vouches; what it says is only doubt when nothing else
+    // answered.
+    const VXUINT32 outOfDate = lists == ListVerdict::expired ? VX_CERT_STATUS_REVOCATION_LIST_EXPIRED : 0;
+    if (lists == ListVerdict::current || answer.vouched)
+        return outOfDate;
+    return outOfDate | (outOfDate ? VX_CERT_STATUS_REVOCATION_UNKNOWN : 0) | answer.status;
+}
+
+TrustStore::ListVerdict TrustStore::checkCRLs(X509* certificate, X509* issuer, std::time_t time) const
 {
     constexpr int kListed = 1;
-    bool any = false;
-    bool current = false;
+    ListVerdict verdict = ListVerdict::none;
     for (const VXCRLPtr& each : m_crls) {
         X509_CRL* crl = X509CRLOpenSSL::handleOf(each);
         if (!vxHasIssued(issuer, crl))
             continue;
+        // A revocation stays in force when the list that says so is out of date.
         X509_REVOKED* entry = nullptr;
         if (X509_CRL_get0_by_cert(crl, &entry, certificate) == kListed &&
             isInForce(X509_REVOKED_get0_revocationDate(entry), time))
-            return VX_CERT_STATUS_REVOKED;
+            return ListVerdict::revoked;
         const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl);
-        any = true;
-        current = current || !nextUpdate || X509_cmp_time(nextUpdate, &time) > 0;
+        if (!nextUpdate || X509_cmp_time(nextUpdate, &time) > 0)
+            verdict = ListVerdict::current;
+        else if (verdict == ListVerdict::none)
+            verdict = ListVerdict::expired;
     }
-    return any && !current ? VX_CERT_STATUS_REVOCATION_UNKNOWN : 0;
+    return verdict;
 }
 
-VXUINT32 TrustStore::checkOCSP(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain,
-                               std::time_t time)
+OcspAnswer TrustStore::checkOCSP(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain,
+                                 std::time_t time)
 {
     const VXBuffer der = vxEncodeDER(certificate, i2d_X509);
     const std::string key(der.chars(), der.size());
@@ -159,7 +178,10 @@ VXUINT32 TrustStore::checkOCSP(VXSession& session, X509* certificate, X509* issu
     if (!m_answers.contains(key))
         m_answers[key] = vxAskOcspResponder(session, certificate, issuer, chain, m_store.get(), m_silentResponders);
     const OcspAnswer& answer = m_answers[key];
-    return answer.status == VX_CERT_STATUS_REVOKED && time < answer.revokedSince ? 0 : answer.status;
+    // What was signed before the revocation stays good.
+    if (answer.status == VX_CERT_STATUS_REVOKED && time < answer.revokedSince)
+        return {.vouched = true};
+    return answer;
 }
 
 VXCertificatePtr TrustStore::findIssuer(X509* certificate) const

@@ -12,7 +12,9 @@
 /// The authorities that a session believes, and what they have revoked. Thread-safe.
 ///
 /// A chain is trusted when it ends in a self-signed certificate of this store. A link is looked up in the CRLs at hand
-/// and at the OCSP responder that it names, as the session's flags say; having neither is no fault.
+/// and at the OCSP responder that it names, as the session's flags say; having neither is no fault. A link that a
+/// current CRL or a responder vouches for is checked; one for which the lists at hand are out of date, or the responder
+/// gave no answer, is not, and says so in its status without being taken as revoked.
 class TrustStore final : public VXInterface<TrustStore, VX_IID_TRUST_STORE> {
 public:
     static VXPtr<TrustStore> of(VXSession& session);
@@ -27,9 +29,20 @@ public:
     VXCertificatePtr findIssuer(X509* certificate) const;
 
 private:
+    /// What the CRLs at hand say of one certificate.
+    enum class ListVerdict {
+        none, ///< There is no CRL of its issuer.
+        current,
+        expired, ///< Every CRL of its issuer is past its next update.
+        revoked,
+    };
+
     void addAuthorities(const VXCertificateStore* store);
-    VXUINT32 checkCRLs(X509* certificate, X509* issuer, std::time_t time) const;
-    VXUINT32 checkOCSP(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain, std::time_t time);
+    /// The revocation bits of one link. Without `mayAsk` no responder is asked.
+    VXUINT32 checkRevocation(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain,
+                             std::time_t time, bool mayAsk);
+    ListVerdict checkCRLs(X509* certificate, X509* issuer, std::time_t time) const;
+    OcspAnswer checkOCSP(VXSession& session, X509* certificate, X509* issuer, STACK_OF(X509) * chain, std::time_t time);
 
     AutoClose<X509_STORE, X509_STORE_free> m_store;
     VXCertificateList m_authorities;

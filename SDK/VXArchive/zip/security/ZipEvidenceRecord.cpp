@@ -15,8 +15,7 @@ constexpr VXBYTE kVersion[] = {1};
 constexpr VXBYTE kReducedHashTreeTag = DER_CONTEXT + 2;
 
 /// What may be unknown about an authority without spoiling its word.
-constexpr VXUINT32 kTolerated =
-    VX_CERT_STATUS_REVOCATION_UNKNOWN | VX_CERT_STATUS_REVOCATION_OFFLINE | VX_CERT_STATUS_NOT_TIME_NESTED;
+constexpr VXUINT32 kTolerated = VX_CERT_STATUS_REVOCATION_DOUBTS | VX_CERT_STATUS_NOT_TIME_NESTED;
 
 std::vector<VXBuffer> sorted(std::vector<VXBuffer> digests)
 {
