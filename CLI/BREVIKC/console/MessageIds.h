@@ -154,4 +154,5 @@ enum MessageId : VXUINT32 {
     WARN_SETTINGS_UNREADABLE = kWarningBase + 104,
     WARN_FILE_SHRANK = kWarningBase + 105,
     WARN_SFX_IN_ONE_PIECE = kWarningBase + 106,
+    WARN_FILE_TYPE_NOT_SELECTED = kWarningBase + 107,
 };

@@ -156,6 +156,7 @@ constexpr CodeText kMessages[] = {
     {WARN_SETTINGS_UNREADABLE, L"Cannot read settings file: %1!s!"},
     {WARN_FILE_SHRANK, L"File shrank while it was read, the rest was padded with zeros: %1!s!"},
     {WARN_SFX_IN_ONE_PIECE, L"Self-extractor %1!s! cannot be split or spanned; the archive is written in one piece."},
+    {WARN_FILE_TYPE_NOT_SELECTED, L"File type not selected: %1!s! (-filetype=%2!s! takes it)"},
 };
 
 } // namespace
