@@ -628,6 +628,28 @@ def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     assert sorted(os.listdir(work / "out")) == ["last", "one.txt", "sub"]
 
 
+def entries_of(peer, archive):
+    listing = peer("tar", "tf", archive).out if archive.endswith(".tar") else peer("zipinfo", "-1", archive).out
+    return sorted(listing.split())
+
+
+@pytest.mark.parametrize("make", [["zip", "-q", "p.zip"], ["tar", "cf", "p.tar", "--no-recursion"]], ids=["zip", "tar"])
+@pytest.mark.parametrize("name", ["empty/", "empty"])
+def test_a_folder_entry_is_found_by_its_exact_name(brevikc, peer, work, make, name):
+    (work / "empty").mkdir()
+    (work / "full").mkdir()
+    (work / "full/f").write_text("f")
+    peer(*make, "empty", "full/f")
+    archive = make[2]
+    assert re.search(r"\s0755  empty/\n", brevikc("-view", archive, name).out)
+    brevikc("-extract", archive, "out/", name)
+    assert [path.name for path in (work / "out").iterdir()] == ["empty"] and (work / "out/empty").is_dir()
+    # A folder that has no entry of its own is not one to find.
+    assert "(W8) Warning! Cannot open file: full" in brevikc("-view", archive, "full", status=9).err
+    brevikc("-delete", archive, name)
+    assert entries_of(peer, archive) == ["full/f"]
+
+
 @pytest.mark.parametrize(
     "answers, status, files",
     [

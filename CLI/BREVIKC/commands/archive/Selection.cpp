@@ -5,6 +5,7 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/Report.h"
 #include "engine/ItemRange.h"
+#include "model/ItemPath.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item)
         return true;
     VXStat stat;
     stat.setUsageMask(fieldsJudgedBy(filter->getUsageMask()));
-    item.getStat(stat, filter->getUsageMask() & VX_FILTER_USAGE_PATTERNS ? VX_ITEM_STAT_FULL_NAME : 0, nullptr);
+    const bool judgesName = (filter->getUsageMask() & VX_FILTER_USAGE_PATTERNS) != 0;
+    item.getStat(stat, judgesName ? VX_ITEM_STAT_FULL_NAME : 0, nullptr);
+    if (judgesName)
+        vxTrimSelectedName(item, stat.getName());
     return filter->isMatch(stat);
 }
 
