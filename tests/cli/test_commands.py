@@ -643,7 +643,10 @@ def test_a_folder_entry_is_found_by_its_exact_name(brevikc, peer, work, make, na
     archive = make[2]
     assert re.search(r"\s0755  empty/\n", brevikc("-view", archive, name).out)
     brevikc("-extract", archive, "out/", name)
-    assert [path.name for path in (work / "out").iterdir()] == ["empty"] and (work / "out/empty").is_dir()
+    # Read as it comes, the archive is judged entry by entry.
+    brevikc("-extract", "-", "piped/", name, input=(work / archive).read_bytes())
+    for out in ("out", "piped"):
+        assert [path.name for path in (work / out).iterdir()] == ["empty"] and (work / out / "empty").is_dir()
     # A folder that has no entry of its own is not one to find.
     assert "(W8) Warning! Cannot open file: full" in brevikc("-view", archive, "full", status=9).err
     brevikc("-delete", archive, name)

@@ -98,7 +98,14 @@ bool ZipFile::examineStream(Source& source)
     if (source.path == kStandardStream && source.exists && modifies)
         failCommand(ERR_CANNOT_CREATE_ARCHIVE, source.path);
 
-    m_stream = openStreamArchive(m_options, source.path, modifies ? StreamAccess::write : StreamAccess::read);
+    // A stream has no end to look at, and "-" no extension: unless the user says which, its first bytes tell.
+    const bool isTypeGiven =
+        m_options.isOptionSpecified(OPT_ARCHIVETYPE) || vxDetectArchiveFileExt(source.path) != VX_ARCHIVE_TYPE_UNKNOWN;
+    VX_ARCHIVE_TYPE detected = VX_ARCHIVE_TYPE_UNKNOWN;
+    m_stream = openStreamArchive(m_options, source.path, modifies ? StreamAccess::write : StreamAccess::read,
+                                 modifies || isTypeGiven ? nullptr : &detected);
+    if (detected != VX_ARCHIVE_TYPE_UNKNOWN)
+        m_type = detected;
     printHeader(source.path, source.exists);
     attachReporter(source.path, m_type);
     return m_stream || refuse(modifies ? ERR_CANNOT_OPEN_FOR_WRITE : ERR_CANNOT_OPEN, source.path);
