@@ -99,6 +99,19 @@ def test_a_named_file_of_a_type_not_selected_is_named_with_the_type_that_takes_i
         assert [path.name for path in (work / "out").iterdir()] == ["b.txt.zip"]
 
 
+@pytest.mark.parametrize(
+    "command", [["-extract", "-overwrite=all", "*.zip", "out/"], ["-test", "*.zip"], ["-view", "*.zip"]]
+)
+def test_each_of_several_archives_that_lacks_a_name_is_named(brevikc, work, command):
+    brevikc("-add", "a.zip", "b.txt", "c.txt")
+    brevikc("-add", "z.zip", "c.txt")
+    assert "(W8)" not in brevikc(*command, "c.txt").err
+    said = "".join(brevikc(*command, "c.txt", "b.txt", status=1).err.split())
+    assert said.count("(W8)") == 1 and "".join(f"Cannot open file: b.txt (not in {work / 'z.zip'})".split()) in said
+    if "out/" in command:
+        assert sorted(path.name for path in (work / "out").iterdir()) == ["b.txt", "c.txt"]
+
+
 def test_a_named_link_that_leads_nowhere_is_stored_as_a_pattern_stores_it(brevikc, work):
     stored = []
     for name, source in (("named.zip", "dangling"), ("found.zip", "dang*")):

@@ -2,6 +2,7 @@
 
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/Report.h"
 #include "engine/ItemRange.h"
@@ -33,18 +34,21 @@ VXUINT16 fieldsJudgedBy(VXUINT32 usage)
 
 VXItemFilter* getSelection(ZipOptions& options)
 {
+    // Each archive is judged on its own: a name that one of several archives holds may be missing from the next.
+    options.filter->setIncludePattern(nullptr);
     for (const VXString& name : options.fileSpecs)
         options.filter->addIncludePattern(name);
     return options.filter;
 }
 
-void reportUnselectedNames(const ZipOptions& options)
+void reportUnselectedNames(const ZipOptions& options, const VXString& archive)
 {
     if (!options.filter)
         return;
+    const bool isOneOfSeveral = hasWildCard(options.archiveName.view());
     for (const VXString& name : options.fileSpecs) {
         if (!options.filter->hasMatched(name))
-            reportWarning(WARN_CANNOT_OPEN, name);
+            reportWarning(WARN_CANNOT_OPEN, isOneOfSeveral ? name + L" (not in " + archive + L")" : name);
     }
 }
 

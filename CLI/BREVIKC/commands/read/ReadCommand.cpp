@@ -94,7 +94,7 @@ void ReadCommand::listNames(const VXString& path)
         return;
     m_zip.nameList().open();
     forEachSelectedItem(m_zip, [&](const VXArchiveItem& item) { m_zip.nameList().write(item.getPath()); });
-    reportUnselectedNames(m_options);
+    reportUnselectedNames(m_options, path);
 }
 
 void ReadCommand::processExtractView(const VXString& path, unsigned depth)
@@ -114,7 +114,7 @@ void ReadCommand::processExtractView(const VXString& path, unsigned depth)
         printComment(comment);
         printNewLine();
     }
-    reportUnselectedNames(m_options);
+    reportUnselectedNames(m_options, path);
     if (count == 0)
         reportError(ERR_NO_FILES_PROCESSED);
     else if (m_options.command == CMD_EXTRACT)
