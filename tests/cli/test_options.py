@@ -164,7 +164,7 @@ def test_a_damaged_settings_file_is_named_and_its_settings_are_not_taken_for_giv
     assert not strongly_encrypted(work / "damaged.zip")
 
 
-@pytest.mark.parametrize("how", ["cut", "random", "deep"])
+@pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device"])
 def test_a_damaged_group_file_is_named(brevikc, home, how):
     (home / "group.xml").write_text('<brevik><groups version="1"></groups></brevik>\n')
     assert "(W" not in brevikc("-grouplist").err
