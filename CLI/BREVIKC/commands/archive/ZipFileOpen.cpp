@@ -15,6 +15,11 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXZip.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 constexpr VXUINT32 kVersionNumberMask = 0xFF;
@@ -49,6 +54,7 @@ bool ZipFile::openArchive(const VXString& path, Origin origin)
     closeArchive();
     m_type = m_name.type;
     m_isStream = isStreamArchive(path);
+    checkFolderWritable(path);
     holdAgainstOtherRuns(path);
     Source source{path};
     if (!(m_isStream ? examineStream(source) : examineFile(source)) || !load(source))
@@ -88,6 +94,18 @@ void ZipFile::holdAgainstOtherRuns(const VXString& path)
         m_lock.reset();
         m_lock = ChangeLock::acquire(path, waitingForOtherRun(path));
     }
+}
+
+/// The archive is written anew beside its place and then takes its name, which needs a folder that can be written.
+/// Found out only then, it would cost all the work before.
+void ZipFile::checkFolderWritable(const VXString& path) const
+{
+    const bool writes = m_options.isModifyCommand() && !m_options.preview && !m_options.isOptionSpecified(OPT_LISTFILE);
+    const VXString folder = getFolderOf(path.view());
+    if (!writes || m_isStream || access(vxNarrow(folder.isEmpty() ? L"." : folder).c_str(), W_OK | X_OK) == 0 ||
+        errno == ENOENT)
+        return;
+    failCommand(ERR_CANNOT_CREATE_ARCHIVE, path + L" (" + VXString(std::strerror(errno)) + L")");
 }
 
 bool ZipFile::examineStream(Source& source)

@@ -116,7 +116,14 @@ void ZipSyntax::failIf(VXUINT32 status, const Argument& argument)
     if (status == 0)
         return;
     printBanner();
-    reportError(status, VXString(argument.maskedText().substr(1)));
+    VXString shown(argument.maskedText().substr(1));
+    // The name may be the beginning of several, or the value may be, where it names an option, as for Help.
+    OptionId id = CMD_NONE;
+    const bool isNameAmbiguous = searchOption(argument.text + 1, id) == ERR_AMBIGUOUS_OPTION;
+    const char* const ambiguous = isNameAmbiguous ? argument.text + 1 : argument.value();
+    if (status == ERR_AMBIGUOUS_OPTION && ambiguous)
+        shown += L" (" + listOptionsBeginning(ambiguous) + L")";
+    reportError(status, shown);
 }
 
 void ZipSyntax::processKind(VXUINT32 kind)
