@@ -2,9 +2,9 @@
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/CodeTable.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
-#include "BREVIKC/console/CodeTable.h"
 #include "engine/ArchiveFiles.h"
 #include "fs/FileSystem.h"
 

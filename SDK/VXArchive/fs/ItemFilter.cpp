@@ -38,7 +38,6 @@ VXUINT32 vxFileTypeOfMode(VXUINT32 mode)
     }
 }
 
-
 VXItemFilterPtr vxCreateItemFilter()
 {
     return ItemFilter::create();
