@@ -60,7 +60,7 @@ UNKNOWN = "Unknown or illegal sub-option - "
     [
         ("-bogus", 4, "Unknown or illegal option - bogus"),
         ("--help", 4, "Unknown or illegal option - -help"),
-        ("-def", 2, "Ambiguous option or command specified - def"),
+        ("-def", 2, "Ambiguous option or command specified - def (Default, Deflate64)"),
         ("-archivetype=t", 3, "Ambiguous sub-option specified - archivetype=t"),
         ("-span=4g", 5, UNKNOWN + "span=4g"),
         ("-span=65536,force", 5, UNKNOWN + "span=65536,force"),

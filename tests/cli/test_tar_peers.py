@@ -243,3 +243,9 @@ def test_an_archive_on_standard_input_is_told_by_its_first_bytes(brevikc, peer, 
 def test_a_single_compressed_file_on_standard_input_is_no_tar(brevikc, work, compress):
     data = b"not a tar header at all\n" * 100
     assert brevikc("-console", "-silent", "-", input=compress(data)).data == data
+
+
+def test_an_empty_tar_on_standard_input_reads_as_the_file_does(brevikc, peer, work):
+    peer("tar", "cf", "empty.tar", "-T", "/dev/null")
+    for source, piped in (("empty.tar", b""), ("-", (work / "empty.tar").read_bytes())):
+        assert "(E9) No file(s) were processed" in brevikc("-view", source, input=piped, status=9).err

@@ -63,8 +63,9 @@ public:
             const std::size_t had = m_start.size();
             m_start.resize(size);
             m_start.resize(had + vxReadFully(&inner(), m_start.data() + had, size - had));
-            type = vxDetectArchiveStart(session, m_start);
-            if (type != VX_ARCHIVE_TYPE_BZIP2 || m_start.size() < size)
+            const bool isWhole = m_start.size() < size;
+            type = vxDetectArchiveStart(session, m_start, isWhole);
+            if (type != VX_ARCHIVE_TYPE_BZIP2 || isWhole)
                 break;
         }
         return type;

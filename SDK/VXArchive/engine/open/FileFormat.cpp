@@ -349,13 +349,17 @@ VX_ARCHIVE_TYPE vxDetectArchiveFileEx2(VXSession*, VXCSTR fileName, VXStream* st
     return type;
 }
 
-VX_ARCHIVE_TYPE vxDetectArchiveStart(VXSession* session, VXBytes start)
+VX_ARCHIVE_TYPE vxDetectArchiveStart(VXSession* session, VXBytes start, bool isWhole)
 {
     if (start.empty())
         return VX_ARCHIVE_TYPE_UNKNOWN;
     const VX_ARCHIVE_TYPE type = FileFormat(MemoryStream::createForReading(start), false).getFormat(nullptr);
     if (type == VX_ARCHIVE_TYPE_ZIP_LOCAL)
         return VX_ARCHIVE_TYPE_ZIP;
+    // Zeros make an empty tar only when the start is all there is: a device such as /dev/zero never runs dry.
+    if (type == VX_ARCHIVE_TYPE_TAR && !isWhole &&
+        !vxIsTarHeader(start.first(std::min<std::size_t>(start.size(), VX_TAR_HEADER_SIZE))))
+        return VX_ARCHIVE_TYPE_UNKNOWN;
     if (type != VX_ARCHIVE_TYPE_GZIP && type != VX_ARCHIVE_TYPE_BZIP2)
         return type;
 
