@@ -16,8 +16,10 @@ namespace {
 VXUINT32 wipe(ZipFile& zip, VXCSTR file)
 {
     try {
-        const bool removed = vxFileWipe(zip.context(), nullptr, nullptr, file, zip.options().getFileWipe());
-        return removed ? VX_S_OK : FileSystem::lookupError(errno);
+        if (vxFileWipe(zip.context(), nullptr, nullptr, file, zip.options().getFileWipe()))
+            return VX_S_OK;
+        const VXUINT32 status = FileSystem::lookupError(errno);
+        return status != VX_S_OK ? status : VX_E_FAIL;
     } catch (const VXException& failure) {
         stopIfAborted();
         return failure.getStatus();

@@ -101,11 +101,12 @@ void ZipFile::holdAgainstOtherRuns(const VXString& path)
 void ZipFile::checkFolderWritable(const VXString& path) const
 {
     const bool writes = m_options.isModifyCommand() && !m_options.preview && !m_options.isOptionSpecified(OPT_LISTFILE);
-    const VXString folder = getFolderOf(path.view());
-    if (!writes || m_isStream || access(vxNarrow(folder.isEmpty() ? L"." : folder).c_str(), W_OK | X_OK) == 0 ||
-        errno == ENOENT)
+    if (!writes || m_isStream)
         return;
-    failCommand(ERR_CANNOT_CREATE_ARCHIVE, path + L" (" + VXString(std::strerror(errno)) + L")");
+    const VXString folder = getFolderOf(path.view());
+    // A folder that is not there is refused as before, when the archive is made.
+    if (access(vxNarrow(folder.isEmpty() ? VXString(L".") : folder).c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, path + L" (" + VXString(std::strerror(errno)) + L")");
 }
 
 bool ZipFile::examineStream(Source& source)

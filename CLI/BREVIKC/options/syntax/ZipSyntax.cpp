@@ -117,12 +117,13 @@ void ZipSyntax::failIf(VXUINT32 status, const Argument& argument)
         return;
     printBanner();
     VXString shown(argument.maskedText().substr(1));
-    // The name may be the beginning of several, or the value may be, where it names an option, as for Help.
-    OptionId id = CMD_NONE;
-    const bool isNameAmbiguous = searchOption(argument.text + 1, id) == ERR_AMBIGUOUS_OPTION;
-    const char* const ambiguous = isNameAmbiguous ? argument.text + 1 : argument.value();
-    if (status == ERR_AMBIGUOUS_OPTION && ambiguous)
-        shown += L" (" + listOptionsBeginning(ambiguous) + L")";
+    if (status == ERR_AMBIGUOUS_OPTION) {
+        // The name may begin several, or else the value, where it names an option, as for Help.
+        OptionId id = CMD_NONE;
+        const bool isNameAmbiguous = searchOption(argument.text + 1, id) == ERR_AMBIGUOUS_OPTION;
+        if (const char* ambiguous = isNameAmbiguous ? argument.text + 1 : argument.value())
+            shown += L" (" + listOptionsBeginning(ambiguous) + L")";
+    }
     reportError(status, shown);
 }
 
