@@ -31,8 +31,12 @@ std::optional<VXSimpleSecureBuffer> askTwice(const std::string& prompt)
         if (!first || first->isEmpty())
             return first;
         printLine("Re-enter passphrase for verification");
+        // A confirmation that is empty or never comes confirms nothing: a key sealed with a mistyped passphrase would
+        // be lost.
         const std::optional<VXSimpleSecureBuffer> second = getHiddenLine(prompt);
-        if (!second || second->isEmpty() || *second == *first)
+        if (!second)
+            return second;
+        if (*second == *first)
             return first;
         printLine("Passphrases don't match!  Please try again");
     }

@@ -185,6 +185,15 @@ def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, fille
     tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
 
 
+@pytest.mark.parametrize("typed", ["word\n\n", "word\n"], ids=["empty", "input ended"])
+def test_a_new_passphrase_stands_only_once_it_is_confirmed(filled, work, peer, typed):
+    refused = filled("-export", "-passin", "at-rest", "Ann", "a.pfx", input=typed, status=FAILED)
+    assert "Failed to export certificate and private key!" in refused and not (work / "a.pfx").exists()
+    assert ("Passphrases don't match!" in refused) == typed.endswith("\n\n")
+    filled("-export", "-passin", "at-rest", "Ann", "a.pfx", input=typed.rstrip("\n") + "\nword\nword\n")
+    assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", "a.pfx", "-passin", "pass:word", "-nodes").out
+
+
 @pytest.mark.parametrize("arguments", ["-list", "-list -v -pemout", "-view ann.pem"])
 def test_a_listing_that_cannot_be_written_fails(filled, vxcerttool, work, arguments):
     with open("/dev/full", "wb") as full:

@@ -205,6 +205,33 @@ def test_a_failure_has_its_status_and_changes_nothing(brevikc, work, line, statu
 
 
 @pytest.mark.parametrize(
+    "line, status, said",
+    [
+        ("-extract a.zip f/", 7, "(E7) Can't create: f/ (Not a directory)"),
+        ("-extract a.zip f/deeper/", 7, "(E7) Can't create: f/deeper/ (Not a directory)"),
+        ("-ex a.zip", 2, "(E2) Ambiguous option or command specified - ex (Exclude, Extract)"),
+        ("-d a.zip", 2, "(E2) Ambiguous option or command specified - d (Decode, Default, Deflate64, Delete, "
+                        "Directories)"),
+        ("-help=ex", 2, "(E2) Ambiguous option or command specified - help=ex (Exclude, Extract)"),
+        # Before any work: the new archive takes its name in that folder.
+        ("-add shut/a.zip f", 14, "(E14) Can't create archive: shut/a.zip (Permission denied)"),
+        ("-add shut/new.tgz f", 14, "(E14) Can't create archive: shut/new.tgz (Permission denied)"),
+        ("-add -move m.zip shut/kept", 1, "(W9) Warning! Could not delete file: shut/kept (File: access denied)"),
+    ],
+)
+def test_a_message_names_what_failed_and_why(brevikc, work, line, status, said):
+    (work / "shut").mkdir()
+    (work / "shut/kept").write_text("kept")
+    (work / "shut/a.zip").write_bytes((work / "a.zip").read_bytes())
+    (work / "shut/a.zip").chmod(0o666)
+    (work / "shut").chmod(0o555)
+    result = brevikc(*line.split(), status=status)
+    assert "".join(said.split()) in "".join(result.err.split())
+    assert "Adding" not in result.out or "-move" in line
+    assert (work / "shut/a.zip").read_bytes() == (work / "a.zip").read_bytes() and (work / "shut/kept").exists()
+
+
+@pytest.mark.parametrize(
     "line, status, shown",
     [
         ("-version", 14, r"\(brevikc\): 14\.50\.1217\nProduct Version: 14\.50\.0010"),
@@ -686,6 +713,31 @@ def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):
     assert sorted(os.listdir(work / "out")) == ["last", "one.txt", "sub"]
 
 
+def entries_of(peer, archive):
+    listing = peer("tar", "tf", archive).out if archive.endswith(".tar") else peer("zipinfo", "-1", archive).out
+    return sorted(listing.split())
+
+
+@pytest.mark.parametrize("make", [["zip", "-q", "p.zip"], ["tar", "cf", "p.tar", "--no-recursion"]], ids=["zip", "tar"])
+@pytest.mark.parametrize("name", ["empty/", "empty"])
+def test_a_folder_entry_is_found_by_its_exact_name(brevikc, peer, work, make, name):
+    (work / "empty").mkdir()
+    (work / "full").mkdir()
+    (work / "full/f").write_text("f")
+    peer(*make, "empty", "full/f")
+    archive = make[2]
+    assert re.search(r"\s0755  empty/\n", brevikc("-view", archive, name).out)
+    brevikc("-extract", archive, "out/", name)
+    # Read as it comes, the archive is judged entry by entry.
+    brevikc("-extract", "-", "piped/", name, input=(work / archive).read_bytes())
+    for out in ("out", "piped"):
+        assert [path.name for path in (work / out).iterdir()] == ["empty"] and (work / out / "empty").is_dir()
+    # A folder that has no entry of its own is not one to find.
+    assert "(W8) Warning! Cannot open file: full" in brevikc("-view", archive, "full", status=9).err
+    brevikc("-delete", archive, name)
+    assert entries_of(peer, archive) == ["full/f"]
+
+
 @pytest.mark.parametrize(
     "answers, status, files",
     [
@@ -1102,7 +1154,8 @@ class TestArchiveEach:
 
     def test_a_file_that_cannot_be_moved_is_reported(self, brevikc, sources):
         (sources / "a").chmod(0o555)
-        assert "Could not delete" in brevikc("-add", "-archiveeach=out", "-move", "src/a/same", status=1).err
+        said = "".join(brevikc("-add", "-archiveeach=out", "-move", "src/a/same", status=1).err.split())
+        assert "Couldnotdeletefile:" in said and "/src/a/same(File:accessdenied)" in said
 
     def test_hidden_names_are_numbered(self, brevikc, work, sources):
         (work / "out").mkdir()

@@ -133,6 +133,25 @@ def test_end_of_input_at_the_passphrase_prompt_ends_the_run(terminal, work):
     assert not (work / "a.zip").exists()
 
 
+def test_an_empty_confirmation_is_a_mismatch_and_keeps_the_encryption(terminal, work, peer, brevikc):
+    shell = terminal("-add", "-passphrase", "a.zip", "f")
+    shell.read_until("Passphrase? ")
+    shell.type("longenough1\r")
+    shell.read_until("Passphrase? ")
+    shell.type("\r")
+    shell.read_until("Passphrases don't match!")
+    for _ in range(2):
+        shell.read_until("Passphrase? ")
+        shell.type("longenough2\r")
+    assert shell.finish() == 0
+    assert "Empty passphrase" not in shell.screen.decode(errors="replace")
+    assert peer("unzip", "-P", "longenough2", "-p", "a.zip", "f").out == "some text\n"
+    # On a pipe the question is put again, and meets the end of the input: nothing is written.
+    result = brevikc("-add", "-passphrase", "b.zip", "f", input="longenough1\n\n", status=255)
+    assert "Passphrases don't match!" in result.text and "Empty passphrase" not in result.text
+    assert not (work / "b.zip").exists()
+
+
 def test_paging_waits_for_a_key_and_escape_ends_it(terminal, work):
     (work / "many").mkdir()
     for index in range(60):

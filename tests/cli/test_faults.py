@@ -649,7 +649,8 @@ def test_a_file_that_shrinks_while_it_is_added_is_named(brevikc, work, tmp_path,
     os.truncate(work / "v", kept)
     status, text = finish(run)
     shown = " ".join(text.split())
-    assert status == 1 and "(W9) Warning! Could not delete file: v" in shown, text
+    assert status == 1 and "(W9) Warning! Could not delete file: v (it changed after it was read)" in shown, text
+    assert "Move finished; files left in place: 1" in shown, text
     assert (work / "v").read_bytes() == data[:kept]
     if padded:
         assert "(W105) Warning! File shrank while it was read, the rest was padded with zeros: v" in shown, text

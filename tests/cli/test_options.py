@@ -60,7 +60,7 @@ UNKNOWN = "Unknown or illegal sub-option - "
     [
         ("-bogus", 4, "Unknown or illegal option - bogus"),
         ("--help", 4, "Unknown or illegal option - -help"),
-        ("-def", 2, "Ambiguous option or command specified - def"),
+        ("-def", 2, "Ambiguous option or command specified - def (Default, Deflate64)"),
         ("-archivetype=t", 3, "Ambiguous sub-option specified - archivetype=t"),
         ("-span=4g", 5, UNKNOWN + "span=4g"),
         ("-span=65536,force", 5, UNKNOWN + "span=65536,force"),
@@ -168,7 +168,7 @@ def test_a_damaged_settings_file_is_named_and_its_settings_are_not_taken_for_giv
     assert not strongly_encrypted(work / "damaged.zip")
 
 
-@pytest.mark.parametrize("how", ["cut", "random", "deep", "huge"])
+@pytest.mark.parametrize("how", ["cut", "random", "empty", "deep", "device", "huge"])
 def test_a_damaged_group_file_is_named(brevikc, home, how):
     (home / "group.xml").write_text('<brevik><groups version="1"></groups></brevik>\n')
     assert "(W" not in brevikc("-grouplist").err

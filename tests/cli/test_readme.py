@@ -66,3 +66,16 @@ def test_a_log_that_is_still_written_is_moved_as_the_readme_says_without_losing_
     moved = zipfile.ZipFile(work / "logs.zip").read("app.log.1").decode()
     assert not (work / "app.log.1").exists()
     assert moved + (work / "app.log").read_text() == "".join(written)
+
+
+def test_a_job_that_finds_no_files_moves_nothing_only_with_xargs_r_as_the_readme_says(brevikc, peer, work):
+    assert "find … | xargs -r brevikc -add -move backup.zip" in " ".join((ROOT / "README.md").read_text().split())
+    (work / "found").mkdir()
+    for name in ("a.txt", "b.txt"):
+        (work / name).write_text(name)
+    job = f"find found -type f | xargs {{}} {shlex.join(brevikc.argv('-add', '-move', 'backup.zip'))}"
+    peer("sh", "-c", job.format("-r"))
+    assert not (work / "backup.zip").exists() and (work / "a.txt").exists()
+    peer("sh", "-c", job.format(""))
+    assert sorted(zipfile.ZipFile(work / "backup.zip").namelist()) == ["a.txt", "b.txt"]
+    assert not (work / "a.txt").exists() and not (work / "b.txt").exists()

@@ -103,6 +103,27 @@ def test_the_self_extractor_asks_for_the_passphrase(brevikc, peer, work, tmp_pat
         assert f"Failed: {name}: " in result.err and path.read_bytes() != (work / name).read_bytes(), result.text
 
 
+@pytest.mark.parametrize(
+    "options, question",
+    [([], "Overwrite tree/"), (["-passphrase=long enough"], "Passphrase for tree/")],
+    ids=["overwrite", "passphrase"],
+)
+def test_the_self_extractor_stops_at_the_first_question_that_the_input_cannot_answer(
+    brevikc, peer, work, tmp_path, tree, options, question
+):
+    brevikc("-add", "-directories", "-sfx", *options, "x", "tree/*")
+    folder = tmp_path / "again"
+    folder.mkdir()
+    if not options:
+        peer(work / "x.exe", cwd=folder)
+        (folder / "tree/top").write_bytes(b"changed since")
+    before = files_of(folder)
+    # As under cron: standard input at its end from the start.
+    result = peer(work / "x.exe", cwd=folder, status=255)
+    assert result.err.count(question) == 1 and result.err.endswith("End of input where an answer was needed\n")
+    assert files_of(folder) == before
+
+
 def test_the_self_extractor_writes_nowhere_but_below_its_folder(brevikc, work, tmp_path, run_in_empty_folder):
     link = zipfile.ZipInfo("link")
     link.create_system, link.external_attr = 3, 0o120777 << 16

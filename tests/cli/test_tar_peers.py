@@ -1,5 +1,6 @@
 """Tar archives as other programs write them: a record about entries is never an entry, and what a header says holds."""
 
+import bz2
 import gzip
 import os
 
@@ -215,3 +216,39 @@ def test_gzip_leaves_out_a_date_before_1970_that_its_field_cannot_hold(brevikc, 
     # The field is unsigned, and 0 says that there is no date; a wrapped one would say 2096.
     assert {file: int.from_bytes((work / f"{file}.gz").read_bytes()[4:8], "little") for file in FILE_DATES} == {
         "epoch": 0, "before": 0, "after": FILE_DATES["after"]}
+
+
+# How a peer writes each kind to standard output, with no name that could tell what it is.
+PIPED = {
+    "tar": ["tar", "cf", "-", "t"],
+    "tgz": ["tar", "czf", "-", "t"],
+    "tbz": ["tar", "cjf", "-", "t"],
+    "bsdtar pax": ["bsdtar", "--format=pax", "-cf", "-", "t"],
+    "zip": ["zip", "-qr", "-", "t"],
+}
+
+
+@pytest.mark.parametrize("kind", PIPED)
+def test_an_archive_on_standard_input_is_told_by_its_first_bytes(brevikc, peer, work, kind):
+    (work / "t/sub").mkdir(parents=True)
+    (work / "t/a").write_bytes(b"a\n")
+    # Bzip2 expands nothing before a block is whole, and one block of this takes more than the first look.
+    (work / "t/sub/big").write_bytes(os.urandom(300_000) * 3)
+    piped = peer(*PIPED[kind]).data
+    brevikc("-extract", "-directories", "-", "out/", input=piped)
+    assert (work / "out/t/a").read_bytes() == b"a\n" and (work / "out/t/sub/big").read_bytes() == (work / "t/sub/big").read_bytes()
+    assert "Testing: t/a" in brevikc("-test", "-", input=piped).out
+    assert " t/sub/big\n" in brevikc("-view", "-", input=piped).out
+    assert brevikc("-console", "-silent", "-", "t/a", input=piped).data == b"a\n"
+
+
+@pytest.mark.parametrize("compress", [gzip.compress, bz2.compress], ids=["gzip", "bzip2"])
+def test_a_single_compressed_file_on_standard_input_is_no_tar(brevikc, work, compress):
+    data = b"not a tar header at all\n" * 100
+    assert brevikc("-console", "-silent", "-", input=compress(data)).data == data
+
+
+def test_an_empty_tar_on_standard_input_reads_as_the_file_does(brevikc, peer, work):
+    peer("tar", "cf", "empty.tar", "-T", "/dev/null")
+    for source, piped in (("empty.tar", b""), ("-", (work / "empty.tar").read_bytes())):
+        assert "(E9) No file(s) were processed" in brevikc("-view", source, input=piped, status=9).err

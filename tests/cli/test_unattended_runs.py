@@ -70,6 +70,48 @@ def test_each_named_source_that_finds_nothing_is_named(brevikc, work, line, stat
         assert [path.name for path in (work / "out").iterdir()] == ["b.txt.zip"]
 
 
+@pytest.mark.parametrize(
+    "line, status, named, stored",
+    [
+        ("-add m.zip .env lnk .lnk b.txt", 1, [".env hidden", "lnk slink", ".lnk hidden,slink"], ["b.txt"]),
+        ("-add m.zip .env", 8, [".env hidden"], None),
+        ("-add m.zip @types b.txt", 1, [".env hidden"], ["b.txt"]),
+        ("-add -filetype=hidden m.tgz .env lnk", 1, ["lnk slink"], [".env"]),
+        ("-add -archiveeach=out .env b.txt", 1, [".env hidden"], None),
+        # A pattern asks for what the file types select, and is not a name.
+        ("-add m.zip .e* b.txt", 0, [], ["b.txt"]),
+    ],
+)
+def test_a_named_file_of_a_type_not_selected_is_named_with_the_type_that_takes_it(
+    brevikc, work, line, status, named, stored
+):
+    (work / ".env").write_text("KEY=1\n")
+    (work / "lnk").symlink_to("b.txt")
+    (work / ".lnk").symlink_to("b.txt")
+    (work / "types").write_text(".env\n")
+    words = line.split()
+    said = " ".join(brevikc(*words, status=status).err.split())
+    found = re.findall(r"\(W109\) Warning! File type not selected: (\S+) \(-filetype=(\S+) takes it\)", said)
+    assert [" ".join(each) for each in found] == named
+    if stored is not None:
+        assert names_in(work / next(word for word in words if word.startswith("m."))) == stored
+    if "-archiveeach=out" in words:
+        assert [path.name for path in (work / "out").iterdir()] == ["b.txt.zip"]
+
+
+@pytest.mark.parametrize(
+    "command", [["-extract", "-overwrite=all", "*.zip", "out/"], ["-test", "*.zip"], ["-view", "*.zip"]]
+)
+def test_each_of_several_archives_that_lacks_a_name_is_named(brevikc, work, command):
+    brevikc("-add", "a.zip", "b.txt", "c.txt")
+    brevikc("-add", "z.zip", "c.txt")
+    assert "(W8)" not in brevikc(*command, "c.txt").err
+    said = "".join(brevikc(*command, "c.txt", "b.txt", status=1).err.split())
+    assert said.count("(W8)") == 1 and "".join(f"Cannot open file: b.txt (not in {work / 'z.zip'})".split()) in said
+    if "out/" in command:
+        assert sorted(path.name for path in (work / "out").iterdir()) == ["b.txt", "c.txt"]
+
+
 def test_a_named_link_that_leads_nowhere_is_stored_as_a_pattern_stores_it(brevikc, work):
     stored = []
     for name, source in (("named.zip", "dangling"), ("found.zip", "dang*")):

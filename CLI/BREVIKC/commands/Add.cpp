@@ -9,8 +9,10 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
+#include "BREVIKC/options/FilterLimits.h"
 #include "engine/ItemRange.h"
 #include "fs/FileSystem.h"
+#include "text/TextFormat.h"
 
 #include <Arcavel/VXFileStream.h>
 
@@ -43,17 +45,19 @@ VXUINT32 addSource(ZipFile& zip, const VXString& name)
 }
 
 /// Files that are up to date add nothing either, but a name that leads to nothing is likely a mistake; and so is a
-/// folder, whose contents only a pattern takes.
-void reportIfNotFound(const VXString& name, bool recurse)
+/// folder, whose contents only a pattern takes, and a file that was named, yet is not of a type that was asked for.
+void reportIfNotFound(const ZipOptions& options, const VXString& name)
 {
     const VXString literal = unescapeWildCards(name.view());
     const bool isLiteral = !hasWildCard(name.view());
-    if (!leadsAnywhere(name, recurse))
+    if (!leadsAnywhere(name, options.getOptInt32(VX_OPT_RECURSE) != 0))
         reportWarning(WARN_CANNOT_OPEN, name);
     else if (isLiteral && entryExists(literal) && !identityOf(literal))
         reportWarning(WARN_UNRESOLVED_LINK, name);
     else if (isLiteral && g_pFileSystem->isFolder(literal))
         reportWarning(WARN_ILLEGAL_PATH, name);
+    else
+        reportIfTypeLeftOut(*options.filter, name);
 }
 
 VXUINT32 addSources(ZipFile& zip)
@@ -61,11 +65,10 @@ VXUINT32 addSources(ZipFile& zip)
     excludeLogFiles(zip);
     const std::vector<VXString>& names = zip.options().fileSpecs;
     VXUINT32 count = names.empty() ? addSource(zip, L"*") : 0;
-    const bool recurse = zip.options().getOptInt32(VX_OPT_RECURSE) != 0;
     for (const VXString& name : names) {
         const VXUINT32 added = addSource(zip, name);
         if (added == 0 && name != kStandardStream)
-            reportIfNotFound(name, recurse);
+            reportIfNotFound(zip.options(), name);
         count += added;
     }
     stopIfAborted();
@@ -140,6 +143,16 @@ bool addToArchive(ZipFile& zip)
     if (!options.archiveEach)
         deliverNewArchive(zip);
     return complete;
+}
+
+void reportIfTypeLeftOut(const VXItemFilter& selection, const VXString& name)
+{
+    if (hasWildCard(name.view()))
+        return;
+    if (const VXUINT32 types = getTypesLeftOut(selection, unescapeWildCards(name.view())))
+        reportWarningMessage(WARN_FILE_TYPE_NOT_SELECTED,
+                             vxTextFormatted(nullptr, getErrorText(WARN_FILE_TYPE_NOT_SELECTED), name.str(),
+                                             nameFileTypes(types).str()));
 }
 
 void excludeLogFiles(ZipFile& zip)

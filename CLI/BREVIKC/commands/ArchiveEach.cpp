@@ -121,6 +121,8 @@ std::vector<VXString> ArchiveEachRun::findSources(const VXString& name)
                   [&](const VXString& source) { return skipsDestination && source.view().starts_with(destination); });
     if (sources.empty() && !leadsAnywhere(name, m_recurse))
         reportWarning(WARN_CANNOT_OPEN, name);
+    else if (sources.empty() && !g_pFileSystem->isFolder(name))
+        reportIfTypeLeftOut(*m_options.filter, name);
     return sources;
 }
 

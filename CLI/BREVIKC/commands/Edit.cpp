@@ -53,7 +53,7 @@ void commentItems(ZipFile& zip)
 {
     zip.openArchive();
     const std::vector<VXPtr<VXArchiveItem>> entries = selectEntries(zip);
-    reportUnselectedNames(zip.options());
+    reportUnselectedNames(zip.options(), zip.name());
     for (const VXPtr<VXArchiveItem>& item : entries) {
         announce(L"Commenting File: %1!s!\n", *item);
         const VXString comment(getInput().promptComment(item->getComment(), kLongestTypedComment));
@@ -73,7 +73,7 @@ void deleteItems(ZipFile& zip)
         failCommand(ERR_NO_FILES_TO_DELETE);
     zip.openArchive();
     const std::vector<VXPtr<VXArchiveItem>> entries = selectEntries(zip);
-    reportUnselectedNames(zip.options());
+    reportUnselectedNames(zip.options(), zip.name());
     if (entries.empty())
         failCommand(ERR_NOTHING_TO_DO);
     for (const VXPtr<VXArchiveItem>& item : entries) {

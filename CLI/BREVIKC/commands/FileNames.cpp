@@ -91,3 +91,17 @@ bool leadsAnywhere(const VXString& name, bool recurse)
     search->find(name, VX_SEARCH_FOLDERS | (recurse ? VX_SEARCH_RECURSE : 0), nullptr, nullptr);
     return search->getCount() != 0;
 }
+
+VXUINT32 getTypesLeftOut(const VXItemFilter& selection, VXCSTR name)
+{
+    VXStat entry;
+    if (!(selection.getUsageMask() & VX_FILTER_USAGE_INCLUDE_TYPES) || !FileSystem::getEntryStat(entry, name))
+        return 0;
+    const VXItemFilterPtr types = vxCreateItemFilter();
+    types->setIncludeFileTypes(selection.getIncludeFileTypes());
+    if (types->isMatch(entry))
+        return 0;
+    const VXUINT32 own =
+        vxFileTypeOfMode(entry.getMode()) | (entry.getAttributes() & VX_ATTR_HIDDEN ? VX_FILE_TYPE_HIDDEN : 0);
+    return own & ~selection.getIncludeFileTypes();
+}

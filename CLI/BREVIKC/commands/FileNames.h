@@ -3,6 +3,7 @@
 // Questions about the files that the user names.
 
 #include <Arcavel/VXFileSystem.h>
+#include <Arcavel/VXItemFilter.h>
 #include <Arcavel/VXString.h>
 
 #include <optional>
@@ -29,6 +30,9 @@ bool entryExists(VXCSTR name);
 /// Whether a name or pattern of files to add finds anything, whatever a filter would say of it. It searches again, so
 /// it is for the names that have added nothing.
 bool leadsAnywhere(const VXString& name, bool recurse);
+/// The file types that the selection would need as well to take the entry of this name, itself and not what a link
+/// leads to; none when nothing is there or its type is not what turns it away.
+VXUINT32 getTypesLeftOut(const VXItemFilter& selection, VXCSTR name);
 /// Of the file that the name leads to.
 std::optional<VXFileIdentity> identityOf(VXCSTR name);
 /// Whether both names lead to one file that exists.

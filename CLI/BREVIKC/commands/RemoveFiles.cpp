@@ -2,19 +2,27 @@
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/console/CodeTable.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "engine/ArchiveFiles.h"
+#include "fs/FileSystem.h"
+
+#include <cerrno>
 
 namespace {
 
-bool wipe(ZipFile& zip, VXCSTR file)
+/// VX_S_OK once the file is gone.
+VXUINT32 wipe(ZipFile& zip, VXCSTR file)
 {
     try {
-        return vxFileWipe(zip.context(), nullptr, nullptr, file, zip.options().getFileWipe());
-    } catch (const VXException&) {
+        if (vxFileWipe(zip.context(), nullptr, nullptr, file, zip.options().getFileWipe()))
+            return VX_S_OK;
+        const VXUINT32 status = FileSystem::lookupError(errno);
+        return status != VX_S_OK ? status : VX_E_FAIL;
+    } catch (const VXException& failure) {
         stopIfAborted();
-        return false;
+        return failure.getStatus();
     }
 }
 
@@ -36,11 +44,19 @@ void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRe
         printFinishLine();
         printFormat(L"\nMoving %1!llu! files...\n", files.size());
     }
+    VXUINT64 kept = 0;
     for (const VXString& file : files) {
         stopIfAborted();
-        if ((mayRemove && !mayRemove(file)) || !wipe(zip, file))
-            reportWarning(WARN_CANNOT_DELETE, file);
+        const bool mayGo = !mayRemove || mayRemove(file);
+        const VXUINT32 status = mayGo ? wipe(zip, file) : VX_S_OK;
+        if (mayGo && status == VX_S_OK)
+            continue;
+        ++kept;
+        const VXCSTR reason = mayGo ? describeKeptSource(status) : L"it or its archive changed after it was stored";
+        reportWarning(WARN_CANNOT_DELETE, file + L" (" + reason + L")");
     }
-    if (shown)
+    if (shown && kept == 0)
         printLine(L"Move finished");
+    else if (shown)
+        printFormat(L"Move finished; files left in place: %1!llu!\n", kept);
 }

@@ -1,5 +1,6 @@
 #include "BREVIKC/console/CodeTable.h"
 
+#include <Arcavel/ErrorCodes.h>
 #include <Arcavel/VXItemFilter.h>
 
 #include <algorithm>
@@ -19,7 +20,18 @@ constexpr CodeText kFileTypes[] = {
     {VX_FILE_TYPE_SYMBOLIC_LINK, L"Symbolic Link"},
 };
 
+constexpr CodeText kKeptSourceReasons[] = {
+    {VX_E_ARCHIVE_SOURCE_CHANGED, L"it changed after it was read"},
+    {VX_E_FILE_SHARE_VIOLATION, L"another run has put its own archive in the place of this one"},
+};
+
 } // namespace
+
+VXCSTR describeKeptSource(VXUINT32 status)
+{
+    const VXCSTR reason = getCodeText(kKeptSourceReasons, status);
+    return reason ? reason : vxGetErrorMessage(status);
+}
 
 VXCSTR getCodeText(CodeTable table, VXUINT64 code)
 {

@@ -20,5 +20,8 @@ VXString formatCodeFlags(CodeTable table, VXUINT32 flags);
 /// The same for VX_FILE_TYPE bits.
 VXString formatFileTypes(VXUINT32 types);
 
+/// Why a file that was to be moved into an archive is still there, from the status of its removal.
+VXCSTR describeKeptSource(VXUINT32 status);
+
 /// In octal, the mode bits that an attribute mask removes.
 VXString formatAttribStr(VXUINT32 mask);

@@ -212,9 +212,9 @@ VXSimpleSecureBuffer Input::getPassword(bool confirm)
             return first;
 
         print(L"\nRe-enter passphrase for verification\n");
-        VXSimpleSecureBuffer second = readEntry();
-        if (second.isEmpty())
-            return second;
+        // An empty confirmation differs from the first entry like any other; taken as "none", it would drop the
+        // encryption that the first entry asked for.
+        const VXSimpleSecureBuffer second = readEntry();
         print(L"\n");
         if (first == second)
             return first;

@@ -48,8 +48,9 @@ public:
 
     /// A line of at most `maxLength` bytes; empty for Esc. `prompt` may be null.
     std::string getLine(VXCSTR prompt, VXUINT32 maxLength);
-    /// Shows stars only. With `confirm`, asks until two entries agree. Empty when an empty line was entered; the end of
-    /// the input before anything was entered ends the run. There is no terminator.
+    /// Shows stars only. With `confirm`, asks until a second entry, never an empty one, agrees with the first. Empty
+    /// when the first entry is an empty line; the end of the input before anything was entered ends the run. There is
+    /// no terminator.
     VXSimpleSecureBuffer getPassword(bool confirm);
 
     /// Both return false for Esc.

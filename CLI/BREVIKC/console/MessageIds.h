@@ -156,4 +156,5 @@ enum MessageId : VXUINT32 {
     WARN_SFX_IN_ONE_PIECE = kWarningBase + 106,
     WARN_REVOCATION_NOT_CHECKED = kWarningBase + 107,
     WARN_REVOCATION_LIST_EXPIRED = kWarningBase + 108,
+    WARN_FILE_TYPE_NOT_SELECTED = kWarningBase + 109,
 };

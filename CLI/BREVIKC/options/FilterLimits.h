@@ -33,5 +33,8 @@ void clearLimits(VXItemFilter& filter, VXUINT32 usage);
 /// `VXItemFilter::merge`, except that an age is counted in whole days only if the filter that supplies it did so.
 void mergeLimits(VXItemFilter& target, VXItemFilter& source, VXUINT32 usage);
 
+/// The keywords of -filetype that select these types, in lower case and separated by commas.
+VXString nameFileTypes(VXUINT32 types);
+
 /// The patterns of one of a filter's lists, which may be null.
 std::vector<VXString> splitPatterns(VXCSTR patterns);

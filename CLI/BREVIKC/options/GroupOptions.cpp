@@ -59,12 +59,13 @@ bool isUnreadable(const VXString& path)
     return g_pFileSystem->getFileStat(stat, path) && stat.getSize() != 0 && !RecipientGroups().loadFile(path);
 }
 
-/// A file that is there and cannot be read is named, lest its groups seem to have gone.
+/// A file that is there and cannot be read is named, lest its groups seem to have gone; an empty one too, as what
+/// is left of a file whose writing was cut short.
 bool loadGroupFile(RecipientGroups& groups, const VXString& path)
 {
     if (groups.loadFile(path))
         return true;
-    if (isUnreadable(path))
+    if (VXStat stat; g_pFileSystem->getFileStat(stat, path))
         reportWarning(WARN_SETTINGS_UNREADABLE, path);
     return false;
 }

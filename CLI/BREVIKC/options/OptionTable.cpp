@@ -3,6 +3,7 @@
 #include "BREVIKC/console/MessageIds.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -202,6 +203,23 @@ VXUINT32 searchOption(std::string_view text, OptionId& id, VXUINT32* kinds)
     if (kinds)
         *kinds = best->kinds;
     return 0;
+}
+
+VXString listOptionsBeginning(std::string_view text)
+{
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    const std::string_view word = text.substr(0, text.find('='));
+    std::vector<VXCSTR> names;
+    for (const OptionRow& row : kOptions) {
+        const bool begins = !word.empty() && equalsIgnoreCase(row.name.substr(0, word.size()), word);
+        if (begins && std::ranges::find(names, row.displayName) == names.end())
+            names.push_back(row.displayName);
+    }
+    VXString list;
+    for (const VXCSTR name : names)
+        (list += list.isEmpty() ? L"" : L", ") += name;
+    return list;
 }
 
 VXCSTR getOptionName(VXUINT32 id)

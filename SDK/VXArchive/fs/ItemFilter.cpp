@@ -10,7 +10,15 @@ namespace {
 constexpr VXUINT16 kDosMidnight = 0;
 constexpr VXUINT16 kDosLastTimeOfDay = 0xBF7D; // 23:59:58
 
-VXUINT32 fileTypeOf(VXUINT32 mode)
+/// Dates are unsigned, so a span that reaches back before 1970 has to stop there.
+VXDate goBack(const VXDate& base, const VXDateSpan& span)
+{
+    return span.getTotalSeconds() > base.getStdTime64() ? VXDate() : base - span;
+}
+
+} // namespace
+
+VXUINT32 vxFileTypeOfMode(VXUINT32 mode)
 {
     switch (mode & S_IFMT) {
     case S_IFDIR:
@@ -29,14 +37,6 @@ VXUINT32 fileTypeOf(VXUINT32 mode)
         return VX_FILE_TYPE_REGULAR;
     }
 }
-
-/// Dates are unsigned, so a span that reaches back before 1970 has to stop there.
-VXDate goBack(const VXDate& base, const VXDateSpan& span)
-{
-    return span.getTotalSeconds() > base.getStdTime64() ? VXDate() : base - span;
-}
-
-} // namespace
 
 VXItemFilterPtr vxCreateItemFilter()
 {
@@ -266,7 +266,7 @@ VXBOOL ItemFilter::isMatch(const VXStat& stat) const
 
 bool ItemFilter::matchesType(VXUINT32 attributes) const
 {
-    const VXUINT32 type = fileTypeOf(vxModeOfAttributes(attributes));
+    const VXUINT32 type = vxFileTypeOfMode(vxModeOfAttributes(attributes));
     const bool byInclusion = uses(VX_FILTER_USAGE_INCLUDE_TYPES);
     const VXUINT32 excluded = uses(VX_FILTER_USAGE_EXCLUDE_TYPES) ? m_excludeTypes : 0;
     const bool typePasses = (!byInclusion || (m_includeTypes & type)) && !(excluded & type);

@@ -39,3 +39,9 @@ VXUINT16 vxBeginItemStat(const VXArchiveItem& item, VXStat& stat, VXUINT16 what,
         stat.getName() = item.getName();
     return wanted;
 }
+
+void vxTrimSelectedName(const VXArchiveItem& item, VXString& path)
+{
+    if (item.hasFlag(VX_ITEM_FLAG_FOLDER) && !item.hasFlag(VX_ITEM_FLAG_VIRTUAL) && path.endsWith(L'/'))
+        path.truncate(path.length() - 1);
+}

@@ -16,3 +16,8 @@ bool vxGetBareItemPath(const VXArchiveItem& item, VXString& out, VXArchiveFolder
 /// The start of every `VXArchiveItem::getStat`: leaves `stat` with the name as its only marked field, and returns
 /// the fields that were asked for.
 VXUINT16 vxBeginItemStat(const VXArchiveItem& item, VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo);
+
+/// Makes the full path of `item` the name by which a selection judges it. A folder that has an entry of its own drops
+/// the "/" that ends its path, as a folder on disk has none and a pattern loses its own, so that its name selects it.
+/// A folder without an entry keeps it, so that no name selects what the archive does not hold.
+void vxTrimSelectedName(const VXArchiveItem& item, VXString& path);

@@ -40,6 +40,10 @@ VX_ARCHIVE_TYPE vxDetectArchiveFileEx(VXSession* session, VXCSTR fileName, VXStr
 VX_ARCHIVE_TYPE vxDetectArchiveFile(VXSession* session, VXCSTR fileName, VXStream* stream);
 /// From the extension alone.
 VX_ARCHIVE_TYPE vxDetectArchiveFileExt(VXCSTR fileName);
+/// From the first bytes of an archive that is read as it comes, without its name or its end; `isWhole` when they are
+/// all that there is. Gzip and BZIP2 data that expand to a tar are told as such, and the local headers of a ZIP archive
+/// make one. Bzip2 expands nothing before a whole block, up to 900 kB, is there. Never raises.
+VX_ARCHIVE_TYPE vxDetectArchiveStart(VXSession* session, VXBytes start, bool isWhole);
 
 /// Puts the finished file `tempName` in the place of `archiveName`, in one step that a crash cannot split, and wipes
 /// the old content afterwards if asked. Across file systems the file is copied, and the copy gets `stat`, or else the

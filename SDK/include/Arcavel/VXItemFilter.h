@@ -49,6 +49,9 @@ inline constexpr VXUINT32 VX_FILE_TYPE_HARD_LINK = 0x0800; ///< no record is eve
 inline constexpr VXUINT32 VX_FILE_TYPE_PIPE = 0x1000;
 inline constexpr VXUINT32 VX_FILE_TYPE_SOCKET = 0x2000;
 
+/// The type bit of a Unix mode; every mode that is not of another type is a regular file's. Never the hidden bit.
+VXUINT32 vxFileTypeOfMode(VXUINT32 mode);
+
 /// Selects files and items by name, type, size and dates. A new filter is case-sensitive and matches everything.
 ///
 /// Each setter switches its criterion on in the usage mask, or off when the value limits nothing. Pattern lists cross

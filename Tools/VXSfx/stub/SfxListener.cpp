@@ -62,7 +62,11 @@ VXUINT32 SfxListener::onNeedPassword(VXArchiveRootFolder*, const VXStat& stat, V
         return VX_E_CANCEL;
     const std::string subject = request & VX_PASSWORD_FOR_ARCHIVE ? "the archive" : printable(stat.getName());
     const auto answer = ask((retry > 0 ? "Wrong passphrase. " : "") + ("Passphrase for " + subject + ": "), true);
-    if (!answer || answer->isEmpty())
+    if (!answer) {
+        m_inputEnded = true;
+        return VX_E_ABORT;
+    }
+    if (answer->isEmpty())
         return VX_E_CANCEL;
     password = *answer;
     return VX_S_OK;
@@ -79,7 +83,11 @@ VXUINT32 SfxListener::onReplaceItem(VXArchiveRootFolder*, VXCSTR name, const VXS
 {
     while (!m_overwritesAll) {
         const auto answer = ask("Overwrite " + printable(name) + "? (y)es, (n)o, (a)ll, (q)uit: ", false);
-        switch (!answer || answer->isEmpty() ? 'n' : std::tolower(answer->bytes().front())) {
+        if (!answer) {
+            m_inputEnded = true;
+            return VX_E_ABORT;
+        }
+        switch (answer->isEmpty() ? 'n' : std::tolower(answer->bytes().front())) {
         case 'y':
             return VX_S_OK;
         case 'n':

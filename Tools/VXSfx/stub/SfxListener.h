@@ -3,11 +3,14 @@
 #include <Arcavel/VXArchiveContext.h>
 
 /// The self-extractor's dialogue: it lists what is extracted, reports what fails, and asks for passphrases and before
-/// overwriting. A question that finds no answer on standard input is answered with no.
+/// overwriting. A question that meets the end of standard input aborts the extraction: nobody is there to answer the
+/// next one either.
 class SfxListener final : public VXSmartObject<VXProgressListener, VXPasswordListener, VXItemFilterListener> {
 public:
     /// Whether anything that should have been extracted is missing or damaged.
     bool hasFailed() const { return m_failed; }
+    /// Whether a question met the end of standard input, which stopped the extraction.
+    bool hasMetEndOfInput() const { return m_inputEnded; }
     void reportFailure(VXCSTR name, VXUINT32 status);
 
     VXUINT32 onProgressBegin(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT64) override;
@@ -29,6 +32,7 @@ private:
     void reportItem(VXCSTR name, VXUINT32 result);
 
     bool m_failed = false;
+    bool m_inputEnded = false;
     bool m_overwritesAll = false;
     VXUINT32 m_checkResult = VX_S_OK; ///< Of the item in hand.
 };

@@ -78,5 +78,10 @@ std::optional<VXSimpleSecureBuffer> ask(const std::string& question, bool secret
         if (byte == '\n')
             return line;
     }
-    return line.isEmpty() ? std::nullopt : std::optional(line);
+    if (!line.isEmpty())
+        return line;
+    // A secret's line is ended when the echo comes back on.
+    if (!secret)
+        std::fputc('\n', stderr);
+    return std::nullopt;
 }

@@ -22,6 +22,8 @@ namespace {
 constexpr VXCSTR kOwnFile = L"/proc/self/exe";
 /// What the archiver answers when an extraction fails, so that a job can treat both alike.
 constexpr int kExtractionFailed = 19;
+/// What the archiver answers when a question meets the end of its input.
+constexpr int kInputEnded = 255;
 
 /// Where the options block is to be found: behind the section headers, which end the program.
 VXUINT64 optionsPosition()
@@ -91,7 +93,13 @@ int main(int argc, char** argv)
     try {
         extractSelf(*listener);
     } catch (...) {
-        listener->reportFailure(VXString(argv[0]), vxCurrentExceptionStatus());
+        if (!listener->hasMetEndOfInput())
+            listener->reportFailure(VXString(argv[0]), vxCurrentExceptionStatus());
+    }
+    if (listener->hasMetEndOfInput()) {
+        std::fflush(stdout);
+        std::fputs("End of input where an answer was needed\n", stderr);
+        return kInputEnded;
     }
     return listener->hasFailed() ? kExtractionFailed : EXIT_SUCCESS;
 }

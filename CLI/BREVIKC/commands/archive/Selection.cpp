@@ -2,9 +2,11 @@
 
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/Report.h"
 #include "engine/ItemRange.h"
+#include "model/ItemPath.h"
 
 namespace {
 
@@ -43,18 +45,21 @@ VXString asFiled(const VXString& name)
 
 VXItemFilter* getSelection(ZipOptions& options)
 {
+    // Each archive is judged on its own: a name that one of several archives holds may be missing from the next.
+    options.filter->setIncludePattern(nullptr);
     for (const VXString& name : options.fileSpecs)
         options.filter->addIncludePattern(asFiled(name));
     return options.filter;
 }
 
-void reportUnselectedNames(const ZipOptions& options)
+void reportUnselectedNames(const ZipOptions& options, const VXString& archive)
 {
     if (!options.filter)
         return;
+    const bool isOneOfSeveral = hasWildCard(options.archiveName.view());
     for (const VXString& name : options.fileSpecs) {
         if (!options.filter->hasMatched(asFiled(name)))
-            reportWarning(WARN_CANNOT_OPEN, name);
+            reportWarning(WARN_CANNOT_OPEN, isOneOfSeveral ? name + L" (not in " + archive + L")" : name);
     }
 }
 
@@ -66,7 +71,10 @@ bool isSelected(const VXItemFilter* filter, const VXArchiveItem& item)
         return true;
     VXStat stat;
     stat.setUsageMask(fieldsJudgedBy(filter->getUsageMask()));
-    item.getStat(stat, filter->getUsageMask() & VX_FILTER_USAGE_PATTERNS ? VX_ITEM_STAT_FULL_NAME : 0, nullptr);
+    const bool judgesName = (filter->getUsageMask() & VX_FILTER_USAGE_PATTERNS) != 0;
+    item.getStat(stat, judgesName ? VX_ITEM_STAT_FULL_NAME : 0, nullptr);
+    if (judgesName)
+        vxTrimSelectedName(item, stat.getName());
     return filter->isMatch(stat);
 }
 

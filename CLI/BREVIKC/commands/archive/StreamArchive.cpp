@@ -7,7 +7,12 @@
 #include "BREVIKC/options/ZipOptions.h"
 #include "streams/FilteredStream.h"
 
+#include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileStream.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -20,19 +25,55 @@ namespace {
 constexpr VXUINT16 kDeviceBlockSize = 512;
 constexpr int kNoDescriptor = -1;
 
-/// Lets an interrupt end the reading of a source that never makes the program wait, such as a device that never runs
-/// dry: the signal then meets no system call that it could break off.
-class InterruptibleStream final : public FilteredStream {
+/// An archive that is read as it comes. An interrupt ends the reading even of a source that never makes the program
+/// wait, such as a device that never runs dry: the signal then meets no system call that it could break off. The
+/// start of the source may have been read ahead to tell its format; it is handed out again before the rest.
+class SourceStream final : public FilteredStream {
 public:
-    explicit InterruptibleStream(VXStream* inner) : FilteredStream(inner) {}
+    explicit SourceStream(VXStream* inner) : FilteredStream(inner) {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
         VX_RAISE_IF(g_abort, VX_E_ABORT);
-        return inner().read(buffer, size);
+        if (m_taken == m_start.size())
+            return inner().read(buffer, size);
+        const auto count = static_cast<VXUINT32>(std::min<std::size_t>(size, m_start.size() - m_taken));
+        std::memcpy(buffer, m_start.data() + m_taken, count);
+        m_taken += count;
+        return count;
     }
 
     VXUINT32 write(const void* buffer, VXUINT32 size) override { return inner().write(buffer, size); }
+
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment) override
+    {
+        const std::size_t pending = m_start.size() - m_taken;
+        VX_RAISE_IF(pending != 0 && (offset != 0 || origin != VX_SEEK_DIR_CURRENT), VX_E_STREAM_CANNOT_SEEK);
+        return inner().seek(offset, origin, segment) - pending;
+    }
+
+    /// Reads the start of the source, and tells the format by it; unknown when it tells none.
+    VX_ARCHIVE_TYPE detectFormat(VXSession* session)
+    {
+        // Bzip2 expands nothing before its first block is whole, and a block may take up to 900 kB.
+        constexpr VXUINT32 kFirstLook = 64 << 10;
+        constexpr VXUINT32 kLongestLook = 1 << 20;
+        VX_ARCHIVE_TYPE type = VX_ARCHIVE_TYPE_UNKNOWN;
+        for (const VXUINT32 size : {kFirstLook, kLongestLook}) {
+            const std::size_t had = m_start.size();
+            m_start.resize(size);
+            m_start.resize(had + vxReadFully(&inner(), m_start.data() + had, size - had));
+            const bool isWhole = m_start.size() < size;
+            type = vxDetectArchiveStart(session, m_start, isWhole);
+            if (type != VX_ARCHIVE_TYPE_BZIP2 || isWhole)
+                break;
+        }
+        return type;
+    }
+
+private:
+    std::vector<VXBYTE> m_start;
+    std::size_t m_taken = 0;
 };
 
 /// The S_IFMT bits of what the path leads to; 0 for nothing.
@@ -103,8 +144,14 @@ bool isStreamArchive(const VXString& name)
     return name == kStandardStream || type == S_IFCHR || type == S_IFBLK || type == S_IFIFO || type == S_IFSOCK;
 }
 
-VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, StreamAccess access)
+VXStreamPtr openStreamArchive(const ZipOptions& options, const VXString& name, StreamAccess access,
+                              VX_ARCHIVE_TYPE* detected)
 {
     const VXStreamPtr stream = openStream(options, name, access);
-    return stream && access == StreamAccess::read ? vxMake<InterruptibleStream>(stream) : stream;
+    if (!stream || access != StreamAccess::read)
+        return stream;
+    const auto source = vxMake<SourceStream>(stream);
+    if (detected)
+        *detected = source->detectFormat(options.session);
+    return source;
 }

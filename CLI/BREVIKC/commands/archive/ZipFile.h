@@ -89,6 +89,7 @@ private:
     };
 
     void holdAgainstOtherRuns(const VXString& path);
+    void checkFolderWritable(const VXString& path) const;
     bool examineStream(Source& source);
     bool examineFile(Source& source);
     void detectFormat(Source& source, VXStream* file);

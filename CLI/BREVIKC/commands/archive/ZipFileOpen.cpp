@@ -15,6 +15,11 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXZip.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 constexpr VXUINT32 kVersionNumberMask = 0xFF;
@@ -49,6 +54,7 @@ bool ZipFile::openArchive(const VXString& path, Origin origin)
     closeArchive();
     m_type = m_name.type;
     m_isStream = isStreamArchive(path);
+    checkFolderWritable(path);
     holdAgainstOtherRuns(path);
     Source source{path};
     if (!(m_isStream ? examineStream(source) : examineFile(source)) || !load(source))
@@ -90,6 +96,19 @@ void ZipFile::holdAgainstOtherRuns(const VXString& path)
     }
 }
 
+/// The archive is written anew beside its place and then takes its name, which needs a folder that can be written.
+/// Found out only then, it would cost all the work before.
+void ZipFile::checkFolderWritable(const VXString& path) const
+{
+    const bool writes = m_options.isModifyCommand() && !m_options.preview && !m_options.isOptionSpecified(OPT_LISTFILE);
+    if (!writes || m_isStream)
+        return;
+    const VXString folder = getFolderOf(path.view());
+    // A folder that is not there is refused as before, when the archive is made.
+    if (access(vxNarrow(folder.isEmpty() ? VXString(L".") : folder).c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, path + L" (" + VXString(std::strerror(errno)) + L")");
+}
+
 bool ZipFile::examineStream(Source& source)
 {
     const bool modifies = m_options.isModifyCommand();
@@ -98,7 +117,14 @@ bool ZipFile::examineStream(Source& source)
     if (source.path == kStandardStream && source.exists && modifies)
         failCommand(ERR_CANNOT_CREATE_ARCHIVE, source.path);
 
-    m_stream = openStreamArchive(m_options, source.path, modifies ? StreamAccess::write : StreamAccess::read);
+    // A stream has no end to look at, and "-" no extension: unless the user says which, its first bytes tell.
+    const bool isTypeGiven =
+        m_options.isOptionSpecified(OPT_ARCHIVETYPE) || vxDetectArchiveFileExt(source.path) != VX_ARCHIVE_TYPE_UNKNOWN;
+    VX_ARCHIVE_TYPE detected = VX_ARCHIVE_TYPE_UNKNOWN;
+    m_stream = openStreamArchive(m_options, source.path, modifies ? StreamAccess::write : StreamAccess::read,
+                                 modifies || isTypeGiven ? nullptr : &detected);
+    if (detected != VX_ARCHIVE_TYPE_UNKNOWN)
+        m_type = detected;
     printHeader(source.path, source.exists);
     attachReporter(source.path, m_type);
     return m_stream || refuse(modifies ? ERR_CANNOT_OPEN_FOR_WRITE : ERR_CANNOT_OPEN, source.path);

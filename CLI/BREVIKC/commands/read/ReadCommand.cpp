@@ -17,6 +17,10 @@
 #include <Arcavel/VXFileSearch.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -32,6 +36,17 @@ void offerRecipientKeys(ZipFile& zip)
     const VXCertificateStorePtr own = vxCreateCertificateStore(options.session, VX_STORE_ALL_MY);
     own->append(options.recipientStore);
     zip.context()->setObject(VX_OBJECT_MY_STORE, own);
+}
+
+/// Ends the run when a file stands where the files are to go, or where a folder above them would have to: none of
+/// them could be made.
+void checkDestination(const VXString& destination)
+{
+    struct stat status = {};
+    if (destination.isEmpty() || stat(vxNarrow(withTrailingSlash(destination)).c_str(), &status) == 0 ||
+        errno != ENOTDIR)
+        return;
+    failCommand(ERR_CANNOT_CREATE, destination + L" (" + VXString(std::strerror(ENOTDIR)) + L")");
 }
 
 } // namespace
@@ -94,7 +109,7 @@ void ReadCommand::listNames(const VXString& path)
         return;
     m_zip.nameList().open();
     forEachSelectedItem(m_zip, [&](const VXArchiveItem& item) { m_zip.nameList().write(item.getPath()); });
-    reportUnselectedNames(m_options);
+    reportUnselectedNames(m_options, path);
 }
 
 void ReadCommand::processExtractView(const VXString& path, unsigned depth)
@@ -107,6 +122,8 @@ void ReadCommand::processExtractView(const VXString& path, unsigned depth)
     }
 
     const VXString destination = getExtractDestination(m_options, path);
+    if (m_options.command == CMD_EXTRACT)
+        checkDestination(destination);
     const VXUINT32 count = processItems(destination);
     stopIfAborted();
     // The comment of a stream comes after its items.
@@ -114,7 +131,7 @@ void ReadCommand::processExtractView(const VXString& path, unsigned depth)
         printComment(comment);
         printNewLine();
     }
-    reportUnselectedNames(m_options);
+    reportUnselectedNames(m_options, path);
     if (count == 0)
         reportError(ERR_NO_FILES_PROCESSED);
     else if (m_options.command == CMD_EXTRACT)

@@ -74,7 +74,7 @@ void EncryptionCheck::check(const VXString& path)
     // The items are judged afterwards, since in a stream the size of one may follow its data.
     std::vector<VXPtr<VXArchiveItem>> items;
     forEachSelectedItem(m_zip, [&](VXArchiveItem& item) { items.emplace_back(&item); });
-    reportUnselectedNames(m_options);
+    reportUnselectedNames(m_options, path);
     auto* pgp = expectsMessage ? vx_qi<VXOpenPGPArchive>(&m_zip.archive()) : nullptr;
     VXPtr<VXEncryptionInformation> message(pgp ? vx_qi<VXEncryptionInformation>(pgp) : nullptr);
     // A message that holds no encrypted data answers no encryption of its own; it is still judged, as plain.

@@ -4,7 +4,9 @@ namespace {
 
 constexpr HelpEntry kEntries[] = {
     // Commands.
-    {CMD_ADD, HELP_CONFIGURABLE | HELP_COMMAND, "Add files to an archive, which is created if it does not exist.",
+    {CMD_ADD, HELP_CONFIGURABLE | HELP_COMMAND,
+     "Add files to an archive, which is created if it does not exist. Without file names, the files of the current "
+     "folder are added.",
      "all (default) - Add every file that is named\n\n"
      "freshen - Replace only the files that are in the archive and have changed\n\n"
      "update - Add new files, and replace those that have changed",

@@ -1,6 +1,7 @@
 #include "BREVIKC/console/progress/ZipProgress.h"
 
 #include "BREVIKC/RunState.h"
+#include "BREVIKC/console/CodeTable.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/SettingValues.h"
@@ -95,6 +96,7 @@ void ZipProgress::begin(const Event& event, VXUINT64 total)
     case VX_PROGRESS_DIR_SAVE:
         return beginDirectory(L"Saving Archive : ", total);
     case VX_PROGRESS_DELETE_SOURCE:
+        m_sourcesKept = 0;
         return announce(L"\nMoving %1!llu! files...\n", total);
     case VX_PROGRESS_CLEAR_ARCHIVE_BIT:
         return announce(L"\nClearing archive attributes from %1!llu! files...", total);
@@ -193,11 +195,12 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
     case VX_PROGRESS_DIR_SAVE:
         return onDirSaveEnd(result);
     case VX_PROGRESS_DELETE_SOURCE:
-        return announce(L"Move finished\n");
+        return m_sourcesKept == 0 ? announce(L"Move finished\n")
+                                  : announce(L"Move finished; files left in place: %1!llu!\n", m_sourcesKept);
     case VX_PROGRESS_DELETE_SOURCE_FILE:
         // A folder may well hold files that were not moved.
         if (failed && !event.has(VX_ITEM_FLAG_FOLDER))
-            reportWarning(WARN_CANNOT_DELETE, event.text);
+            reportSourceKept(event, result);
         return;
     case VX_PROGRESS_CLEAR_ARCHIVE_BIT:
         return announce(L"Clear archive attributes finished\n");
@@ -225,6 +228,12 @@ void ZipProgress::reportRefusedItem(const Event& event, VXUINT32 result)
     // The archive written anew would lack it.
     if (g_pOptions->isModifyCommand() || m_command == CMD_SFX)
         stopRun(ERR_READING_ARCHIVE);
+}
+
+void ZipProgress::reportSourceKept(const Event& event, VXUINT32 result)
+{
+    ++m_sourcesKept;
+    reportWarning(WARN_CANNOT_DELETE, VXString(event.text) + L" (" + describeKeptSource(result) + L")");
 }
 
 void ZipProgress::stopRun(MessageId error, VXCSTR insert)

@@ -91,6 +91,7 @@ private:
     void beginStep(VXCSTR pattern, VXCSTR name);
     void endStep() const;
     static void announce(VXCSTR pattern, VXUINT64 fileCount = 0);
+    void reportSourceKept(const Event& event, VXUINT32 result);
     static void reportWipeResult(VXCSTR name, VXUINT32 result);
 
     // Signatures and time-stamps.
@@ -118,6 +119,7 @@ private:
     VXUINT32 m_linkResult = VX_S_OK; ///< A failure to read it that has been reported already.
     bool m_encryptShown = false;
     bool m_signFailed = false;
+    VXUINT64 m_sourcesKept = 0; ///< Of the files to move, those that could not be removed.
 
     // The item that is being extracted.
     bool m_namePending = false;

@@ -4,6 +4,8 @@
 #include "BREVIKC/options/ListFile.h"
 #include "BREVIKC/options/handlers/Families.h"
 
+#include <bit>
+
 namespace {
 
 constexpr VXUINT32 kAllFileTypes = VX_FILE_TYPE_HIDDEN | VX_FILE_TYPE_DIRECTORY | VX_FILE_TYPE_REGULAR |
@@ -23,6 +25,20 @@ constexpr Keyword kFileTypes[] = {
     {"ALL", kAllFileTypes},
     {"NONE", ~kAllFileTypes},
 };
+
+} // namespace
+
+VXString nameFileTypes(VXUINT32 types)
+{
+    std::string names;
+    for (const Keyword& keyword : kFileTypes) {
+        if (std::has_single_bit(keyword.value) && (types & keyword.value))
+            (names += names.empty() ? "" : ",") += keyword.name;
+    }
+    return VXString(names).toLower();
+}
+
+namespace {
 
 VXUINT32 include(ZipOptions& options, const char* value)
 {

@@ -116,7 +116,15 @@ void ZipSyntax::failIf(VXUINT32 status, const Argument& argument)
     if (status == 0)
         return;
     printBanner();
-    reportError(status, VXString(argument.maskedText().substr(1)));
+    VXString shown(argument.maskedText().substr(1));
+    if (status == ERR_AMBIGUOUS_OPTION) {
+        // The name may begin several, or else the value, where it names an option, as for Help.
+        OptionId id = CMD_NONE;
+        const bool isNameAmbiguous = searchOption(argument.text + 1, id) == ERR_AMBIGUOUS_OPTION;
+        if (const char* ambiguous = isNameAmbiguous ? argument.text + 1 : argument.value())
+            shown += L" (" + listOptionsBeginning(ambiguous) + L")";
+    }
+    reportError(status, shown);
 }
 
 void ZipSyntax::processKind(VXUINT32 kind)

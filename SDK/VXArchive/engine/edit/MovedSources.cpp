@@ -6,6 +6,8 @@
 #include "engine/link/DataLinkFile.h"
 #include "fs/FileSystem.h"
 
+#include <cerrno>
+
 MovedSources::MovedSources(VXArchiveContext* context, VXArchiveRootFolder* archive,
                            const std::unordered_set<const DelayArchiveItem*>& stored)
     : m_context(context), m_archive(archive)
@@ -70,9 +72,12 @@ VXUINT32 MovedSources::removeSource(const CreateArchive& writer, DelayArchiveIte
         // What was written to the file after it was read is in the archive only if nothing was.
         if (const std::optional<FileVersion> read = writer.getSourceVersion(path); read && read != versionOfFile(path))
             return VX_E_ARCHIVE_SOURCE_CHANGED;
-        const bool removed = wipe == VX_FILE_WIPE_NONE ? g_pFileSystem->deleteFile(path)
-                                                       : vxFileWipe(m_context, m_archive, &item, path, wipe);
-        return removed ? VX_S_OK : VX_E_FAIL;
+        if (wipe != VX_FILE_WIPE_NONE)
+            return vxFileWipe(m_context, m_archive, &item, path, wipe) ? VX_S_OK : VX_E_FAIL;
+        if (g_pFileSystem->deleteFile(path))
+            return VX_S_OK;
+        const VXUINT32 status = FileSystem::lookupError(errno);
+        return status != VX_S_OK ? status : VX_E_FAIL;
     } catch (const VXException& failure) {
         if (vxIsCriticalCreateError(failure.getStatus()))
             throw;

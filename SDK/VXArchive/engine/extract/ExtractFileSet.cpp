@@ -3,6 +3,7 @@
 #include "engine/ItemRange.h"
 #include "engine/extract/SolidExtraction.h"
 #include "engine/extract/TreeExtraction.h"
+#include "model/ItemPath.h"
 
 #include <Arcavel/VXArchiveItemSet.h>
 #include <Arcavel/VXFileMatch.h>
@@ -118,6 +119,7 @@ VXPtr<VXArchiveItemSet> findMatches(const ExtractRequest& request, VXString patt
     const auto matches = [&](VXArchiveItem* item) {
         VXStat stat;
         item->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
+        vxTrimSelectedName(*item, stat.getName());
         if (request.filter)
             return request.filter->isMatch(stat);
         return vxFileMatch((foldCase ? stat.getName().toLower() : stat.getName()).c_str(), pattern.c_str());

@@ -3,6 +3,7 @@
 #include "engine/ItemProgress.h"
 #include "engine/ItemRange.h"
 #include "model/ArchiveFolderItem.h"
+#include "model/ItemPath.h"
 #include "streams/EOLTranslationStream.h"
 #include "streams/ItemIdStream.h"
 
@@ -82,6 +83,7 @@ bool SolidExtraction::matchesFilter(VXArchiveItem* named, VXArchiveItem* data) c
     VXStat stat;
     data->getStat(stat, VX_ITEM_STAT_FULL_NAME, nullptr);
     stat.setName(named->getPath());
+    vxTrimSelectedName(*named, stat.getName());
     return m_request.filter->isMatch(stat);
 }
 

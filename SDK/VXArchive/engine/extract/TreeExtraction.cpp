@@ -7,6 +7,7 @@
 #include "engine/extract/TargetFile.h"
 #include "fs/FileSystem.h"
 #include "model/ArchiveFolder.h"
+#include "model/ItemPath.h"
 
 #include <Arcavel/VXAltStream.h>
 #include <Arcavel/VXItemFilter.h>
@@ -80,8 +81,10 @@ VXUINT32 TreeExtraction::extractItem(VXArchiveItem* item, const Place& place)
     describe(job, place.folder ? VX_ITEM_STAT_FULL_NAME : 0);
     if (!place.folder || holder != item)
         job.stat.setName(item->getPath());
-    if (job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
+    if (job.item->hasFlag(VX_ITEM_FLAG_FOLDER)) {
+        vxTrimSelectedName(*job.item, job.stat.getName());
         return extractFolder(job);
+    }
 
     // The data are there already: the link needs none of its own.
     if (!earlierPath.isEmpty()) {

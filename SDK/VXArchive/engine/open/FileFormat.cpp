@@ -1,6 +1,8 @@
 #include "engine/open/FileFormat.h"
 
+#include "engine/open/ArchiveFormats.h"
 #include "streams/LineStream.h"
+#include "streams/MemoryStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileName.h>
@@ -345,6 +347,35 @@ VX_ARCHIVE_TYPE vxDetectArchiveFileEx2(VXSession*, VXCSTR fileName, VXStream* st
     storeIfWanted(keyLength, end.keyLength);
     storeIfWanted(encryptFlags, end.encryptFlags);
     return type;
+}
+
+VX_ARCHIVE_TYPE vxDetectArchiveStart(VXSession* session, VXBytes start, bool isWhole)
+{
+    if (start.empty())
+        return VX_ARCHIVE_TYPE_UNKNOWN;
+    const VX_ARCHIVE_TYPE type = FileFormat(MemoryStream::createForReading(start), false).getFormat(nullptr);
+    if (type == VX_ARCHIVE_TYPE_ZIP_LOCAL)
+        return VX_ARCHIVE_TYPE_ZIP;
+    // Zeros make an empty tar only when the start is all there is: a device such as /dev/zero never runs dry.
+    if (type == VX_ARCHIVE_TYPE_TAR && !isWhole &&
+        !vxIsTarHeader(start.first(std::min<std::size_t>(start.size(), VX_TAR_HEADER_SIZE))))
+        return VX_ARCHIVE_TYPE_UNKNOWN;
+    if (type != VX_ARCHIVE_TYPE_GZIP && type != VX_ARCHIVE_TYPE_BZIP2)
+        return type;
+
+    // Without a name to go by, what the compressed data begin with tells a tar from a single file.
+    VXBYTE expanded[VX_TAR_HEADER_SIZE];
+    VXUINT32 count = 0;
+    try {
+        const VXStreamPtr content =
+            vxFindArchiveFormat(type).openContent(session, MemoryStream::createForReading(start));
+        count = content ? vxReadFully(content, expanded, sizeof expanded) : 0;
+    } catch (...) {
+        // The start was cut off before a whole header came out of it.
+    }
+    if (count != sizeof expanded || !vxIsTarHeader(VXBytes(expanded)))
+        return type;
+    return type == VX_ARCHIVE_TYPE_GZIP ? VX_ARCHIVE_TYPE_TGZ : VX_ARCHIVE_TYPE_TBZ;
 }
 
 VX_ARCHIVE_TYPE vxDetectArchiveFileEx(VXSession* session, VXCSTR fileName, VXStream* stream, VXUINT32* flags)
