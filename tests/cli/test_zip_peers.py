@@ -4,6 +4,7 @@ import bz2
 import contextlib
 import hashlib
 import http.server
+import io
 import os
 import random
 import struct
@@ -525,6 +526,56 @@ def test_an_entry_whose_headers_or_size_disagree_fails_alone(brevikc, peer, work
         before = (work / "x.zip").read_bytes()
         result = brevikc("-add", f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
         assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
+
+
+class Pipe(io.RawIOBase):
+    """Takes what is written to it, and cannot seek: Python's zipfile then puts each entry's sizes behind its data."""
+
+    def __init__(self):
+        super().__init__()
+        self.written = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.written += data
+        return len(data)
+
+
+def zip_to_a_pipe(files):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED) as made:
+        for name, data in files.items():
+            made.writestr(name, data)
+    return bytes(pipe.written)
+
+
+THREE = {name: b"".join(b"%s, line %d\n" % (name.encode(), n) for n in range(200)) for name in ("a", "b", "c")}
+
+
+# Fields of the central header.
+CENTRAL_FIELDS = {"CRC": 16, "packed size": 20, "size": 24}
+
+
+@pytest.mark.parametrize("at", CENTRAL_FIELDS.values(), ids=CENTRAL_FIELDS)
+def test_an_entry_whose_descriptor_disagrees_with_the_directory_is_not_copied(brevikc, work, at):
+    def central_field_changed(raw, central, local, offsets):
+        (value,) = struct.unpack_from("<I", raw, central + at)
+        struct.pack_into("<I", raw, central + at, value + 1)
+
+    (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
+    (work / "x.zip").write_bytes(with_entry_changed(work / "s.zip", "b", central_field_changed))
+    before = (work / "x.zip").read_bytes()
+    (work / "new").write_bytes(b"new")
+    for command in (["-add", "x.zip", "new"], ["-delete", "x.zip", "a"], ["-add", "-mt", "x.zip", "new"]):
+        result = brevikc(*command, status=14)
+        # Several threads copy on one of their own, which stops the run without naming the entry.
+        assert "-mt" in command or "(W5) Warning! File header is damaged: b" in result.err, result.err
+        assert (work / "x.zip").read_bytes() == before
+    # The archive as it was written is copied.
+    brevikc("-add", "s.zip", "new")
+    assert read_all(work / "s.zip") == {**THREE, "new": b"new"}
 
 
 @pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])
