@@ -571,8 +571,12 @@ def test_entries_with_data_descriptors_are_repaired_whole_and_copied(brevikc, pe
     with zipfile.ZipFile(work / "s.zip") as made:
         assert any(entry.flag_bits & 0x8 for entry in made.infolist())
         (work / "cut.zip").write_bytes(written[: made.start_dir])
+        count = len(made.infolist())
     expected = read_all(work / "s.zip", PASSPHRASE.encode())
-    # With its directory, and without: the descriptors alone then tell where each entry ends.
+    # Without its directory the descriptors alone tell where each entry ends, and its data are tested.
+    tested = brevikc("-test", f"-passphrase={PASSPHRASE}", "cut.zip", status=1)
+    assert set(re.findall(r"\((W\d+)\)", tested.err)) == {"W58"}, tested.err
+    assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: ")] == ["OK"] * count
     for source in ("s.zip", "cut.zip"):
         fixed = f"fixed-{source}"
         run = brevikc(f"-fix={fixed}", source)
