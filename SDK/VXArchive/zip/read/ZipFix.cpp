@@ -267,16 +267,15 @@ private:
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
                                    VX_CP_OEM);
+            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor);
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
-            data->reset(ZipDataSubStream::create(&source, wideDescriptor), &entry, VX_PROGRESS_WRITE, 0, nullptr);
+            data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
             VXUINT64 written = 0;
             data->copyTo(&m_target, VX_COPY_ALL, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
-            // The data's end was found by the low 32 bits of their size alone.
-            const bool described = entry.readDataDescriptor(&source, wideDescriptor) > 0;
-            if (described && entry.getCompressSize() == read && (!listed || agreesOnData(*listed, entry))) {
+            if (described->takeDescriptor(entry) && (!listed || agreesOnData(*listed, entry))) {
                 entry.writeDataDescriptor(&m_target);
                 return VX_S_OK;
             }

@@ -70,16 +70,10 @@ void ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
 {
     const VXUINT64 dataOffset = input.tell();
     const VXUINT32 dataSegment = input.getSegment();
-    const bool wide = entry.hasLocalZip64();
     try {
-        VXUINT64 size = 0;
-        ZipDataSubStream::create(&input, wide)->copyTo(nullptr, VX_COPY_ALL, &size);
-        // The data's end was found by the low 32 bits of their size alone.
-        const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
-        if (descriptor->readDataDescriptor(&input, wide) > 0 && descriptor->getCompressSize() == size) {
-            entry.setCheckSum(descriptor->getCheckSum());
-            entry.setCompressSize(size);
-            entry.setSize(descriptor->getSize());
+        const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64());
+        data->copyTo(nullptr);
+        if (data->takeDescriptor(entry)) {
             m_described.insert(&entry);
             return;
         }
