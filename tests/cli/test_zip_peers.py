@@ -523,10 +523,11 @@ def test_an_entry_whose_headers_or_size_disagree_fails_alone(brevikc, peer, work
     good = "x1.txt" if damaged == "x2.txt" else "x2.txt"
     assert (work / "out" / good).read_bytes() == files[good]
     if "header" in warning:
-        # A copy would make the two headers agree on what is wrong.
+        # A copy would make the two headers agree on what is wrong, made by one thread or on the output's own.
         before = (work / "x.zip").read_bytes()
-        result = brevikc("-add", f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
-        assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
+        for threads in ([], ["-mt"]):
+            result = brevikc("-add", *threads, f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
+            assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
 
 
 class Pipe(io.RawIOBase):
@@ -662,10 +663,9 @@ def test_an_entry_whose_descriptor_disagrees_with_the_directory_is_not_copied(br
     (work / "x.zip").write_bytes(with_entry_changed(work / "s.zip", "b", central_field_changed))
     before = (work / "x.zip").read_bytes()
     (work / "new").write_bytes(b"new")
-    for command in (["-add", "x.zip", "new"], ["-delete", "x.zip", "a"], ["-add", "-mt", "x.zip", "new"]):
+    for command in (["-add", "x.zip", "new"], ["-add", "-mt", "x.zip", "new"], ["-delete", "x.zip", "a"]):
         result = brevikc(*command, status=14)
-        # Several threads copy on one of their own, which stops the run without naming the entry.
-        assert "-mt" in command or "(W5) Warning! File header is damaged: b" in result.err, result.err
+        assert result.err.count("(W5) Warning! File header is damaged: b") == 1, result.err
         assert (work / "x.zip").read_bytes() == before
     # The archive as it was written is copied.
     brevikc("-add", "s.zip", "new")

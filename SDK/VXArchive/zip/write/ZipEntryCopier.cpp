@@ -89,7 +89,7 @@ void ZipEntryCopier::copyStored()
     const bool checksDescriptor =
         m_source.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && (storedLink || !m_source.hasStoredLinkTarget());
     const bool wideDescriptor = checksDescriptor && hasWideDescriptor();
-    const VXStreamPtr stored = storedLink ? openStoredLinkTarget() : openSource(VX_EXTRACT_STREAM_RAW);
+    const VXStreamPtr stored = openStored(storedLink);
     output.beginEntryWithExtra(m_data, m_localExtra);
 
     const ProgressStreamPtr progress = m_data.watch(&output.stream(), VX_PROGRESS_COPY_ITEM, size);
@@ -107,6 +107,16 @@ void ZipEntryCopier::copyStored()
     progress->close();
     if (m_item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
         m_item.writeDataDescriptor(&output.stream());
+}
+
+/// A failure to reach the stored data, such as a local header that disagrees, ends the copy of the entry with it:
+/// where another thread writes the archive, no other report names the entry.
+VXStreamPtr ZipEntryCopier::openStored(bool storedLink) const
+try {
+    return storedLink ? openStoredLinkTarget() : openSource(VX_EXTRACT_STREAM_RAW);
+} catch (const VXException& failure) {
+    m_data.progress().result(&m_item, VX_PROGRESS_COPY_ITEM, nullptr, failure.getStatus());
+    throw;
 }
 
 bool ZipEntryCopier::hasWideDescriptor() const
