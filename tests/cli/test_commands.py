@@ -903,8 +903,9 @@ _BY_ALL = ("unzip", "7z", "bsdtar")
         (["-add", SECRET, "-cryptalgorithm=aes,256"], _CUT_IN_BIG, ["big"], ("brevikc", "bsdtar")),
         # The last segment of a split set, cut inside the entry that it ends.
         (["-add", "-span=65536"], lambda name: _cut(name, 20_000), ["big"], _BY_ALL),
-        # Sizes that stand only behind the data, and headers that the encrypted directory masks: nothing is saved.
-        ("pipe", lambda name: _cut(name, name.read_bytes().index(b"PK\1\2") + 10), ["a.txt", "big"], ()),
+        # Sizes that stand only behind the data, which are cut before a descriptor gives them.
+        ("pipe", _CUT_IN_BIG, ["big"], _BY_ALL),
+        # Headers that the encrypted directory masks: nothing is saved.
         (["-add", "-cd=encrypt", SECRET, "-cryptalgorithm=aes"], lambda name: None, ["1", "2"], ()),
     ],
 )

@@ -4,8 +4,10 @@ import bz2
 import contextlib
 import hashlib
 import http.server
+import io
 import os
 import random
+import re
 import struct
 import subprocess
 import threading
@@ -521,10 +523,153 @@ def test_an_entry_whose_headers_or_size_disagree_fails_alone(brevikc, peer, work
     good = "x1.txt" if damaged == "x2.txt" else "x2.txt"
     assert (work / "out" / good).read_bytes() == files[good]
     if "header" in warning:
-        # A copy would make the two headers agree on what is wrong.
+        # A copy would make the two headers agree on what is wrong, made by one thread or on the output's own.
         before = (work / "x.zip").read_bytes()
-        result = brevikc("-add", f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
-        assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
+        for threads in ([], ["-mt"]):
+            result = brevikc("-add", *threads, f"-passphrase={PASSPHRASE}", "x.zip", "a.zip", status=FAILURE)
+            assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
+
+
+class Pipe(io.RawIOBase):
+    """Takes what is written to it, and cannot seek: Python's zipfile then puts each entry's sizes behind its data."""
+
+    def __init__(self):
+        super().__init__()
+        self.written = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.written += data
+        return len(data)
+
+
+def zip_to_a_pipe(files):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED) as made:
+        for name, data in files.items():
+            made.writestr(name, data)
+    return bytes(pipe.written)
+
+
+# Each writes to standard output, and so puts sizes into data descriptors.
+STREAMED = {
+    "zip": "zip -qr - t | cat",
+    "zip, encrypted": f"zip -qr -P '{PASSPHRASE}' - t | cat",
+    "zip, standard input": "zip -q - - <t/sub/text | cat",  # A ZIP64 record, and 64-bit sizes in the descriptor.
+    "jar": "jar c t",
+    "bsdtar": "bsdtar --format zip -cf - t",
+    "7z": "7z a -tzip -so -an t",
+    "Python": lambda: zip_to_a_pipe(FILES),
+}
+
+
+@pytest.mark.parametrize("make", STREAMED.values(), ids=STREAMED)
+def test_entries_with_data_descriptors_are_repaired_whole_and_copied(brevikc, peer, work, make):
+    written = make() if callable(make) else peer("sh", "-c", make).data
+    (work / "s.zip").write_bytes(written)
+    with zipfile.ZipFile(work / "s.zip") as made:
+        assert any(entry.flag_bits & 0x8 for entry in made.infolist())
+        (work / "cut.zip").write_bytes(written[: made.start_dir])
+        count = len(made.infolist())
+    expected = read_all(work / "s.zip", PASSPHRASE.encode())
+    # Without its directory the descriptors alone tell where each entry ends, and its data are tested.
+    tested = brevikc("-test", f"-passphrase={PASSPHRASE}", "cut.zip", status=1)
+    assert set(re.findall(r"\((W\d+)\)", tested.err)) == {"W58"}, tested.err
+    assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: ")] == ["OK"] * count
+    for source in ("s.zip", "cut.zip"):
+        fixed = f"fixed-{source}"
+        run = brevikc(f"-fix={fixed}", source)
+        assert "Warning" not in run.err, run.err
+        assert read_all(work / fixed, PASSPHRASE.encode()) == expected
+        peer("unzip", "-tq", "-P", PASSPHRASE, fixed)
+        peer("7z", "t", f"-p{PASSPHRASE}", fixed)
+        brevikc("-test", f"-passphrase={PASSPHRASE}", fixed)
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", f"-passphrase={PASSPHRASE}", "s.zip", "new")
+    assert read_all(work / "s.zip", PASSPHRASE.encode()) == {**expected, "new": b"new"}
+    peer("unzip", "-tq", "-P", PASSPHRASE, "s.zip")
+    peer("7z", "t", f"-p{PASSPHRASE}", "s.zip")
+
+
+THREE = {name: b"".join(b"%s, line %d\n" % (name.encode(), n) for n in range(200)) for name in ("a", "b", "c")}
+
+
+def local_field(at, layout, change):
+    """A change to a field of the local header of the entry that is damaged."""
+    def damage(raw, central, local, offsets):
+        (value,) = struct.unpack_from(layout, raw, local + at)
+        struct.pack_into(layout, raw, local + at, change(value))
+    return damage
+
+
+def descriptor_field(at):
+    """Adds 1 to a field of the data descriptor behind the entry's data."""
+    def damage(raw, central, local, offsets):
+        name_size, extra_size = struct.unpack_from("<HH", raw, local + 26)
+        descriptor = local + 30 + name_size + extra_size + struct.unpack_from("<I", raw, central + 20)[0]
+        assert raw[descriptor : descriptor + 4] == b"PK\7\x08"
+        (value,) = struct.unpack_from("<I", raw, descriptor + at)
+        struct.pack_into("<I", raw, descriptor + at, value + 1)
+    return damage
+
+
+DAMAGED = "File header is damaged"
+# What the directory says of the entry "b" and what stands before or behind its data disagree, or its local header
+# cannot be found. The directory is whole in each.
+LOCAL_DAMAGE = {
+    "local CRC": (False, local_field(14, "<I", lambda crc: crc ^ 1), DAMAGED),
+    "local packed size": (False, local_field(18, "<I", lambda size: size + 1), DAMAGED),
+    "local size": (False, local_field(22, "<I", lambda size: size - 1), DAMAGED),
+    "local method": (False, local_field(8, "<H", lambda method: 0), DAMAGED),
+    "local signature": (False, local_field(0, "<I", lambda signature: 0), DAMAGED),
+    "descriptor CRC": (True, descriptor_field(4), DAMAGED),
+    "descriptor size": (True, descriptor_field(12), DAMAGED),
+    # No descriptor gives the size of the data: where they end is not known.
+    "descriptor packed size": (True, descriptor_field(8), "Problem reading .ZIP file"),
+}
+
+
+@pytest.mark.parametrize("piped, damage, warning", LOCAL_DAMAGE.values(), ids=LOCAL_DAMAGE)
+def test_a_repair_names_an_entry_whose_headers_disagree_and_keeps_the_others(brevikc, peer, work, piped, damage,
+                                                                             warning):
+    if piped:
+        (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
+    else:
+        with zipfile.ZipFile(work / "s.zip", "w", zipfile.ZIP_DEFLATED) as made:
+            for name, data in THREE.items():
+                made.writestr(name, data)
+    (work / "x.zip").write_bytes(with_entry_changed(work / "s.zip", "b", damage))
+    run = brevikc("-fix=fixed.zip", "x.zip", status=150)
+    assert re.findall(r"\(W\d+\) Warning! (.*)", run.err) == [f"{warning}: b"], run.err
+    assert read_all(work / "fixed.zip") == {name: THREE[name] for name in ("a", "c")}
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    brevikc("-test", "fixed.zip")
+
+
+# Fields of the central header.
+CENTRAL_FIELDS = {"CRC": 16, "packed size": 20, "size": 24}
+
+
+@pytest.mark.parametrize("at", CENTRAL_FIELDS.values(), ids=CENTRAL_FIELDS)
+def test_an_entry_whose_descriptor_disagrees_with_the_directory_is_not_copied(brevikc, work, at):
+    def central_field_changed(raw, central, local, offsets):
+        (value,) = struct.unpack_from("<I", raw, central + at)
+        struct.pack_into("<I", raw, central + at, value + 1)
+
+    (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
+    (work / "x.zip").write_bytes(with_entry_changed(work / "s.zip", "b", central_field_changed))
+    before = (work / "x.zip").read_bytes()
+    (work / "new").write_bytes(b"new")
+    for command in (["-add", "x.zip", "new"], ["-add", "-mt", "x.zip", "new"], ["-delete", "x.zip", "a"]):
+        result = brevikc(*command, status=14)
+        assert result.err.count("(W5) Warning! File header is damaged: b") == 1, result.err
+        assert (work / "x.zip").read_bytes() == before
+    # The archive as it was written is copied.
+    brevikc("-add", "s.zip", "new")
+    assert read_all(work / "s.zip") == {**THREE, "new": b"new"}
 
 
 @pytest.mark.parametrize("cipher", ["traditional", "ae-2", "aes-128"])

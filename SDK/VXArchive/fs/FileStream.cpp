@@ -99,8 +99,12 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 {
     VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
-    if (!(flags & VX_FILE_STREAM_DELETE_ON_CLOSE) && stream->openNameless(vxNarrow(tempPath)))
+    // A file to be deleted at its close never needs a name: made with one, it would keep it until it was unlinked, and
+    // a run killed in between would leave it behind.
+    if (stream->openNameless(vxNarrow(tempPath))) {
+        stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
         return stream;
+    }
     FILE* file = nullptr;
     VXUINT32 result = VX_S_OK;
     try {

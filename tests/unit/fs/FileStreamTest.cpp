@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <linux/seccomp.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 
 namespace {
@@ -389,8 +390,13 @@ TEST_F(FileStreamTest, StatusAndClonesSeeBufferedBytes)
 TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
 {
     m_folder.run("mkdir d");
+    const Descriptor created(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(inotify_add_watch(created.get(), m_folder.path("d").c_str(), IN_CREATE), 0);
     {
         const VXStreamPtr temp = vxCreateTempFileStream(L"d");
+        // It never had a name: a run killed while it had one would have left it behind.
+        std::array<char, 4096> events{};
+        EXPECT_EQ(read(created.get(), events.data(), events.size()), -1);
         const VXStreamPtr sibling = FileStream::createSibling(L"d/archive", nullptr, VX_FILE_STREAM_DELETE_ON_CLOSE);
         EXPECT_EQ(m_folder.run("find d -type f -perm 600 | wc -l"), "1\n");
         // The temporary file has lost its name already, so that a killed run cannot leave it behind; it still lies

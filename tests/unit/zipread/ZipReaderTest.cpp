@@ -291,7 +291,7 @@ TEST_F(ZipReader, RefusesWhatIsTooNewEntryByEntry)
     EXPECT_EQ(failures.back(), VX_E_ZIP_UNSUPPORTED_METHOD);
 }
 
-TEST_F(ZipReader, WithoutEndRecordsLocalHeadersServeAsFarAsTheyTellSizes)
+TEST_F(ZipReader, WithoutEndRecordsLocalHeadersAndDescriptorsServeAsFarAsTheyTellSizes)
 {
     folder.run("rm t/tricky");
     FileContents expected = files;
@@ -300,8 +300,15 @@ TEST_F(ZipReader, WithoutEndRecordsLocalHeadersServeAsFarAsTheyTellSizes)
     make("zip -qr -s 64k a.zip t && truncate -s -22 a.zip");
     EXPECT_TRUE(extractAll(open("a.zip", VX_ARCHIVE_TYPE_ZIP_LOCAL)) == expected);
 
+    // The last entry has no central header left, and only its descriptor tells its size.
     const std::string piped = make("zip -q - t/noise t/sub/text | cat > a.zip");
+    const FileContents both = {{"t/noise", files.at("t/noise")}, {"t/sub/text", files.at("t/sub/text")}};
     EXPECT_TRUE(extractAll(openBytes(piped.substr(0, piped.rfind(kCentralSignature)), VX_ARCHIVE_TYPE_ZIP_LOCAL)) ==
+                both);
+    EXPECT_EQ(failures, std::vector<VXUINT32>());
+    // Data cut short have no descriptor behind them.
+    const std::string cut = piped.substr(0, piped.find("t/sub/text") + 1000);
+    EXPECT_TRUE(extractAll(openBytes(cut, VX_ARCHIVE_TYPE_ZIP_LOCAL)) ==
                 (FileContents{{"t/noise", files.at("t/noise")}}));
     EXPECT_EQ(failures, std::vector{VX_E_COMPRESS_PREMATURE_END});
 }

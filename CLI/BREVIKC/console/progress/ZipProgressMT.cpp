@@ -62,4 +62,6 @@ void ZipProgressMT::end(const Event& event, VXUINT32 result)
     // No end of the item's save will follow, at which this could be said.
     if (event.kind == VX_PROGRESS_SIGN_ITEM && result != VX_S_OK && !g_abort)
         reportWarning(WARN_CANNOT_SIGN_FILE, event.path());
+    if (event.kind == VX_PROGRESS_COPY_ITEM && result == VX_E_ZIP_LOCAL_HEADER)
+        reportWarning(WARN_BAD_HEADER, event.path());
 }

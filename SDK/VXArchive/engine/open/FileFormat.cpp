@@ -245,9 +245,11 @@ VX_ARCHIVE_TYPE FileFormat::checkZip()
 {
     constexpr std::string_view kSplitMarker = "PK\x07\x08";
     constexpr std::string_view kLocalHeaderSignature = "PK\x03\x04";
+    // The same signature begins a data descriptor, which stands behind an entry's data and not right before a header.
+    constexpr std::string_view kMarkedEntry = "PK\x07\x08PK\x03\x04";
 
     m_zipEnd = vxProbeZipEnd(m_stream, m_parseZipEnd);
-    if (m_zipEnd || header().find(kSplitMarker) != std::string_view::npos)
+    if (m_zipEnd || header().starts_with(kSplitMarker) || header().find(kMarkedEntry) != std::string_view::npos)
         return VX_ARCHIVE_TYPE_ZIP;
     const bool hasEntries = header().find(kLocalHeaderSignature) != std::string_view::npos;
     return hasEntries ? VX_ARCHIVE_TYPE_ZIP_LOCAL : VX_ARCHIVE_TYPE_UNKNOWN;

@@ -1,6 +1,7 @@
 #include "zip/read/ZipDataSubStream.h"
 
 #include "zip/read/ZipScanStream.h"
+#include "zip/records/ZipArchiveItem.h"
 #include "zip/records/ZipFormat.h"
 
 #include <Arcavel/ByteReader.h>
@@ -51,6 +52,18 @@ VXUINT64 ZipDataSubStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 seg
 VXUINT32 ZipDataSubStream::getStat(VXStat*)
 {
     return VX_STREAM_READ | (m_endFound && m_cleared == 0 ? VX_STREAM_EOF : 0);
+}
+
+bool ZipDataSubStream::takeDescriptor(ZipArchiveItem& entry)
+{
+    const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
+    if (!m_endFound || m_cleared != 0 || descriptor->readDataDescriptor(&m_archive, m_zip64) == 0 ||
+        descriptor->getCompressSize() != m_delivered)
+        return false;
+    entry.setCheckSum(descriptor->getCheckSum());
+    entry.setCompressSize(m_delivered);
+    entry.setSize(descriptor->getSize());
+    return true;
 }
 
 /// Signatures are rare and quick to find, so each is asked whether a descriptor precedes it.

@@ -2,6 +2,7 @@
 
 #include "streams/FilteredStream.h"
 
+class ZipArchiveItem;
 class ZipScanStream;
 
 /// The data of an entry whose size is known only from the data descriptor behind it.
@@ -20,6 +21,10 @@ public:
     /// Only tells the position.
     VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment = VX_SEEK_SEGMENT_CURRENT) override;
     VXUINT32 getStat(VXStat* stat = nullptr) override;
+
+    /// Once the data have been read to their end, reads the descriptor behind them and gives `entry` its CRC and sizes.
+    /// False, and `entry` unchanged, where its size is not that of the data, which were found by its low 32 bits alone.
+    bool takeDescriptor(ZipArchiveItem& entry);
 
 private:
     void scanAhead();

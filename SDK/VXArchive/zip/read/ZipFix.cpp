@@ -2,6 +2,7 @@
 #include "engine/ArchiveProgress.h"
 #include "fs/FileSystem.h"
 #include "streams/ProgressStream.h"
+#include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipExtractArchive.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
@@ -10,8 +11,10 @@
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace {
@@ -22,9 +25,16 @@ constexpr VXUINT16 kUnusedFlags = 0x8780;
 constexpr VXUINT32 kFlagsOffset = 6;
 /// A directory larger than this is not read to find where the entries begin; the search then starts at the beginning.
 constexpr VXUINT64 kLargestDirectoryRead = 64 * 1024 * 1024;
-constexpr VXUINT64 kUnknownOffset = VXUINT64_MAX;
 constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE, VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA,
                                         VX_E_FILE_TOO_BIG};
+
+/// What the damaged archive's own directory, where it can still be read, says of its entries.
+struct ListedEntries {
+    /// Where the first entry begins; whatever lies before it (a self-extractor's program) is not read.
+    VXUINT64 start = 0;
+    /// The central headers, by where in the file their local headers begin.
+    std::map<VXUINT64, ZipArchiveItemPtr> byOffset;
+};
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
 class Repair {
@@ -35,14 +45,17 @@ public:
         m_archive->initialize(session, nullptr, nullptr, nullptr, nullptr);
     }
 
-    /// `start` is where the first entry may begin; whatever lies before it (a self-extractor's program) is not read.
-    VXUINT32 convert(VXStream& source, VXUINT64 start = 0)
+    VXUINT32 convert(VXStream& source, ListedEntries listed = {})
     {
-        if (source.getStat() & VX_STREAM_SEEK)
-            source.seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN, 0);
-        const VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
+        m_sourceSeeks = source.getStat() & VX_STREAM_SEEK;
+        if (m_sourceSeeks)
+            source.seek(static_cast<VXINT64>(listed.start), VX_SEEK_DIR_BEGIN, 0);
+        m_listed = std::move(listed.byOffset);
+        VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
         if (status == VX_E_ABORT || isOutputFailure(status))
             return status;
+        if (status == VX_S_OK)
+            status = reportUnfound();
         if (!m_entries.empty()) {
             try {
                 writeDirectory();
@@ -68,6 +81,7 @@ private:
     VXUINT32 copyEntries(ZipScanStream& source)
     {
         while (source.findRecord({ZIP_LOCAL_SIG})) {
+            const VXUINT64 offset = source.tell();
             if (!mayBeHeader(source)) {
                 source.skip(sizeof ZIP_LOCAL_SIG);
                 continue;
@@ -75,18 +89,24 @@ private:
             const ZipArchiveItemPtr entry = readHeader(source);
             if (!entry)
                 continue;
+            const ZipArchiveItemPtr listed = takeListed(offset);
             try {
-                // Without its sizes, there is no telling where an entry ends.
-                if (entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
-                    leaveOut(*entry, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH);
-                    continue;
-                }
                 // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
                 if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL)) {
                     leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
                     continue;
                 }
-                const VXUINT32 copied = copyEntry(source, *entry);
+                // The directory to be written takes the values of the local header: where the old one disagrees, the
+                // data cannot be trusted to be what either says.
+                const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+                if (listed && !described && !agreesOnData(*listed, *entry)) {
+                    leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
+                    continue;
+                }
+                // A folder's data are dropped, and so need no end.
+                const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
+                                            ? copyDescribedEntry(source, *entry, listed.get())
+                                            : copyEntry(source, *entry);
                 m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
                 if (copied == VX_S_OK)
                     m_entries.push_back(entry);
@@ -111,6 +131,44 @@ private:
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
         m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, reason);
         m_leftOut = true;
+    }
+
+    /// The old directory's entry whose local header begins at `offset`, which is then no longer looked for.
+    ZipArchiveItemPtr takeListed(VXUINT64 offset)
+    {
+        const auto found = m_listed.find(offset);
+        if (found == m_listed.end())
+            return nullptr;
+        ZipArchiveItemPtr entry = found->second;
+        m_listed.erase(found);
+        m_listedMet = true;
+        return entry;
+    }
+
+    /// Names each entry of the old directory whose local header the walk did not find whole: the signature or the
+    /// fields before the name are damaged. Where no entry at all was met where the directory says, it is the directory
+    /// that is wrong about where the archive begins.
+    VXUINT32 reportUnfound()
+    {
+        if (!m_listedMet)
+            return VX_S_OK;
+        try {
+            for (const auto& [offset, entry] : m_listed)
+                leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
+        } catch (const VXException& failure) {
+            return failure.getStatus();
+        }
+        return VX_S_OK;
+    }
+
+    /// Whether an entry's local header, or the descriptor behind its data, describes the same data as its central
+    /// header does. Where a descriptor stands, writers may leave the central CRC 0, as readers allow.
+    static bool agreesOnData(const ZipArchiveItem& listed, const ZipArchiveItem& found)
+    {
+        const bool sameCheckSum = listed.getCheckSum() == found.getCheckSum() ||
+                                  (listed.getCheckSum() == 0 && found.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR));
+        return sameCheckSum && listed.getCompressMethodID() == found.getCompressMethodID() &&
+               listed.getCompressSize() == found.getCompressSize() && listed.getSize() == found.getSize();
     }
 
     void writeDirectory()
@@ -156,8 +214,8 @@ private:
         }
     }
 
-    /// Copies the entry's header and data whole, or takes back what it wrote of them and answers why.
-    VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry)
+    /// Gives the entry its place in the new archive's tree, and reports that its copy begins.
+    void beginCopy(ZipArchiveItem& entry)
     {
         VX_RAISE_IF(!vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE),
                     VX_E_ARCHIVE_DUPLICATE_ITEM);
@@ -165,6 +223,12 @@ private:
         if (entry.hasFlag(VX_ITEM_FLAG_FOLDER))
             entry.dropData();
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
+    }
+
+    /// Copies the entry's header and data whole, or takes back what it wrote of them and answers why.
+    VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry)
+    {
+        beginCopy(entry);
         const VXUINT64 start = m_target.tell();
         try {
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
@@ -188,6 +252,47 @@ private:
         return VX_E_STREAM_ERROR;
     }
 
+    /// As `copyEntry`, for an entry whose CRC and sizes follow its data: the data end where a descriptor begins that
+    /// gives their size, and the entry takes its values from that descriptor, which is copied too. `listed` may be
+    /// null.
+    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem* listed)
+    {
+        const VXUINT64 dataOffset = source.tell();
+        const VXUINT32 dataSegment = source.getSegment();
+        // Writing the header changes what the entry knows of the header last seen.
+        const bool wideDescriptor = entry.hasLocalZip64();
+        beginCopy(entry);
+        const VXUINT64 start = m_target.tell();
+        try {
+            // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
+            entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
+                                   VX_CP_OEM);
+            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor);
+            const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
+            data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
+            VXUINT64 read = 0;
+            VXUINT64 written = 0;
+            data->copyTo(&m_target, VX_COPY_ALL, &read, &written);
+            VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
+            data->close();
+            if (described->takeDescriptor(entry) && (!listed || agreesOnData(*listed, entry))) {
+                entry.writeDataDescriptor(&m_target);
+                return VX_S_OK;
+            }
+        } catch (const VXException& failure) {
+            takeBack(entry, start);
+            if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
+                throw;
+            // No descriptor was found up to the end of the input: the entries behind this one are looked for in what
+            // was taken for its data.
+            if (m_sourceSeeks)
+                source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
+            return VX_E_STREAM_ERROR;
+        }
+        takeBack(entry, start);
+        return VX_E_ZIP_LOCAL_HEADER;
+    }
+
     /// Takes an entry out of the tree and its bytes off the target, so that nothing of it stands in the new archive.
     void takeBack(ZipArchiveItem& entry, VXUINT64 start)
     {
@@ -203,6 +308,9 @@ private:
     const VXPtr<ZipExtractArchive> m_archive; ///< Holds the tree that keeps the names apart.
     const ArchiveProgress m_progress;
     std::vector<ZipArchiveItemPtr> m_entries;
+    std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
+    bool m_listedMet = false;
+    bool m_sourceSeeks = false;
     bool m_saved = false;
     bool m_leftOut = false; ///< An entry was found but not copied whole.
 };
@@ -229,8 +337,8 @@ public:
         Repair repair(m_session, context, *target);
         const bool alone = isAlone(*set, sourceName);
         const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(set);
-        const VXUINT32 status =
-            source ? repair.convert(*source, alone ? firstEntryOffset(*source) : 0) : VX_E_FILE_ACCESS_DENIED;
+        ListedEntries listed = alone && source ? listedEntries(*source) : ListedEntries();
+        const VXUINT32 status = source ? repair.convert(*source, std::move(listed)) : VX_E_FILE_ACCESS_DENIED;
         try {
             target->close(); // What was held back for the file is written now, and may not fit.
         } catch (const VXException& failure) {
@@ -263,49 +371,45 @@ private:
         return isWholeArchive(name) || (identity(first) != identity(name) && isWholeArchive(first));
     }
 
-    /// Where the first entry of a whole archive begins, by its own directory: a program in front of the archive may
-    /// hold patterns that look like local headers. 0 when the directory does not tell it plainly.
-    static VXUINT64 firstEntryOffset(VXStream& file)
+    /// What the directory of a whole archive says, where it can be read and tells it plainly; nothing otherwise.
+    static ListedEntries listedEntries(VXStream& file)
     {
         try {
             ZipCentralDirEnd end;
             if (!end.read(&file, true) || end.getSegment() != 0 || end.isDirectoryCoded())
-                return 0;
+                return {};
             const VXUINT64 size = end.getDirectorySize();
             const VXUINT64 recorded = end.getDirectoryOffset();
             // The directory ends where the end records begin; data in front of the archive moves both alike.
             const VXUINT64 at = end.getRecordOffset() - std::min(size, end.getRecordOffset());
             if (size == 0 || at < recorded || size > kLargestDirectoryRead)
-                return 0;
+                return {};
             std::vector<VXBYTE> directory(size);
             file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
             if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
-                return 0;
-            const VXUINT64 first = lowestLocalOffset(directory);
-            return first == kUnknownOffset ? 0 : first + (at - recorded);
+                return {};
+            return readDirectory(directory, at - recorded);
         } catch (const VXException&) {
-            return 0; // A damaged directory is what a repair is for: every byte is searched.
+            return {}; // A damaged directory is what a repair is for: every byte is searched.
         }
     }
 
-    /// The lowest local header offset that the directory's entries record, or `kUnknownOffset`.
-    static VXUINT64 lowestLocalOffset(VXBytes directory)
+    /// The entries of a directory, their offsets moved by `shift`; nothing unless every central header reads. The
+    /// directory's signature may stand behind them.
+    static ListedEntries readDirectory(std::span<VXBYTE> directory, VXUINT64 shift)
     {
-        constexpr VXUINT32 kLengthsOffset = 28;
-        ByteReader entries(directory, VX_E_ZIP_CENTRAL_HEADER);
-        VXUINT64 lowest = kUnknownOffset;
-        while (entries.remaining() >= ZIP_CENTRAL_HEADER_SIZE && entries.startsWith(ZIP_CENTRAL_SIG)) {
-            ByteReader header = entries.sub(ZIP_CENTRAL_HEADER_SIZE);
-            header.skip(kLengthsOffset);
-            const VXUINT32 variable = header.u16le() + header.u16le() + header.u16le();
-            header.skip(2 * sizeof(VXUINT16) + sizeof(VXUINT32)); // disk, internal and external attributes
-            const VXUINT32 local = header.u32le();
-            if (local == ZIP_OVERFLOW32)
-                return kUnknownOffset; // ZIP64 offsets stand in the extra field; no guess is made.
-            lowest = std::min<VXUINT64>(lowest, local);
-            entries.skip(variable);
+        const VXStreamPtr headers = vxCreateMemoryStream(directory.data(), static_cast<VXUINT32>(directory.size()));
+        ListedEntries listed{.start = VXUINT64_MAX};
+        for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
+             read = headers->tell()) {
+            const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+            entry->readCentralHeader(headers, 0, VX_CP_OEM);
+            const VXUINT64 offset = entry->getStreamOffset(VX_ITEM_POSITION_DATA) + shift;
+            if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0 || !listed.byOffset.emplace(offset, entry).second)
+                return {};
+            listed.start = std::min(listed.start, offset);
         }
-        return entries.atEnd() ? lowest : kUnknownOffset;
+        return listed.byOffset.empty() ? ListedEntries() : listed;
     }
 
     static VXStreamPtr openAlone(VXCSTR name)

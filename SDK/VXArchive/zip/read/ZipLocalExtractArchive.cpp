@@ -1,6 +1,7 @@
 #include "zip/read/ZipLocalExtractArchive.h"
 
 #include "engine/ArchiveProgress.h"
+#include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
@@ -54,10 +55,33 @@ void ZipLocalExtractArchive::loadLocal(ZipScanStream& input, const ArchiveProgre
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->setStreamPosition(input.tell(), input.getSegment(), VX_ITEM_POSITION_DATA);
     entry->readLocalHeader(&input, 0, VX_CP_OEM);
+    const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+    if (described)
+        readDescriptor(input, *entry);
     if (const auto placed = vxZipAddEntry(*m_pRootFolder, *entry, progress))
         vxCheckAbort(progress.step(*placed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_localCount, 0));
-    if (m_skipData)
+    if (m_skipData && !described)
         input.skip(entry->getCompressSize());
+}
+
+/// Takes the CRC and sizes from the descriptor behind the entry's data, where one is found that gives their size; the
+/// walk then goes on behind it. Otherwise it goes on at the data, and the entry's size stays unknown.
+void ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem& entry)
+{
+    const VXUINT64 dataOffset = input.tell();
+    const VXUINT32 dataSegment = input.getSegment();
+    try {
+        const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64());
+        data->copyTo(nullptr);
+        if (data->takeDescriptor(entry)) {
+            m_described.insert(&entry);
+            return;
+        }
+    } catch (const VXException& failure) {
+        if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
+            throw;
+    }
+    input.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
 }
 
 void ZipLocalExtractArchive::loadCentral(ZipScanStream& input, const ArchiveProgress& progress)
@@ -78,7 +102,8 @@ VXStreamPtr ZipLocalExtractArchive::openStoredData(VXStream& archive, ZipArchive
     const bool isCentral =
         item.getStreamOffset(VX_ITEM_POSITION_DIRECTORY) != 0 || item.getStreamSegment(VX_ITEM_POSITION_DIRECTORY) != 0;
     const bool sizeIsOpen = item.getCompressSize() == 0 || item.getCompressSize() == ZIP_OVERFLOW32;
-    VX_RAISE_IF(!isCentral && sizeIsOpen && item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR),
+    VX_RAISE_IF(!isCentral && sizeIsOpen && item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) &&
+                    !m_described.contains(&item),
                 VX_E_COMPRESS_PREMATURE_END);
     return ZipExtractArchive::openStoredData(archive, item);
 }

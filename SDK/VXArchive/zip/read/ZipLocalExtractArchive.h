@@ -2,6 +2,8 @@
 
 #include "zip/read/ZipExtractArchive.h"
 
+#include <unordered_set>
+
 class ArchiveProgress;
 
 /// Reads ZIP data whose end records are missing, by finding every local header from the start on. Where the central
@@ -19,14 +21,17 @@ public:
     VXBOOL loadDirectory(VXArchiveContext* context) override;
 
 private:
-    /// An entry whose size no header has told raises `VX_E_COMPRESS_PREMATURE_END`.
+    /// An entry whose size neither a header nor a descriptor has told raises `VX_E_COMPRESS_PREMATURE_END`.
     VXStreamPtr openStoredData(VXStream& archive, ZipArchiveItem& item) override;
 
     void walk(const ArchiveProgress& progress);
     void loadLocal(ZipScanStream& input, const ArchiveProgress& progress);
+    void readDescriptor(ZipScanStream& input, ZipArchiveItem& entry);
     void loadCentral(ZipScanStream& input, const ArchiveProgress& progress);
 
     const bool m_skipData;
     VXUINT64 m_localCount = 0;
     std::vector<ZipArchiveItemPtr> m_centralEntries;
+    std::unordered_set<const ZipArchiveItem*>
+        m_described; ///< Entries of the tree that took their sizes from a descriptor.
 };

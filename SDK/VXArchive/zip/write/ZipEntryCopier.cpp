@@ -88,19 +88,65 @@ void ZipEntryCopier::copyStored()
 
     ZipOutput& output = m_writer.output();
     const VXUINT64 size = m_item.getCompressSize();
-    const VXStreamPtr stored = storedLink ? openStoredLinkTarget() : openSource(VX_EXTRACT_STREAM_RAW);
+    // A link target that was moved out of the data no longer has the values that the descriptor holds.
+    const bool checksDescriptor =
+        m_source.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && (storedLink || !m_source.hasStoredLinkTarget());
+    const bool wideDescriptor = checksDescriptor && hasWideDescriptor();
+    const VXStreamPtr stored = openStored(storedLink);
     output.beginEntryWithExtra(m_data, m_localExtra);
 
     const ProgressStreamPtr progress = m_data.watch(&output.stream(), VX_PROGRESS_COPY_ITEM, size);
     VXUINT64 copied = 0;
     stored->copyTo(progress, size, &copied);
-    if (copied < size) {
-        progress->finish(VX_E_ZIP_TRUNCATED, false);
-        vxRaise(VX_E_ZIP_TRUNCATED);
+    VXUINT32 status = VX_S_OK;
+    if (copied < size)
+        status = VX_E_ZIP_TRUNCATED;
+    else if (checksDescriptor && !descriptorAgrees(wideDescriptor))
+        status = VX_E_ZIP_LOCAL_HEADER;
+    if (status != VX_S_OK) {
+        progress->finish(status, false);
+        vxRaise(status);
     }
     progress->close();
     if (m_item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
         m_item.writeDataDescriptor(&output.stream());
+}
+
+/// A failure to reach the stored data, such as a local header that disagrees, ends the copy of the entry with it:
+/// where another thread writes the archive, no other report names the entry.
+VXStreamPtr ZipEntryCopier::openStored(bool storedLink) const
+try {
+    return storedLink ? openStoredLinkTarget() : openSource(VX_EXTRACT_STREAM_RAW);
+} catch (const VXException& failure) {
+    m_data.progress().result(&m_item, VX_PROGRESS_COPY_ITEM, nullptr, failure.getStatus());
+    throw;
+}
+
+bool ZipEntryCopier::hasWideDescriptor() const
+{
+    VXBuffer extra;
+    m_source.readLocalExtraData(sourceArchiveStream(), extra);
+    return vxGetExtraFieldData(ZIP_EXTRA_ZIP64, extra).has_value();
+}
+
+/// The source's archive stream stands behind the entry's data. Where a descriptor follows them, the local header need
+/// not hold the CRC and sizes, and so only the descriptor can show that the directory's are wrong; a copy would make
+/// the headers of the new archive agree on them. A central CRC of 0 leaves it to the descriptor, as for reading.
+bool ZipEntryCopier::descriptorAgrees(bool wide) const
+{
+    const ZipArchiveItemPtr described = ZipArchiveItem::create();
+    if (described->readDataDescriptor(sourceArchiveStream(), wide) == 0)
+        return false;
+    const VXUINT32 checkSum = m_item.getCheckSum();
+    return (checkSum == 0 || described->getCheckSum() == checkSum) &&
+           described->getCompressSize() == m_item.getCompressSize() && described->getSize() == m_item.getSize();
+}
+
+VXStreamPtr ZipEntryCopier::sourceArchiveStream() const
+{
+    VXStreamPtr archive = m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW);
+    VX_RAISE_IF(!archive, VX_E_NULL_POINTER);
+    return archive;
 }
 
 void ZipEntryCopier::recompress()
@@ -179,8 +225,7 @@ VXStreamPtr ZipEntryCopier::openSource(VXUINT32 flags) const
 
 VXStreamPtr ZipEntryCopier::openStoredLinkTarget() const
 {
-    const VXStreamPtr archive = m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW);
-    VX_RAISE_IF(!archive, VX_E_NULL_POINTER);
+    const VXStreamPtr archive = sourceArchiveStream();
     m_source.skipLocalHeader(archive, true);
     return vxCreateSubStream(archive, m_item.getCompressSize());
 }

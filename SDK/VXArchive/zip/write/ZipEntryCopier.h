@@ -26,6 +26,11 @@ private:
     VXStreamPtr plainData() const;
     VXStreamPtr openSource(VXUINT32 flags) const;
     VXStreamPtr openStoredLinkTarget() const;
+    VXStreamPtr openStored(bool storedLink) const;
+    /// Whether the source's local header has a ZIP64 record, which makes the sizes of its descriptor 64 bits wide.
+    bool hasWideDescriptor() const;
+    bool descriptorAgrees(bool wide) const;
+    VXStreamPtr sourceArchiveStream() const;
     void clearDescriptorFlag();
 
     ZipCreateItemData& m_data;
