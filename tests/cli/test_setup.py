@@ -9,9 +9,16 @@ from conftest import BIN, ROOT
 UNITS = {
     "trap.socket": "[Socket]\nListenDatagram=162\n[Install]\nWantedBy=sockets.target\n",
     "trap.service": "[Service]\nExecStart=/bin/true\n[Install]\nWantedBy=multi-user.target\nRequiredBy=traps.target\n",
+    "ssh.service": "[Service]\nExecStart=/bin/true\n[Install]\nWantedBy=multi-user.target\nAlias=sshd.service\n",
     "helper.service": "[Service]\nExecStart=/bin/true\n",
 }
-WANTED = {"trap.socket": ["sockets.target.wants"], "trap.service": ["multi-user.target.wants", "traps.target.requires"]}
+# The links of an enabled unit, by the folder below etc/systemd/system and the name of the link.
+LINKS = {
+    "trap.socket": ["sockets.target.wants/trap.socket"],
+    "trap.service": ["multi-user.target.wants/trap.service", "traps.target.requires/trap.service"],
+    "ssh.service": ["multi-user.target.wants/ssh.service", "sshd.service"],
+}
+MASK = "helper.service"
 
 
 @pytest.fixture(params=["systemctl", "links alone"])
@@ -26,21 +33,41 @@ def path(request, tmp_path):
     return str(bin)
 
 
-def test_the_units_of_the_installed_servers_are_left_disabled(tmp_path, path):
+def make_system(tmp_path, links):
+    """A root with the units, the given links of each and one masked unit; its etc/systemd/system."""
     system = tmp_path / "root"
     units, config = system / "lib/systemd/system", system / "etc/systemd/system"
     units.mkdir(parents=True)
     for name, text in UNITS.items():
         (units / name).write_text(text)
-        for folder in WANTED.get(name, []):
-            (config / folder).mkdir(parents=True, exist_ok=True)
-            (config / folder / name).symlink_to(f"/lib/systemd/system/{name}")
+        for link in links.get(name, []):
+            (config / link).parent.mkdir(parents=True, exist_ok=True)
+            (config / link).symlink_to(f"/lib/systemd/system/{name}")
+    (config / MASK).symlink_to("/dev/null")
+    return system, config
 
+
+def disable_units(system, path, *command):
     script = 'source "$1"; shift; disable_units "$@"'
-    run = subprocess.run(["/bin/bash", "-c", script, "-", ROOT / "scripts/common.sh", system, *UNITS],
-                         capture_output=True, text=True, env={"PATH": path})
+    return subprocess.run(["/bin/bash", "-c", script, "-", ROOT / "scripts/common.sh", system, *UNITS, *command],
+                          capture_output=True, text=True, env={"PATH": path})
+
+
+def test_the_units_of_the_installed_servers_are_left_disabled(tmp_path, path):
+    system, config = make_system(tmp_path, LINKS)
+    run = disable_units(system, path)
     assert run.returncode == 0 and run.stderr == "", run.stderr
-    assert [link for link in config.rglob("*") if link.is_symlink()] == []
+    # The aliases go with the rest; the mask stays.
+    assert [link for link in config.rglob("*") if link.is_symlink()] == [config / MASK]
+
+
+@pytest.mark.parametrize("links", [LINKS, {"ssh.service": ["sshd.service"]}], ids=["all", "an alias alone"])
+def test_a_unit_that_stays_enabled_is_named(tmp_path, path, links):
+    system, _ = make_system(tmp_path, links)
+    # A command in front of every change that makes none of them.
+    run = disable_units(system, path, "--", "true")
+    assert run.returncode == 1
+    assert run.stderr == f"These units are still enabled: {' '.join(links)}\n"
 
 
 def test_another_user_runs_the_programs_of_an_up_to_date_build_through_the_scripts(as_another_user):
