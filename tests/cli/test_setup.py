@@ -85,3 +85,24 @@ def test_a_peer_that_runs_in_java_leaves_nothing_in_the_temporary_folder(peer, w
     script = 'mount -t tmpfs tmpfs /tmp && "$@" >/dev/null && ls -A /tmp'
     result = peer("unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "-", "jlha", "a", "f.lzh", "f")
     assert result.out == "" and (work / "f.lzh").exists()
+
+
+def test_a_failed_run_of_the_tests_keeps_the_folders_of_the_failed_tests_alone(tmp_path):
+    (tmp_path / "test_sample.py").write_text(
+        "import pytest\n"
+        "def test_passes(tmp_path):\n    (tmp_path / 'big').write_bytes(b'0' * 4096)\n"
+        "@pytest.mark.parametrize('case', [1, 2])\n"
+        "def test_fails_once(tmp_path, case):\n    (tmp_path / 'shown').write_text('x')\n    assert case == 1\n"
+        "def test_fails_in_its_set_up(tmp_path, missing_fixture):\n    pass\n")
+    temporary = tmp_path / "tmp"
+    temporary.mkdir()
+    run = subprocess.run(["/usr/bin/python3", "-B", "-m", "pytest", "-q", "-p", "no:cacheprovider", "-p", "conftest",
+                          "--rootdir", tmp_path, "test_sample.py"],
+                         cwd=tmp_path, capture_output=True, text=True,
+                         env={**os.environ, "TMPDIR": str(temporary), "PYTHONPATH": str(ROOT / "tests/cli")})
+    assert run.returncode == 1, run.stdout
+    [base] = temporary.iterdir()
+    assert f"The folders of the failed tests are kept in {base}" in run.stdout
+    kept = sorted(str(path.relative_to(base)) for path in base.rglob("*") if not path.is_symlink())
+    assert kept == ["test_fails_in_its_set_up0", "test_fails_once_2_0", "test_fails_once_2_0/shown"]
+    assert all(path.exists() for path in base.iterdir()), "a link to a removed folder is left"
