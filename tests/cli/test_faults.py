@@ -10,6 +10,8 @@ import random
 import re
 import select
 import signal
+import stat
+import struct
 import subprocess
 import threading
 import time
@@ -18,7 +20,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import SANITIZER_OPTIONS, files_held_open
+from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -504,6 +506,99 @@ def test_runs_that_make_archives_in_a_folder_that_they_cannot_list_take_turns(br
         faults.append(f"the folder holds {sorted(os.listdir(drop))}, not each file once")
     faults += [f"{name} was left" for name in os.listdir(drop) if not name.endswith(".zip")]
     assert not faults, "\n".join(faults)
+
+
+@pytest.mark.parametrize("leave, reason", [("umask 777; : >drop/.x.zip.lock", "Permission denied"),
+                                           ("ln -s /nonexistent drop/.x.zip.lock", "Too many levels of symbolic links")])
+def test_a_file_beside_a_new_archive_that_cannot_be_locked_stops_the_run_and_keeps_the_source(
+        brevikc, as_another_user, work, leave, reason):
+    # Another user of the drop box leaves, under the name of the file that stands for the archive, one that cannot be
+    # locked. Going on without the lock would let two runs make the archive at once, one losing the other's file.
+    drop = work / "drop"
+    drop.mkdir()
+    drop.chmod(0o1733)
+    as_another_user("/bin/sh")("-c", leave, cwd=work)
+    (work / "small.txt").write_text("small\n")
+    result = brevikc("-add", "-move", "drop/x.zip", "small.txt", status=13)
+    assert says(result.err, f"(E13) Cannot open file: drop/.x.zip.lock ({reason})"), result.err
+    assert (work / "small.txt").exists() and not (drop / "x.zip").exists()
+
+
+def access_list(user, permissions):
+    """What `setfacl -m u:USER:PERMISSIONS` makes of a folder of mode 0750, in the kernel's own form."""
+    undefined = 0xFFFFFFFF
+    user_obj, named_user, group_obj, mask, other = 0x01, 0x02, 0x04, 0x10, 0x20
+    entries = [(user_obj, 7, undefined), (named_user, permissions, user), (group_obj, 5, undefined),
+               (mask, 5 | permissions, undefined), (other, 0, undefined)]  # fmt: skip
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", *entry) for entry in entries)
+
+
+def test_runs_take_turns_in_a_folder_whose_access_list_lets_some_write_who_cannot_list_it(
+        brevikc, as_another_user, work):
+    # The owner can list the folder; the other user may only make files in it and search it. Its mode bits show 0770.
+    shared = work / "acl"
+    shared.mkdir(mode=0o750)
+    os.setxattr(shared, "system.posix_acl_access", access_list(OTHER_USER, 0o3))
+    assert stat.S_IMODE(shared.stat().st_mode) == 0o770
+    (work / "bigA.bin").write_bytes(os.urandom(8 << 20))
+    (work / "srcB").mkdir()
+    (work / "srcB/smallB.txt").write_text("small\n")
+    for path in (work / "srcB", work / "srcB/smallB.txt"):
+        os.chown(path, OTHER_USER, OTHER_USER)
+    other = as_another_user("brevikc")
+    # Each may replace the other's archive.
+    umask = os.umask(0)
+    try:
+        first = start(brevikc, "-add", "-store", "acl/x.zip", "bigA.bin", cwd=work)
+        while not files_held_open(first.pid, shared):
+            assert first.poll() is None, "the first run ended before it wrote"
+            time.sleep(0.005)
+        os.kill(first.pid, signal.SIGSTOP)
+        second = start(other, "-add", "-move", "acl/x.zip", "srcB/smallB.txt", cwd=work)
+        time.sleep(1.5)
+        os.kill(first.pid, signal.SIGCONT)
+        outcomes = [finish(first), finish(second)]
+    finally:
+        os.umask(umask)
+    assert [status for status, _ in outcomes] == [0, 0], outcomes
+    with zipfile.ZipFile(shared / "x.zip") as archive:
+        assert sorted(Path(name).name for name in archive.namelist()) == ["bigA.bin", "smallB.txt"]
+    assert not (work / "srcB/smallB.txt").exists()
+
+
+@pytest.mark.parametrize("archive, held", [("a.zip", "a.zip"), ("n.zip", ".n.zip.lock")],
+                         ids=["an archive", "the file beside a new one"])
+def test_a_run_waits_for_what_a_reader_holds_no_longer_than_the_timeout(brevikc, work, archive, held):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    before = (work / "a.zip").read_bytes()
+    (work / held).touch()
+    # Anyone who can read the file can hold it, as `flock -s FILE sleep 1000` would.
+    with open(work / held, "rb") as reader:
+        fcntl.flock(reader, fcntl.LOCK_SH)
+        started = time.monotonic()
+        result = brevikc("-add", "-move", "-timeout=2", archive, "f.txt", status=28)
+        waited = time.monotonic() - started
+    assert 2 <= waited < 10, waited
+    assert says(result.text, f"(E28) Share violation, file is in use by another process: {archive}"), result.text
+    assert (work / "f.txt").exists() and (work / "a.zip").read_bytes() == before
+    assert not (work / "n.zip").exists()
+
+
+def test_the_file_that_a_killed_run_leaves_beside_a_new_archive_keeps_nobody_out(brevikc, work):
+    (work / "big").write_bytes(os.urandom(40 << 20))
+    process = start(brevikc, "-add", "-level=9", "x.zip", "big", cwd=work)
+    try:
+        while not (work / ".x.zip.lock").exists():
+            assert process.poll() is None, "the run ended before it held the archive"
+            time.sleep(0.005)
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
+    assert sorted(os.listdir(work)) == [".x.zip.lock", "big"]
+    (work / "small").write_text("small\n")
+    brevikc("-add", "x.zip", "small", timeout=60)
+    assert sorted(os.listdir(work)) == ["big", "small", "x.zip"]
 
 
 @contextlib.contextmanager

@@ -2,10 +2,12 @@
 
 #include "fs/Descriptor.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXLock.h>
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -15,24 +17,22 @@
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr int kOpenToHold = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 VXAutoCriticalSection g_heldLock;
 std::vector<ChangeLock*> g_held;
 
-enum class Locking {
-    locked,
-    unsupported
-};
-
-Locking lockWaiting(int descriptor, const ChangeLock::Waiting& waiting)
+/// Waits until the open file `name` is locked by this process; anything but another holder is raised.
+void lockWaiting(int descriptor, const std::string& name, const ChangeLock::Waiting& waiting)
 {
     for (;;) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            return Locking::locked;
-        if (errno == EINTR)
+            return;
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        if (errno != EWOULDBLOCK)
-            return Locking::unsupported;
+        if (error != EWOULDBLOCK)
+            vxRaiseSystemError(VXString(name), error);
         if (waiting)
             waiting();
         std::this_thread::sleep_for(kPollInterval);
@@ -66,7 +66,7 @@ bool isMissing(const std::string& name)
     return stat(name.c_str(), &status) != 0 && errno == ENOENT;
 }
 
-/// The file that stands for `name` while there is no archive of that name, where its folder cannot be opened.
+/// The file that stands for `name` while there is no archive of that name.
 std::string lockFileOf(const std::string& name)
 {
     const size_t slash = name.rfind('/');
@@ -74,37 +74,59 @@ std::string lockFileOf(const std::string& name)
     return name.substr(0, leaf) + "." + name.substr(leaf) + ".lock";
 }
 
-/// Whether some class of users may make files in the folder without being able to list it, and so cannot hold the
-/// folder itself.
-bool hasWritersWhoCannotList(const struct stat& folder)
+/// Opens an existing archive to lock it: a lock needs a descriptor of any kind, so one that may only be written will
+/// do. -1, with errno of the first attempt, when neither is allowed.
+int openArchive(const std::string& name)
 {
-    constexpr mode_t kClasses[][3] = {
-        {S_IRUSR, S_IWUSR, S_IXUSR}, {S_IRGRP, S_IWGRP, S_IXGRP}, {S_IROTH, S_IWOTH, S_IXOTH}};
-    for (const auto& [readable, writable, searchable] : kClasses) {
-        if ((folder.st_mode & writable) && (folder.st_mode & searchable) && !(folder.st_mode & readable))
-            return true;
-    }
-    return false;
+    const int file = open(name.c_str(), O_RDONLY | kOpenToHold);
+    if (file >= 0 || errno != EACCES)
+        return file;
+    const int writable = open(name.c_str(), O_WRONLY | kOpenToHold);
+    errno = writable >= 0 ? 0 : EACCES;
+    return writable;
 }
 
-/// Opens the file beside the archive, making it when there is none. It is made readable by all, since a lock needs
-/// only a descriptor open for reading. An existing file is opened without O_CREAT, which a folder with the sticky bit
-/// may refuse for another user's file.
-int openLockFile(const std::string& name)
+/// Makes the file beside the archive, readable by all, since a lock needs only a descriptor open for reading, and held
+/// from the start. It takes its name only once it is both, so that nobody finds it unreadable whatever the umask.
+/// -1 with EEXIST when there is one already; -1 with another errno when none can be made.
+int makeLockFile(const std::string& name)
 {
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     constexpr mode_t kReadableByAll = S_IRUSR | S_IRGRP | S_IROTH;
+    Descriptor made(open(folderOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kReadableByAll));
+    if (made) {
+        fchmod(made.get(), kReadableByAll);
+        flock(made.get(), LOCK_EX | LOCK_NB);
+        const std::string handle = "/proc/self/fd/" + std::to_string(made.get());
+        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return made.release();
+        if (errno != ENOENT)
+            return -1;
+        // No /proc to give it its name by.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1;
+    }
+    const int file = open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenToHold, kReadableByAll);
+    if (file >= 0)
+        fchmod(file, kReadableByAll);
+    return file;
+}
+
+/// Opens the file beside the archive, making it when there is none. An existing file is opened without O_CREAT,
+/// which a folder with the sticky bit may refuse for another user's file. What cannot be opened is raised, naming it;
+/// what cannot be made is raised naming the archive, which cannot be made there either.
+int openLockFile(const std::string& name, VXCSTR archive)
+{
     for (;;) {
-        const int file = open(name.c_str(), kFlags);
-        if (file >= 0 || errno != ENOENT)
+        const int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenToHold);
+        if (file >= 0)
             return file;
-        const int made = open(name.c_str(), kFlags | O_CREAT | O_EXCL, kReadableByAll);
-        if (made >= 0) {
-            fchmod(made, kReadableByAll);
+        if (errno != ENOENT)
+            vxRaiseSystemError(VXString(name), errno);
+        const int made = makeLockFile(name);
+        if (made >= 0)
             return made;
-        }
         if (errno != EEXIST)
-            return made;
+            vxRaiseSystemError(archive, errno);
     }
 }
 
@@ -122,53 +144,32 @@ std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& wait
 {
     const std::string name = vxNarrow(path);
     for (;;) {
-        Descriptor file(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        Descriptor file(openArchive(name));
         if (file) {
-            if (lockWaiting(file.get(), waiting) == Locking::unsupported)
-                return {};
+            lockWaiting(file.get(), name, waiting);
             // The run that held it may have put another file in its place.
             if (stillNamed(file.get(), name.c_str()))
                 return std::unique_ptr<ChangeLock>(new ChangeLock(path, {file.release()}));
             continue;
         }
         if (errno != ENOENT)
+            vxRaiseSystemError(path, errno);
+        // Where there is no folder, nothing can be made, and making the archive will say so.
+        if (isMissing(folderOf(name)))
             return {};
-
-        struct stat status {};
-        if (stat(folderOf(name).c_str(), &status) != 0)
-            return {};
-        std::vector<int> held;
-        Descriptor folder(open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (folder) {
-            if (lockWaiting(folder.get(), waiting) == Locking::unsupported)
-                return {};
-            if (!hasWritersWhoCannotList(status)) {
-                // The run that held the folder may have made the archive meanwhile.
-                if (isMissing(name))
-                    return std::unique_ptr<ChangeLock>(new ChangeLock(path, {folder.release()}));
-                continue;
-            }
-            held.push_back(folder.release());
-        }
-        // The folder alone does not keep out those who cannot open it.
-        if (std::unique_ptr<ChangeLock> lock = holdThroughLockFile(path, std::move(held), waiting))
+        if (std::unique_ptr<ChangeLock> lock = holdThroughLockFile(path, waiting))
             return lock;
-        // Unless the archive has been made meanwhile, the file beside it cannot be made either.
-        if (isMissing(name))
-            return {};
+        // The archive has been made meanwhile: that is what to hold.
     }
 }
 
-std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting)
+std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, const Waiting& waiting)
 {
     const std::string name = vxNarrow(path);
     const std::string lockName = lockFileOf(name);
-    // Whatever fails from here on lets go of what is held already.
-    auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, std::move(held)));
     for (;;) {
-        Descriptor file(openLockFile(lockName));
-        if (!file || lockWaiting(file.get(), waiting) == Locking::unsupported)
-            return {};
+        Descriptor file(openLockFile(lockName, path));
+        lockWaiting(file.get(), lockName, waiting);
         // The run that held it has removed it, and perhaps made the archive.
         if (!stillNamed(file.get(), lockName.c_str()))
             continue;
@@ -176,6 +177,7 @@ std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, std::ve
             removeLockFile(file.get(), lockName);
             return {};
         }
+        auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, {}));
         lock->m_lockFileDescriptor = file.release();
         lock->m_lockFile = lockName;
         return lock;
