@@ -566,39 +566,48 @@ def test_runs_take_turns_in_a_folder_whose_access_list_lets_some_write_who_canno
     assert not (work / "srcB/smallB.txt").exists()
 
 
-@pytest.mark.parametrize("archive, held", [("a.zip", "a.zip"), ("n.zip", ".n.zip.lock")],
-                         ids=["an archive", "the file beside a new one"])
+@pytest.mark.parametrize("archive, held", [("a.zip", "a.zip"), ("n.zip", "."), ("drop/n.zip", "drop/.n.zip.lock")],
+                         ids=["an archive", "the folder of a new one", "the file beside a new one in a drop box"])
 def test_a_run_waits_for_what_a_reader_holds_no_longer_than_the_timeout(brevikc, work, archive, held):
     (work / "f.txt").write_text("f\n")
     brevikc("-add", "a.zip", "f.txt")
     before = (work / "a.zip").read_bytes()
-    (work / held).touch()
-    # Anyone who can read the file can hold it, as `flock -s FILE sleep 1000` would.
-    with open(work / held, "rb") as reader:
+    (work / "drop").mkdir(mode=0o733)
+    (work / "drop").chmod(0o733)
+    (work / "drop/.n.zip.lock").touch()
+    # Anyone who can read the file or folder can hold it, as `flock -s FILE sleep 1000` would.
+    reader = os.open(work / held, os.O_RDONLY)
+    try:
         fcntl.flock(reader, fcntl.LOCK_SH)
         started = time.monotonic()
         result = brevikc("-add", "-move", "-timeout=2", archive, "f.txt", status=28)
         waited = time.monotonic() - started
+    finally:
+        os.close(reader)
     assert 2 <= waited < 10, waited
     assert says(result.text, f"(E28) Share violation, file is in use by another process: {archive}"), result.text
     assert (work / "f.txt").exists() and (work / "a.zip").read_bytes() == before
-    assert not (work / "n.zip").exists()
+    assert not (work / "n.zip").exists() and not (work / "drop/n.zip").exists()
 
 
 def test_the_file_that_a_killed_run_leaves_beside_a_new_archive_keeps_nobody_out(brevikc, work):
+    # Only in a folder that some of its writers cannot list does a new archive need a file beside it.
+    drop = work / "drop"
+    drop.mkdir()
+    drop.chmod(0o333)
     (work / "big").write_bytes(os.urandom(40 << 20))
-    process = start(brevikc, "-add", "-level=9", "x.zip", "big", cwd=work)
+    process = start(brevikc, "-add", "-level=9", "drop/x.zip", "big", cwd=work)
     try:
-        while not (work / ".x.zip.lock").exists():
+        while not (drop / ".x.zip.lock").exists():
             assert process.poll() is None, "the run ended before it held the archive"
             time.sleep(0.005)
     finally:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
-    assert sorted(os.listdir(work)) == [".x.zip.lock", "big"]
+    assert os.listdir(drop) == [".x.zip.lock"]
     (work / "small").write_text("small\n")
-    brevikc("-add", "x.zip", "small", timeout=60)
-    assert sorted(os.listdir(work)) == ["big", "small", "x.zip"]
+    brevikc("-add", "drop/x.zip", "small", timeout=60)
+    assert os.listdir(drop) == ["x.zip"]
 
 
 @contextlib.contextmanager

@@ -5,14 +5,17 @@
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXLock.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -66,12 +69,73 @@ bool isMissing(const std::string& name)
     return stat(name.c_str(), &status) != 0 && errno == ENOENT;
 }
 
-/// The file that stands for `name` while there is no archive of that name.
+/// The file that stands for `name` while there is no archive of that name, where its folder cannot be opened by all.
 std::string lockFileOf(const std::string& name)
 {
     const size_t slash = name.rfind('/');
     const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
     return name.substr(0, leaf) + "." + name.substr(leaf) + ".lock";
+}
+
+/// The entries of a POSIX access list as the kernel gives it: a 4-byte version, then 8 bytes per entry (tag,
+/// permissions, id), little-endian.
+constexpr std::uint32_t kAccessListVersion = 2;
+constexpr std::size_t kAccessListHeader = 4;
+constexpr std::size_t kAccessListEntry = 8;
+constexpr std::uint16_t kAccessNamedUser = 0x02;
+constexpr std::uint16_t kAccessOwningGroup = 0x04;
+constexpr std::uint16_t kAccessNamedGroup = 0x08;
+constexpr std::uint16_t kAccessMask = 0x10;
+constexpr std::uint16_t kAccessRead = 4;
+constexpr std::uint16_t kAccessWrite = 2;
+constexpr std::uint16_t kAccessSearch = 1;
+
+std::uint16_t littleEndian16(const unsigned char* bytes)
+{
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+/// Whether an access list of the folder lets some user or group make files in it without listing it. An access list
+/// of another kind than POSIX's, which is not read here, counts as one that may.
+bool accessListHasWritersWhoCannotList(int folder)
+{
+    if (fgetxattr(folder, "system.nfs4_acl", nullptr, 0) >= 0)
+        return true;
+    std::array<unsigned char, 4096> list{};
+    const ssize_t size = fgetxattr(folder, "system.posix_acl_access", list.data(), list.size());
+    if (size < 0)
+        return errno == ERANGE;
+    const auto count = static_cast<std::size_t>(size);
+    if (count < kAccessListHeader || (count - kAccessListHeader) % kAccessListEntry != 0 ||
+        littleEndian16(list.data()) != kAccessListVersion)
+        return true;
+    std::uint16_t mask = kAccessRead | kAccessWrite | kAccessSearch;
+    for (std::size_t at = kAccessListHeader; at < count; at += kAccessListEntry) {
+        if (littleEndian16(&list[at]) == kAccessMask)
+            mask = littleEndian16(&list[at + 2]);
+    }
+    for (std::size_t at = kAccessListHeader; at < count; at += kAccessListEntry) {
+        const std::uint16_t tag = littleEndian16(&list[at]);
+        if (tag != kAccessNamedUser && tag != kAccessOwningGroup && tag != kAccessNamedGroup)
+            continue;
+        const std::uint16_t granted = littleEndian16(&list[at + 2]) & mask;
+        if ((granted & kAccessWrite) && (granted & kAccessSearch) && !(granted & kAccessRead))
+            return true;
+    }
+    return false;
+}
+
+/// Whether some class of users may make files in the folder without being able to list it, and so cannot hold the
+/// folder itself: by its mode bits, or by an entry of its access list that grants write and search without read.
+bool hasWritersWhoCannotList(int folder, const struct stat& status)
+{
+    constexpr mode_t kClasses[][3] = {
+        {S_IRUSR, S_IWUSR, S_IXUSR}, {S_IRGRP, S_IWGRP, S_IXGRP}, {S_IROTH, S_IWOTH, S_IXOTH}};
+    for (const auto& [readable, writable, searchable] : kClasses) {
+        if ((status.st_mode & writable) && (status.st_mode & searchable) && !(status.st_mode & readable))
+            return true;
+    }
+    return accessListHasWritersWhoCannotList(folder);
 }
 
 /// Opens an existing archive to lock it: a lock needs a descriptor of any kind, so one that may only be written will
@@ -143,6 +207,7 @@ void removeLockFile(int descriptor, const std::string& name)
 std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& waiting)
 {
     const std::string name = vxNarrow(path);
+    const std::string folderName = folderOf(name);
     for (;;) {
         Descriptor file(openArchive(name));
         if (file) {
@@ -154,19 +219,36 @@ std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& wait
         }
         if (errno != ENOENT)
             vxRaiseSystemError(path, errno);
+
         // Where there is no folder, nothing can be made, and making the archive will say so.
-        if (isMissing(folderOf(name)))
+        struct stat status {};
+        if (stat(folderName.c_str(), &status) != 0)
             return {};
-        if (std::unique_ptr<ChangeLock> lock = holdThroughLockFile(path, waiting))
+        std::vector<int> held;
+        Descriptor folder(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder) {
+            lockWaiting(folder.get(), folderName, waiting);
+            if (!hasWritersWhoCannotList(folder.get(), status)) {
+                // The run that held the folder may have made the archive meanwhile.
+                if (isMissing(name))
+                    return std::unique_ptr<ChangeLock>(new ChangeLock(path, {folder.release()}));
+                continue;
+            }
+            held.push_back(folder.release());
+        }
+        // The folder alone does not keep out those who cannot open it.
+        if (std::unique_ptr<ChangeLock> lock = holdThroughLockFile(path, std::move(held), waiting))
             return lock;
         // The archive has been made meanwhile: that is what to hold.
     }
 }
 
-std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, const Waiting& waiting)
+std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting)
 {
     const std::string name = vxNarrow(path);
     const std::string lockName = lockFileOf(name);
+    // Whatever fails from here on lets go of what is held already.
+    auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, std::move(held)));
     for (;;) {
         Descriptor file(openLockFile(lockName, path));
         lockWaiting(file.get(), lockName, waiting);
@@ -177,7 +259,6 @@ std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, const W
             removeLockFile(file.get(), lockName);
             return {};
         }
-        auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, {}));
         lock->m_lockFileDescriptor = file.release();
         lock->m_lockFile = lockName;
         return lock;

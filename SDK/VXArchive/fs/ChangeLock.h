@@ -11,17 +11,18 @@
 /// Keeps the other processes of this program from changing an archive while this one does, from the moment that it
 /// reads the archive to the moment that it is done with the one that takes its place. Readers take no lock.
 ///
-/// The lock is an exclusive `flock` on the archive file itself. One that does not exist yet is held through a file
-/// beside it, `.NAME.lock`, which every run that would make the archive takes, whatever it may do in the folder: making
-/// it needs only the write and search permission that making the archive needs, so the runs of users who cannot list
-/// the folder (a drop box, or an access list that grants only those) take turns with the rest. Whoever holds it removes
-/// it before letting go, and whoever then gets hold of the removed file looks again. An archive is replaced by renaming
-/// a new file over it, so whoever waited for the old file looks again at what the name now stands for; and the new file
-/// is locked before it takes the name (`holdReplacement`), so that nobody slips in between.
+/// The lock is an exclusive `flock` on the archive file itself; one that does not exist yet is held through its
+/// folder, which then keeps out every other process that would create an archive there. A folder that may be written
+/// by someone who cannot list it (a drop box, by its mode bits or by an entry of its access list) cannot be opened by
+/// all of them, so there the archive that does not exist yet is held through a file beside it, `.NAME.lock`, which
+/// needs only write and search permission, and which those who can open the folder take as well. Whoever holds it
+/// removes it before letting go, and whoever then gets hold of the removed file looks again. An archive is replaced by
+/// renaming a new file over it, so whoever waited for the old file looks again at what the name now stands for; and
+/// the new file is locked before it takes the name (`holdReplacement`), so that nobody slips in between.
 ///
 /// The kernel drops the locks of a process that dies, so nothing that such a process leaves keeps anyone out. What it
-/// may leave is an empty `.NAME.lock`, which the next run that makes that archive takes and removes, or, in a folder
-/// with the sticky bit, takes and leaves to its owner.
+/// may leave, in such a folder only, is an empty `.NAME.lock`, which the next run that makes that archive takes and
+/// removes, or, in a folder with the sticky bit, takes and leaves to its owner.
 ///
 /// A lock that cannot be taken is never a reason to go on without one: whatever keeps a run from taking it, other than
 /// another holder, is raised as a VXFileException naming the file that could not be used.
@@ -33,7 +34,7 @@ public:
     using Waiting = std::function<void()>;
 
     /// Waits until `path` is free and holds it. Null only where no archive can be made, as its folder is missing.
-    /// Raises, naming the file, when the archive that exists, or the file beside one that does not, cannot be opened or
+    /// Raises, naming the file, when the archive that exists, its folder, or the file beside it cannot be opened or
     /// locked, and, naming `path`, when the file beside it cannot be made.
     static std::unique_ptr<ChangeLock> acquire(VXCSTR path, const Waiting& waiting);
 
@@ -58,7 +59,7 @@ private:
 
     ChangeLock(VXCSTR path, std::vector<int> descriptors);
     static std::optional<Place> placeOf(VXCSTR path);
-    static std::unique_ptr<ChangeLock> holdThroughLockFile(VXCSTR path, const Waiting& waiting);
+    static std::unique_ptr<ChangeLock> holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting);
     void hold(int descriptor);
 
     VXString m_path;

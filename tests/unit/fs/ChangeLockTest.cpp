@@ -81,10 +81,8 @@ TEST_F(ChangeLockTest, ASecondRunWaitsUntilTheFirstIsDoneAndThenHoldsWhatTookThe
             writeFile("a.zip", "old");
         std::unique_ptr<ChangeLock> first = ChangeLock::acquire(L"a.zip", {});
         ASSERT_TRUE(first);
-        // An archive that is not there yet is held through a file beside it.
-        if (!existed) {
-            EXPECT_TRUE(isHeld(".a.zip.lock"));
-        }
+        // An archive that is not there yet is held through its folder.
+        EXPECT_EQ(isHeld("."), !existed);
 
         Waiter second(L"a.zip");
         EXPECT_TRUE(second.hasWaited());
@@ -98,12 +96,13 @@ TEST_F(ChangeLockTest, ASecondRunWaitsUntilTheFirstIsDoneAndThenHoldsWhatTookThe
         const std::unique_ptr<ChangeLock>& held = second.join();
         ASSERT_TRUE(held);
         EXPECT_TRUE(isHeld("a.zip"));
-        EXPECT_EQ(access(".a.zip.lock", F_OK), -1);
+        EXPECT_FALSE(isHeld("."));
     }
 }
 
-TEST_F(ChangeLockTest, AnArchiveToBeMadeIsHeldThroughAFileBesideItByThoseWhoCanListTheFolderAndThoseWhoCannot)
+TEST_F(ChangeLockTest, AnArchiveToBeMadeInAFolderThatSomeCannotListIsHeldThroughAFileBesideIt)
 {
+    // Whoever can list the folder holds it too, and must still keep out those who cannot.
     const auto takeTurns = [] {
         std::unique_ptr<ChangeLock> first = ChangeLock::acquire(L"drop/a.zip", {});
         ASSERT_TRUE(first);
@@ -117,20 +116,22 @@ TEST_F(ChangeLockTest, AnArchiveToBeMadeIsHeldThroughAFileBesideItByThoseWhoCanL
         struct stat status {};
         EXPECT_NE(stat("drop/.a.zip.lock", &status), 0);
     };
-    ASSERT_EQ(mkdir("drop", S_IRWXU | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH), 0);
+    ASSERT_EQ(mkdir("drop", S_IWUSR | S_IXUSR | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH), 0);
     takeTurns();
     unprivileged(takeTurns);
 }
 
 TEST_F(ChangeLockTest, TheFileBesideAnArchiveToBeMadeCanBeReadByAllWhateverTheUmask)
 {
+    ASSERT_EQ(mkdir("drop", 0), 0);
+    ASSERT_EQ(chmod("drop", S_IRWXU | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH), 0);
     const mode_t before = umask(0777);
-    const std::unique_ptr<ChangeLock> lock = ChangeLock::acquire(L"a.zip", {});
+    const std::unique_ptr<ChangeLock> lock = ChangeLock::acquire(L"drop/a.zip", {});
     umask(before);
     struct stat status {};
-    ASSERT_EQ(stat(".a.zip.lock", &status), 0);
+    ASSERT_EQ(stat("drop/.a.zip.lock", &status), 0);
     EXPECT_EQ(status.st_mode & 0777, S_IRUSR | S_IRGRP | S_IROTH);
-    EXPECT_TRUE(isHeld(".a.zip.lock"));
+    EXPECT_TRUE(isHeld("drop/.a.zip.lock"));
 }
 
 TEST_F(ChangeLockTest, ALockThatCannotBeTakenIsRaisedNamingTheFileAndNeverLeftOut)
@@ -141,31 +142,31 @@ TEST_F(ChangeLockTest, ALockThatCannotBeTakenIsRaisedNamingTheFileAndNeverLeftOu
         VXCSTR named;
         int error;
     };
+    // In a folder that others may write without listing it, as a drop box.
     const Case cases[] = {
-        {"an unreadable file beside it", [] { close(open(".a.zip.lock", O_CREAT | O_WRONLY, 0)); }, L".a.zip.lock",
+        {"an unreadable file beside it", [] { close(open("drop/.a.zip.lock", O_CREAT | O_WRONLY, 0)); },
+         L"drop/.a.zip.lock", EACCES},
+        {"a link beside it", [] { symlink("/nonexistent", "drop/.a.zip.lock"); }, L"drop/.a.zip.lock", ELOOP},
+        {"a folder where the file beside it cannot be made", [] { chmod("drop", S_IXUSR | S_IXOTH); }, L"drop/a.zip",
          EACCES},
-        {"a link beside it", [] { symlink("/nonexistent", ".a.zip.lock"); }, L".a.zip.lock", ELOOP},
-        {"a folder where the file beside it would be made", [] { mkdir("shut", S_IRUSR | S_IXUSR); }, L"shut/a.zip",
-         EACCES},
-        {"an archive that can be neither read nor written", [] { close(open("a.zip", O_CREAT | O_WRONLY, 0)); },
-         L"a.zip", EACCES},
+        {"an archive that can be neither read nor written", [] { close(open("drop/a.zip", O_CREAT | O_WRONLY, 0)); },
+         L"drop/a.zip", EACCES},
     };
     for (const Case& fault : cases) {
         SCOPED_TRACE(fault.what);
+        ASSERT_EQ(mkdir("drop", 0), 0);
+        ASSERT_EQ(chmod("drop", S_IRWXU | S_IWOTH | S_IXOTH), 0);
         unprivileged([&fault] {
             fault.make();
-            const VXString archive(std::wstring_view(fault.named).starts_with(L"shut/") ? L"shut/a.zip" : L"a.zip");
             try {
-                ChangeLock::acquire(archive, {});
+                ChangeLock::acquire(L"drop/a.zip", {});
                 ADD_FAILURE() << "no failure";
             } catch (const VXFileException& failure) {
                 EXPECT_EQ(failure.getFileName(), VXString(fault.named));
                 EXPECT_EQ(failure.getSystemError(), static_cast<VXUINT32>(fault.error));
             }
-            unlink(".a.zip.lock");
-            unlink("a.zip");
-            rmdir("shut");
         });
+        m_folder.run("rm -rf drop");
     }
 }
 
