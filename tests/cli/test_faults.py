@@ -9,10 +9,12 @@ import os
 import random
 import re
 import select
+import shlex
 import signal
 import stat
 import struct
 import subprocess
+import sys
 import threading
 import time
 import zipfile
@@ -317,6 +319,8 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
         assert lines[lines.index("temporary") + 1 :] == [], result.stdout
         return
     assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
+    # With what stopped the copy into the archive's place.
+    assert says((work / "errors").read_text(), f"saved as: {saved[1]} (No space left on device)"), result.stdout
     (work / "saved").mkdir()
     os.rename(saved[1], work / "saved" / archive)
     expected = {name: (work / name).read_bytes() for name in names.split()} | ({} if form.single else OTHER)
@@ -962,3 +966,52 @@ def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brev
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(work) == ["big"]
+
+
+# Run in a mount namespace where $1 may be a file system of its own: starts the command after it, and kills it as soon
+# as the result of its work has a name in the temporary folder, or a file other than the archive is open beside it;
+# then lists both folders. A run that got so far in none of its steps ends by itself.
+KILL_ONCE_RESULT_IS_PLACED = r"""
+import os, signal, subprocess, sys, time
+folder, archive, temporary, *command = sys.argv[1:]
+run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+def open_beside():
+    try:
+        targets = [os.readlink(f"/proc/{run.pid}/fd/{fd}") for fd in os.listdir(f"/proc/{run.pid}/fd")]
+    except OSError:
+        return False
+    # The old archive may have lost its name already, while it is still open.
+    return any(t.startswith(folder + "/") and not t.startswith(f"{folder}/{archive}") for t in targets)
+
+while run.poll() is None and not os.listdir(temporary) and not open_beside():
+    time.sleep(0.001)
+print("killed" if run.poll() is None else f"ended {run.returncode}")
+if run.poll() is None:
+    os.killpg(run.pid, signal.SIGKILL)
+run.wait()
+print(" ".join(sorted(os.listdir(folder))) or "-")
+print(" ".join(sorted(os.listdir(temporary))) or "-")
+"""
+
+
+@pytest.mark.parametrize("place", ["same", "another"], ids=["on the file system of TMPDIR", "on another"])
+@pytest.mark.parametrize("archive, options", [("a.zip", []), ("a.tar", []), ("a.tgz", []), ("a.pgp", ["-archivetype=pgp"])])
+def test_a_run_killed_while_it_puts_its_archive_in_place_leaves_no_temporary_file(
+        brevikc, work, environment, place, archive, options):
+    # An update is written in TMPDIR, synced there and then renamed into place or, from another file system, copied
+    # beside the archive first.
+    (work / "big").write_bytes(os.urandom(64 << 20))
+    (work / "small").write_text("small\n")
+    disk = work / "disk"
+    disk.mkdir()
+    mount = 'mount -t tmpfs -o size=512m tmpfs "$1"' if place == "another" else ":"
+    # The old archive is made on the file system where it is to be replaced.
+    make_old = shlex.join(brevikc.argv("-add", *options, f"disk/{archive}", "small"))
+    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
+               f'{mount}; {make_old} >/dev/null; shift; exec "$@"', "sh", disk,
+               sys.executable, "-c", KILL_ONCE_RESULT_IS_PLACED, disk, archive, environment["TMPDIR"],
+               *brevikc.argv("-add", "-level=1", *options, f"disk/{archive}", "big")]  # fmt: skip
+    result = subprocess.run(command, cwd=work, env=environment, capture_output=True, text=True, timeout=300)
+    outcome, beside, temporary = result.stdout.splitlines()
+    assert (outcome in ("killed", "ended 0"), beside, temporary) == (True, archive, "-"), result.stdout
