@@ -5,16 +5,23 @@
 
 #include <Arcavel/VXFileException.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -119,6 +126,64 @@ TEST_F(ChangeLockTest, AnArchiveToBeMadeInAFolderThatSomeCannotListIsHeldThrough
     ASSERT_EQ(mkdir("drop", S_IWUSR | S_IXUSR | S_IWGRP | S_IXGRP | S_IWOTH | S_IXOTH), 0);
     takeTurns();
     unprivileged(takeTurns);
+}
+
+/// A POSIX access list in the kernel's form, as setfacl gives a folder of mode 0750 with one more entry.
+std::vector<unsigned char> accessList(std::uint16_t tag, std::uint16_t permissions, std::uint16_t mask)
+{
+    constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+    constexpr std::uint32_t kSomeone = 54322;
+    std::array<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>, 5> entries{{{0x01, 7, kUndefined},
+                                                                                    {tag, permissions, kSomeone},
+                                                                                    {0x04, 5, kUndefined},
+                                                                                    {0x10, mask, kUndefined},
+                                                                                    {0x20, 0, kUndefined}}};
+    // The kernel wants them in the order of their tags.
+    std::ranges::sort(entries);
+    std::vector<unsigned char> list = {2, 0, 0, 0};
+    for (const auto& [entryTag, entryPermissions, id] : entries) {
+        for (const std::uint32_t value : {std::uint32_t{entryTag}, std::uint32_t{entryPermissions}})
+            list.insert(list.end(), {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8)});
+        for (int shift = 0; shift < 32; shift += 8)
+            list.push_back(static_cast<unsigned char>(id >> shift));
+    }
+    return list;
+}
+
+TEST_F(ChangeLockTest, AnAccessListThatLetsSomeoneWriteWhoCannotListTheFolderMakesItOneToHoldThroughAFile)
+{
+    constexpr std::uint16_t kUser = 0x02;
+    constexpr std::uint16_t kGroup = 0x08;
+    constexpr std::uint16_t kWriteSearch = 3;
+    constexpr std::uint16_t kAll = 7;
+    constexpr std::uint16_t kReadSearch = 5;
+    struct Case {
+        const char* what;
+        std::uint16_t tag;
+        std::uint16_t permissions;
+        std::uint16_t mask;
+        bool throughFile;
+    };
+    const Case cases[] = {
+        {"a user who may write and search", kUser, kWriteSearch, kAll, true},
+        {"a group that may write and search", kGroup, kWriteSearch, kAll, true},
+        {"a user whom the mask lets only search", kUser, kWriteSearch, kReadSearch, false},
+        {"a user who may also list", kUser, kAll, kAll, false},
+    };
+    for (const Case& list : cases) {
+        SCOPED_TRACE(list.what);
+        ASSERT_EQ(mkdir("acl", S_IRWXU | S_IRGRP | S_IXGRP), 0);
+        const std::vector<unsigned char> entries = accessList(list.tag, list.permissions, list.mask);
+        if (setxattr("acl", "system.posix_acl_access", entries.data(), entries.size(), 0) != 0)
+            GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+        {
+            const std::unique_ptr<ChangeLock> lock = ChangeLock::acquire(L"acl/a.zip", {});
+            ASSERT_TRUE(lock);
+            EXPECT_TRUE(isHeld("acl"));
+            EXPECT_EQ(access("acl/.a.zip.lock", F_OK) == 0, list.throughFile);
+        }
+        m_folder.run("rm -rf acl");
+    }
 }
 
 TEST_F(ChangeLockTest, TheFileBesideAnArchiveToBeMadeCanBeReadByAllWhateverTheUmask)
