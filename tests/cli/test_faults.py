@@ -608,9 +608,13 @@ def test_the_file_that_a_killed_run_leaves_beside_a_new_archive_keeps_nobody_out
     finally:
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
+    # Only its owner may list the folder, and only while the runs are not at work.
+    drop.chmod(0o733)
     assert os.listdir(drop) == [".x.zip.lock"]
+    drop.chmod(0o333)
     (work / "small").write_text("small\n")
     brevikc("-add", "drop/x.zip", "small", timeout=60)
+    drop.chmod(0o733)
     assert os.listdir(drop) == ["x.zip"]
 
 
