@@ -60,7 +60,7 @@ leave_services_off() {
 # disable_units ROOT UNIT... [-- ROOT-COMMAND...]: disables the systemd units in the system below ROOT, which need not
 # be running, and fails, naming them, for those that stay enabled. Outside dpkg, deb-systemd-helper refuses to.
 disable_units() {
-    local system=$1 unit units=() enabled=()
+    local system=$1 unit units=() enabled=() links
     shift
     while (($# > 0)) && [[ $1 != -- ]]; do
         units+=("$1")
@@ -70,13 +70,12 @@ disable_units() {
     for unit in "${units[@]}"; do
         if command -v systemctl >/dev/null; then
             "$@" systemctl --root="$system" --quiet --no-reload disable "$unit" || true
-        else
-            "$@" find "$system/etc/systemd/system" -type l -name "$unit" -delete
         fi
-        if [[ -n $(find "$system/etc/systemd/system" -type l -name "$unit" \( -path '*.wants/*' -o -path '*.requires/*' \) \
-            2>/dev/null) ]]; then
-            enabled+=("$unit")
-        fi
+        # Every link that would start the unit, under its own name or another (an alias), but not a mask, which is a
+        # link to /dev/null. Without systemctl they are all there is to remove; with it, what it may have left.
+        links=(-type l \( -name "$unit" -o -lname "*/$unit" -o -lname "$unit" \) ! -lname /dev/null)
+        "$@" find "$system/etc/systemd/system" "${links[@]}" -delete 2>/dev/null || true
+        [[ -z $(find "$system/etc/systemd/system" "${links[@]}" -print -quit 2>/dev/null) ]] || enabled+=("$unit")
     done
     ((${#enabled[@]} == 0)) && return 0
     echo "These units are still enabled: ${enabled[*]}" >&2

@@ -26,12 +26,34 @@ def pytest_configure(config):
         config.option.basetemp = config.own_basetemp = tempfile.mkdtemp(prefix="vxcli-")
 
 
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    """Notes a test's own folder, and whether any step of the test failed."""
+    report = (yield).get_result()
+    if item.funcargs and "tmp_path" in item.funcargs:
+        item.own_folder = item.funcargs["tmp_path"]
+    item.has_failed = getattr(item, "has_failed", False) or report.failed
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_protocol(item, nextitem):
+    """A test's own folder goes as soon as it has passed, so that a failure keeps only the folders that show it."""
+    yield
+    folder = getattr(item, "own_folder", None)
+    if folder and not item.has_failed and getattr(item.config, "own_basetemp", None):
+        _remove_all(folder)
+        # With the link that stands for the latest folder of that name.
+        latest = folder.parent / (folder.name.rstrip("0123456789") + "current")
+        if latest.is_symlink() and not latest.exists():
+            latest.unlink()
+
+
 def pytest_sessionfinish(session, exitstatus):
     folder = getattr(session.config, "own_basetemp", None)
     if folder and exitstatus == 0:
         _remove_all(folder)
     elif folder:
-        print(f"\nThe folders of the tests are kept in {folder}")
+        print(f"\nThe folders of the failed tests are kept in {folder}")
 
 
 def _remove_all(folder):

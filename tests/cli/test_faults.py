@@ -9,8 +9,12 @@ import os
 import random
 import re
 import select
+import shlex
 import signal
+import stat
+import struct
 import subprocess
+import sys
 import threading
 import time
 import zipfile
@@ -18,7 +22,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import SANITIZER_OPTIONS, files_held_open
+from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -315,6 +319,8 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
         assert lines[lines.index("temporary") + 1 :] == [], result.stdout
         return
     assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
+    # With what stopped the copy into the archive's place.
+    assert says((work / "errors").read_text(), f"saved as: {saved[1]} (No space left on device)"), result.stdout
     (work / "saved").mkdir()
     os.rename(saved[1], work / "saved" / archive)
     expected = {name: (work / name).read_bytes() for name in names.split()} | ({} if form.single else OTHER)
@@ -504,6 +510,112 @@ def test_runs_that_make_archives_in_a_folder_that_they_cannot_list_take_turns(br
         faults.append(f"the folder holds {sorted(os.listdir(drop))}, not each file once")
     faults += [f"{name} was left" for name in os.listdir(drop) if not name.endswith(".zip")]
     assert not faults, "\n".join(faults)
+
+
+@pytest.mark.parametrize("leave, reason", [("umask 777; : >drop/.x.zip.lock", "Permission denied"),
+                                           ("ln -s /nonexistent drop/.x.zip.lock", "Too many levels of symbolic links")])
+def test_a_file_beside_a_new_archive_that_cannot_be_locked_stops_the_run_and_keeps_the_source(
+        brevikc, as_another_user, work, leave, reason):
+    # Another user of the drop box leaves, under the name of the file that stands for the archive, one that cannot be
+    # locked. Going on without the lock would let two runs make the archive at once, one losing the other's file.
+    drop = work / "drop"
+    drop.mkdir()
+    drop.chmod(0o1733)
+    as_another_user("/bin/sh")("-c", leave, cwd=work)
+    (work / "small.txt").write_text("small\n")
+    result = brevikc("-add", "-move", "drop/x.zip", "small.txt", status=13)
+    assert says(result.err, f"(E13) Cannot open file: drop/.x.zip.lock ({reason})"), result.err
+    assert (work / "small.txt").exists() and not (drop / "x.zip").exists()
+
+
+def access_list(user, permissions):
+    """What `setfacl -m u:USER:PERMISSIONS` makes of a folder of mode 0750, in the kernel's own form."""
+    undefined = 0xFFFFFFFF
+    user_obj, named_user, group_obj, mask, other = 0x01, 0x02, 0x04, 0x10, 0x20
+    entries = [(user_obj, 7, undefined), (named_user, permissions, user), (group_obj, 5, undefined),
+               (mask, 5 | permissions, undefined), (other, 0, undefined)]  # fmt: skip
+    return struct.pack("<I", 2) + b"".join(struct.pack("<HHI", *entry) for entry in entries)
+
+
+def test_runs_take_turns_in_a_folder_whose_access_list_lets_some_write_who_cannot_list_it(
+        brevikc, as_another_user, work):
+    # The owner can list the folder; the other user may only make files in it and search it. Its mode bits show 0770.
+    shared = work / "acl"
+    shared.mkdir(mode=0o750)
+    os.setxattr(shared, "system.posix_acl_access", access_list(OTHER_USER, 0o3))
+    assert stat.S_IMODE(shared.stat().st_mode) == 0o770
+    (work / "bigA.bin").write_bytes(os.urandom(8 << 20))
+    (work / "srcB").mkdir()
+    (work / "srcB/smallB.txt").write_text("small\n")
+    for path in (work / "srcB", work / "srcB/smallB.txt"):
+        os.chown(path, OTHER_USER, OTHER_USER)
+    other = as_another_user("brevikc")
+    # Each may replace the other's archive.
+    umask = os.umask(0)
+    try:
+        first = start(brevikc, "-add", "-store", "acl/x.zip", "bigA.bin", cwd=work)
+        while not files_held_open(first.pid, shared):
+            assert first.poll() is None, "the first run ended before it wrote"
+            time.sleep(0.005)
+        os.kill(first.pid, signal.SIGSTOP)
+        second = start(other, "-add", "-move", "acl/x.zip", "srcB/smallB.txt", cwd=work)
+        time.sleep(1.5)
+        os.kill(first.pid, signal.SIGCONT)
+        outcomes = [finish(first), finish(second)]
+    finally:
+        os.umask(umask)
+    assert [status for status, _ in outcomes] == [0, 0], outcomes
+    with zipfile.ZipFile(shared / "x.zip") as archive:
+        assert sorted(Path(name).name for name in archive.namelist()) == ["bigA.bin", "smallB.txt"]
+    assert not (work / "srcB/smallB.txt").exists()
+
+
+@pytest.mark.parametrize("archive, held", [("a.zip", "a.zip"), ("n.zip", "."), ("drop/n.zip", "drop/.n.zip.lock")],
+                         ids=["an archive", "the folder of a new one", "the file beside a new one in a drop box"])
+def test_a_run_waits_for_what_a_reader_holds_no_longer_than_the_timeout(brevikc, work, archive, held):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    before = (work / "a.zip").read_bytes()
+    (work / "drop").mkdir(mode=0o733)
+    (work / "drop").chmod(0o733)
+    (work / "drop/.n.zip.lock").touch()
+    # Anyone who can read the file or folder can hold it, as `flock -s FILE sleep 1000` would.
+    reader = os.open(work / held, os.O_RDONLY)
+    try:
+        fcntl.flock(reader, fcntl.LOCK_SH)
+        started = time.monotonic()
+        result = brevikc("-add", "-move", "-timeout=2", archive, "f.txt", status=28)
+        waited = time.monotonic() - started
+    finally:
+        os.close(reader)
+    assert 2 <= waited < 10, waited
+    assert says(result.text, f"(E28) Share violation, file is in use by another process: {archive}"), result.text
+    assert (work / "f.txt").exists() and (work / "a.zip").read_bytes() == before
+    assert not (work / "n.zip").exists() and not (work / "drop/n.zip").exists()
+
+
+def test_the_file_that_a_killed_run_leaves_beside_a_new_archive_keeps_nobody_out(brevikc, work):
+    # Only in a folder that some of its writers cannot list does a new archive need a file beside it.
+    drop = work / "drop"
+    drop.mkdir()
+    drop.chmod(0o333)
+    (work / "big").write_bytes(os.urandom(40 << 20))
+    process = start(brevikc, "-add", "-level=9", "drop/x.zip", "big", cwd=work)
+    try:
+        while not (drop / ".x.zip.lock").exists():
+            assert process.poll() is None, "the run ended before it held the archive"
+            time.sleep(0.005)
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
+    # Only its owner may list the folder, and only while the runs are not at work.
+    drop.chmod(0o733)
+    assert os.listdir(drop) == [".x.zip.lock"]
+    drop.chmod(0o333)
+    (work / "small").write_text("small\n")
+    brevikc("-add", "drop/x.zip", "small", timeout=60)
+    drop.chmod(0o733)
+    assert os.listdir(drop) == ["x.zip"]
 
 
 @contextlib.contextmanager
@@ -859,3 +971,52 @@ def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brev
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(work) == ["big"]
+
+
+# Run in a mount namespace where $1 may be a file system of its own: starts the command after it, and kills it as soon
+# as the result of its work has a name in the temporary folder, or a file other than the archive is open beside it;
+# then lists both folders. A run that got so far in none of its steps ends by itself.
+KILL_ONCE_RESULT_IS_PLACED = r"""
+import os, signal, subprocess, sys, time
+folder, archive, temporary, *command = sys.argv[1:]
+run = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+def open_beside():
+    try:
+        targets = [os.readlink(f"/proc/{run.pid}/fd/{fd}") for fd in os.listdir(f"/proc/{run.pid}/fd")]
+    except OSError:
+        return False
+    # The old archive may have lost its name already, while it is still open.
+    return any(t.startswith(folder + "/") and not t.startswith(f"{folder}/{archive}") for t in targets)
+
+while run.poll() is None and not os.listdir(temporary) and not open_beside():
+    time.sleep(0.001)
+print("killed" if run.poll() is None else f"ended {run.returncode}")
+if run.poll() is None:
+    os.killpg(run.pid, signal.SIGKILL)
+run.wait()
+print(" ".join(sorted(os.listdir(folder))) or "-")
+print(" ".join(sorted(os.listdir(temporary))) or "-")
+"""
+
+
+@pytest.mark.parametrize("place", ["same", "another"], ids=["on the file system of TMPDIR", "on another"])
+@pytest.mark.parametrize("archive, options", [("a.zip", []), ("a.tar", []), ("a.tgz", []), ("a.pgp", ["-archivetype=pgp"])])
+def test_a_run_killed_while_it_puts_its_archive_in_place_leaves_no_temporary_file(
+        brevikc, work, environment, place, archive, options):
+    # An update is written in TMPDIR, synced there and then renamed into place or, from another file system, copied
+    # beside the archive first.
+    (work / "big").write_bytes(os.urandom(64 << 20))
+    (work / "small").write_text("small\n")
+    disk = work / "disk"
+    disk.mkdir()
+    mount = 'mount -t tmpfs -o size=512m tmpfs "$1"' if place == "another" else ":"
+    # The old archive is made on the file system where it is to be replaced.
+    make_old = shlex.join(brevikc.argv("-add", *options, f"disk/{archive}", "small"))
+    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
+               f'{mount}; {make_old} >/dev/null; shift; exec "$@"', "sh", disk,
+               sys.executable, "-c", KILL_ONCE_RESULT_IS_PLACED, disk, archive, environment["TMPDIR"],
+               *brevikc.argv("-add", "-level=1", *options, f"disk/{archive}", "big")]  # fmt: skip
+    result = subprocess.run(command, cwd=work, env=environment, capture_output=True, text=True, timeout=300)
+    outcome, beside, temporary = result.stdout.splitlines()
+    assert (outcome in ("killed", "ended 0"), beside, temporary) == (True, archive, "-"), result.stdout

@@ -1,10 +1,15 @@
 #include "BREVIKC/commands/OtherRuns.h"
 
 #include "BREVIKC/commands/Failures.h"
+#include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/console/Print.h"
+#include "BREVIKC/options/ZipOptions.h"
 #include "core/ShownText.h"
 
+#include <Arcavel/VXFileException.h>
+
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -14,20 +19,34 @@ constexpr auto kQuietWait = std::chrono::seconds(1);
 
 struct Wait {
     VXString archive;
+    /// How long the run may wait in all, when it may not wait for ever.
+    std::optional<std::chrono::seconds> limit;
     std::optional<std::chrono::steady_clock::time_point> since;
     bool told = false;
 };
+
+std::optional<std::chrono::seconds> waitLimit()
+{
+    if (!g_pOptions || !g_pOptions->isOptionSpecified(OPT_TIMEOUT))
+        return std::nullopt;
+    const VXUINT32 seconds = g_pOptions->getOptInt32(VX_OPT_TIMEOUT);
+    return seconds == 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
+}
 
 } // namespace
 
 ChangeLock::Waiting waitingForOtherRun(const VXString& archive)
 {
-    auto wait = std::make_shared<Wait>(Wait{archive});
+    auto wait = std::make_shared<Wait>(Wait{archive, waitLimit()});
     return [wait] {
         stopIfAborted();
         const auto now = std::chrono::steady_clock::now();
         if (!wait->since)
             wait->since = now;
+        if (wait->limit && now - *wait->since >= *wait->limit) {
+            printFinishLine();
+            failCommand(ERR_SHARE_VIOLATION, wait->archive);
+        }
         if (wait->told || now - *wait->since < kQuietWait)
             return;
         wait->told = true;
@@ -35,4 +54,17 @@ ChangeLock::Waiting waitingForOtherRun(const VXString& archive)
         printFormat(L"Waiting for another run that is changing archive: %1!s!\n", vxShownText(vxView(wait->archive)));
         printFlush();
     };
+}
+
+std::unique_ptr<ChangeLock> holdArchiveAgainstOtherRuns(const VXString& archive)
+{
+    try {
+        return ChangeLock::acquire(archive, waitingForOtherRun(archive));
+    } catch (const VXFileException& failure) {
+        const VXString& file = failure.getFileName();
+        // The archive itself is named when there is none and none can be made beside it.
+        const MessageId error = file == archive && !entryExists(archive) ? ERR_CANNOT_CREATE_ARCHIVE : ERR_CANNOT_OPEN;
+        const VXString reason(std::strerror(static_cast<int>(failure.getSystemError())));
+        failCommand(error, file + L" (" + reason + L")");
+    }
 }

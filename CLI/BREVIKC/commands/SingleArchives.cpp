@@ -104,7 +104,7 @@ std::optional<VXString> SingleArchives::chooseHeldName(const VXString& source, V
     // archive of that name.
     for (;;) {
         lock.reset();
-        lock = ChangeLock::acquire(name, waitingForOtherRun(name));
+        lock = holdArchiveAgainstOtherRuns(name);
         const std::optional<VXString> chosen = chooseName(source, name, next);
         if (!chosen || *chosen == name)
             return chosen;

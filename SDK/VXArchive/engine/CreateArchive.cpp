@@ -3,6 +3,7 @@
 #include "crypto/SealedStream.h"
 #include "engine/ExtractArchive.h"
 #include "engine/OutputStream.h"
+#include "engine/ReplaceArchiveFile.h"
 #include "engine/SpecialFile.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
@@ -269,7 +270,10 @@ VXStreamPtr CreateArchive::makeExtractStream(VXArchiveContext* context, const VX
         return {};
     VX_RAISE_IF(getOutputError() != VX_S_OK, getOutputError());
     m_pStream->flush();
-    if (auto* own = vx_qi<FileStream>(m_pStream))
+    auto* own = vx_qi<FileStream>(m_pStream);
+    if (own && own->isNameless() && !m_targetArchive.isEmpty())
+        return finishNameless(context, *own, stat);
+    if (own)
         own->takeName();
     m_pStream->close();
 
@@ -278,23 +282,28 @@ VXStreamPtr CreateArchive::makeExtractStream(VXArchiveContext* context, const VX
     return vx_qi<VXZipVolumes>(m_pStream) ? finishVolumes(context) : VXStreamPtr();
 }
 
+const VXStat* CreateArchive::statOfArchive(const VXStat* stat, const VXString& name, VXStat& withMode) const
+{
+    // The item of an outer writer is made up, so its status must not displace that of the archive.
+    const bool hasOwnStat = m_archiveStat.getUsageMask() != VX_STAT_NONE;
+    if (!stat || stat->getUsageMask() == VX_STAT_NONE || (m_isParent && hasOwnStat))
+        stat = &m_archiveStat;
+    if (!stat->has(VX_STAT_ATTRIBUTES) && !m_targetArchive.isEmpty() && m_targetArchive != name) {
+        withMode = *stat;
+        withMode.setAttributes(vxAttributesOfMode(modeOfPlainFile(m_targetArchive)));
+        stat = &withMode;
+    }
+    return stat;
+}
+
 VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat)
 {
     VXString name = file.getFileName();
     if ((file.getFlags() & VX_FILE_STREAM_SPECIAL) || name.isEmpty() || !isRegularFile(name))
         return {};
 
-    // The item of an outer writer is made up, so its status must not displace that of the archive.
-    const bool hasOwnStat = m_archiveStat.getUsageMask() != VX_STAT_NONE;
-    if (!stat || stat->getUsageMask() == VX_STAT_NONE || (m_isParent && hasOwnStat))
-        stat = &m_archiveStat;
     VXStat withMode;
-    if (!stat->has(VX_STAT_ATTRIBUTES) && !m_targetArchive.isEmpty() && m_targetArchive != name) {
-        withMode = *stat;
-        withMode.setAttributes(vxAttributesOfMode(modeOfPlainFile(m_targetArchive)));
-        stat = &withMode;
-    }
-    g_pFileSystem->setFileStat(name, *stat, VX_SET_STAT_IGNORE_UMASK);
+    g_pFileSystem->setFileStat(name, *statOfArchive(stat, name, withMode), VX_SET_STAT_IGNORE_UMASK);
 
     if (!m_targetArchive.isEmpty() && m_targetArchive != name) {
         try {
@@ -307,6 +316,26 @@ VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& f
         m_replacedTarget = true;
         name = m_targetArchive;
     }
+    return openWritten(name);
+}
+
+VXStreamPtr CreateArchive::finishNameless(VXArchiveContext* context, FileStream& file, const VXStat* stat)
+{
+    VXStat withMode;
+    file.setFileStat(*statOfArchive(stat, {}, withMode), VX_SET_STAT_IGNORE_UMASK);
+    try {
+        vxReplaceArchiveFileBy(context, this, m_targetArchive, file, m_pOptions->getFileWipe());
+    } catch (const VXException& failure) {
+        m_keptTemp = failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP;
+        throw;
+    }
+    m_replacedTarget = true;
+    file.close();
+    return openWritten(m_targetArchive);
+}
+
+VXStreamPtr CreateArchive::openWritten(const VXString& name)
+{
     m_writtenFiles = {name};
     // The run holds the new file against the others by now, so this is the one that it made.
     m_writtenIdentities = {FileSystem::getFileIdentity(name, FileSystem::Links::follow)};

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+class FileStream;
 class OutputStream;
 class VXFileStream;
 
@@ -108,7 +109,13 @@ private:
     bool storesHardLinks(const VXItemOptions* options) const;
     VXString findHardLink(VXFileIdentity file);
     void recordHardLink(VXFileIdentity file, VXArchiveItem* item);
+    /// The status that the finished file `name` (empty for one without a name) is given.
+    const VXStat* statOfArchive(const VXStat* stat, const VXString& name, VXStat& withMode) const;
     VXStreamPtr finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat);
+    /// The same for a temporary file without a name, which is to take its target's place.
+    VXStreamPtr finishNameless(VXArchiveContext* context, FileStream& file, const VXStat* stat);
+    /// Records `name` as what was written, and opens it to be read unless there is to be no reader.
+    VXStreamPtr openWritten(const VXString& name);
     VXStreamPtr finishVolumes(VXArchiveContext* context);
     /// The writer of the file, which keeps what all the writers nested in it learn about it.
     CreateArchive& outermost() { return m_outer ? m_outer->outermost() : *this; }

@@ -2,37 +2,40 @@
 
 #include "fs/Descriptor.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXLock.h>
 
+#include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(20);
+constexpr int kOpenToHold = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 VXAutoCriticalSection g_heldLock;
 std::vector<ChangeLock*> g_held;
 
-enum class Locking {
-    locked,
-    unsupported
-};
-
-Locking lockWaiting(int descriptor, const ChangeLock::Waiting& waiting)
+/// Waits until the open file `name` is locked by this process; anything but another holder is raised.
+void lockWaiting(int descriptor, const std::string& name, const ChangeLock::Waiting& waiting)
 {
     for (;;) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0)
-            return Locking::locked;
-        if (errno == EINTR)
+            return;
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        if (errno != EWOULDBLOCK)
-            return Locking::unsupported;
+        if (error != EWOULDBLOCK)
+            vxRaiseSystemError(VXString(name), error);
         if (waiting)
             waiting();
         std::this_thread::sleep_for(kPollInterval);
@@ -66,7 +69,7 @@ bool isMissing(const std::string& name)
     return stat(name.c_str(), &status) != 0 && errno == ENOENT;
 }
 
-/// The file that stands for `name` while there is no archive of that name, where its folder cannot be opened.
+/// The file that stands for `name` while there is no archive of that name, where its folder cannot be opened by all.
 std::string lockFileOf(const std::string& name)
 {
     const size_t slash = name.rfind('/');
@@ -74,37 +77,120 @@ std::string lockFileOf(const std::string& name)
     return name.substr(0, leaf) + "." + name.substr(leaf) + ".lock";
 }
 
-/// Whether some class of users may make files in the folder without being able to list it, and so cannot hold the
-/// folder itself.
-bool hasWritersWhoCannotList(const struct stat& folder)
+/// The entries of a POSIX access list as the kernel gives it: a 4-byte version, then 8 bytes per entry (tag,
+/// permissions, id), little-endian.
+constexpr std::uint32_t kAccessListVersion = 2;
+constexpr std::size_t kAccessListHeader = 4;
+constexpr std::size_t kAccessListEntry = 8;
+constexpr std::uint16_t kAccessNamedUser = 0x02;
+constexpr std::uint16_t kAccessOwningGroup = 0x04;
+constexpr std::uint16_t kAccessNamedGroup = 0x08;
+constexpr std::uint16_t kAccessMask = 0x10;
+constexpr std::uint16_t kAccessRead = 4;
+constexpr std::uint16_t kAccessWrite = 2;
+constexpr std::uint16_t kAccessSearch = 1;
+
+std::uint16_t littleEndian16(const unsigned char* bytes)
 {
-    constexpr mode_t kClasses[][3] = {
-        {S_IRUSR, S_IWUSR, S_IXUSR}, {S_IRGRP, S_IWGRP, S_IXGRP}, {S_IROTH, S_IWOTH, S_IXOTH}};
-    for (const auto& [readable, writable, searchable] : kClasses) {
-        if ((folder.st_mode & writable) && (folder.st_mode & searchable) && !(folder.st_mode & readable))
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+/// Whether an access list of the folder lets some user or group make files in it without listing it. An access list
+/// of another kind than POSIX's, which is not read here, counts as one that may.
+bool accessListHasWritersWhoCannotList(int folder)
+{
+    if (fgetxattr(folder, "system.nfs4_acl", nullptr, 0) >= 0)
+        return true;
+    std::array<unsigned char, 4096> list{};
+    const ssize_t size = fgetxattr(folder, "system.posix_acl_access", list.data(), list.size());
+    if (size < 0)
+        return errno == ERANGE;
+    const auto count = static_cast<std::size_t>(size);
+    if (count < kAccessListHeader || (count - kAccessListHeader) % kAccessListEntry != 0 ||
+        littleEndian16(list.data()) != kAccessListVersion)
+        return true;
+    std::uint16_t mask = kAccessRead | kAccessWrite | kAccessSearch;
+    for (std::size_t at = kAccessListHeader; at < count; at += kAccessListEntry) {
+        if (littleEndian16(&list[at]) == kAccessMask)
+            mask = littleEndian16(&list[at + 2]);
+    }
+    for (std::size_t at = kAccessListHeader; at < count; at += kAccessListEntry) {
+        const std::uint16_t tag = littleEndian16(&list[at]);
+        if (tag != kAccessNamedUser && tag != kAccessOwningGroup && tag != kAccessNamedGroup)
+            continue;
+        const std::uint16_t granted = littleEndian16(&list[at + 2]) & mask;
+        if ((granted & kAccessWrite) && (granted & kAccessSearch) && !(granted & kAccessRead))
             return true;
     }
     return false;
 }
 
-/// Opens the file beside the archive, making it when there is none. It is made readable by all, since a lock needs
-/// only a descriptor open for reading. An existing file is opened without O_CREAT, which a folder with the sticky bit
-/// may refuse for another user's file.
-int openLockFile(const std::string& name)
+/// Whether some class of users may make files in the folder without being able to list it, and so cannot hold the
+/// folder itself: by its mode bits, or by an entry of its access list that grants write and search without read.
+bool hasWritersWhoCannotList(int folder, const struct stat& status)
 {
-    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    constexpr mode_t kClasses[][3] = {
+        {S_IRUSR, S_IWUSR, S_IXUSR}, {S_IRGRP, S_IWGRP, S_IXGRP}, {S_IROTH, S_IWOTH, S_IXOTH}};
+    for (const auto& [readable, writable, searchable] : kClasses) {
+        if ((status.st_mode & writable) && (status.st_mode & searchable) && !(status.st_mode & readable))
+            return true;
+    }
+    return accessListHasWritersWhoCannotList(folder);
+}
+
+/// Opens an existing archive to lock it: a lock needs a descriptor of any kind, so one that may only be written will
+/// do. -1, with errno of the first attempt, when neither is allowed.
+int openArchive(const std::string& name)
+{
+    const int file = open(name.c_str(), O_RDONLY | kOpenToHold);
+    if (file >= 0 || errno != EACCES)
+        return file;
+    const int writable = open(name.c_str(), O_WRONLY | kOpenToHold);
+    errno = writable >= 0 ? 0 : EACCES;
+    return writable;
+}
+
+/// Makes the file beside the archive, readable by all, since a lock needs only a descriptor open for reading, and held
+/// from the start. It takes its name only once it is both, so that nobody finds it unreadable whatever the umask.
+/// -1 with EEXIST when there is one already; -1 with another errno when none can be made.
+int makeLockFile(const std::string& name)
+{
     constexpr mode_t kReadableByAll = S_IRUSR | S_IRGRP | S_IROTH;
+    Descriptor made(open(folderOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kReadableByAll));
+    if (made) {
+        fchmod(made.get(), kReadableByAll);
+        flock(made.get(), LOCK_EX | LOCK_NB);
+        const std::string handle = "/proc/self/fd/" + std::to_string(made.get());
+        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return made.release();
+        if (errno != ENOENT)
+            return -1;
+        // No /proc to give it its name by.
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1;
+    }
+    const int file = open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenToHold, kReadableByAll);
+    if (file >= 0)
+        fchmod(file, kReadableByAll);
+    return file;
+}
+
+/// Opens the file beside the archive, making it when there is none. An existing file is opened without O_CREAT,
+/// which a folder with the sticky bit may refuse for another user's file. What cannot be opened is raised, naming it;
+/// what cannot be made is raised naming the archive, which cannot be made there either.
+int openLockFile(const std::string& name, VXCSTR archive)
+{
     for (;;) {
-        const int file = open(name.c_str(), kFlags);
-        if (file >= 0 || errno != ENOENT)
+        const int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenToHold);
+        if (file >= 0)
             return file;
-        const int made = open(name.c_str(), kFlags | O_CREAT | O_EXCL, kReadableByAll);
-        if (made >= 0) {
-            fchmod(made, kReadableByAll);
+        if (errno != ENOENT)
+            vxRaiseSystemError(VXString(name), errno);
+        const int made = makeLockFile(name);
+        if (made >= 0)
             return made;
-        }
         if (errno != EEXIST)
-            return made;
+            vxRaiseSystemError(archive, errno);
     }
 }
 
@@ -121,28 +207,28 @@ void removeLockFile(int descriptor, const std::string& name)
 std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& waiting)
 {
     const std::string name = vxNarrow(path);
+    const std::string folderName = folderOf(name);
     for (;;) {
-        Descriptor file(open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        Descriptor file(openArchive(name));
         if (file) {
-            if (lockWaiting(file.get(), waiting) == Locking::unsupported)
-                return {};
+            lockWaiting(file.get(), name, waiting);
             // The run that held it may have put another file in its place.
             if (stillNamed(file.get(), name.c_str()))
                 return std::unique_ptr<ChangeLock>(new ChangeLock(path, {file.release()}));
             continue;
         }
         if (errno != ENOENT)
-            return {};
+            vxRaiseSystemError(path, errno);
 
+        // Where there is no folder, nothing can be made, and making the archive will say so.
         struct stat status {};
-        if (stat(folderOf(name).c_str(), &status) != 0)
+        if (stat(folderName.c_str(), &status) != 0)
             return {};
         std::vector<int> held;
-        Descriptor folder(open(folderOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        Descriptor folder(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder) {
-            if (lockWaiting(folder.get(), waiting) == Locking::unsupported)
-                return {};
-            if (!hasWritersWhoCannotList(status)) {
+            lockWaiting(folder.get(), folderName, waiting);
+            if (!hasWritersWhoCannotList(folder.get(), status)) {
                 // The run that held the folder may have made the archive meanwhile.
                 if (isMissing(name))
                     return std::unique_ptr<ChangeLock>(new ChangeLock(path, {folder.release()}));
@@ -153,9 +239,7 @@ std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& wait
         // The folder alone does not keep out those who cannot open it.
         if (std::unique_ptr<ChangeLock> lock = holdThroughLockFile(path, std::move(held), waiting))
             return lock;
-        // Unless the archive has been made meanwhile, the file beside it cannot be made either.
-        if (isMissing(name))
-            return {};
+        // The archive has been made meanwhile: that is what to hold.
     }
 }
 
@@ -166,9 +250,8 @@ std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, std::ve
     // Whatever fails from here on lets go of what is held already.
     auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, std::move(held)));
     for (;;) {
-        Descriptor file(openLockFile(lockName));
-        if (!file || lockWaiting(file.get(), waiting) == Locking::unsupported)
-            return {};
+        Descriptor file(openLockFile(lockName, path));
+        lockWaiting(file.get(), lockName, waiting);
         // The run that held it has removed it, and perhaps made the archive.
         if (!stillNamed(file.get(), lockName.c_str()))
             continue;

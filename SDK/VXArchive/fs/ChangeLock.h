@@ -13,12 +13,19 @@
 ///
 /// The lock is an exclusive `flock` on the archive file itself; one that does not exist yet is held through its
 /// folder, which then keeps out every other process that would create an archive there. A folder that may be written
-/// by someone who cannot list it (a drop box) cannot be opened by all of them, so there the archive that does not exist
-/// yet is held through a file beside it, `.NAME.lock`, which needs only write and search permission; whoever holds it
+/// by someone who cannot list it (a drop box, by its mode bits or by an entry of its access list) cannot be opened by
+/// all of them, so there the archive that does not exist yet is held through a file beside it, `.NAME.lock`, which
+/// needs only write and search permission, and which those who can open the folder take as well. Whoever holds it
 /// removes it before letting go, and whoever then gets hold of the removed file looks again. An archive is replaced by
 /// renaming a new file over it, so whoever waited for the old file looks again at what the name now stands for; and
 /// the new file is locked before it takes the name (`holdReplacement`), so that nobody slips in between.
-/// The kernel drops the locks of a process that dies: nothing is left behind.
+///
+/// The kernel drops the locks of a process that dies, so nothing that such a process leaves keeps anyone out. What it
+/// may leave, in such a folder only, is an empty `.NAME.lock`, which the next run that makes that archive takes and
+/// removes, or, in a folder with the sticky bit, takes and leaves to its owner.
+///
+/// A lock that cannot be taken is never a reason to go on without one: whatever keeps a run from taking it, other than
+/// another holder, is raised as a VXFileException naming the file that could not be used.
 ///
 /// Not thread-safe, except `holdReplacement`, which may be called from any thread.
 class ChangeLock {
@@ -26,9 +33,9 @@ public:
     /// Called every few milliseconds while another process holds the archive. It may raise to give up.
     using Waiting = std::function<void()>;
 
-    /// Waits until `path` is free and holds it. Where the file system has no such locks, or neither the archive nor
-    /// its folder nor the file beside it can be opened, nothing is held, and the failure is left to whoever opens the
-    /// archive itself.
+    /// Waits until `path` is free and holds it. Null only where no archive can be made, as its folder is missing.
+    /// Raises, naming the file, when the archive that exists, its folder, or the file beside it cannot be opened or
+    /// locked, and, naming `path`, when the file beside it cannot be made.
     static std::unique_ptr<ChangeLock> acquire(VXCSTR path, const Waiting& waiting);
 
     ChangeLock(const ChangeLock&) = delete;

@@ -99,10 +99,12 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 {
     VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
-    // A file to be deleted at its close never needs a name: made with one, it would keep it until it was unlinked, and
-    // a run killed in between would leave it behind.
     if (stream->openNameless(vxNarrow(tempPath))) {
-        stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
+        if (flags & VX_FILE_STREAM_DELETE_ON_CLOSE) {
+            // It goes with its last descriptor, and is never to have a name.
+            stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
+            stream->m_namelessIn.clear();
+        }
         return stream;
     }
     FILE* file = nullptr;
@@ -143,27 +145,47 @@ bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 
 void FileStream::takeName()
 {
-    constexpr int kAttempts = 100;
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     if (m_namelessIn.empty() || !m_file)
         return;
+    if (const int error = linkInto(m_namelessIn); error != 0)
+        vxRaiseSystemError(VXString(m_namelessIn), error);
+}
+
+bool FileStream::takeNameBeside(VXCSTR pathName)
+{
+    if (m_namelessIn.empty() || !m_file)
+        return true;
+    const std::wstring folder(folderPartOf(pathName));
+    const std::string target = folder.empty() ? "." : vxNarrow(folder.c_str());
+    const int error = linkInto(target);
+    if (error == EXDEV)
+        return false;
+    if (error != 0)
+        vxRaiseSystemError(VXString(target), error);
+    return true;
+}
+
+int FileStream::linkInto(const std::string& folder)
+{
+    constexpr int kAttempts = 100;
+    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     const std::string handle = "/proc/self/fd/" + std::to_string(fileno(m_file));
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = tempTemplateIn(m_namelessIn);
+        std::string name = tempTemplateIn(folder);
         for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
             *letter = kLetters[pick(random)];
         if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             m_fileName = VXString(name);
             m_namelessIn.clear();
             m_unlinked = false;
-            return;
+            return 0;
         }
         if (errno != EEXIST)
-            break;
+            return errno;
     }
-    vxRaiseSystemError(VXString(m_namelessIn), errno);
+    return EEXIST;
 }
 
 VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
@@ -251,6 +273,7 @@ void FileStream::adoptHandle(FILE* file, VXINT64 position)
         m_flags |= VX_FILE_STREAM_SPECIAL;
     m_lastTransfer = Transfer::none;
     m_writeError = VX_S_OK;
+    m_writeSystemError = 0;
 }
 
 void FileStream::requireOpen(std::source_location where) const
@@ -372,12 +395,13 @@ void FileStream::noteWriteFailure()
         return;
     const VXUINT32 code = vxLookupError(errno);
     m_writeError = code == VX_S_OK || code == VX_E_FILE_ERROR ? VX_E_FILE_CANNOT_WRITE : code;
+    m_writeSystemError = errno;
 }
 
 void FileStream::raiseIfWriteFailed(std::source_location where) const
 {
     if (m_writeError != VX_S_OK)
-        vxRaiseFile(m_writeError, m_fileName, VX_E_FILE_ERROR, where);
+        vxRaiseFile(m_writeError, m_fileName, m_writeSystemError, where);
 }
 
 void FileStream::sync()
@@ -387,7 +411,8 @@ void FileStream::sync()
     // EINVAL comes from pipes, terminals and the like, which have no disk to wait for.
     if (fdatasync(fileno(m_file)) != 0 && errno != EINVAL) {
         m_writeError = VX_E_FILE_CANNOT_WRITE;
-        vxRaiseFile(m_writeError, m_fileName, errno);
+        m_writeSystemError = errno;
+        vxRaiseFile(m_writeError, m_fileName, m_writeSystemError);
     }
     // A sync in the background may have taken the failure that this one no longer sees.
     stopBackgroundSync();
@@ -396,8 +421,10 @@ void FileStream::sync()
 
 void FileStream::noteSyncFailure(int error)
 {
-    if (m_writeError == VX_S_OK && error != EINVAL)
+    if (m_writeError == VX_S_OK && error != EINVAL) {
         m_writeError = VX_E_FILE_CANNOT_WRITE;
+        m_writeSystemError = error;
+    }
 }
 
 VXUINT64 FileStream::seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment)

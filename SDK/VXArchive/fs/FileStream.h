@@ -52,6 +52,11 @@ public:
     /// run leaves nothing; it takes one here, in the folder that it was made for, to be renamed or copied from.
     /// Does nothing to a file that has a name. Raises when no name can be given.
     void takeName();
+    /// The same, in the folder of `pathName` instead, so that it can be renamed over that file. False, and still
+    /// without a name, when that folder lies on another file system. Raises when no name can be given there.
+    bool takeNameBeside(VXCSTR pathName);
+    /// Whether this is a temporary file that has no name yet.
+    bool isNameless() const { return !m_namelessIn.empty() && m_file; }
 
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
     void setFileStat(const VXStat& stat, VXUINT32 flags);
@@ -73,6 +78,8 @@ private:
     VXUINT32 openCreatingParents(const VXStat* stat);
     VXStreamPtr cloneUnlinked();
     bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize);
+    /// Gives the nameless file a new name in `folder`; the errno of the failure, 0 when it has one.
+    int linkInto(const std::string& folder);
     void flushWrites();
     void flushHandle();
     void startWritebackIfDue();
@@ -98,8 +105,9 @@ private:
     VXUINT16 m_flags;
     VXUINT64 m_currentPos = 0;
     Transfer m_lastTransfer = Transfer::none;
-    VXUINT32 m_writeError = 0; ///< the code of the first write that failed
-    bool m_isNewFile = false;  ///< the open created the file
+    VXUINT32 m_writeError = 0;  ///< the code of the first write that failed
+    int m_writeSystemError = 0; ///< and its errno
+    bool m_isNewFile = false;   ///< the open created the file
     /// Set for a file that is synced when complete: it is then synced in the background while the rest is still
     /// being made.
     bool m_writesBehind = false;

@@ -434,6 +434,42 @@ TEST_F(FileStreamTest, ATemporaryFileToBeKeptHasANameOnlyOnceItTakesOne)
     EXPECT_EQ(entry(name.c_str()).st_mode, S_IFREG | 0600u);
 }
 
+TEST_F(FileStreamTest, ATemporaryFileThatGoesOnCloseNeverHasAName)
+{
+    // Not for a moment: a kill between making a name and removing it would leave the file.
+    m_folder.run("mkdir d");
+    const Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(inotify_add_watch(watch.get(), "d", IN_CREATE | IN_DELETE), 0);
+    const VXStreamPtr temp = FileStream::createTemp(L"d", nullptr, VX_FILE_STREAM_DELETE_ON_CLOSE);
+    temp->write("spilled", 7);
+    vx_qi<FileStream>(temp)->takeName();
+    std::array<char, 4096> events{};
+    EXPECT_EQ(read(watch.get(), events.data(), events.size()), -1);
+    EXPECT_EQ(m_folder.countUnnamedOpenFiles("d"), 1);
+    const VXStreamPtr clone = temp->clone();
+    ASSERT_TRUE(clone);
+    clone->seek(0, VX_SEEK_DIR_BEGIN);
+    EXPECT_EQ(readOnce(clone, 9), "spilled");
+}
+
+TEST_F(FileStreamTest, ATemporaryFileTakesANameBesideAnotherOnlyOnTheSameFileSystem)
+{
+    m_folder.run("mkdir d e");
+    const VXStreamPtr temp = FileStream::createTemp(L"d");
+    auto& file = *vx_qi<FileStream>(temp);
+    temp->write("archive", 7);
+    // /dev is a file system of its own.
+    EXPECT_FALSE(file.takeNameBeside(L"/dev/archive"));
+    EXPECT_TRUE(file.isNameless());
+    EXPECT_TRUE(file.takeNameBeside(L"e/archive"));
+    EXPECT_FALSE(file.isNameless());
+    const std::string name = vxNarrow(file.getFileName());
+    EXPECT_EQ(m_folder.run("ls d; ls e"), name.substr(2) + "\n");
+    temp->close();
+    EXPECT_EQ(m_folder.read(name), "archive");
+}
+
 TEST_F(FileStreamTest, AFailedSyncWhileASiblingIsWrittenFailsItsClose)
 {
     // Enough for the sibling to be synced in the background on the way; the kernel reports such a failure only once,

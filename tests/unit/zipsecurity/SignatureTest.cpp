@@ -63,11 +63,14 @@ protected:
     }
 
     const VXCertificatePtr signer = issue("signer", {.key = kCurve});
+    /// What the folder held when the authority was last asked.
+    std::string namesWhenAsked() const { return m_namesWhenAsked; }
 
 private:
     /// Leaves the token in "token.der".
     LoopbackHttpServer::Reply answer(const std::string& head, const std::string& query) const
     {
+        m_namesWhenAsked = folder.run("ls -A");
         const std::size_t start = head.find('/') + 1;
         const std::string path = head.substr(start, head.find(' ', start) - start);
         if (path == "broken")
@@ -85,6 +88,7 @@ private:
         return {reply};
     }
 
+    mutable std::string m_namesWhenAsked;
     const LoopbackHttpServer m_server{[this](const auto& head, const auto& query) { return answer(head, query); }};
 };
 
@@ -251,6 +255,16 @@ TEST_F(Timestamps, AnArchiveOfAnotherToolIsSignedToBeStamped)
     folder.run("cd in && zip -qr ../a.zip .");
     ASSERT_EQ(stamp(), VX_S_OK);
     expectStamps(1);
+}
+
+TEST_F(Timestamps, NothingLiesBesideTheArchiveUnderANameWhileTheAuthorityIsAsked)
+{
+    // A run killed while it waits for the answer would leave it.
+    write();
+    const std::string names = folder.run("ls -A");
+    EXPECT_EQ(stamp(), VX_S_OK);
+    EXPECT_EQ(namesWhenAsked(), names);
+    expectStamps(2);
 }
 
 TEST_F(Timestamps, ABadAnswerLeavesTheArchiveAsItWas)

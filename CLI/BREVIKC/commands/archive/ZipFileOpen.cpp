@@ -92,7 +92,7 @@ void ZipFile::holdAgainstOtherRuns(const VXString& path)
     }
     if (!m_lock || m_lock->getPath() != path) {
         m_lock.reset();
-        m_lock = ChangeLock::acquire(path, waitingForOtherRun(path));
+        m_lock = holdArchiveAgainstOtherRuns(path);
     }
 }
 

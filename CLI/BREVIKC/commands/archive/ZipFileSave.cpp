@@ -13,6 +13,8 @@
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileException.h>
 
+#include <cstring>
+
 namespace {
 
 constexpr StatusError kSaveErrors[] = {
@@ -34,8 +36,12 @@ constexpr StatusError kSaveErrors[] = {
     if (reportDeferredError() || hasErrorStatus())
         endRun();
     const auto* file = dynamic_cast<const VXFileException*>(&failure);
-    if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP)
-        failCommand(ERR_CANNOT_RENAME_TEMP, file->getFileName());
+    if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
+        // With what stopped the copy to the archive's place, such as a full disk there.
+        const auto cause = static_cast<int>(file->getSystemError());
+        failCommand(ERR_CANNOT_RENAME_TEMP,
+                    cause ? file->getFileName() + L" (" + VXString(std::strerror(cause)) + L")" : file->getFileName());
+    }
     failCommand(errorOfStatus(failure.getStatus(), kSaveErrors, ERR_CANNOT_CREATE_ARCHIVE), archiveName);
 }
 

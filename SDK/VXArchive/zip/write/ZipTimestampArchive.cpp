@@ -1,4 +1,5 @@
 #include "core/ScopeExit.h"
+#include "engine/ReplaceArchiveFile.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "zip/read/ZipExtractArchive.h"
@@ -68,7 +69,8 @@ private:
         VX_RAISE_IF(copied != signatures.getOffset(), VX_E_ZIP_TRUNCATED);
         vxWriteFully(target, records);
         end.write(target, false);
-        target->close();
+        // Still without a name, the file must stay open until it takes the archive's place.
+        target->flush();
     }
 
     /// The whole archive becomes the one entry of a new one, which is signed and time-stamped with the new algorithm.
@@ -131,13 +133,27 @@ try {
     VX_RAISE_IF(!g_pFileSystem->getFileStat(stat, fileName), VX_E_ARCHIVE_SOURCE_NOT_FOUND);
     stat.setUsageMask(VX_STAT_ATTRIBUTES | VX_STAT_USER_ID | VX_STAT_GROUP_ID);
 
-    const VXStreamPtr target = FileStream::createSibling(fileName);
-    const VXString tempName = vx_qi<VXFileStream>(target)->getFileName();
-    ScopeExit removeTemporary([&] { g_pFileSystem->deleteFile(tempName); });
+    // The new archive has no name until it takes the old one's place, so that a run killed meanwhile, while the
+    // authority is asked for instance, leaves nothing beside it.
+    const VXStreamPtr target = FileStream::createNamelessSibling(fileName);
+    auto& file = *vx_qi<FileStream>(target);
+    // Where the system cannot make a file without a name, it has one from the start.
+    ScopeExit removeTemporary([&] {
+        if (!file.isNameless() && !file.getFileName().isEmpty())
+            g_pFileSystem->deleteFile(file.getFileName());
+    });
     Timestamper(session, context, *reader, *stampOptions).write(*archive, fileName, target);
 
-    g_pFileSystem->setFileStat(tempName, stat, VX_SET_STAT_IGNORE_UMASK);
-    vxReplaceArchiveFile(context, archive, fileName, tempName, &stat, options->getFileWipe());
+    if (file.isNameless()) {
+        file.setFileStat(stat, VX_SET_STAT_IGNORE_UMASK);
+        vxReplaceArchiveFileBy(context, archive, fileName, file, options->getFileWipe());
+        file.close();
+    } else {
+        // A writer that saved into it has given it a name, to read it back by, once the authority had answered.
+        file.close();
+        g_pFileSystem->setFileStat(file.getFileName(), stat, VX_SET_STAT_IGNORE_UMASK);
+        vxReplaceArchiveFile(context, archive, fileName, file.getFileName(), &stat, options->getFileWipe());
+    }
     removeTemporary.dismiss();
     return VX_S_OK;
 } catch (...) {
