@@ -198,6 +198,31 @@ def test_the_conversation_follows_the_server(start_server, brevikc, tmp_path, re
     assert [re.sub(r"SIZE=\d+$", "SIZE=*", line) for line in sent] == transcript
 
 
+@pytest.mark.parametrize(
+    "replies",
+    [
+        ["slow:" + "220-still here\n" * 40 + "220 hi"],
+        ["220 hi", "slow:250-hi\n250-SIZE\n250-8BITMIME\n250 OK", *SENT],
+        ["220 hi", "250 OK", *SENT[:3], "<read slowly>", "250 OK"],
+        ["220 hi", "250 OK", *SENT[:3], "slow:250 OK, and thank you for the message"],
+    ],
+    ids=["greeting", "extensions", "message", "last reply"],
+)
+def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, tmp_path, replies):
+    # Each wait is short, but all of them together are not.
+    (work / "big").write_bytes(os.urandom(4_000_000))
+    server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "scripted_smtp.py", tmp_path / "log",
+                             *replies)
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    client("-add", "-store", "big.zip", "big")
+    started = time.monotonic()
+    result = client(*MAIL, "-mailto=to@example.org", "-timeout=3", "-movearchive", "big.zip", status=CANNOT_MAIL,
+                    timeout=120)
+    assert time.monotonic() - started < 3 + 2
+    assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
+
+
 def test_no_name_or_subject_adds_a_header(mail_room):
     room = mail_room()
     room.brevikc("-add", *MAIL, "-mailto=to@example.org", "-mailsubject=hi\r\nX-Spy: 1", "-mailoptions=undisclosed",

@@ -18,17 +18,18 @@ constexpr std::size_t kSendSize = 64 * 1024;
 constexpr std::size_t kReceiveSize = 4096;
 constexpr int kForever = -1;
 
-/// False when the time-out has passed; a time-out of 0 waits for ever.
-bool waitFor(int socket, short event, std::chrono::milliseconds timeout)
+using Clock = VXEmailStream::Clock;
+using Deadline = std::optional<Clock::time_point>;
+
+/// False when the deadline has passed.
+bool waitFor(int socket, short event, const Deadline& deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + timeout;
     pollfd request{.fd = socket, .events = event};
     while (true) {
         VX_RAISE_IF(g_abort, VX_E_ABORT);
         int wait = kForever;
-        if (timeout.count() > 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
             wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left, INT_MAX));
@@ -42,18 +43,18 @@ bool waitFor(int socket, short event, std::chrono::milliseconds timeout)
 }
 
 /// Returns 0 or the system's error.
-int connectWithin(int socket, const addrinfo& address, std::chrono::milliseconds timeout)
+int connectBefore(int socket, const addrinfo& address, const Deadline& deadline)
 {
     if (connect(socket, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS)
         return errno;
-    if (!waitFor(socket, POLLOUT, timeout))
+    if (!waitFor(socket, POLLOUT, deadline))
         return ETIMEDOUT;
     int error = 0;
     socklen_t size = sizeof error;
     return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
 }
 
-int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
+int connectTo(const std::string& host, VXUINT16 port, const Deadline& deadline)
 {
     const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
     addrinfo* found = nullptr;
@@ -64,7 +65,7 @@ int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds 
     for (const addrinfo* address = found; address; address = address->ai_next) {
         Descriptor candidate(
             socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol));
-        error = candidate ? connectWithin(candidate.get(), *address, timeout) : errno;
+        error = candidate ? connectBefore(candidate.get(), *address, deadline) : errno;
         if (error == 0)
             return candidate.release();
     }
@@ -73,10 +74,10 @@ int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds 
 
 /// Waits for the socket and calls `transfer`, until that does not ask to be repeated. Returns its count.
 template <class Transfer>
-std::size_t whenReady(int socket, short event, std::chrono::milliseconds timeout, Transfer transfer)
+std::size_t whenReady(int socket, short event, const Deadline& deadline, Transfer transfer)
 {
     while (true) {
-        VX_RAISE_IF(!waitFor(socket, event, timeout), VX_E_FILE_TIMEOUT);
+        VX_RAISE_IF(!waitFor(socket, event, deadline), VX_E_FILE_TIMEOUT);
         if (const ssize_t count = transfer(); count >= 0)
             return static_cast<std::size_t>(count);
         if (errno != EAGAIN && errno != EINTR)
@@ -84,10 +85,15 @@ std::size_t whenReady(int socket, short event, std::chrono::milliseconds timeout
     }
 }
 
+Deadline deadlineAfter(std::chrono::milliseconds timeout)
+{
+    return timeout.count() > 0 ? Deadline(Clock::now() + timeout) : std::nullopt;
+}
+
 } // namespace
 
 VXEmailStream::VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
-    : m_timeout(timeout), m_socket(connectTo(host, port, timeout))
+    : m_deadline(deadlineAfter(timeout)), m_socket(connectTo(host, port, m_deadline))
 {}
 
 void VXEmailStream::write(std::string_view bytes)
@@ -100,7 +106,7 @@ void VXEmailStream::write(std::string_view bytes)
 void VXEmailStream::flush()
 {
     for (std::string_view rest = m_output; !rest.empty();) {
-        rest.remove_prefix(whenReady(m_socket.get(), POLLOUT, m_timeout,
+        rest.remove_prefix(whenReady(m_socket.get(), POLLOUT, m_deadline,
                                      [&] { return send(m_socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL); }));
     }
     // Credentials pass through here too.
@@ -113,7 +119,7 @@ std::string VXEmailStream::readLine(std::size_t maxLength)
     while (m_input.find('\n') == m_input.npos && m_input.size() < maxLength) {
         char block[kReceiveSize];
         const std::size_t count =
-            whenReady(m_socket.get(), POLLIN, m_timeout, [&] { return recv(m_socket.get(), block, sizeof block, 0); });
+            whenReady(m_socket.get(), POLLIN, m_deadline, [&] { return recv(m_socket.get(), block, sizeof block, 0); });
         if (count == 0)
             break;
         m_input.append(block, count);
