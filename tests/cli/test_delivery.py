@@ -5,6 +5,7 @@ import email
 import json
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -33,7 +34,8 @@ def start_server():
         return servers[-1], first_line
 
     yield start
-    for server in servers:
+    # Those started later may depend on those before them.
+    for server in reversed(servers):
         server.kill()
         server.communicate()
 
@@ -390,6 +392,33 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
     assert time.monotonic() - started < limit + 10
     assert re.search(r"(FTP|Mail) Error: .*[Tt]ime", result.err), result.err
     assert (work / name).exists()
+
+
+@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+def test_a_server_that_stops_taking_the_data_midway_is_given_up_at_the_timeout(request, start_server, network, work,
+                                                                                home, protocol):
+    # More than the buffers on the way hold, so that the stall is seen while the data is still being sent.
+    (work / "midway").write_bytes(os.urandom(24 << 20))
+    server = request.getfixturevalue(protocol)
+    address = server.address
+    if protocol == "sftp":
+        server, port = start_server(*network.enter, sys.executable, SERVERS / "stalling_proxy.py",
+                                    address.split(":")[1], 1 << 20)
+        known_hosts = home / ".ssh/known_hosts"
+        known_hosts.write_text(known_hosts.read_text().replace(address.split(":")[1], port))
+        address = f"127.0.0.1:{port}"
+    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", "-timeout=3",
+                                   "-movearchive", "midway.zip", "midway")
+    with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as archiver:
+        stalls = select.select([server.stdout], [], [], 60)[0] and server.stdout.readline() == b"stalled\n"
+        stalled = time.monotonic()
+        _, err = archiver.communicate(timeout=120)
+        assert stalls, err.decode()
+        # A stall is seen within a second; libcurl's own limit saw it 6 seconds late.
+        assert time.monotonic() - stalled < 3 + 3
+    assert archiver.returncode == CANNOT_UPLOAD
+    assert re.search(r"FTP Error: .*[Tt]ime", err.decode()) and (work / "midway.zip").exists()
 
 
 def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):

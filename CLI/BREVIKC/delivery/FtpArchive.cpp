@@ -12,6 +12,7 @@
 #include <Arcavel/VXLocale.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -68,10 +69,45 @@ std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* file) no
     }
 }
 
-int stopWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
-{
-    return g_abort ? 1 : 0;
-}
+/// Ends an upload whose data has stopped moving for the time-out, and one that the user interrupts. libcurl's own limit
+/// goes by the speed of the last few seconds, and so notices a server that stopped taking the data several seconds
+/// late. Until the first byte has gone, the limits on the connection and on each reply hold instead.
+class StallWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// 0 waits for ever.
+    explicit StallWatch(VXUINT32 seconds) : m_limit(seconds) {}
+
+    /// libcurl's progress function, called about once a second while nothing moves.
+    static int check(void* watch, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) noexcept
+    {
+        return static_cast<StallWatch*>(watch)->shouldStop(sent) ? 1 : 0;
+    }
+
+    bool hasStalled() const { return m_stalled; }
+    std::string reason() const
+    {
+        return "Operation timed out: the server took no data for " + std::to_string(m_limit.count()) + " seconds";
+    }
+
+private:
+    bool shouldStop(curl_off_t sent)
+    {
+        const Clock::time_point now = Clock::now();
+        if (sent == 0 || sent != m_sent) {
+            m_sent = sent;
+            m_lastMove = now;
+        }
+        m_stalled = m_limit.count() > 0 && now - m_lastMove >= m_limit;
+        return g_abort || m_stalled;
+    }
+
+    const std::chrono::seconds m_limit;
+    curl_off_t m_sent = 0;
+    Clock::time_point m_lastMove;
+    bool m_stalled = false;
+};
 
 void setSecret(CurlTransfer& transfer, CURLoption option, VXCSTR secret)
 {
@@ -96,7 +132,8 @@ void setLogin(CurlTransfer& transfer, const ZipOptions& options)
     }
 }
 
-/// A server that stops answering, or stops taking the data, ends the transfer after `seconds`; 0 waits for ever.
+/// A server that stops answering ends the transfer after `seconds`; 0 waits for ever. One that stops taking the data is
+/// seen sooner by StallWatch, which libcurl's limit on slow data only backs up.
 void limitWaits(CurlTransfer& transfer, VXUINT32 seconds)
 {
     const long limit = static_cast<long>(std::min<VXUINT32>(seconds, kLongestWait));
@@ -123,7 +160,9 @@ bool upload(const ZipOptions& options, VXCSTR path)
     transfer.set(CURLOPT_INFILESIZE_LARGE, size);
     transfer.set(CURLOPT_READFUNCTION, readFile);
     transfer.set(CURLOPT_READDATA, file.get());
-    transfer.set(CURLOPT_XFERINFOFUNCTION, stopWhenInterrupted);
+    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT));
+    transfer.set(CURLOPT_XFERINFOFUNCTION, StallWatch::check);
+    transfer.set(CURLOPT_XFERINFODATA, static_cast<void*>(&watch));
     transfer.set(CURLOPT_NOPROGRESS, 0L);
     if (options.displayMask & DISPLAY_TRANSFER) {
         transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
@@ -132,7 +171,7 @@ bool upload(const ZipOptions& options, VXCSTR path)
 
     if (transfer.perform() == CURLE_OK)
         return true;
-    printErrorFormat(L"FTP Error: %1!t!", transfer.errorText());
+    printErrorFormat(L"FTP Error: %1!t!", watch.hasStalled() ? watch.reason().c_str() : transfer.errorText());
     return false;
 }
 
