@@ -76,6 +76,8 @@ void ArchiveEachRun::run()
         if (m_options.moveArchive)
             removeMovedFiles(m_zip, m_archives.movableAfterUpload(m_uploads), isOurs);
     }
+    // A source whose archive did not arrive stays beside it, so that a later run can send it; its error named it.
+    std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isUndelivered(source); });
     if (m_options.move)
         removeMovedFiles(m_zip, m_stored, [&](const VXString& source) { return m_archives.isSafeToRemove(source); });
 }

@@ -63,6 +63,14 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     return stored;
 }
 
+bool SingleArchives::isUndelivered(const VXString& source) const
+{
+    const auto found = m_stored.find(source);
+    return found != m_stored.end() && std::ranges::any_of(found->second.archive, [this](const auto& file) {
+               return m_undelivered.contains(file.first);
+           });
+}
+
 void SingleArchives::setDelivered(std::span<const VXString> files)
 {
     m_delivered.insert(files.begin(), files.end());
