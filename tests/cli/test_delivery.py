@@ -469,19 +469,29 @@ def test_each_archive_and_then_its_source_are_moved_once_delivered(request, netw
     assert (work / "one").read_bytes() == b"one" * 1000 and (work / "two").read_bytes() == b"two" * 1000
 
 
-def test_each_archive_is_mailed_and_moved_though_one_before_it_was_refused(mail_room, work):
+@pytest.mark.parametrize("delivery", ["mail", "ftp"])
+def test_each_archive_is_delivered_and_moved_though_one_before_it_was_refused(request, network, mail_room, work, remote,
+                                                                                delivery):
     names = ("one", "full", "three")
     for name in names:
         (work / name).write_bytes(name.encode() * 1000)
-    room = mail_room()
-    result = room.brevikc("-add", *MAIL, "-mailto=to@example.org", "-archiveeach=out", "-move", "-movearchive", *names,
-                          status=CANNOT_MAIL)
+    if delivery == "mail":
+        room = mail_room()
+        brevikc, options, status = room.brevikc, [*MAIL, "-mailto=to@example.org"], CANNOT_MAIL
+        error = "(E79) Unable to E-mail archive file: "
+    else:
+        brevikc, options, status = network.brevikc, [f"-ftp=ann:{PASSWORD}@{request.getfixturevalue('ftp').address}"], \
+            CANNOT_UPLOAD
+        error = "(E78) Unable to FTP archive file: "
+    result = brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", *names, status=status)
 
     # Long names are wrapped.
-    assert re.sub(r"\s", "", f"(E79) Unable to E-mail archive file: {work / 'out/full.zip'}") in re.sub(r"\s", "",
-                                                                                                         result.err)
-    assert sorted(name for _, message in room.received() for name in parts_of(message) if name) == [
-        "one.zip", "three.zip"]
+    assert re.sub(r"\s", "", error + str(work / "out/full.zip")) in re.sub(r"\s", "", result.err)
+    if delivery == "mail":
+        delivered = [name for _, message in room.received() for name in parts_of(message) if name]
+    else:
+        delivered = [path.name for path in remote.iterdir()]
+    assert sorted(delivered) == ["one.zip", "three.zip"]
     # What did not arrive stays, to be sent again.
     assert [path.name for path in (work / "out").iterdir()] == ["full.zip"]
     assert [name for name in names if (work / name).exists()] == ["full"]

@@ -59,7 +59,7 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     if (delivery == Delivery::moved)
         setDelivered(files);
     else if (delivery == Delivery::failed)
-        m_undelivered.insert(files.begin(), files.end());
+        setUndelivered(files);
     return stored;
 }
 
@@ -74,6 +74,11 @@ bool SingleArchives::isUndelivered(const VXString& source) const
 void SingleArchives::setDelivered(std::span<const VXString> files)
 {
     m_delivered.insert(files.begin(), files.end());
+}
+
+void SingleArchives::setUndelivered(std::span<const VXString> files)
+{
+    m_undelivered.insert(files.begin(), files.end());
 }
 
 std::vector<VXString> SingleArchives::movableAfterUpload(std::span<const VXString> files) const

@@ -34,6 +34,8 @@ public:
     bool isUndelivered(const VXString& source) const;
     /// The files have arrived where the options send them; MoveArchive may remove them.
     void setDelivered(std::span<const VXString> files);
+    /// The files were to be sent, and have not arrived.
+    void setUndelivered(std::span<const VXString> files);
     /// Those of `files` that may go once they have been uploaded: ours, and mailed when there was a mail.
     std::vector<VXString> movableAfterUpload(std::span<const VXString> files) const;
 

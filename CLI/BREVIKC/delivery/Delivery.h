@@ -3,6 +3,7 @@
 #include <Arcavel/VXString.h>
 
 #include <span>
+#include <vector>
 
 class ZipOptions;
 
@@ -16,3 +17,7 @@ class ZipOptions;
 
 /// Uploads the files by FTP or SFTP. Its error names the file that did not arrive.
 [[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
+
+/// Uploads the files by FTP or SFTP in order, each with its error when it does not arrive. The files of one archive
+/// stop there; the archives of ArchiveEach go on, and their errors do not end the run. Returns those that arrived.
+[[nodiscard]] std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXString> files);

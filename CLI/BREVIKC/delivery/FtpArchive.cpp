@@ -175,41 +175,63 @@ bool upload(const ZipOptions& options, VXCSTR path)
     return false;
 }
 
-/// Stops at the first failure; the files before it stay on the server. Returns how many arrived.
-std::size_t performFTP(const ZipOptions& options, std::span<const VXString> files)
+/// False when the file did not arrive; the reason has been printed, unless it is that the file cannot be opened or that
+/// there is no libcurl.
+bool tryUpload(const ZipOptions& options, VXCSTR path)
 {
-    std::size_t sent = 0;
     try {
-        for (; sent < files.size() && upload(options, files[sent]); ++sent) {
-            if (sent == 0)
-                printFormat(nullptr, L"Connected to %1!s!\n", options.getOptString(VX_OPT_FTP_SERVER));
-            printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", files[sent], vxFileNameFindName(files[sent]));
-        }
+        return upload(options, path);
     } catch (const VXException&) {
-        // A file that cannot be opened, or no libcurl: the caller's error says enough.
+        return false;
     }
-    if (sent > 0)
+}
+
+/// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The
+/// archives of ArchiveEach go on, each being whole by itself, and each that does not arrive gets its error at once.
+/// Returns those that arrived, and the first that did not when it still has to be reported. The files that arrived stay
+/// on the server either way.
+std::pair<std::vector<VXString>, const VXString*> performFTP(const ZipOptions& options, std::span<const VXString> files)
+{
+    std::vector<VXString> arrived;
+    const VXString* failed = nullptr;
+    for (const VXString& file : files) {
+        if (!tryUpload(options, file)) {
+            if (!options.archiveEach || g_abort) {
+                failed = &file;
+                break;
+            }
+            reportErrorAndGoOn(ERR_CANNOT_TRANSFER, file);
+            continue;
+        }
+        if (arrived.empty())
+            printFormat(nullptr, L"Connected to %1!s!\n", options.getOptString(VX_OPT_FTP_SERVER));
+        printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", file, vxFileNameFindName(file));
+        arrived.push_back(file);
+    }
+    if (!arrived.empty())
         printLine(L"Disconnecting");
-    return sent;
+    return {arrived, failed};
 }
 
 } // namespace
 
-bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
+std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXString> files)
 {
     if (!options.isCommand({CMD_FTP, CMD_SFTP}) && options.lastWarning != 0) {
         reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
-        return false;
+        return {};
     }
     if (options.displayMask & DISPLAY_DETAIL)
         printNewLine();
-    const std::size_t sent = performFTP(options, files);
-    if (sent == files.size())
-        return true;
-
-    if (g_abort)
+    auto [arrived, failed] = performFTP(options, files);
+    if (failed && g_abort)
         reportError(ERR_USER_ABORT);
-    else
-        reportError(ERR_CANNOT_TRANSFER, files[sent]);
-    return false;
+    else if (failed)
+        reportError(ERR_CANNOT_TRANSFER, *failed);
+    return arrived;
+}
+
+bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
+{
+    return uploadInOrder(options, files).size() == files.size();
 }
