@@ -477,12 +477,11 @@ def test_each_archive_is_delivered_and_moved_though_one_before_it_was_refused(re
         (work / name).write_bytes(name.encode() * 1000)
     if delivery == "mail":
         room = mail_room()
-        brevikc, options, status = room.brevikc, [*MAIL, "-mailto=to@example.org"], CANNOT_MAIL
-        error = "(E79) Unable to E-mail archive file: "
+        brevikc, options = room.brevikc, [*MAIL, "-mailto=to@example.org"]
+        status, error = CANNOT_MAIL, "(E79) Unable to E-mail archive file: "
     else:
-        brevikc, options, status = network.brevikc, [f"-ftp=ann:{PASSWORD}@{request.getfixturevalue('ftp').address}"], \
-            CANNOT_UPLOAD
-        error = "(E78) Unable to FTP archive file: "
+        brevikc, options = network.brevikc, [f"-ftp=ann:{PASSWORD}@{request.getfixturevalue('ftp').address}"]
+        status, error = CANNOT_UPLOAD, "(E78) Unable to FTP archive file: "
     result = brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", *names, status=status)
 
     # Long names are wrapped.
