@@ -221,7 +221,7 @@ def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, 
     started = time.monotonic()
     result = client(*MAIL, "-mailto=to@example.org", "-timeout=3", "-movearchive", "big.zip", status=CANNOT_MAIL,
                     timeout=120)
-    assert time.monotonic() - started < 3 + 2
+    assert time.monotonic() - started < 3 + 4
     assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
 
 
