@@ -225,6 +225,23 @@ def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, 
     assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
 
 
+def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path):
+    resolver = tmp_path / "resolv.conf"
+    resolver.write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
+    server, _ = start_server(*AS_ROOT_OF, "--net", "--mount", "sh", "-c",
+                             'mount --bind "$0" /etc/resolv.conf && exec "$@"', resolver,
+                             sys.executable, SERVERS / "silent_name_server.py")
+    # Entering the namespace of the other files starts in its root.
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
+             "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    started = time.monotonic()
+    result = client("-add", "-mailserver=mail.example.org", *MAIL[1:], "-mailto=to@example.org", "-timeout=3",
+                    "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert time.monotonic() - started < 3 + 4
+    assert "Mail Error: timed out" in result.err and (work / "a.zip").exists()
+
+
 def test_no_name_or_subject_adds_a_header(mail_room):
     room = mail_room()
     room.brevikc("-add", *MAIL, "-mailto=to@example.org", "-mailsubject=hi\r\nX-Spy: 1", "-mailoptions=undisclosed",

@@ -19,8 +19,8 @@ public:
     using Clock = std::chrono::steady_clock;
 
     /// Connects to the first of the host's addresses that answers; raises VX_E_FILE_CANNOT_CONNECT when none does, as a
-    /// VXFileException with the last address's system error (ETIMEDOUT when it did not answer in time) when there is
-    /// one.
+    /// VXFileException with the last address's system error (ETIMEDOUT when it, or the name server, did not answer in
+    /// time) when there is one.
     VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout);
 
     /// Collects the bytes, and sends them when there are many.
