@@ -99,8 +99,14 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 {
     VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
-    if (!(flags & VX_FILE_STREAM_DELETE_ON_CLOSE) && stream->openNameless(vxNarrow(tempPath)))
+    if (stream->openNameless(vxNarrow(tempPath))) {
+        // One that is only ever to be deleted never takes a name, so that a killed run cannot leave it behind.
+        if (flags & VX_FILE_STREAM_DELETE_ON_CLOSE) {
+            stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
+            stream->m_namelessIn.clear();
+        }
         return stream;
+    }
     FILE* file = nullptr;
     VXUINT32 result = VX_S_OK;
     try {

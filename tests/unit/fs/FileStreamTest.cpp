@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <linux/seccomp.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 
 namespace {
@@ -406,6 +407,19 @@ TEST_F(FileStreamTest, TemporaryFilesLieWhereAskedAndVanish)
     EXPECT_EQ(m_folder.countUnnamedOpenFiles("d"), 0);
     EXPECT_EQ(m_folder.run("ls d"), "");
     EXPECT_RAISES(VX_E_FILE_NOT_FOUND, FileStream::createSibling(L"missing/archive"));
+}
+
+TEST_F(FileStreamTest, ATemporaryFileToBeDeletedNeverHasAName)
+{
+    // Not even for the moment before it loses it: a run killed then would leave it behind.
+    m_folder.run("mkdir d");
+    const Descriptor watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_GE(inotify_add_watch(watch.get(), "d", IN_CREATE), 0);
+    const VXStreamPtr temp = vxCreateTempFileStream(L"d");
+    temp->write("spilled", 7);
+    std::array<char, 4096> events{};
+    EXPECT_EQ(read(watch.get(), events.data(), events.size()), -1);
+    EXPECT_EQ(errno, EAGAIN);
 }
 
 TEST_F(FileStreamTest, ATemporaryFileToBeKeptHasANameOnlyOnceItTakesOne)
