@@ -186,18 +186,23 @@ bool tryUpload(const ZipOptions& options, VXCSTR path)
     }
 }
 
+struct Uploads {
+    std::vector<VXString> arrived;
+    /// The one that stopped the rest, when it has not been reported yet.
+    const VXString* failed = nullptr;
+};
+
 /// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The
 /// archives of ArchiveEach go on, each being whole by itself, and each that does not arrive gets its error at once.
-/// Returns those that arrived, and the first that did not when it still has to be reported. The files that arrived stay
-/// on the server either way.
-std::pair<std::vector<VXString>, const VXString*> performFTP(const ZipOptions& options, std::span<const VXString> files)
+/// The files that arrived stay on the server either way.
+Uploads performFTP(const ZipOptions& options, std::span<const VXString> files)
 {
-    std::vector<VXString> arrived;
-    const VXString* failed = nullptr;
+    Uploads uploads;
+    std::vector<VXString>& arrived = uploads.arrived;
     for (const VXString& file : files) {
         if (!tryUpload(options, file)) {
             if (!options.archiveEach || g_abort) {
-                failed = &file;
+                uploads.failed = &file;
                 break;
             }
             reportErrorAndGoOn(ERR_CANNOT_TRANSFER, file);
@@ -210,7 +215,7 @@ std::pair<std::vector<VXString>, const VXString*> performFTP(const ZipOptions& o
     }
     if (!arrived.empty())
         printLine(L"Disconnecting");
-    return {arrived, failed};
+    return uploads;
 }
 
 } // namespace
@@ -223,12 +228,12 @@ std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXStrin
     }
     if (options.displayMask & DISPLAY_DETAIL)
         printNewLine();
-    auto [arrived, failed] = performFTP(options, files);
-    if (failed && g_abort)
+    Uploads uploads = performFTP(options, files);
+    if (uploads.failed && g_abort)
         reportError(ERR_USER_ABORT);
-    else if (failed)
-        reportError(ERR_CANNOT_TRANSFER, *failed);
-    return arrived;
+    else if (uploads.failed)
+        reportError(ERR_CANNOT_TRANSFER, *uploads.failed);
+    return std::move(uploads.arrived);
 }
 
 bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
