@@ -5,6 +5,7 @@ import email
 import json
 import os
 import re
+import select
 import signal
 import subprocess
 import sys
@@ -33,7 +34,8 @@ def start_server():
         return servers[-1], first_line
 
     yield start
-    for server in servers:
+    # Those started later may depend on those before them.
+    for server in reversed(servers):
         server.kill()
         server.communicate()
 
@@ -196,6 +198,48 @@ def test_the_conversation_follows_the_server(start_server, brevikc, tmp_path, re
     server.wait(timeout=60)  # until it has written down the last line
     sent = [line.split()[0] if line.startswith(("EHLO ", "HELO ")) else line for line in log.read_text().splitlines()]
     assert [re.sub(r"SIZE=\d+$", "SIZE=*", line) for line in sent] == transcript
+
+
+@pytest.mark.parametrize(
+    "replies",
+    [
+        ["slow:" + "220-still here\n" * 40 + "220 hi"],
+        ["220 hi", "slow:250-hi\n250-SIZE\n250-8BITMIME\n250 OK", *SENT],
+        ["220 hi", "250 OK", *SENT[:3], "<read slowly>", "250 OK"],
+        ["220 hi", "250 OK", *SENT[:3], "slow:250 OK, and thank you for the message"],
+    ],
+    ids=["greeting", "extensions", "message", "last reply"],
+)
+def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, tmp_path, replies):
+    # Each wait is short, but all of them together are not.
+    (work / "big").write_bytes(os.urandom(4_000_000))
+    server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "scripted_smtp.py", tmp_path / "log",
+                             *replies)
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    client("-add", "-store", "big.zip", "big")
+    started = time.monotonic()
+    result = client(*MAIL, "-mailto=to@example.org", "-timeout=3", "-movearchive", "big.zip", status=CANNOT_MAIL,
+                    timeout=120)
+    assert time.monotonic() - started < 3 + 4
+    assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
+
+
+def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path):
+    resolver = tmp_path / "resolv.conf"
+    resolver.write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
+    server, _ = start_server(*AS_ROOT_OF, "--net", "--mount", "sh", "-c",
+                             'mount --bind "$0" /etc/resolv.conf && exec "$@"', resolver,
+                             sys.executable, SERVERS / "silent_name_server.py")
+    # Entering the namespace of the other files starts in its root.
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
+             "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    started = time.monotonic()
+    result = client("-add", "-mailserver=mail.example.org", *MAIL[1:], "-mailto=to@example.org", "-timeout=3",
+                    "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert time.monotonic() - started < 3 + 4
+    assert "Mail Error: timed out" in result.err and (work / "a.zip").exists()
 
 
 def test_no_name_or_subject_adds_a_header(mail_room):
@@ -367,6 +411,33 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
     assert (work / name).exists()
 
 
+@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+def test_a_server_that_stops_taking_the_data_midway_is_given_up_at_the_timeout(request, start_server, network, work,
+                                                                                home, protocol):
+    # More than the buffers on the way hold, so that the stall is seen while the data is still being sent.
+    (work / "midway").write_bytes(os.urandom(24 << 20))
+    server = request.getfixturevalue(protocol)
+    address = server.address
+    if protocol == "sftp":
+        server, port = start_server(*network.enter, sys.executable, SERVERS / "stalling_proxy.py",
+                                    address.split(":")[1], 1 << 20)
+        known_hosts = home / ".ssh/known_hosts"
+        known_hosts.write_text(known_hosts.read_text().replace(address.split(":")[1], port))
+        address = f"127.0.0.1:{port}"
+    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", "-timeout=3",
+                                   "-movearchive", "midway.zip", "midway")
+    with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as archiver:
+        stalls = select.select([server.stdout], [], [], 60)[0] and server.stdout.readline() == b"stalled\n"
+        stalled = time.monotonic()
+        _, err = archiver.communicate(timeout=120)
+        assert stalls, err.decode()
+        # A stall is seen within a second; libcurl's own limit saw it 6 seconds late.
+        assert time.monotonic() - stalled < 3 + 3
+    assert archiver.returncode == CANNOT_UPLOAD
+    assert re.search(r"FTP Error: .*[Tt]ime", err.decode()) and (work / "midway.zip").exists()
+
+
 def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):
     for name in ("one", "two"):
         (work / name).write_bytes(name.encode() * 1000)
@@ -413,6 +484,33 @@ def test_each_archive_and_then_its_source_are_moved_once_delivered(request, netw
         (work / name).write_bytes(data)
         brevikc("-extract", "-overwrite", name)
     assert (work / "one").read_bytes() == b"one" * 1000 and (work / "two").read_bytes() == b"two" * 1000
+
+
+@pytest.mark.parametrize("delivery", ["mail", "ftp"])
+def test_each_archive_is_delivered_and_moved_though_one_before_it_was_refused(request, network, mail_room, work, remote,
+                                                                                delivery):
+    names = ("one", "full", "three")
+    for name in names:
+        (work / name).write_bytes(name.encode() * 1000)
+    if delivery == "mail":
+        room = mail_room()
+        brevikc, options = room.brevikc, [*MAIL, "-mailto=to@example.org"]
+        status, error = CANNOT_MAIL, "(E79) Unable to E-mail archive file: "
+    else:
+        brevikc, options = network.brevikc, [f"-ftp=ann:{PASSWORD}@{request.getfixturevalue('ftp').address}"]
+        status, error = CANNOT_UPLOAD, "(E78) Unable to FTP archive file: "
+    result = brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", *names, status=status)
+
+    # Long names are wrapped.
+    assert re.sub(r"\s", "", error + str(work / "out/full.zip")) in re.sub(r"\s", "", result.err)
+    if delivery == "mail":
+        delivered = [name for _, message in room.received() for name in parts_of(message) if name]
+    else:
+        delivered = [path.name for path in remote.iterdir()]
+    assert sorted(delivered) == ["one.zip", "three.zip"]
+    # What did not arrive stays, to be sent again.
+    assert [path.name for path in (work / "out").iterdir()] == ["full.zip"]
+    assert [name for name in names if (work / name).exists()] == ["full"]
 
 
 @pytest.mark.parametrize(

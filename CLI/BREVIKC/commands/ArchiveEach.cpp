@@ -67,15 +67,22 @@ void ArchiveEachRun::run()
 
     // An archive may have been written over a file that was archived before it.
     std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isOutput(source); });
-    if (m_options.transferGiven && uploadArchives(m_zip, m_uploads)) {
+    if (m_options.transferGiven) {
+        const std::vector<VXString> arrived = uploadArchives(m_zip, m_uploads);
+        const std::set<VXString> arrivedSet(arrived.begin(), arrived.end());
+        std::vector<VXString> lost = m_uploads;
+        std::erase_if(lost, [&](const VXString& file) { return arrivedSet.contains(file); });
+        m_archives.setUndelivered(lost);
         // Another run may have put an archive of its own in the place of one of ours since.
         const auto isOurs = [&](const VXString& file) { return m_archives.isOutput(file); };
         std::vector<VXString> ours;
-        std::ranges::copy_if(m_uploads, std::back_inserter(ours), isOurs);
+        std::ranges::copy_if(arrived, std::back_inserter(ours), isOurs);
         m_archives.setDelivered(ours);
         if (m_options.moveArchive)
-            removeMovedFiles(m_zip, m_archives.movableAfterUpload(m_uploads), isOurs);
+            removeMovedFiles(m_zip, m_archives.movableAfterUpload(arrived), isOurs);
     }
+    // A source whose archive did not arrive stays beside it, so that a later run can send it; its error named it.
+    std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isUndelivered(source); });
     if (m_options.move)
         removeMovedFiles(m_zip, m_stored, [&](const VXString& source) { return m_archives.isSafeToRemove(source); });
 }

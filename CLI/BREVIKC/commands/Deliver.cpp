@@ -54,7 +54,7 @@ void deliverExistingArchive(ZipFile& zip)
         removeMovedFiles(zip, zip.getSegmentList());
 }
 
-bool uploadArchives(ZipFile& zip, std::span<const VXString> files)
+std::vector<VXString> uploadArchives(ZipFile& zip, std::span<const VXString> files)
 {
-    return ftpArchive(zip.options(), files.front(), files);
+    return uploadInOrder(zip.options(), files);
 }

@@ -28,5 +28,5 @@ bool prepareExistingArchive(ZipFile& zip);
 /// The commands that upload or mail an archive as it is.
 void deliverExistingArchive(ZipFile& zip);
 
-/// Uploads all the files that ArchiveEach has made in one transfer. False when they did not all arrive.
-bool uploadArchives(ZipFile& zip, std::span<const VXString> files);
+/// Uploads all the files that ArchiveEach has made in one transfer. Returns those that arrived.
+std::vector<VXString> uploadArchives(ZipFile& zip, std::span<const VXString> files);

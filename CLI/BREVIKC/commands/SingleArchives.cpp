@@ -59,13 +59,26 @@ bool SingleArchives::create(const VXString& source, const VXString& name, const 
     if (delivery == Delivery::moved)
         setDelivered(files);
     else if (delivery == Delivery::failed)
-        m_undelivered.insert(files.begin(), files.end());
+        setUndelivered(files);
     return stored;
+}
+
+bool SingleArchives::isUndelivered(const VXString& source) const
+{
+    const auto found = m_stored.find(source);
+    return found != m_stored.end() && std::ranges::any_of(found->second.archive, [this](const auto& file) {
+               return m_undelivered.contains(file.first);
+           });
 }
 
 void SingleArchives::setDelivered(std::span<const VXString> files)
 {
     m_delivered.insert(files.begin(), files.end());
+}
+
+void SingleArchives::setUndelivered(std::span<const VXString> files)
+{
+    m_undelivered.insert(files.begin(), files.end());
 }
 
 std::vector<VXString> SingleArchives::movableAfterUpload(std::span<const VXString> files) const

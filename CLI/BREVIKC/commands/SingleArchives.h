@@ -30,8 +30,12 @@ public:
     /// Whether `source`, stored by `create`, is as it was when it was archived, and every file of its archive is still
     /// the one that was written or has been delivered.
     bool isSafeToRemove(const VXString& source) const;
+    /// Whether a file of the archive of `source`, stored by `create`, was to be sent and did not arrive.
+    bool isUndelivered(const VXString& source) const;
     /// The files have arrived where the options send them; MoveArchive may remove them.
     void setDelivered(std::span<const VXString> files);
+    /// The files were to be sent, and have not arrived.
+    void setUndelivered(std::span<const VXString> files);
     /// Those of `files` that may go once they have been uploaded: ours, and mailed when there was a mail.
     std::vector<VXString> movableAfterUpload(std::span<const VXString> files) const;
 

@@ -3,6 +3,7 @@
 #include <Arcavel/VXString.h>
 
 #include <span>
+#include <vector>
 
 class ZipOptions;
 
@@ -11,8 +12,12 @@ class ZipOptions;
 // Both report their own warnings and errors, and return true only when every file has arrived: only then may the
 // caller remove the files. Neither sends an archive whose encryption raised a warning in the same run.
 
-/// Mails each file as the attachment of a message of its own.
+/// Mails each file as the attachment of a message of its own. Under ArchiveEach a failure does not end the run.
 [[nodiscard]] bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
 
 /// Uploads the files by FTP or SFTP. Its error names the file that did not arrive.
 [[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
+
+/// Uploads the files by FTP or SFTP in order, each with its error when it does not arrive. The files of one archive
+/// stop there; the archives of ArchiveEach go on, and their errors do not end the run. Returns those that arrived.
+[[nodiscard]] std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXString> files);

@@ -199,6 +199,9 @@ bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXStr
     const std::optional<Failure> failure = Mailer(options, archiveName).send(to, files);
     if (failure && g_abort)
         reportError(ERR_USER_ABORT);
+    else if (failure && options.archiveEach)
+        // The other files of the run have archives and messages of their own.
+        reportErrorAndGoOn(failure->error, failure->name);
     else if (failure)
         reportError(failure->error, failure->name);
     return !failure;

@@ -12,6 +12,7 @@
 #include <Arcavel/VXLocale.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -68,10 +69,45 @@ std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* file) no
     }
 }
 
-int stopWhenInterrupted(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept
-{
-    return g_abort ? 1 : 0;
-}
+/// Ends an upload whose data has stopped moving for the time-out, and one that the user interrupts. libcurl's own limit
+/// goes by the speed of the last few seconds, and so notices a server that stopped taking the data several seconds
+/// late. Until the first byte has gone, the limits on the connection and on each reply hold instead.
+class StallWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    /// 0 waits for ever.
+    explicit StallWatch(VXUINT32 seconds) : m_limit(seconds) {}
+
+    /// libcurl's progress function, called about once a second while nothing moves.
+    static int check(void* watch, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) noexcept
+    {
+        return static_cast<StallWatch*>(watch)->shouldStop(sent) ? 1 : 0;
+    }
+
+    bool hasStalled() const { return m_stalled; }
+    std::string reason() const
+    {
+        return "Operation timed out: the server took no data for " + std::to_string(m_limit.count()) + " seconds";
+    }
+
+private:
+    bool shouldStop(curl_off_t sent)
+    {
+        const Clock::time_point now = Clock::now();
+        if (sent == 0 || sent != m_sent) {
+            m_sent = sent;
+            m_lastMove = now;
+        }
+        m_stalled = m_limit.count() > 0 && now - m_lastMove >= m_limit;
+        return g_abort || m_stalled;
+    }
+
+    const std::chrono::seconds m_limit;
+    curl_off_t m_sent = 0;
+    Clock::time_point m_lastMove;
+    bool m_stalled = false;
+};
 
 void setSecret(CurlTransfer& transfer, CURLoption option, VXCSTR secret)
 {
@@ -96,7 +132,8 @@ void setLogin(CurlTransfer& transfer, const ZipOptions& options)
     }
 }
 
-/// A server that stops answering, or stops taking the data, ends the transfer after `seconds`; 0 waits for ever.
+/// A server that stops answering ends the transfer after `seconds`; 0 waits for ever. One that stops taking the data is
+/// seen sooner by StallWatch, which libcurl's limit on slow data only backs up.
 void limitWaits(CurlTransfer& transfer, VXUINT32 seconds)
 {
     const long limit = static_cast<long>(std::min<VXUINT32>(seconds, kLongestWait));
@@ -123,7 +160,9 @@ bool upload(const ZipOptions& options, VXCSTR path)
     transfer.set(CURLOPT_INFILESIZE_LARGE, size);
     transfer.set(CURLOPT_READFUNCTION, readFile);
     transfer.set(CURLOPT_READDATA, file.get());
-    transfer.set(CURLOPT_XFERINFOFUNCTION, stopWhenInterrupted);
+    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT));
+    transfer.set(CURLOPT_XFERINFOFUNCTION, StallWatch::check);
+    transfer.set(CURLOPT_XFERINFODATA, static_cast<void*>(&watch));
     transfer.set(CURLOPT_NOPROGRESS, 0L);
     if (options.displayMask & DISPLAY_TRANSFER) {
         transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
@@ -132,45 +171,72 @@ bool upload(const ZipOptions& options, VXCSTR path)
 
     if (transfer.perform() == CURLE_OK)
         return true;
-    printErrorFormat(L"FTP Error: %1!t!", transfer.errorText());
+    printErrorFormat(L"FTP Error: %1!t!", watch.hasStalled() ? watch.reason().c_str() : transfer.errorText());
     return false;
 }
 
-/// Stops at the first failure; the files before it stay on the server. Returns how many arrived.
-std::size_t performFTP(const ZipOptions& options, std::span<const VXString> files)
+/// False when the file did not arrive; the reason has been printed, unless it is that the file cannot be opened or that
+/// there is no libcurl.
+bool tryUpload(const ZipOptions& options, VXCSTR path)
 {
-    std::size_t sent = 0;
     try {
-        for (; sent < files.size() && upload(options, files[sent]); ++sent) {
-            if (sent == 0)
-                printFormat(nullptr, L"Connected to %1!s!\n", options.getOptString(VX_OPT_FTP_SERVER));
-            printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", files[sent], vxFileNameFindName(files[sent]));
-        }
+        return upload(options, path);
     } catch (const VXException&) {
-        // A file that cannot be opened, or no libcurl: the caller's error says enough.
+        return false;
     }
-    if (sent > 0)
+}
+
+struct Uploads {
+    std::vector<VXString> arrived;
+    /// The one that stopped the rest, when it has not been reported yet.
+    const VXString* failed = nullptr;
+};
+
+/// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The
+/// archives of ArchiveEach go on, each being whole by itself, and each that does not arrive gets its error at once.
+/// The files that arrived stay on the server either way.
+Uploads performFTP(const ZipOptions& options, std::span<const VXString> files)
+{
+    Uploads uploads;
+    std::vector<VXString>& arrived = uploads.arrived;
+    for (const VXString& file : files) {
+        if (!tryUpload(options, file)) {
+            if (!options.archiveEach || g_abort) {
+                uploads.failed = &file;
+                break;
+            }
+            reportErrorAndGoOn(ERR_CANNOT_TRANSFER, file);
+            continue;
+        }
+        if (arrived.empty())
+            printFormat(nullptr, L"Connected to %1!s!\n", options.getOptString(VX_OPT_FTP_SERVER));
+        printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", file, vxFileNameFindName(file));
+        arrived.push_back(file);
+    }
+    if (!arrived.empty())
         printLine(L"Disconnecting");
-    return sent;
+    return uploads;
 }
 
 } // namespace
 
-bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
+std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXString> files)
 {
     if (!options.isCommand({CMD_FTP, CMD_SFTP}) && options.lastWarning != 0) {
         reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
-        return false;
+        return {};
     }
     if (options.displayMask & DISPLAY_DETAIL)
         printNewLine();
-    const std::size_t sent = performFTP(options, files);
-    if (sent == files.size())
-        return true;
-
-    if (g_abort)
+    Uploads uploads = performFTP(options, files);
+    if (uploads.failed && g_abort)
         reportError(ERR_USER_ABORT);
-    else
-        reportError(ERR_CANNOT_TRANSFER, files[sent]);
-    return false;
+    else if (uploads.failed)
+        reportError(ERR_CANNOT_TRANSFER, *uploads.failed);
+    return std::move(uploads.arrived);
+}
+
+bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
+{
+    return uploadInOrder(options, files).size() == files.size();
 }

@@ -8,9 +8,11 @@
 #include <cerrno>
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <vector>
 
 namespace {
 
@@ -18,17 +20,18 @@ constexpr std::size_t kSendSize = 64 * 1024;
 constexpr std::size_t kReceiveSize = 4096;
 constexpr int kForever = -1;
 
-/// False when the time-out has passed; a time-out of 0 waits for ever.
-bool waitFor(int socket, short event, std::chrono::milliseconds timeout)
+using Clock = VXEmailStream::Clock;
+using Deadline = std::optional<Clock::time_point>;
+
+/// False when the deadline has passed.
+bool waitFor(int socket, short event, const Deadline& deadline)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + timeout;
     pollfd request{.fd = socket, .events = event};
     while (true) {
         VX_RAISE_IF(g_abort, VX_E_ABORT);
         int wait = kForever;
-        if (timeout.count() > 0) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (deadline) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
             if (left <= 0)
                 return false;
             wait = static_cast<int>(std::min<std::chrono::milliseconds::rep>(left, INT_MAX));
@@ -42,29 +45,76 @@ bool waitFor(int socket, short event, std::chrono::milliseconds timeout)
 }
 
 /// Returns 0 or the system's error.
-int connectWithin(int socket, const addrinfo& address, std::chrono::milliseconds timeout)
+int connectBefore(int socket, const addrinfo& address, const Deadline& deadline)
 {
     if (connect(socket, address.ai_addr, address.ai_addrlen) != 0 && errno != EINPROGRESS)
         return errno;
-    if (!waitFor(socket, POLLOUT, timeout))
+    if (!waitFor(socket, POLLOUT, deadline))
         return ETIMEDOUT;
     int error = 0;
     socklen_t size = sizeof error;
     return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
 }
 
-int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
-{
-    const addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
-    addrinfo* found = nullptr;
-    VX_RAISE_IF(getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0, VX_E_FILE_CANNOT_CONNECT);
-    const std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
+/// One look-up of a host's addresses, made by the system on a thread of its own.
+struct Lookup {
+    std::string host;
+    std::string service;
+    addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+    gaicb request{};
+};
 
+using Addresses = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
+
+/// A look-up that cannot be called off goes on using its request, which must then last as long as the process.
+void abandon(std::unique_ptr<Lookup> lookup)
+{
+    static std::mutex guard;
+    static std::vector<std::unique_ptr<Lookup>> running;
+    if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) {
+        const std::scoped_lock lock(guard);
+        running.push_back(std::move(lookup));
+    } else if (gai_error(&lookup->request) == 0) {
+        freeaddrinfo(lookup->request.ar_result);
+    }
+}
+
+/// The host's addresses. A name server that keeps silent is given up at the deadline too, and when the user interrupts.
+Addresses lookUp(const std::string& host, VXUINT16 port, const Deadline& deadline)
+{
+    // Short enough that an interrupt is seen at once, although it does not end the wait itself.
+    constexpr auto kLongestWait = std::chrono::milliseconds(100);
+    auto lookup = std::make_unique<Lookup>(Lookup{.host = host, .service = std::to_string(port)});
+    lookup->request = {
+        .ar_name = lookup->host.c_str(), .ar_service = lookup->service.c_str(), .ar_request = &lookup->hints};
+    gaicb* requests[] = {&lookup->request};
+    VX_RAISE_IF(getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0, VX_E_FILE_CANNOT_CONNECT);
+
+    int status = 0;
+    while ((status = gai_error(&lookup->request)) == EAI_INPROGRESS) {
+        const Clock::time_point now = Clock::now();
+        if (g_abort || (deadline && now >= *deadline)) {
+            abandon(std::move(lookup));
+            VX_RAISE_IF(g_abort, VX_E_ABORT);
+            vxRaiseFile(VX_E_FILE_CANNOT_CONNECT, nullptr, ETIMEDOUT);
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            deadline ? std::min<Clock::duration>(*deadline - now, kLongestWait) : kLongestWait);
+        const timespec left{.tv_sec = 0, .tv_nsec = wait.count()};
+        gai_suspend(requests, 1, &left);
+    }
+    VX_RAISE_IF(status != 0, VX_E_FILE_CANNOT_CONNECT);
+    return Addresses(lookup->request.ar_result, freeaddrinfo);
+}
+
+int connectTo(const std::string& host, VXUINT16 port, const Deadline& deadline)
+{
+    const Addresses addresses = lookUp(host, port, deadline);
     int error = 0;
-    for (const addrinfo* address = found; address; address = address->ai_next) {
+    for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
         Descriptor candidate(
             socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, address->ai_protocol));
-        error = candidate ? connectWithin(candidate.get(), *address, timeout) : errno;
+        error = candidate ? connectBefore(candidate.get(), *address, deadline) : errno;
         if (error == 0)
             return candidate.release();
     }
@@ -73,10 +123,10 @@ int connectTo(const std::string& host, VXUINT16 port, std::chrono::milliseconds 
 
 /// Waits for the socket and calls `transfer`, until that does not ask to be repeated. Returns its count.
 template <class Transfer>
-std::size_t whenReady(int socket, short event, std::chrono::milliseconds timeout, Transfer transfer)
+std::size_t whenReady(int socket, short event, const Deadline& deadline, Transfer transfer)
 {
     while (true) {
-        VX_RAISE_IF(!waitFor(socket, event, timeout), VX_E_FILE_TIMEOUT);
+        VX_RAISE_IF(!waitFor(socket, event, deadline), VX_E_FILE_TIMEOUT);
         if (const ssize_t count = transfer(); count >= 0)
             return static_cast<std::size_t>(count);
         if (errno != EAGAIN && errno != EINTR)
@@ -84,10 +134,15 @@ std::size_t whenReady(int socket, short event, std::chrono::milliseconds timeout
     }
 }
 
+Deadline deadlineAfter(std::chrono::milliseconds timeout)
+{
+    return timeout.count() > 0 ? Deadline(Clock::now() + timeout) : std::nullopt;
+}
+
 } // namespace
 
 VXEmailStream::VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout)
-    : m_timeout(timeout), m_socket(connectTo(host, port, timeout))
+    : m_deadline(deadlineAfter(timeout)), m_socket(connectTo(host, port, m_deadline))
 {}
 
 void VXEmailStream::write(std::string_view bytes)
@@ -100,7 +155,7 @@ void VXEmailStream::write(std::string_view bytes)
 void VXEmailStream::flush()
 {
     for (std::string_view rest = m_output; !rest.empty();) {
-        rest.remove_prefix(whenReady(m_socket.get(), POLLOUT, m_timeout,
+        rest.remove_prefix(whenReady(m_socket.get(), POLLOUT, m_deadline,
                                      [&] { return send(m_socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL); }));
     }
     // Credentials pass through here too.
@@ -113,7 +168,7 @@ std::string VXEmailStream::readLine(std::size_t maxLength)
     while (m_input.find('\n') == m_input.npos && m_input.size() < maxLength) {
         char block[kReceiveSize];
         const std::size_t count =
-            whenReady(m_socket.get(), POLLIN, m_timeout, [&] { return recv(m_socket.get(), block, sizeof block, 0); });
+            whenReady(m_socket.get(), POLLIN, m_deadline, [&] { return recv(m_socket.get(), block, sizeof block, 0); });
         if (count == 0)
             break;
         m_input.append(block, count);

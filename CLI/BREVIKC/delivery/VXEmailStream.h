@@ -5,17 +5,22 @@
 #include <Arcavel/VXTypes.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
-/// The TCP connection to a mail server, which neither a silent server nor a stalled one can hold up for ever.
+/// The TCP connection to a mail server, which neither a silent server nor a slow one can hold up for ever.
 ///
-/// A wait that lasts the whole time-out raises VX_E_FILE_TIMEOUT, one that the user interrupts VX_E_ABORT, and a broken
-/// connection VXFileException. A time-out of 0 sets no limit.
+/// The time-out is one deadline for the connection's whole life, set when it is made: every wait ends there, so that a
+/// server that sends a byte now and then gains nothing by it. A wait that reaches the deadline raises
+/// VX_E_FILE_TIMEOUT, one that the user interrupts VX_E_ABORT, and a broken connection VXFileException. A time-out of 0
+/// sets no limit.
 class VXEmailStream {
 public:
+    using Clock = std::chrono::steady_clock;
+
     /// Connects to the first of the host's addresses that answers; raises VX_E_FILE_CANNOT_CONNECT when none does, as a
-    /// VXFileException with the last address's system error (ETIMEDOUT when it did not answer in time) when there is
-    /// one.
+    /// VXFileException with the last address's system error (ETIMEDOUT when it, or the name server, did not answer in
+    /// time) when there is one.
     VXEmailStream(const std::string& host, VXUINT16 port, std::chrono::milliseconds timeout);
 
     /// Collects the bytes, and sends them when there are many.
@@ -27,7 +32,8 @@ public:
     std::string readLine(std::size_t maxLength);
 
 private:
-    std::chrono::milliseconds m_timeout;
+    /// None when there is no time-out.
+    std::optional<Clock::time_point> m_deadline;
     Descriptor m_socket;
     std::string m_output;
     std::string m_input;

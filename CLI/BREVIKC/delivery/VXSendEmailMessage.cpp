@@ -117,7 +117,8 @@ std::string VXSendEmailMessage::describe(const VXException& failure) const
     const int error = fileFailure ? static_cast<int>(fileFailure->getSystemError()) : 0;
     if (failure.getStatus() == VX_E_FILE_TIMEOUT || error == ETIMEDOUT) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(m_server.timeout).count();
-        return "timed out: no answer from " + m_server.host + " within " + std::to_string(seconds) + " seconds";
+        return "timed out: the conversation with " + m_server.host + " did not end within " + std::to_string(seconds) +
+               " seconds";
     }
     if (failure.getStatus() == VX_E_FILE_CANNOT_CONNECT)
         return "cannot connect to " + m_server.host + (error ? std::string(": ") + std::strerror(error) : "");

@@ -27,7 +27,8 @@ public:
         /// Empty for no authentication. A server that offers none gets the message without.
         std::string user;
         VXSimpleSecureBuffer password;
-        /// How long to wait for the connection, for each reply and for each block sent; 0 waits for ever.
+        /// How long the whole conversation may take, from the connection to the last reply, the message included: a
+        /// server that answers a byte at a time must still be done by then. 0 waits for ever.
         std::chrono::milliseconds timeout = std::chrono::seconds(60);
     };
 

@@ -1,19 +1,32 @@
 """An FTP server on a free port of the loopback address, which it prints. It serves the folder named first.
 
-It drops the connection on a file named hangup.zip, never answers for one named stall.zip, and has no room for one whose
-name begins with "full". The user "keeper" has
-the same password as "ann", and must also give the account "an account".
+It drops the connection on a file named hangup.zip, never answers for one named stall.zip, stops for good once it has
+taken a megabyte of one named midway.zip, and has no room for one whose name begins with "full". The user "keeper" has
+the same password as "ann", and must also give the account "an account". It says "stalled" when it stalls.
 """
 
+import os
+import signal
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
+
+
+class Transfer(DTPHandler):
+    def handle_read(self):
+        super().handle_read()
+        if os.path.basename(self.file_obj.name) == "midway.zip" and self.tot_bytes_received >= 1 << 20:
+            print("stalled", flush=True)
+            signal.pause()
+
+    handle_read_event = handle_read  # what the server calls
 
 
 class Handler(FTPHandler):
     authorizer = DummyAuthorizer()
+    dtp_handler = Transfer
     auth_failed_timeout = 0.01
     proto_cmds = {**FTPHandler.proto_cmds, "ACCT": {"perm": None, "auth": False, "arg": True, "help": "ACCT account"}}
     given_password = None

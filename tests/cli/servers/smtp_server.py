@@ -2,7 +2,8 @@
 
 Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit),
 "pause" (before it answers a message, print "paused" and wait until a file named like the first, plus ".go", is there).
-The addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection.
+The addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection;
+a message is refused too when it has an attachment whose name begins with "full".
 """
 
 import asyncio
@@ -32,7 +33,8 @@ class Handler:
                 await asyncio.sleep(0.01)
         if "hangup@example.org" in envelope.rcpt_tos:
             server.transport.abort()
-        if {"full@example.org", "hangup@example.org"} & set(envelope.rcpt_tos):
+        full = 'filename="full' in envelope.content.decode("latin-1")
+        if full or {"full@example.org", "hangup@example.org"} & set(envelope.rcpt_tos):
             return "552 Mailbox full"
         with open(log, "a") as file:
             record = {"from": envelope.mail_from, "to": envelope.rcpt_tos, "data": envelope.content.decode("latin-1")}

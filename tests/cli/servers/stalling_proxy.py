@@ -1,0 +1,27 @@
+"""A proxy on a free port of the loopback address, which it prints, to the port of the same address given first. Once
+its client has sent as many bytes as the second argument says, it takes no more from it, says "stalled", and keeps the
+connection open."""
+
+import socket
+import sys
+import threading
+
+port, limit = int(sys.argv[1]), int(sys.argv[2])
+
+
+def pump(source, target, limit=None):
+    sent = 0
+    while data := source.recv(65536 if limit is None else min(65536, limit - sent)):
+        target.sendall(data)
+        sent += len(data)
+        if sent == limit:
+            print("stalled", flush=True)
+            threading.Event().wait()
+
+
+with socket.create_server(("127.0.0.1", 0)) as server:
+    print(server.getsockname()[1], flush=True)
+    client, _ = server.accept()
+    upstream = socket.create_connection(("127.0.0.1", port))
+    threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
+    pump(client, upstream, limit)
