@@ -570,9 +570,9 @@ def tar_of_many(entries):
     return packed.getvalue()
 
 
-def with_deep_entry():
+def with_deep_entry(deep=DEEP):
     """The two shallow files, with the deep one between them."""
-    return {"ok.txt": SHALLOW["ok.txt"], DEEP: b"deep\n", "zz.txt": SHALLOW["zz.txt"]}
+    return {"ok.txt": SHALLOW["ok.txt"], deep: b"deep\n", "zz.txt": SHALLOW["zz.txt"]}
 
 
 def zip_of(entries):
@@ -620,6 +620,35 @@ def test_an_entry_too_deep_is_refused_alone_and_named(brevikc, work, name, piped
         squeezed = "".join(brevikc("-fix=fixed.zip", name, status=150).err.split())
         assert squeezed.count(warning) == 1 and warning + DEEP in squeezed
         assert contents(work / "fixed.zip") == SHALLOW
+
+
+# Within the depth allowed, but longer than a path may be on this system.
+LONG_LEVELS = 2047
+LONG = "a/" * LONG_LEVELS + "deep.txt"
+TOO_LONG = {
+    "l.zip": zip_of(with_deep_entry(LONG)),
+    "l.tgz": gzip_members(tar_of_many(with_deep_entry(LONG))),
+    "l.rar": rar5(*(rar5_entry(name.encode(), data) for name, data in with_deep_entry(LONG).items())),
+    "l.lzh": b"".join([lha_entry(2, b"ok.txt", b"fine\n"),
+                       lha_entry(2, b"deep.txt", b"deep\n", extensions=(b"\x02" + b"a\xff" * LONG_LEVELS,)),
+                       lha_entry(2, b"zz.txt", b"last\n"), b"\0"]),
+}
+
+
+@pytest.mark.parametrize("name, piped", [*((name, False) for name in TOO_LONG), ("l.zip", True)],
+                         ids=[*TOO_LONG, "l.zip from a pipe"])
+def test_a_path_longer_than_the_system_allows_fails_that_entry_alone(brevikc, work, name, piped):
+    content = TOO_LONG[name]
+    (work / name).write_bytes(content)
+    source = ["-archivetype=zip", "-noarchiveextension", "-"] if piped else [name]
+    try:
+        result = brevikc("-extract", *source, "out/", input=content if piped else b"", status=1)
+        squeezed, warning = "".join(result.err.split()), "(W1)Warning!Can'tcreate:"
+        assert squeezed.count(warning) == 1 and warning + "out/" + LONG in squeezed, result.err
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir() if path.is_file()} == SHALLOW
+    finally:
+        # Its folders are deeper than Python walks.
+        subprocess.run(["rm", "-rf", work / "out"], check=True)
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):

@@ -76,6 +76,7 @@ inline constexpr VXUINT32 VX_E_FILE_TIMEOUT = 323;
 inline constexpr VXUINT32 VX_E_FILE_IS_DIRECTORY = 324;
 inline constexpr VXUINT32 VX_E_FILE_CANNOT_CONNECT = 325;
 inline constexpr VXUINT32 VX_E_FILE_CANNOT_ACCESS = 326;
+inline constexpr VXUINT32 VX_E_FILE_NAME_TOO_LONG = 327;
 
 // Compression.
 inline constexpr VXUINT32 VX_E_COMPRESS_ERROR = 400;
