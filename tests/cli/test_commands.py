@@ -506,6 +506,93 @@ def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, met
     assert "fails CRC check: text" in result.err or "(W45) Warning! Bad data in compressed stream" in result.err
 
 
+def zip_with_methods(entries):
+    """Stored entries whose headers then name another method: (name, data, method)."""
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as archive:
+        for name, data, _ in entries:
+            archive.writestr(name, data)
+    content = bytearray(packed.getvalue())
+    methods = {name.encode(): method for name, _, method in entries}
+    for signature, method_at, name_size_at, name_at in (b"PK\3\4", 8, 26, 30), (b"PK\1\2", 10, 28, 46):
+        for found in re.finditer(re.escape(signature), content):
+            size = struct.unpack_from("<H", content, found.start() + name_size_at)[0]
+            name = bytes(content[found.start() + name_at:found.start() + name_at + size])
+            struct.pack_into("<H", content, found.start() + method_at, methods[name])
+    return bytes(content)
+
+
+def seven_zip_with_unknown_method(peer, work):
+    """Three entries, each in a block of its own; the second's block names a method that no library knows."""
+    for name, data in ("a.txt", b"first\n"), ("b.txt", b"second\n" * 100), ("c.txt", b"last\n"):
+        (work / name).write_bytes(data)
+    peer("7z", "a", "-mhc=off", "-ms=off", "-m0=lzma", "m.7z", "a.txt", "b.txt", "c.txt")
+    content = bytearray((work / "m.7z").read_bytes())
+    for name in "a.txt", "b.txt", "c.txt":
+        (work / name).unlink()
+    offset, size = struct.unpack_from("<QQ", content, 12)
+    header = 32 + offset
+    lzma_coders = [match.start() for match in re.finditer(re.escape(b"\x23\x03\x01\x01"), content[header:header + size])]
+    content[header + lzma_coders[1] + 1:header + lzma_coders[1] + 4] = b"\x04\xf7\x12"
+    struct.pack_into("<I", content, 28, zlib.crc32(content[header:header + size]))
+    struct.pack_into("<I", content, 8, zlib.crc32(content[12:32]))
+    return bytes(content)
+
+
+def gnu_volume_1(peer, work):
+    """The first volume of three, which ends inside big.bin."""
+    (work / "a.txt").write_bytes(b"first\n")
+    (work / "big.bin").write_bytes(random.Random(3).randbytes(20_000))
+    (work / "z.txt").write_bytes(b"last\n")
+    peer("tar", "-c", "-M", "-L", "10", "-f", "v1.tar", "-f", "v2.tar", "-f", "v3.tar", "a.txt", "big.bin", "z.txt")
+    for name in "a.txt", "big.bin", "z.txt":
+        (work / name).unlink()
+    return (work / "v1.tar").read_bytes()
+
+
+CMPSC = 16
+# Each case: the archive, its entry that fails, the warning that names it, and the entries that come out.
+UNREADABLE_ENTRIES = {
+    "bad deflate": ("d.zip", lambda *_: zipfile_damaged_in("b.txt"), "b.txt",
+                    "(W45) Warning! Bad data in compressed stream", {"a.txt", "c.txt"}),
+    "CMPSC header": ("c.zip", lambda *_: zip_with_methods([("a.txt", b"first\n", 0), ("b.bin", b"\x02\x89" + bytes(20), CMPSC),
+                                                          ("c.txt", b"last\n", 0)]),
+                     "b.bin", "(W45) Warning! Bad data in compressed stream", {"a.txt", "c.txt"}),
+    "7z method": ("m.7z", seven_zip_with_unknown_method, "b.txt", "(W18) Warning! Unknown compression method for file",
+                  {"a.txt", "c.txt"}),
+    "GNU first volume": ("v1.tar", gnu_volume_1, "big.bin", "(W12) Warning! Unexpected end of compressed data",
+                         {"a.txt"}),
+}
+
+
+def zipfile_damaged_in(name):
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("a.txt", b"first\n")
+        archive.writestr(name, random.Random(5).randbytes(3000).hex().encode())
+        archive.writestr("c.txt", b"last\n")
+        start = archive.getinfo(name).header_offset + 30 + len(name)
+    content = bytearray(packed.getvalue())
+    for offset in range(start + 20, start + 200):
+        content[offset] ^= 0x55
+    return bytes(content)
+
+
+@pytest.mark.parametrize("case", UNREADABLE_ENTRIES)
+def test_an_entry_that_cannot_be_read_is_named_and_the_others_come_out(brevikc, peer, work, case):
+    name, make, failing, warning, others = UNREADABLE_ENTRIES[case]
+    (work / name).write_bytes(make(peer, work))
+    tested = brevikc("-test", name, status=1)
+    assert f"{warning}: {failing}\n" in tested.err and "Aborted" not in tested.err, tested.err
+    assert tested.out.count(" OK") == len(others)
+    printed = brevikc("-console", name, status=1)
+    assert f"{warning}: {failing}\n" in printed.err and "Aborted" not in printed.err, printed.err
+    assert b"first\n" in printed.data and (b"last\n" in printed.data) == ("c.txt" in others)
+    extracted = brevikc("-extract", name, "out/", status=1)
+    assert f"{warning}: out/{failing}\n" in extracted.err and "Aborted" not in extracted.err, extracted.err
+    assert {path.name for path in (work / "out").iterdir() if path.stat().st_size > 0} == others
+
+
 @pytest.mark.parametrize("size", [6, 168_894])
 def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevikc, work, size):
     data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
