@@ -643,6 +643,26 @@ def test_a_compressed_file_whose_end_is_cut_or_changed_never_passes(brevikc, pee
     brevikc("-extract", name, "out/", status=FAILURE)
 
 
+def with_crc_changed(packed):
+    """The CRC in the trailer, the four bytes before the size, changed in one bit."""
+    return packed[:-8] + bytes([packed[-8] ^ 1]) + packed[-7:]
+
+
+@pytest.mark.parametrize("size", [len(TEXT), 3_000_000], ids=["small", "read ahead"])
+@pytest.mark.parametrize("change, warning", [(with_crc_changed, "(W4) Warning! File fails CRC check"),
+                                             (with_size_changed, "(W10) Warning! File fails size check")],
+                         ids=["crc", "size"])
+def test_a_gzip_trailer_names_what_failed(brevikc, peer, work, change, warning, size):
+    data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
+    (work / "f.gz").write_bytes(change(gzip_members(data)))
+    peer("gzip", "-t", "f.gz", status=FAILURE)
+    for command, destination in ("-test", []), ("-console", []), ("-extract", ["out/"]):
+        result = brevikc(command, "f.gz", *destination, status=1)
+        assert f"{warning}: f\n" in result.err and result.err.count("Warning!") == 1, result.err
+    # Its data stay, as those of any entry whose check fails.
+    assert (work / "out/f").read_bytes() == data
+
+
 DEEP = "a/" * 2100 + "deep.txt"
 SHALLOW = {"ok.txt": b"fine\n", "zz.txt": b"last\n"}
 

@@ -85,6 +85,7 @@ constexpr CodeText kMessages[] = {
     {WARN_FILE_EXISTS, L"File: %1!s! already exists."},
     {WARN_CANNOT_OPEN, L"Cannot open file: %1!s!"},
     {WARN_CANNOT_DELETE, L"Could not delete file: %1!s!"},
+    {WARN_BAD_SIZE, L"File fails size check: %1!s!"},
     {WARN_UNEXPECTED_END, L"Unexpected end of compressed data: %1!s!"},
     {WARN_SKIPPING_ENCRYPTED, L"Skipping encrypted file: %1!s!"},
     {WARN_UNKNOWN_METHOD, L"Unknown compression method for file: %1!s!"},

@@ -112,6 +112,7 @@ constexpr StatusText kStatusTexts[] = {
     {VX_E_ARCHIVE_SOURCE_CHANGED, L"Archive: source changed"},
     {VX_E_ARCHIVE_SOURCE_NOT_FOUND, L"Archive: source not found"},
     {VX_E_ARCHIVE_TOO_DEEP, L"Archive: item too deep"},
+    {VX_E_ARCHIVE_SIZE, L"Archive: invalid size"},
     {VX_E_ZIP_ERROR, L"ZIP: error"},
     {VX_E_ZIP_LOCAL_HEADER, L"ZIP: invalid local header"},
     {VX_E_ZIP_CENTRAL_HEADER, L"ZIP: invalid central header"},

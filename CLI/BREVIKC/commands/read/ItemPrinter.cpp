@@ -42,6 +42,7 @@ constexpr StatusError kItemProblems[] = {
     {VX_E_TAR_TRUNCATED, WARN_UNEXPECTED_END},
     {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
     {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
+    {VX_E_ARCHIVE_SIZE, WARN_BAD_SIZE},
     {VX_E_ZIP_LOCAL_HEADER, WARN_BAD_HEADER},
     {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
     {VX_E_7Z_METHOD, WARN_UNKNOWN_METHOD},
@@ -50,13 +51,17 @@ constexpr StatusError kItemProblems[] = {
 /// A wrong checksum is no failure of the walk: only the progress listeners hear of it.
 class ChecksumWatcher final : public SilentListener {
 public:
-    /// Whether there has been one since the last call.
-    bool takeFailure() { return std::exchange(m_failed, false); }
+    /// What failed since the last call; VX_S_OK when nothing did.
+    VXUINT32 takeFailure() { return std::exchange(m_failure, VX_S_OK); }
 
 private:
-    void onFailure(VX_PROGRESS kind) override { m_failed |= kind == VX_PROGRESS_CHECKSUM; }
+    void onFailure(VX_PROGRESS kind, VXUINT32 result) override
+    {
+        if (kind == VX_PROGRESS_CHECKSUM)
+            m_failure = result;
+    }
 
-    bool m_failed = false;
+    VXUINT32 m_failure = VX_S_OK;
 };
 
 constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG};
@@ -125,11 +130,11 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
             target = walk.printer.begin(*item);
             return VX_S_OK;
         }
-        const bool isDamaged = walk.checksums->takeFailure();
+        const VXUINT32 damage = walk.checksums->takeFailure();
         if (result == VX_S_OK)
             walk.printer.finish(*item);
-        if (result != VX_S_OK || isDamaged)
-            reportProblem(*item, result == VX_S_OK ? VX_E_ARCHIVE_CHECKSUM : result, walk.printer.outputName());
+        if (result != VX_S_OK || damage != VX_S_OK)
+            reportProblem(*item, result == VX_S_OK ? damage : result, walk.printer.outputName());
         return VX_S_OK;
     });
 }

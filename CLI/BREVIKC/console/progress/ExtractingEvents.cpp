@@ -74,7 +74,7 @@ VXString makeTargetItemName(const VXString& path)
 void ZipProgress::onExtractFileBegin()
 {
     m_namePending = true;
-    onCheckSum(false);
+    onCheckSum(VX_S_OK);
 }
 
 void ZipProgress::onExtractBegin(const Event& event)
@@ -84,9 +84,9 @@ void ZipProgress::onExtractBegin(const Event& event)
     m_field.begin(RunningField::Mode::percent);
 }
 
-void ZipProgress::onCheckSum(bool failed)
+void ZipProgress::onCheckSum(VXUINT32 result)
 {
-    m_checkSumFailed = failed;
+    m_checkSumResult = result;
     m_verdictShown = false;
 }
 
@@ -153,8 +153,8 @@ void ZipProgress::giveVerdict(const Event& event)
 {
     if (std::exchange(m_verdictShown, true))
         return;
-    if (m_checkSumFailed)
-        reportWarning(WARN_BAD_CRC, event.path());
+    if (m_checkSumResult != VX_S_OK)
+        reportWarning(m_checkSumResult == VX_E_ARCHIVE_SIZE ? WARN_BAD_SIZE : WARN_BAD_CRC, event.path());
     else if (showsRemarks())
         print(L" OK");
 }

@@ -21,7 +21,7 @@ VXUINT64 GZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveI
     } catch (const VXException& failure) {
         // The data stay, and the listeners decide what to make of them. Without any, nobody would hear of it.
         status = failure.getStatus();
-        if (status != VX_E_ARCHIVE_CHECKSUM || !context)
+        if ((status != VX_E_ARCHIVE_CHECKSUM && status != VX_E_ARCHIVE_SIZE) || !context)
             throw;
         written = source->tell();
     }

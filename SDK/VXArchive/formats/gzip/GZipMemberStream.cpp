@@ -103,6 +103,7 @@ VXUINT32 GZipMemberStream::readInPlace(void* buffer, VXUINT32 size)
             return count;
         }
     }
+    VX_RAISE_IF(m_state == State::wrongSize, VX_E_ARCHIVE_SIZE);
     VX_RAISE_IF(m_state == State::damaged, VX_E_ARCHIVE_CHECKSUM);
     return 0;
 }
@@ -116,8 +117,12 @@ GZipMemberStream::State GZipMemberStream::nextMember(VXUINT64& compressBytes)
     ByteReader trailer(vxBytes(bytes, vxReadFully(m_window, bytes, sizeof bytes)));
     const bool mayGoOn = trailer.remaining() == sizeof bytes;
     // A trailer cut short is damage too, even where the CRC is still there: the size is what a cut takes first.
-    if (trailer.remaining() < GZipArchiveItem::kTrailerSize || trailer.u32le() != ~m_crc ||
-        trailer.u32le() != static_cast<VXUINT32>(m_memberSize))
+    const bool isWhole = trailer.remaining() >= GZipArchiveItem::kTrailerSize;
+    const bool crcMatches = isWhole && trailer.u32le() == ~m_crc;
+    const bool sizeMatches = isWhole && trailer.u32le() == static_cast<VXUINT32>(m_memberSize);
+    if (crcMatches && !sizeMatches)
+        return State::wrongSize;
+    if (!crcMatches || !sizeMatches)
         return State::damaged;
     if (!mayGoOn || trailer.u16le() != GZipArchiveItem::kMagic)
         return State::ended;
@@ -242,7 +247,7 @@ void GZipMemberStream::inflateAhead(VXStream* below) noexcept
             }
             m_filled.notify_one();
         }
-        failed = m_state == State::damaged;
+        failed = m_state != State::ended;
         belowEnded = (below->getStat() & VX_STREAM_EOF) != 0;
     } catch (...) {
         // The reader meets it again, in place, when it gets here.

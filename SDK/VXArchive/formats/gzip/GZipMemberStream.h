@@ -10,8 +10,8 @@
 #include <thread>
 
 /// Expands the members of a gzip file, one after another, from the compressed data of the first. Once a member's data
-/// have been handed out, a trailer whose checksum or size differs, or that is cut short, raises
-/// `VX_E_ARCHIVE_CHECKSUM`. What follows the last member is ignored.
+/// have been handed out, a trailer whose checksum differs, or that is cut short, raises `VX_E_ARCHIVE_CHECKSUM`, and
+/// one whose size alone differs `VX_E_ARCHIVE_SIZE`. What follows the last member is ignored.
 ///
 /// Over a stream that can seek, a thread of its own inflates a few buffers ahead of the reader. While it runs, the
 /// stream below is its alone: nobody else may move, read or close it until this stream is closed or destroyed.
@@ -37,6 +37,7 @@ private:
     enum class State {
         inMember,
         ended,
+        wrongSize,
         damaged,
     };
 
