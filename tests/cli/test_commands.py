@@ -602,6 +602,19 @@ def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevi
     assert brevikc("-console", "-silent", "f.bz2", status=19).data == data
 
 
+def test_a_gzip_member_whose_data_cannot_be_inflated_is_named_before_the_run_ends(brevikc, peer, work):
+    data = bytes(random.Random(9).choices(b"abcdefgh \n", k=300_000))
+    damaged = bytearray(gzip_members(data))
+    for offset in range(1000, 1100):
+        damaged[offset] ^= 0x55
+    (work / "f.gz").write_bytes(damaged)
+    peer("gzip", "-t", "f.gz", status=FAILURE)
+    for command, destination, name in ("-test", [], "f"), ("-console", [], "f"), ("-extract", ["out/"], "out/f"):
+        result = brevikc(command, "f.gz", *destination, status=19)
+        assert f"(W45) Warning! Bad data in compressed stream: {name}\n" in result.err, result.err
+        assert "(E19) Aborted file extract" in result.err
+
+
 def gzip_members(*parts):
     return b"".join(gzip.compress(part, mtime=1) for part in parts)
 

@@ -114,6 +114,9 @@ void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
 
     if (result == VX_E_CERT_OPEN_STORE)
         return stopRun(ERR_CANNOT_OPEN_CERTIFICATE, L"the certificate database");
+    // Data that the expander cannot go on with end the run, but the entry where that happened is named first.
+    if (result == VX_E_COMPRESS_PROCESS)
+        reportWarning(WARN_BAD_DATA, name);
 
     const auto* failure = std::ranges::find(kFailures, result, &Failure::result);
     if (failure == std::end(kFailures)) {
