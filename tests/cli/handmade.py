@@ -110,10 +110,11 @@ def lha_entry(level, name, data=b"", method=b"-lh0-", system=b"U", area=b"", ext
     return bytes([len(header), sum(header) & 0xFF]) + header + chain[2:] + data
 
 
-def arj_header(name, data=b"", host=0, file_type=0, mode=0, name_offset=30):
+def arj_header(name, data=b"", host=0, file_type=0, mode=0, name_offset=30, extended=()):
     body = struct.pack("<8B4I3H", name_offset, 11, 1, host, 0, 0, file_type, 0, DOS_TIME, len(data), len(data),
                        zlib.crc32(data), 0, mode, 0) + name + bytes(2)
-    return b"\x60\xea" + struct.pack("<H", len(body)) + body + struct.pack("<IH", zlib.crc32(body), 0) + data
+    chain = b"".join(struct.pack("<H", len(part)) + part + struct.pack("<I", zlib.crc32(part)) for part in extended)
+    return b"\x60\xea" + struct.pack("<H", len(body)) + body + struct.pack("<I", zlib.crc32(body)) + chain + bytes(2) + data
 
 
 def arj(*entries):

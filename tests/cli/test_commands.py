@@ -18,7 +18,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, FAILURE, SANITIZER_OPTIONS, Program, files_held_open
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, SANITIZER_OPTIONS, Program, files_held_open, says
 from handmade import lha_entry, rar5, rar5_entry
 
 TEXT = b"some text\n" * 100
@@ -597,9 +597,9 @@ def test_an_entry_that_cannot_be_read_is_named_and_the_others_come_out(brevikc, 
 def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevikc, work, size):
     data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
     (work / "f.bz2").write_bytes(bz2.compress(data) + b"junk")
-    assert "(E19) Aborted file extract" in brevikc("-extract", "f.bz2", "out/", status=19).err
+    assert "(W5) Warning! File header is damaged: f\n" in brevikc("-extract", "f.bz2", "out/", status=1).err
     assert (work / "out/f").read_bytes() == data
-    assert brevikc("-console", "-silent", "f.bz2", status=19).data == data
+    assert brevikc("-console", "-silent", "f.bz2", status=1).data == data
 
 
 def test_a_gzip_member_whose_data_cannot_be_inflated_is_named_before_the_run_ends(brevikc, peer, work):
@@ -639,6 +639,64 @@ COMPRESSED_FILES = {
     "t.tgz": gzip_members(tar_of("inner.txt", TEXT)),
     "f.bz2": bz2.compress(TEXT),
 }
+
+
+def first_byte_flipped(data):
+    return bytes([data[0] ^ 0xFF]) + data[1:]
+
+
+def gzip_with_header_crc(data, name, stored_name=None):
+    """A member whose header carries its CRC and the name; `stored_name` replaces the name after the CRC is taken."""
+    header = b"\x1f\x8b\x08\x0a" + struct.pack("<I", 1) + b"\0\3" + name + b"\0"
+    crc = struct.pack("<H", zlib.crc32(header) & 0xFFFF)
+    if stored_name is not None:
+        header = header.replace(name, stored_name)
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    body = deflate.compress(data) + deflate.flush()
+    return header + crc + body + struct.pack("<II", zlib.crc32(data), len(data))
+
+
+# Each file, the extra bytes after its last stream, and the name that a warning about them gives.
+TAILS = {
+    "a damaged second member": lambda stream: first_byte_flipped(stream(b"lost\n")),
+    "bytes of another kind": lambda stream: b"garbage\n",
+    "a second member whose header fails its CRC": lambda stream: gzip_with_header_crc(b"lost\n", b"n", b"m"),
+}
+FOLLOWED = {
+    "f.gz": (gzip_members(TEXT), lambda data: gzip.compress(data, mtime=1), "f", {"f": TEXT}),
+    "t.tgz": (gzip_members(tar_of("inner.txt", TEXT)), lambda data: gzip.compress(data, mtime=1), "t.tgz",
+              {"inner.txt": TEXT}),
+    "f.bz2": (bz2.compress(TEXT), bz2.compress, "f", {"f": TEXT}),
+    "t.tbz": (bz2.compress(tar_of("inner.txt", TEXT)), bz2.compress, "t.tbz", {"inner.txt": TEXT}),
+}
+
+
+@pytest.mark.parametrize("name, tail", [(name, tail) for name in FOLLOWED for tail in TAILS
+                                        if "CRC" not in tail or "gz" in name])
+def test_bytes_after_the_last_stream_that_begin_none_are_named(brevikc, work, name, tail):
+    content, compress, warned, files = FOLLOWED[name]
+    (work / name).write_bytes(content + TAILS[tail](compress))
+    # The warning about a compressed tar names the archive, whose path may be wrapped.
+    warning = f"(W5) Warning! File header is damaged: {work / warned}"
+    for command in (["-test", name], ["-extract", name, "out/"]):
+        err = brevikc(*command, status=1).err
+        assert says(err, warning) if warned == name else f"damaged: {warned}\n" in err
+    assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == files
+    if len(files) == 1 and "f" in files:
+        assert brevikc("-console", "-silent", name, status=1).data == TEXT
+    # Zeros fill up a record, and are no damage.
+    (work / name).write_bytes(content + bytes(700))
+    assert "damaged" not in brevikc("-test", name).err
+
+
+def test_a_gzip_header_is_checked_against_its_crc(brevikc, peer, work):
+    (work / "c.gz").write_bytes(gzip_with_header_crc(TEXT, b"named.txt"))
+    peer("gzip", "-t", "c.gz")
+    brevikc("-extract", "c.gz", "out/")
+    assert (work / "out/named.txt").read_bytes() == TEXT
+    (work / "c.gz").write_bytes(gzip_with_header_crc(TEXT, b"named.txt", b"namex.txt"))
+    peer("gzip", "-t", "c.gz", status=FAILURE)
+    brevikc("-test", "c.gz", status=FAILURE)
 
 
 CUTS = {f"{name} cut by {cut}": (name, data[:-cut]) for name, data in COMPRESSED_FILES.items() for cut in (1, 4, 8)}

@@ -185,6 +185,25 @@ def test_arj_extracts_its_last_chapter(peer, extract, work):
     assert extract("c.arj") == {"f": b"second"}
 
 
+def test_arj_links_from_unix(peer, extract, work):
+    (work / "t").mkdir()
+    (work / "t/data").write_bytes(b"eleven byte")
+    os.link(work / "t/data", work / "t/link")
+    os.symlink("data", work / "t/sym")
+    # The second run adds the symbolic link, which only the choice of special files takes as one.
+    peer("arj", "a", "-r", "l.arj", "t")
+    peer("arj", "a", "-r", "-hbu", "l.arj", "t")
+    assert extract("l.arj") == {"t/data": b"eleven byte", "t/link": b"eleven byte", "t/sym": b"eleven byte"}
+    assert (work / "out/t/data").stat().st_ino == (work / "out/t/link").stat().st_ino
+    assert os.readlink(work / "out/t/sym") == "data"
+    # A hard link whose data the archive lacks is named, and no empty file stands in for it.
+    content = arj(arj_header(b"f", b"data", host=2, mode=0o644),
+                  arj_header(b"link", host=2, extended=(b"U\0\x26absent",)))
+    assert extract("d.arj", content=content, status=1)["f"] == b"data"
+    assert "(W75) Warning! Unable to resolve link: link\n" in extract.result.err
+    assert not os.path.lexists(work / "out/link")
+
+
 def test_encrypted_arj_is_skipped(peer, extract, tree):
     peer("arj", "a", "-gsecret", "g.arj", "t/noise.bin")
     assert extract("g.arj", status=FAILURE) == {}
@@ -209,6 +228,42 @@ def test_lha_headers_from_unix(extract, work):
         "d/checked": b"five", "d/link": b"one"}
     assert os.readlink(work / "out/d/link") == "../d/area"
     assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
+
+
+def with_level1_crc(entry, data=b""):
+    """A level-1 entry whose extended header 00 AA AA takes the CRC-16 of the whole header, which its sum leaves out."""
+    head = entry[:len(entry) - len(data)]
+    at = head.index(b"\0\xaa\xaa") + 1
+    head = head[:at] + bytes(2) + head[at + 2:]
+    return head[:at] + struct.pack("<H", crc16(head)) + head[at + 2:] + data
+
+
+CRC = b"\0\xaa\xaa"
+
+
+def test_lha_headers_from_other_systems(extract, work):
+    os9_area = b"9" + bytes(21)  # As OS-9 writes its level-0 extended area.
+    content = b"".join([
+        # x68k LHA checks every level-1 header; the Amiga ends no folder in a separator.
+        with_level1_crc(lha_entry(1, b"", method=b"-lhd-", system=b"H", extensions=(b"\x02sub\xff", CRC))),
+        with_level1_crc(lha_entry(1, b"X.TXT", b"x68k", system=b"H", extensions=(b"\x02sub\xffdir\xff", CRC)), b"x68k"),
+        lha_entry(1, b"amiga.txt", b"amiga", system=b"A", extensions=(b"\x02sub\xffdir", b"\x40\x02\0")),
+        lha_entry(2, b"", b"level 2", extensions=(b"\x02sub\xffdir\xff", b"\x01two.txt")),
+        lha_entry(2, b"", method=b"-lhd-", extensions=(b"\x02link|sub\xffdir\xff", b"\x01two.txt")),
+        # MS-DOS and OS-9 separate folders with a backslash.
+        lha_entry(0, b"sub\\dos\\f.txt", b"dos"),
+        lha_entry(0, b"sub\\os9\\f.txt", b"os-9", area=os9_area),
+        lha_entry(1, b"sub\\dos\\link|..\\dir\\two.txt", method=b"-lhd-", system=b"M"),
+        # OS-9 permissions stand for the owner and everyone else.
+        lha_entry(1, b"rwx-x", b"os-9/68k", system=b"K", extensions=(b"\x50" + struct.pack("<H", 0o47),)),
+        lha_entry(1, b"folder", method=b"-lhd-", system=b"9", extensions=(b"\x50" + struct.pack("<H", 0x80 | 0o17),)),
+    ])
+    assert extract("o.lzh", content=content) == {
+        "sub/dir/X.TXT": b"x68k", "sub/dir/amiga.txt": b"amiga", "sub/dir/two.txt": b"level 2", "link": b"level 2",
+        "sub/dos/f.txt": b"dos", "sub/os9/f.txt": b"os-9", "sub/dos/link": b"level 2", "rwx-x": b"os-9/68k"}
+    assert os.readlink(work / "out/link") == "sub/dir/two.txt"
+    assert os.readlink(work / "out/sub/dos/link") == "../dir/two.txt"
+    assert [(work / "out" / name).stat().st_mode for name in ("rwx-x", "folder")] == [0o100711, 0o40744]
 
 
 def test_lha_data_run_on_into_further_volumes(extract, work):
@@ -271,8 +326,18 @@ DAMAGED_HEADER = {
     **{f"h{level}.lzh": GOOD_LHA + damaged + lha_entry(1, b"later", b"more") for level, damaged in [
         (0, lha_entry(0, b"bid", b"data").replace(b"bid", b"bad")),
         (1, lha_entry(1, b"bid", b"data").replace(b"bid", b"bad")),
+        # The sum leaves out the extended headers, the CRC does not.
+        ("1 crc", with_level1_crc(lha_entry(1, b"bad", b"data", extensions=(b"\x50\xa4\x81", CRC)), b"data")
+         .replace(b"\x50\xa4\x81", b"\x50\xa4\x89")),
         (2, lha_entry(2, b"bad", b"data", extensions=(b"\0\x12\x34",)))]},
+    # Its sizes run past the end of the file: the rest cannot be found.
+    **{f"{kind} past the end.lzh": GOOD_LHA + lha_entry(1, b"bad", **fields) + lha_entry(1, b"later", b"more")
+       for kind, fields in [("folder", {"method": b"-lhd-", "packed_size": 1 << 30}),
+                            ("file", {"data": b"data", "packed_size": 1 << 30})]},
     "h.arj": arj(GOOD_ARJ, arj_header(b"bid", b"data").replace(b"bid", b"bad"), arj_header(b"later", b"more")),
+    # The record that makes it a hard link to good, which its CRC no longer vouches for.
+    "link.arj": arj(GOOD_ARJ, arj_header(b"bad", host=2, extended=(b"U\0\x24good",)).replace(b"good", b"gold"),
+                    arj_header(b"later", b"more")),
     "h4.rar": rar4(rar4_entry(b"good", b"data"), rar4_entry(b"bid", b"data").replace(b"bid", b"bad"),
                    rar4_entry(b"later", b"more")),
     "h5.rar": rar5(rar5_entry(b"good", b"data"), rar5_entry(b"bid", b"data").replace(b"bid", b"bad"),

@@ -84,6 +84,9 @@ CASES = {
     "blank numbers": (
         member(b"f", b"data", mtime=b" " * 12, ids=b" " * 8) + END,
         {"f": b"data"}, ["bsdtar"]),
+    **{f"one zero block and {tail}": (member(b"f", b"data") + bytes(512) + ending, {"f": b"data"}, ["tar", "bsdtar"])
+       for tail, ending in [("a block of a line feed, as Maven's archiver ends one", padded(b"\n")),
+                            ("part of a block", b"\n")]},
     "dates before 1970, at 1970 and far ahead": (
         member(b"zero", b"0", mtime=octal(0, 12)) + member(b"before", b"1", mtime=negative_base256(-86400 * 365)) +
         pax((b"mtime", b"%d" % FAR)) + member(b"far", b"2", mtime=octal(0, 12)) + END,

@@ -1,8 +1,10 @@
 #include "compress/BZip2ExtractStream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <span>
+#include <string_view>
 
 namespace {
 
@@ -82,6 +84,7 @@ void BZip2ExtractStream::onStreamEnd()
         giveBackInput(m_strm.avail_in);
         return;
     }
+    VX_RAISE_IF(!beginsAnotherStream(), VX_E_COMPRESS_TRAILING_DATA);
     // Both calls leave the record's input and output as they are.
     BZ2_bzDecompressEnd(&m_strm);
     startDecoder();
@@ -93,8 +96,19 @@ bool BZip2ExtractStream::skipZeroPadding()
         return false;
     do {
         const std::span input(m_strm.next_in, m_strm.avail_in);
-        VX_RAISE_IF(std::ranges::any_of(input, [](char byte) { return byte != 0; }), VX_E_COMPRESS_BAD_DATA);
+        VX_RAISE_IF(std::ranges::any_of(input, [](char byte) { return byte != 0; }), VX_E_COMPRESS_TRAILING_DATA);
         m_strm.avail_in = 0;
     } while (fetchInput());
     return true;
+}
+
+bool BZip2ExtractStream::beginsAnotherStream()
+{
+    constexpr std::string_view kSignature = "BZh";
+    if (m_strm.avail_in < kSignature.size()) {
+        std::memmove(m_buffer.chars(), m_strm.next_in, m_strm.avail_in);
+        m_strm.next_in = m_buffer.chars();
+        m_strm.avail_in += readCompressed(m_buffer.chars() + m_strm.avail_in, m_buffer.size() - m_strm.avail_in);
+    }
+    return std::string_view(m_strm.next_in, std::min<std::size_t>(m_strm.avail_in, kSignature.size())) == kSignature;
 }

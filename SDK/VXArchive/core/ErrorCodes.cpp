@@ -81,6 +81,7 @@ constexpr StatusText kStatusTexts[] = {
     {VX_E_COMPRESS_FINISH, L"Compression: error finishing"},
     {VX_E_COMPRESS_BAD_DATA, L"Compression: bad compression data, unable to extract more data"},
     {VX_E_COMPRESS_PREMATURE_END, L"Compression: premature end of compressed data stream"},
+    {VX_E_COMPRESS_TRAILING_DATA, L"Compression: data after the end of the compressed data stream"},
     {VX_E_CRYPTO_ERROR, L"Crypto: error"},
     {VX_E_CRYPTO_INIT, L"Crypto: error initializing"},
     {VX_E_CRYPTO_MISSING_HEADER, L"Crypto: missing decryption header"},

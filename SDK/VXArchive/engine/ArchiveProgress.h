@@ -43,3 +43,10 @@ private:
     VXArchiveContext* m_context;
     VXArchiveRootFolder* m_archive;
 };
+
+/// Tells that bytes which begin nothing that the format knows follow the end of the data named `name`, an item or the
+/// archive: what came before them has been read. Listeners take it for a damaged header there.
+inline void vxReportTrailingData(const ArchiveProgress& progress, VXArchiveItem* item, const VXString& name)
+{
+    vxCheckAbort(progress.result(item, VX_PROGRESS_INVALID_ITEM_NAME, name.c_str(), VX_E_ZIP_CENTRAL_HEADER));
+}

@@ -85,6 +85,8 @@ inline constexpr VXUINT32 VX_E_COMPRESS_PROCESS = 402;
 inline constexpr VXUINT32 VX_E_COMPRESS_FINISH = 403;
 inline constexpr VXUINT32 VX_E_COMPRESS_BAD_DATA = 404;
 inline constexpr VXUINT32 VX_E_COMPRESS_PREMATURE_END = 405;
+/// Bytes after the end of the last compressed stream begin no further stream.
+inline constexpr VXUINT32 VX_E_COMPRESS_TRAILING_DATA = 406;
 
 // Cryptography.
 inline constexpr VXUINT32 VX_E_CRYPTO_ERROR = 500;

@@ -10,6 +10,9 @@ enum VX_LINK_TYPE : VXUINT32 {
     VX_LINK_HARD = 2,
 };
 
+/// The longest target of a symbolic link that an archive keeps as the link's data, as some formats do.
+inline constexpr VXUINT64 VX_MAX_LINK_TARGET_SIZE = 4096;
+
 /// For `getLinkedItem`: the target may be a folder that holds the link.
 inline constexpr VXUINT32 VX_LINK_ALLOW_PARENT = 0x1;
 

@@ -161,3 +161,27 @@ TEST(GZipMemberStream, RewindsStopsAndPausesWhereverTheReaderIs)
         EXPECT_RAISES(VX_E_STREAM_CLOSED, readOnce(closed, 1));
     }
 }
+
+TEST(GZipMemberStream, ZerosMayFollowTheLastMemberAndAnythingElseIsRaisedAfterTheData)
+{
+    const TempFolder folder;
+    const std::string whole = threeMembers(folder);
+    std::string badMagic = folder.run("gzip -c a");
+    badMagic[1] = 'x';
+    const std::pair<std::string, VXUINT32> tails[] = {
+        {std::string(10'000, '\0'), VX_S_OK},
+        {"\n", VX_E_COMPRESS_TRAILING_DATA},
+        {std::string(600, '\0') + "text", VX_E_COMPRESS_TRAILING_DATA},
+        {badMagic, VX_E_COMPRESS_TRAILING_DATA},
+        {fromHex("1f8b 09 00 00000000 00 03"), VX_E_COMPRESS_TRAILING_DATA},
+    };
+    for (const bool seekable : {true, false}) {
+        for (const auto& [tail, status] : tails) {
+            SCOPED_TRACE(std::string(seekable ? "ahead, " : "in place, ") + std::to_string(tail.size()));
+            const VXStreamPtr stream = openMembers(whole + tail, seekable);
+            std::string data(1'150'001, '\0');
+            EXPECT_EQ(vxReadFully(stream, data.data(), static_cast<VXUINT32>(data.size())), data.size());
+            EXPECT_EQ(statusOf([&] { stream->read(data.data(), 1); }), status);
+        }
+    }
+}

@@ -1,5 +1,6 @@
 // gzip, bzip2 and the text encodings, which hold one file each.
 
+#include "core/Crc32.h"
 #include "support/ArchiveTesting.h"
 #include "support/StringStream.h"
 
@@ -47,12 +48,20 @@ TEST_F(SingleFile, ReadsConcatenatedMembersAndBase64AfterMailHeaders)
 {
     const FileContents files = {{"file", randomText(10'000)}};
     folder.write("file", files.at("file"));
-    folder.run("split -b 3000 --filter=gzip file > file.gz && echo trailing text >> file.gz"
+    folder.run("split -b 3000 --filter=gzip file > file.gz && head -c 700 /dev/zero >> file.gz"
                " && split -b 3000 --filter=bzip2 file > file.bz2 && head -c 700 /dev/zero >> file.bz2"
                " && (printf 'Subject: a file\\n\\n' && uuencode -m file file) > mail");
     for (const std::string name : {"file.gz", "file.bz2", "mail"}) {
         EXPECT_EQ(extractAll(openFile(name)), files) << name;
         EXPECT_TRUE(failures.empty()) << name;
+        EXPECT_TRUE(listener->results(VX_PROGRESS_INVALID_ITEM_NAME).empty()) << name;
+    }
+    // Anything but zeros after the last member is told, and what came before it stays.
+    folder.run("echo trailing text >> file.gz && echo trailing text >> file.bz2");
+    for (const std::string name : {"file.gz", "file.bz2"}) {
+        EXPECT_EQ(extractAll(openFile(name)), files) << name;
+        EXPECT_EQ(listener->results(VX_PROGRESS_INVALID_ITEM_NAME), std::vector{VX_E_ZIP_CENTRAL_HEADER}) << name;
+        listener->events.clear();
     }
 }
 
@@ -86,8 +95,15 @@ TEST_F(SingleFile, ACutOrAWrongChecksumNeverPassesForGood)
 TEST_F(SingleFile, SkipsEveryOptionalGzipField)
 {
     const std::string body = folder.run("printf text | gzip").substr(10);
-    const std::string header = fromHex("1f8b 08 1e 00000000 00 03 0000") + "name" + '\0' + "comment" + '\0' + "CC";
+    const std::string fields = fromHex("1f8b 08 1e 00000000 00 03 0000") + "name" + '\0' + "comment" + '\0';
+    const VXUINT32 crc = ~vxcrc32(reinterpret_cast<const VXBYTE*>(fields.data()), static_cast<VXUINT32>(fields.size()),
+                                  VX_CRC32_INITIAL);
+    const std::string header = fields + static_cast<char>(crc) + static_cast<char>(crc >> 8);
     EXPECT_EQ(extractAll(openBytes(header + body, VX_ARCHIVE_TYPE_GZIP)), (FileContents{{"name", "text"}}));
+    // The header's CRC vouches for its name.
+    std::string renamed = header + body;
+    renamed.replace(renamed.find("name"), 4, "nome");
+    EXPECT_RAISES(VX_E_GZIP_HEADER, openBytes(renamed, VX_ARCHIVE_TYPE_GZIP));
 }
 
 TEST_F(SingleFile, AStoredNameCannotLeaveTheDestination)

@@ -28,12 +28,23 @@ VXUINT16 fieldsJudgedBy(VXUINT32 usage)
     return VX_STAT_NAME | (usage & kTypes ? VX_STAT_ATTRIBUTES : 0) | (usage & kSizes ? VX_STAT_SIZE : 0);
 }
 
+/// A name as the tree files the archive's own: without the "./" that leads it.
+VXString asFiled(const VXString& name)
+{
+    std::wstring_view filed = name.view();
+    while (filed.starts_with(L"./")) {
+        const std::size_t rest = filed.find_first_not_of(L'/', 1);
+        filed = rest == std::wstring_view::npos ? std::wstring_view() : filed.substr(rest);
+    }
+    return filed.empty() ? name : VXString(filed);
+}
+
 } // namespace
 
 VXItemFilter* getSelection(ZipOptions& options)
 {
     for (const VXString& name : options.fileSpecs)
-        options.filter->addIncludePattern(name);
+        options.filter->addIncludePattern(asFiled(name));
     return options.filter;
 }
 
@@ -42,7 +53,7 @@ void reportUnselectedNames(const ZipOptions& options)
     if (!options.filter)
         return;
     for (const VXString& name : options.fileSpecs) {
-        if (!options.filter->hasMatched(name))
+        if (!options.filter->hasMatched(asFiled(name)))
             reportWarning(WARN_CANNOT_OPEN, name);
     }
 }

@@ -220,6 +220,8 @@ void ZipProgress::beginField(const Event& event, VXUINT64 total)
 void ZipProgress::reportRefusedItem(const Event& event, VXUINT32 result)
 {
     reportWarning(result == VX_E_ARCHIVE_TOO_DEEP ? WARN_TOO_DEEP : WARN_BAD_HEADER, event.text);
+    // Met while the item was being read, the damage is its verdict.
+    m_verdictShown = true;
     // The archive written anew would lack it.
     if (g_pOptions->isModifyCommand() || m_command == CMD_SFX)
         stopRun(ERR_READING_ARCHIVE);

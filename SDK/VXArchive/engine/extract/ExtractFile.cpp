@@ -22,6 +22,18 @@ bool getExistingStat(VXStat& stat, VXCSTR name)
     return g_pFileSystem->getFileStat(stat, name) || FileSystem::getEntryStat(stat, name);
 }
 
+void makeRegularFile(VXStat& stat)
+{
+    const VXUINT32 attributes = stat.getAttributes() & ~vxAttributesOfMode(S_IFMT);
+    stat.setAttributes(attributes | vxAttributesOfMode(S_IFREG));
+}
+
+/// A size of 0 is not proof of no data: some headers leave it open, and encryption adds bytes of its own.
+bool carriesData(const VXArchiveItem& item)
+{
+    return item.getSize() != 0 || item.getCompressSize() != 0;
+}
+
 VXUINT32 createNumbered(ExtractFile::Job& job, TargetFile& target)
 {
     for (unsigned attempt = 0; attempt < kMaxNumberedNames; ++attempt) {
@@ -94,6 +106,9 @@ void ExtractFile::describe(Job& job, VXUINT16 what) const
     // The name that an archive stores for a hard link must never reach the file system.
     if (!S_ISLNK(job.stat.getMode()))
         job.stat.setUsageMask(0, VX_STAT_LINK_NAME | VX_STAT_LINK_COUNT);
+    // Whatever its mode says, an entry with data is a file: only one without may become a pipe, socket or device.
+    if (vxIsSpecialFile(job.stat) && carriesData(*job.item))
+        makeRegularFile(job.stat);
 }
 
 VXArchiveItem* ExtractFile::hardLinkTargetOf(VXArchiveItem* item)
@@ -105,8 +120,7 @@ VXArchiveItem* ExtractFile::hardLinkTargetOf(VXArchiveItem* item)
 
 void ExtractFile::linkTo(Job& job, VXCSTR path)
 {
-    const VXUINT32 attributes = job.stat.getAttributes() & ~vxAttributesOfMode(S_IFMT);
-    job.stat.setAttributes(attributes | vxAttributesOfMode(S_IFREG));
+    makeRegularFile(job.stat);
     job.stat.setLinkCount(2);
     job.stat.setLinkName(path);
 }
@@ -114,7 +128,8 @@ void ExtractFile::linkTo(Job& job, VXCSTR path)
 VXUINT32 ExtractFile::checkTargetFile(Job& job)
 {
     VX_RAISE_IF(job.target.isEmpty(), VX_E_INVALID_PARAMETER);
-    if (job.stat.getAttributes() & VX_ATTR_VOLUME_LABEL)
+    // A label names a disk and has no data: an entry that has some is a file under another name.
+    if ((job.stat.getAttributes() & VX_ATTR_VOLUME_LABEL) && !carriesData(*job.item))
         return VX_S_SKIP;
     if (job.climbsOut && !hasFlag(VX_EXTRACT_TEST))
         return VX_E_FILE_ACCESS_DENIED;

@@ -1,6 +1,7 @@
 #include "engine/extract/TreeExtraction.h"
 
 #include "core/ScopeExit.h"
+#include "engine/DataCheckListener.h"
 #include "engine/ItemProgress.h"
 #include "engine/ItemRange.h"
 #include "engine/extract/TargetFile.h"
@@ -10,8 +11,12 @@
 #include <Arcavel/VXAltStream.h>
 #include <Arcavel/VXItemFilter.h>
 #include <Arcavel/VXSHLink.h>
+#include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
+#include <string_view>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -212,13 +217,21 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
     if (!source)
         return VX_E_NULL_POINTER;
 
+    const bool writes = !job.target.isEmpty() && !hasFlag(VX_EXTRACT_TEST);
+    const bool targetIsData = writes && S_ISLNK(job.stat.getMode()) && job.stat.getLinkName().isEmpty();
+    // The check that failed has been reported, and a target that fails it could lead anywhere.
+    if (targetIsData && !readLinkTarget(job, source))
+        return VX_S_OK;
+
     TargetFile target(m_destination);
-    if (!job.target.isEmpty() && !hasFlag(VX_EXTRACT_TEST))
+    if (writes)
         openTargetFile(job, target);
     try {
-        ItemProgress progress(context, reader, job.item, source, target.stream(), job.item->getSize(), job.target);
-        reader->extractVerify(context, job.item, source, progress.target());
-        progress.finish();
+        if (!targetIsData) {
+            ItemProgress progress(context, reader, job.item, source, target.stream(), job.item->getSize(), job.target);
+            reader->extractVerify(context, job.item, source, progress.target());
+            progress.finish();
+        }
     } catch (const VXException& failure) {
         // What damaged data yield before the damage may be all that is left of a file.
         if (isCompressionError(failure.getStatus()))
@@ -228,6 +241,31 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
     target.commit(job.item->hasFlag(VX_ITEM_FLAG_ALT_STREAM) ? nullptr : &job.stat);
     created = target.isOwn();
     return VX_S_OK;
+}
+
+/// Some archives keep the target of a symbolic link as its data, which the reader could not read with the directory
+/// where they are encrypted. They are read and checked before the link is made. False when the check failed.
+bool TreeExtraction::readLinkTarget(Job& job, VXStream* source) const
+{
+    VX_RAISE_IF(job.item->getSize() == 0 || job.item->getSize() > VX_MAX_LINK_TARGET_SIZE,
+                VX_E_FILE_CANNOT_CREATE_LINK);
+    VXBuffer target;
+    target.resize(job.item->getSize());
+    VXArchiveContext* const context = m_request.context;
+    const auto checks = vxMake<DataCheckListener>();
+    if (context)
+        context->addProgressListener(checks);
+    const ScopeExit stopListening([&] {
+        if (context)
+            context->removeProgressListener(checks);
+    });
+    const VXUINT64 size =
+        m_request.reader->extractVerify(context, job.item, source, vxCreateMemoryStream(target.data(), target.size()));
+    if (checks->status() != VX_S_OK)
+        return false;
+    VX_RAISE_IF(size != target.size(), VX_E_FILE_CANNOT_CREATE_LINK);
+    job.stat.setLinkName(VXString(std::string_view(reinterpret_cast<const char*>(target.data()), target.size())));
+    return true;
 }
 
 void TreeExtraction::extractAltStreams(const Job& owner)

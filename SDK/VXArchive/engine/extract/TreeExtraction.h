@@ -30,6 +30,7 @@ private:
     /// Whether the item succeeded. `created` tells whether the target is now a file of the archive's.
     bool extractFile(Job& job, VXItemFilter* filter, bool& created);
     VXUINT32 performFileExtract(Job& job, VXItemFilter* filter, bool& created);
+    bool readLinkTarget(Job& job, VXStream* source) const;
     void extractAltStreams(const Job& owner);
 
     std::vector<VXArchiveItem*> m_openFolders; ///< Those whose contents are being walked, outermost first.

@@ -5,6 +5,8 @@
 #include "streams/ExtractArchiveItemStream.h"
 #include "streams/ProgressStream.h"
 
+#include <algorithm>
+
 VXBOOL SingleFileReader::loadDirectory(VXArchiveContext* context)
 {
     const ArchiveProgress progress(context, this);
@@ -66,4 +68,18 @@ VXUINT32 SingleFileReader::fileItem(VXArchiveContext* context, VXStream* archive
 VXArchiveItem* SingleFileReader::onlyItem()
 {
     return *ItemRange::tree(this, VX_ITEM_FLAG_NON_FOLDER).begin();
+}
+
+VXUINT32 SingleFileReader::copyKeeping(VXArchiveContext* context, VXStream* source, VXStream* output,
+                                       std::initializer_list<VXUINT32> kept, VXUINT64& read, VXUINT64& written)
+{
+    try {
+        source->copyTo(output, VX_COPY_ALL, &read, &written);
+        return VX_S_OK;
+    } catch (const VXException& failure) {
+        if (!context || std::ranges::find(kept, failure.getStatus()) == kept.end())
+            throw;
+        read = written = source->tell();
+        return failure.getStatus();
+    }
 }

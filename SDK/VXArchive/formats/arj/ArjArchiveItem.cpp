@@ -21,8 +21,15 @@ ArjArchiveItem::ArjArchiveItem(const ArjHeader& header)
     m_name = VXString(header.name, codePageOf(header));
     if (header.madeOnUnix) {
         // The bits above the permissions are ARJ's own, not a UNIX file type.
-        setKindAndAttributes(isFolder, vxAttributesOfMode(S_IFREG | (header.mode & ALLPERMS)));
+        const bool isSymbolicLink = header.isLink() && !header.isHardLink;
+        setKindAndAttributes(isFolder,
+                             vxAttributesOfMode((isSymbolicLink ? S_IFLNK : S_IFREG) | (header.mode & ALLPERMS)));
         m_date = header.timeStamp;
+        if (header.isLink()) {
+            m_linkTarget = VXString(header.linkTarget, codePageOf(header));
+            m_linkType = isSymbolicLink ? VX_LINK_SYMBOLIC : VX_LINK_HARD;
+            m_flags |= VX_ITEM_FLAG_LINK;
+        }
     } else {
         m_name.findAndReplace(L'\\', L'/');
         setKindAndAttributes(isFolder, header.mode);
@@ -50,4 +57,22 @@ void ArjArchiveItem::addPart(const ArjHeader& part)
     m_compressSize += part.compressSize;
     m_size += part.size;
     m_checkSum = part.crc;
+}
+
+void ArjArchiveItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const
+{
+    const VXUINT16 wanted = stat.getUsageMask();
+    ReadOnlyItem::getStat(stat, what, relativeTo);
+    if (m_linkType == VX_LINK_NONE)
+        return;
+    if (wanted & VX_STAT_LINK_NAME)
+        stat.setLinkName(m_linkTarget);
+    if (wanted & VX_STAT_LINK_COUNT)
+        stat.setLinkCount(m_linkType == VX_LINK_HARD ? 2 : 1);
+}
+
+VX_LINK_TYPE ArjArchiveItem::getLinkInfo(VXString& target) const
+{
+    target = m_linkTarget;
+    return m_linkType;
 }

@@ -32,8 +32,10 @@ bool ArjExtractArchive::readDirectory(VXArchiveContext* context)
         while ((next = readEntry(context, archive, *volume)) == Next::entry) {
         }
         if (next == Next::stop || !volume->has(ArjHeader::kContinuesLater))
-            return true;
+            break;
     }
+    establishLink(m_linkCount);
+    return true;
 }
 
 ArjExtractArchive::Next ArjExtractArchive::readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume)
@@ -58,8 +60,8 @@ ArjExtractArchive::Next ArjExtractArchive::readEntry(VXArchiveContext* context, 
     }
     archive->seek(part->compressSize, VX_SEEK_DIR_CURRENT);
     // What a later chapter no longer holds is an earlier version, which arj too leaves out.
-    if (part->lastChapter >= volume.lastChapter)
-        fileItem(context, item, VX_INSERT_MAKE_UNIQUE);
+    if (part->lastChapter >= volume.lastChapter && fileItem(context, item, VX_INSERT_MAKE_UNIQUE))
+        m_linkCount += item->hasFlag(VX_ITEM_FLAG_LINK) ? 1 : 0;
     return Next::entry;
 }
 

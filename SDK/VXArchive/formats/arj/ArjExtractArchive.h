@@ -22,4 +22,6 @@ private:
     };
     /// An entry that leads into further volumes replaces `volume`.
     Next readEntry(VXArchiveContext* context, VXStream* archive, ArjHeader& volume);
+
+    VXUINT32 m_linkCount = 0;
 };

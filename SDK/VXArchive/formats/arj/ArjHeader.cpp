@@ -20,6 +20,8 @@ constexpr VXUINT32 kCrcSize = 4;
 constexpr VXUINT32 kMaxStubSize = 500'000;
 constexpr std::size_t kMaxNameSize = 511;
 constexpr VXBYTE kHostUnix = 2;
+/// The id of the extended header of UNIX writers.
+constexpr VXBYTE kUnixId = 'U';
 
 VXUINT16 readWord(VXStream* archive)
 {
@@ -38,6 +40,32 @@ bool hasBodyCrc(VXBytes bytes, VXUINT32 size)
 bool isSoundBody(VXBytes bytes, VXUINT32 size)
 {
     return size != 0 && size <= kMaxBodySize && size + kCrcSize <= bytes.size() && hasBodyCrc(bytes, size);
+}
+
+/// UNIX writers keep what a file is, beyond its data, in an extended header of their own: its id, a byte of flags,
+/// and records that each begin with a byte of their kind in the high three bits and their size in the low five; the
+/// size that those cannot hold follows in two bytes. A hard link's record holds the path of the entry that has its
+/// data, a symbolic link's the target.
+void applyUnixRecord(ArjHeader& header, ByteReader extended)
+{
+    constexpr VXBYTE kNoFlags = 0;
+    constexpr unsigned kKindShift = 5;
+    constexpr VXBYTE kSizeMask = (1 << kKindShift) - 1;
+    constexpr VXBYTE kHardLink = 1;
+    constexpr VXBYTE kSymbolicLink = 2;
+    extended.skip(sizeof kUnixId);
+    if (extended.atEnd() || extended.u8() != kNoFlags || extended.atEnd())
+        return;
+    const VXBYTE kindAndSize = extended.u8();
+    std::size_t size = kindAndSize & kSizeMask;
+    if (size == kSizeMask)
+        size = extended.u16le();
+    const VXBYTE kind = kindAndSize >> kKindShift;
+    if (kind != kHardLink && kind != kSymbolicLink)
+        return;
+    const VXBytes target = extended.bytes(size);
+    header.linkTarget.assign(target.begin(), target.end());
+    header.isHardLink = kind == kHardLink;
 }
 
 ArjHeader parseBody(ByteReader body)
@@ -101,10 +129,20 @@ std::optional<ArjHeader> ArjHeader::read(VXStream* archive)
     VX_RAISE_IF(size > kMaxBodySize, VX_E_ARJ_HEADER);
     vxReadExactly(archive, body.data(), size + kCrcSize, VX_E_ARJ_HEADER);
 
-    while (const VXUINT16 extendedSize = readWord(archive))
-        archive->seek(extendedSize + kCrcSize, VX_SEEK_DIR_CURRENT);
     ArjHeader header = parseBody(ByteReader({body.data(), size}, VX_E_ARJ_HEADER));
     header.isDamaged = !hasBodyCrc(body, size);
+    std::vector<VXBYTE> extended;
+    while (const VXUINT16 extendedSize = readWord(archive)) {
+        extended.resize(extendedSize + kCrcSize);
+        vxReadExactly(archive, extended.data(), size32(extended), VX_E_ARJ_HEADER);
+        // Only what is used is checked.
+        if (extended.front() != kUnixId)
+            continue;
+        if (hasBodyCrc(extended, extendedSize))
+            applyUnixRecord(header, ByteReader({extended.data(), extendedSize}, VX_E_ARJ_HEADER));
+        else
+            header.isDamaged = true;
+    }
     return header;
 }
 

@@ -37,6 +37,7 @@ struct ArjHeader {
     ArjHeader readContinuation(VXStream* archive) const;
 
     bool has(Flag flag) const { return (flags & flag) != 0; }
+    bool isLink() const { return !linkTarget.empty(); }
 
     bool madeOnUnix = false;
     /// The header's CRC does not match: any of its values, the sizes included, may be wrong.
@@ -52,4 +53,7 @@ struct ArjHeader {
     /// Of an entry, the last chapter that holds it; of an archive, the chapter that it has come to. 0 without chapters.
     VXBYTE lastChapter = 0;
     std::string name;
+    /// Of an entry that UNIX writers record as a link: what it links to, in the archive for a hard link.
+    std::string linkTarget;
+    bool isHardLink = false;
 };

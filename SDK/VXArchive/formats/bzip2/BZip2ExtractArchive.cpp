@@ -1,5 +1,6 @@
 #include "formats/bzip2/BZip2ExtractArchive.h"
 
+#include "engine/ArchiveProgress.h"
 #include "formats/bzip2/BZip2ArchiveItem.h"
 
 #include <Arcavel/VXCompressStream.h>
@@ -26,6 +27,22 @@ ExtractArchivePtr vxCreateBZip2Reader(VXSession*, VX_ARCHIVE_TYPE)
 VXStreamPtr vxOpenBZip2Content(VXSession* session, VXStream* file)
 {
     return vxCreateCompressStreamEx(session, file, false, VX_COMPRESS_METHOD_BZIP2, 0, 0);
+}
+
+VXUINT64 BZip2ExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveItem* item, VXStream* source,
+                                            VXStream* target)
+{
+    VX_RAISE_IF(!item || !source, VX_E_INVALID_PARAMETER, "pItem == __null");
+    const VXStreamPtr output = prepareExtractTarget(context, item, target, extractFlagsOf(source));
+    VXUINT64 read = 0;
+    VXUINT64 written = 0;
+    const VXUINT32 status = copyKeeping(context, source, output, {VX_E_COMPRESS_TRAILING_DATA}, read, written);
+    finishExtractTarget(output);
+    if (auto* update = vx_qi<VXArchiveItemUpdate>(item); update && !(item->getUsageMask() & VX_STAT_SIZE))
+        update->setSize(output ? written : read);
+    if (status != VX_S_OK)
+        vxReportTrailingData(ArchiveProgress(context, this), item, item->getPath());
+    return written;
 }
 
 VXUINT32 BZip2ExtractArchive::readItem(VXArchiveContext*, VXStream* archive, VXPtr<BaseArchiveItem>& item)

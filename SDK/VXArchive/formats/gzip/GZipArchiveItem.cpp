@@ -1,5 +1,6 @@
 #include "formats/gzip/GZipArchiveItem.h"
 
+#include "core/Crc32.h"
 #include "engine/single/SingleFileItem.h"
 
 #include <Arcavel/ByteReader.h>
@@ -7,6 +8,7 @@
 #include <Arcavel/VXItemOptions.h>
 #include <Arcavel/VXStream.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 constexpr VXUINT32 kFixedHeaderSize = 10;
 constexpr VXUINT32 kHeaderCrcSize = 2;
 constexpr size_t kMaxNameSize = 1024;
+constexpr VXUINT32 kSkipStep = 256;
 
 enum HeaderFlag : VXBYTE {
     FTEXT = 0x01,
@@ -23,26 +26,6 @@ enum HeaderFlag : VXBYTE {
     FCOMMENT = 0x10,
     FENCRYPTED = 0x20,
 };
-
-/// Reads a whole terminated text and keeps its first `limit` bytes. Nothing when the stream ends first.
-std::optional<std::string> readString(VXStream* stream, size_t limit)
-{
-    std::string text;
-    for (char byte = 0; stream->read(&byte, 1) == 1;) {
-        if (byte == '\0')
-            return text;
-        if (text.size() < limit)
-            text += byte;
-    }
-    return std::nullopt;
-}
-
-bool skip(VXStream* stream, VXUINT32 count)
-{
-    VXUINT64 skipped = 0;
-    vxStreamCopyTo(stream, nullptr, count, &skipped);
-    return skipped == count;
-}
 
 /// The size in the last trailer is that of the last member, modulo 4 GiB. Deflate adds at most 2 percent, so a size
 /// that is much smaller than the compressed data cannot be the whole.
@@ -56,6 +39,50 @@ bool isPlausibleSize(VXUINT64 size, VXUINT64 compressSize)
 
 } // namespace
 
+/// Reads a member's header field by field, and keeps the CRC-32 of every byte read for the header's own check.
+class GZipArchiveItem::HeaderReader {
+public:
+    explicit HeaderReader(VXStream* stream) : m_stream(stream) {}
+
+    bool read(VXBYTE* bytes, VXUINT32 count)
+    {
+        const VXUINT32 read = vxReadFully(m_stream, bytes, count);
+        m_crc = vxcrc32(bytes, read, m_crc);
+        return read == count;
+    }
+
+    bool skip(VXUINT32 count)
+    {
+        VXBYTE bytes[kSkipStep];
+        for (VXUINT32 step = 0; count > 0; count -= step) {
+            step = std::min<VXUINT32>(count, sizeof bytes);
+            if (!read(bytes, step))
+                return false;
+        }
+        return true;
+    }
+
+    /// Reads a whole terminated text and keeps its first `limit` bytes. Nothing when the stream ends first.
+    std::optional<std::string> text(size_t limit)
+    {
+        std::string text;
+        for (VXBYTE byte = 0; read(&byte, 1);) {
+            if (byte == '\0')
+                return text;
+            if (text.size() < limit)
+                text += static_cast<char>(byte);
+        }
+        return std::nullopt;
+    }
+
+    /// The low half of the CRC-32 of the bytes read so far, which is what a header stores.
+    VXUINT16 crc() const { return static_cast<VXUINT16>(~m_crc); }
+
+private:
+    VXStream* m_stream;
+    VXUINT32 m_crc = VX_CRC32_INITIAL;
+};
+
 GZipArchiveItem::GZipArchiveItem() : m_usageMask(BaseArchiveItem::getUsageMask())
 {
     m_flags |= VX_ITEM_FLAG_COMPRESS;
@@ -63,9 +90,10 @@ GZipArchiveItem::GZipArchiveItem() : m_usageMask(BaseArchiveItem::getUsageMask()
 
 VXUINT32 GZipArchiveItem::readHeader(VXStream* stream)
 {
+    HeaderReader reader(stream);
     VXBYTE fixed[kFixedHeaderSize];
     ByteReader header(fixed);
-    if (vxReadFully(stream, fixed, sizeof fixed) != sizeof fixed || header.u16le() != kMagic)
+    if (!reader.read(fixed, sizeof fixed) || header.u16le() != kMagic)
         return VX_E_GZIP_HEADER;
     if (header.u8() != VX_COMPRESS_METHOD_DEFLATE)
         return VX_E_GZIP_UNSUPPORTED_METHOD;
@@ -74,7 +102,7 @@ VXUINT32 GZipArchiveItem::readHeader(VXStream* stream)
     setFlags((flags & FTEXT ? VX_ITEM_FLAG_TEXT : 0) | (flags & FENCRYPTED ? VX_ITEM_FLAG_ENCRYPT : 0), 0);
     if (const auto time = static_cast<VXINT32>(header.u32le()); time > 0)
         m_date = static_cast<VXUINT64>(time);
-    if (!readOptionalFields(stream, flags))
+    if (!readOptionalFields(reader, flags))
         return VX_E_GZIP_HEADER;
 
     setStreamPosition(stream->tell(), stream->getSegment(), VX_ITEM_POSITION_DATA);
@@ -82,20 +110,26 @@ VXUINT32 GZipArchiveItem::readHeader(VXStream* stream)
     return VX_S_OK;
 }
 
-bool GZipArchiveItem::readOptionalFields(VXStream* stream, VXBYTE flags)
+bool GZipArchiveItem::readOptionalFields(HeaderReader& reader, VXBYTE flags)
 {
     if (flags & FEXTRA) {
         VXBYTE size[2];
-        if (vxReadFully(stream, size, sizeof size) != sizeof size || !skip(stream, ByteReader(size).u16le()))
+        if (!reader.read(size, sizeof size) || !reader.skip(ByteReader(size).u16le()))
             return false;
     }
     if (flags & FNAME) {
-        const auto name = readString(stream, kMaxNameSize);
+        const auto name = reader.text(kMaxNameSize);
         if (!name)
             return false;
         m_name = vxTrimStoredName(VXString(*name));
     }
-    return (!(flags & FCOMMENT) || readString(stream, 0)) && (!(flags & FHCRC) || skip(stream, kHeaderCrcSize));
+    if ((flags & FCOMMENT) && !reader.text(0))
+        return false;
+    if (!(flags & FHCRC))
+        return true;
+    const VXUINT16 computed = reader.crc();
+    VXBYTE stored[kHeaderCrcSize];
+    return reader.read(stored, sizeof stored) && ByteReader(stored).u16le() == computed;
 }
 
 void GZipArchiveItem::describeFromFile(VXStream* stream)

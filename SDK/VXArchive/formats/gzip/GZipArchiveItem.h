@@ -12,8 +12,8 @@ public:
 
     GZipArchiveItem();
 
-    /// Reads a member's header and leaves `stream` at the compressed data. Returns `VX_S_OK`, `VX_E_GZIP_HEADER` or
-    /// `VX_E_GZIP_UNSUPPORTED_METHOD`.
+    /// Reads a member's header and leaves `stream` at the compressed data. Returns `VX_S_OK`, `VX_E_GZIP_HEADER` (also
+    /// for a header that fails its own CRC) or `VX_E_GZIP_UNSUPPORTED_METHOD`.
     VXUINT32 readHeader(VXStream* stream);
     /// After `readHeader`: takes what the header does not tell from the file behind `stream`, and size and checksum
     /// from the trailer at its end when that looks like this member's.
@@ -31,7 +31,9 @@ public:
     void setOptions(VXItemOptions* options) override;
 
 private:
-    bool readOptionalFields(VXStream* stream, VXBYTE flags);
+    class HeaderReader;
+
+    bool readOptionalFields(HeaderReader& reader, VXBYTE flags);
     void readTrailer(VXStream* stream, VXUINT64 fileSize);
 
     VXUINT32 m_crc = 0;

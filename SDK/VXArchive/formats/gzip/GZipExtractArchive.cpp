@@ -14,19 +14,18 @@ VXUINT64 GZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveI
 {
     VX_RAISE_IF(!item || !source, VX_E_INVALID_PARAMETER, "pItem == __null");
     const VXStreamPtr output = prepareExtractTarget(context, item, target, extractFlagsOf(source));
+    VXUINT64 read = 0;
     VXUINT64 written = 0;
-    VXUINT32 status = VX_S_OK;
-    try {
-        source->copyTo(output, VX_COPY_ALL, nullptr, &written);
-    } catch (const VXException& failure) {
-        // The data stay, and the listeners decide what to make of them. Without any, nobody would hear of it.
-        status = failure.getStatus();
-        if ((status != VX_E_ARCHIVE_CHECKSUM && status != VX_E_ARCHIVE_SIZE) || !context)
-            throw;
-        written = source->tell();
-    }
+    // The data stay, and the listeners decide what to make of them.
+    const VXUINT32 status =
+        copyKeeping(context, source, output, {VX_E_ARCHIVE_CHECKSUM, VX_E_ARCHIVE_SIZE, VX_E_COMPRESS_TRAILING_DATA},
+                    read, written);
     finishExtractTarget(output);
-    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, status);
+    const ArchiveProgress progress(context, this);
+    if (status == VX_E_COMPRESS_TRAILING_DATA)
+        vxReportTrailingData(progress, item, item->getPath());
+    else
+        progress.result(item, VX_PROGRESS_CHECKSUM, nullptr, status);
     return written;
 }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -18,6 +19,17 @@ constexpr VXUINT32 kWindowSize = 2 * VX_COMPRESS_BUFFER_SIZE;
 /// Large enough that the thread and the reader seldom wait for each other, small enough to stay in the caches.
 constexpr VXUINT32 kChunkSize = 4 * VX_COMPRESS_BUFFER_SIZE;
 constexpr VXUINT32 kRandomAccess = VX_STREAM_SEEK | VX_STREAM_REWIND;
+
+/// Zeros fill up a record or a block of the medium. Reads to the end, or to the first byte that is not zero.
+bool isZeroToTheEnd(VXStream* stream)
+{
+    VXBYTE bytes[VX_COMPRESS_BUFFER_SIZE];
+    while (const VXUINT32 count = stream->read(bytes, sizeof bytes)) {
+        if (std::ranges::any_of(std::span(bytes, count), [](VXBYTE byte) { return byte != 0; }))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -105,6 +117,7 @@ VXUINT32 GZipMemberStream::readInPlace(void* buffer, VXUINT32 size)
     }
     VX_RAISE_IF(m_state == State::wrongSize, VX_E_ARCHIVE_SIZE);
     VX_RAISE_IF(m_state == State::damaged, VX_E_ARCHIVE_CHECKSUM);
+    VX_RAISE_IF(m_state == State::followedByJunk, VX_E_COMPRESS_TRAILING_DATA);
     return 0;
 }
 
@@ -124,12 +137,17 @@ GZipMemberStream::State GZipMemberStream::nextMember(VXUINT64& compressBytes)
         return State::wrongSize;
     if (!crcMatches || !sizeMatches)
         return State::damaged;
-    if (!mayGoOn || trailer.u16le() != GZipArchiveItem::kMagic)
+    const VXINT64 after = static_cast<VXINT64>(trailer.remaining());
+    if (after == 0)
         return State::ended;
+    if (!mayGoOn || trailer.u16le() != GZipArchiveItem::kMagic) {
+        m_window->seek(-after, VX_SEEK_DIR_CURRENT);
+        return isZeroToTheEnd(m_window) ? State::ended : State::followedByJunk;
+    }
 
-    m_window->seek(-VXINT64{sizeof GZipArchiveItem::kMagic}, VX_SEEK_DIR_CURRENT);
+    m_window->seek(-after, VX_SEEK_DIR_CURRENT);
     if (vxMake<GZipArchiveItem>()->readHeader(m_window) != VX_S_OK)
-        return State::damaged;
+        return State::followedByJunk;
     m_inflater->reset(m_window, kNoLevel, 0);
     m_crc = VX_CRC32_INITIAL;
     m_memberSize = 0;

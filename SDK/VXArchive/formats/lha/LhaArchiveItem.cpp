@@ -5,8 +5,6 @@
 LhaArchiveItem::LhaArchiveItem(LhaHeader header) : m_header(std::move(header))
 {
     m_name = VXString(m_header.name);
-    if (!m_header.madeOnUnix)
-        m_name.findAndReplace(L'\\', L'/');
     const bool isFolder = !m_header.isLink() && (m_header.isFolder() || (m_header.dosAttributes & VX_ATTR_DIRECTORY) ||
                                                  S_ISDIR(m_header.mode));
     setKindAndAttributes(isFolder, vxAttributesOfMode(m_header.mode) | m_header.dosAttributes);

@@ -41,8 +41,9 @@ bool LhaExtractArchive::readDirectory(VXArchiveContext* context)
         next = volume->tell() + item->getCompressSize();
         const bool isNameless = vxView(item->getName()).empty();
         // A damaged header fails as its entry, which needs a name; its sizes may be wrong as well, so where the next
-        // header begins is not known.
-        if (item->getHeader().isDamaged) {
+        // header begins is not known. Data may run on into a further volume, but never past the end of the last.
+        const bool runsPastTheEnd = next > end && !(volumes && volumes->openIfPresent(1));
+        if (item->getHeader().isDamaged || runsPastTheEnd) {
             VX_RAISE_IF(isNameless, VX_E_LZH_HEADER, "header CRC");
             refuseDamagedItem(context, item);
             break;

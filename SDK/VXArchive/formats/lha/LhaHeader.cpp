@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -18,6 +21,9 @@ constexpr std::size_t kMethodSize = 5;
 constexpr std::size_t kUnixAreaSize = 12;
 constexpr std::size_t kMaxNameSize = 0x10000;
 constexpr VXBYTE kSystemUnix = 'U';
+constexpr VXBYTE kSystemAmiga = 'A';
+constexpr VXBYTE kSystemOs9 = '9';
+constexpr VXBYTE kSystemOs9For68k = 'K';
 constexpr char kFolderSeparator = '\xFF';
 
 enum Extension : VXBYTE {
@@ -53,6 +59,34 @@ bool readUpTo(VXStream* archive, std::vector<VXBYTE>& bytes, std::size_t size)
     return vxReadFully(archive, bytes.data() + known, missing) == missing;
 }
 
+/// Writers differ in whether a folder ends in a separator, and in which order they give folder and name.
+std::string joinedPath(std::string_view folder, std::string_view name)
+{
+    if (folder.empty() || name.empty())
+        return std::string(folder.empty() ? name : folder);
+    while (folder.ends_with('/'))
+        folder.remove_suffix(1);
+    name.remove_prefix(std::min(name.find_first_not_of('/'), name.size()));
+    return std::string(folder) + '/' + std::string(name);
+}
+
+/// OS-9 keeps read, write and execute bits for the owner and for everyone else, and a bit of its own for folders.
+VXUINT16 modeOfOs9Attributes(VXUINT16 attributes)
+{
+    constexpr struct {
+        VXUINT16 attribute;
+        VXUINT16 mode;
+    } kBits[] = {
+        {0x01, S_IRUSR},           {0x02, S_IWUSR},           {0x04, S_IXUSR},
+        {0x08, S_IRGRP | S_IROTH}, {0x10, S_IWGRP | S_IWOTH}, {0x20, S_IXGRP | S_IXOTH},
+    };
+    constexpr VXUINT16 kFolder = 0x80;
+    VXUINT16 mode = attributes & kFolder ? S_IFDIR : S_IFREG;
+    for (const auto& [attribute, bits] : kBits)
+        mode |= attributes & attribute ? bits : 0;
+    return mode;
+}
+
 void applyUnixArea(LhaHeader& header, ByteReader area)
 {
     constexpr std::size_t kIdAndVersionSize = 2;
@@ -74,11 +108,11 @@ VXUINT16 applyExtension(LhaHeader& header, ByteReader extension)
     const auto is = [&](Extension wanted, std::size_t size) { return type == wanted && data.remaining() == size; };
 
     if (type == kFileName) {
-        header.name += (header.name.empty() ? "" : "/") + textOf(data.rest());
+        header.name = joinedPath(header.name, textOf(data.rest()));
     } else if (type == kFolderName) {
         std::string folder = textOf(data.rest());
         std::ranges::replace(folder, kFolderSeparator, '/');
-        header.name.insert(0, folder);
+        header.name = joinedPath(folder, header.name);
     } else if (is(kDosAttributes, sizeof(VXUINT16))) {
         header.dosAttributes = data.u16le();
     } else if (is(kWindowsTimes, 3 * sizeof(VXUINT64))) {
@@ -99,39 +133,69 @@ VXUINT16 applyExtension(LhaHeader& header, ByteReader extension)
     return extension.u16le();
 }
 
+/// Whether the extended header holds the CRC-16 of the whole header; some writers put a further byte after it.
+bool isHeaderCrc(ByteReader extension)
+{
+    constexpr VXUINT16 kHeaderCrcSize = 1 + 2 * sizeof(VXUINT16);
+    return extension.remaining() >= kHeaderCrcSize && extension.u8() == kHeaderCrc;
+}
+
+/// The CRC-16 at `crcOffset`, if not 0, is that of all of `bytes`, taken with the CRC as zeros.
+bool hasRightCrc(std::vector<VXBYTE>& bytes, std::size_t crcOffset)
+{
+    if (crcOffset == 0)
+        return true;
+    // Stored with its low byte first; the hash gives the high byte first.
+    const std::array<VXBYTE, sizeof(VXUINT16)> stored = {bytes[crcOffset + 1], bytes[crcOffset]};
+    std::fill_n(&bytes[crcOffset], stored.size(), 0);
+    Crc16Hash crc;
+    crc.calculate(bytes.data(), static_cast<VXUINT32>(bytes.size()));
+    VXBuffer computed;
+    crc.getHashValue(computed);
+    return std::ranges::equal(computed, stored);
+}
+
 void parseNameAndCrc(LhaHeader& header, ByteReader& fields)
 {
     header.name = textOf(fields.bytes(fields.u8()));
     header.crc = fields.u16le();
 }
 
+/// The extended area begins with the id of the system that made the entry.
 void parseLevel0(LhaHeader& header, ByteReader fields)
 {
     parseNameAndCrc(header, fields);
-    header.madeOnUnix = !fields.atEnd();
+    header.system = fields.atEnd() ? 0 : ByteReader(fields).u8();
     applyUnixArea(header, fields);
 }
 
-/// The extended headers follow in the stream, and are counted in the compressed size.
-bool parseLevel1(LhaHeader& header, ByteReader fields, VXStream* archive)
+/// The extended headers follow in the stream, where they are read onto the end of `bytes`, and are counted in the
+/// compressed size. One of them may hold the CRC-16 of the whole header, as at level 2.
+bool parseLevel1(LhaHeader& header, std::vector<VXBYTE>& bytes, VXStream* archive)
 {
+    ByteReader fields(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER);
     parseNameAndCrc(header, fields);
-    header.madeOnUnix = fields.u8() == kSystemUnix;
+    header.system = fields.u8();
     VX_RAISE_IF(fields.remaining() < kSizeFieldSize, VX_E_LZH_HEADER);
     const ByteReader area = fields.sub(fields.remaining() - kSizeFieldSize);
-    if (header.madeOnUnix)
+    if (header.system == kSystemUnix)
         applyUnixArea(header, area);
 
-    VXUINT64 extensionsSize = 0;
+    std::size_t crcOffset = 0;
+    const std::size_t extensionsStart = bytes.size();
     for (VXUINT16 size = fields.u16le(); size != 0;) {
-        std::vector<VXBYTE> extension;
-        if (!readUpTo(archive, extension, size))
+        const std::size_t start = bytes.size();
+        if (!readUpTo(archive, bytes, start + size))
             return false;
-        extensionsSize += size;
-        size = applyExtension(header, ByteReader(extension, VX_E_LZH_HEADER));
+        const ByteReader extension(VXBytes(bytes).subspan(start), VX_E_LZH_HEADER);
+        if (isHeaderCrc(extension))
+            crcOffset = start + 1;
+        size = applyExtension(header, extension);
     }
+    const std::size_t extensionsSize = bytes.size() - extensionsStart;
     VX_RAISE_IF(extensionsSize > header.compressSize, VX_E_LZH_HEADER);
     header.compressSize -= extensionsSize;
+    header.isDamaged = header.isDamaged || !hasRightCrc(bytes, crcOffset);
     return true;
 }
 
@@ -144,33 +208,21 @@ bool hasRightSum(VXBytes header)
     return sum == header[1];
 }
 
-/// Padding may follow the extended headers. One of them may hold the CRC-16 of the whole header, taken with that
-/// CRC as zeros; some writers put a further byte after it.
-void parseLevel2(LhaHeader& header, VXMutableBytes bytes)
+/// Padding may follow the extended headers.
+void parseLevel2(LhaHeader& header, std::vector<VXBYTE>& bytes)
 {
-    constexpr VXUINT16 kHeaderCrcSize = 1 + 2 * sizeof(VXUINT16);
-    ByteReader fields(bytes.subspan(kCommonSize), VX_E_LZH_HEADER);
+    ByteReader fields(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER);
     header.crc = fields.u16le();
-    header.madeOnUnix = fields.u8() == kSystemUnix;
+    header.system = fields.u8();
     std::size_t crcOffset = 0;
     for (VXUINT16 size = fields.u16le(); size != 0;) {
         const std::size_t start = kCommonSize + fields.position();
         const ByteReader extension = fields.sub(size);
-        if (size >= kHeaderCrcSize && bytes[start] == kHeaderCrc)
+        if (isHeaderCrc(extension))
             crcOffset = start + 1;
         size = applyExtension(header, extension);
     }
-    if (crcOffset == 0)
-        return;
-
-    // Stored with its low byte first; the hash gives the high byte first.
-    const std::array<VXBYTE, sizeof(VXUINT16)> stored = {bytes[crcOffset + 1], bytes[crcOffset]};
-    std::fill_n(&bytes[crcOffset], stored.size(), 0);
-    Crc16Hash crc;
-    crc.calculate(bytes.data(), static_cast<VXUINT32>(bytes.size()));
-    VXBuffer computed;
-    crc.getHashValue(computed);
-    header.isDamaged = !std::ranges::equal(computed, stored);
+    header.isDamaged = !hasRightCrc(bytes, crcOffset);
 }
 
 void splitLink(LhaHeader& header)
@@ -212,14 +264,22 @@ LhaHeader::Outcome LhaHeader::read(VXStream* archive)
         parseLevel2(*this, bytes);
     } else {
         isDamaged = !hasRightSum(bytes);
-        const ByteReader fields(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER);
         if (level == 0)
-            parseLevel0(*this, fields);
-        else if (!parseLevel1(*this, fields, archive))
+            parseLevel0(*this, ByteReader(VXBytes(bytes).subspan(kCommonSize), VX_E_LZH_HEADER));
+        else if (!parseLevel1(*this, bytes, archive))
             return Outcome::cut;
     }
 
     VX_RAISE_IF(std::max(size, compressSize) > INT64_MAX - archive->tell(), VX_E_LZH_HEADER);
+    // Other systems separate folders with a backslash, which is a character of a name on UNIX.
+    if (system != kSystemUnix)
+        std::ranges::replace(name, '\\', '/');
+    // There the permission header holds the system's own attributes.
+    if ((system == kSystemOs9 || system == kSystemOs9For68k) && mode != 0)
+        mode = modeOfOs9Attributes(mode);
+    // Where MS-DOS keeps its attributes, the Amiga keeps protection bits, which would read as a hidden file.
+    if (system == kSystemAmiga)
+        dosAttributes = 0;
     splitLink(*this);
     return Outcome::entry;
 }

@@ -28,7 +28,8 @@ struct LhaHeader {
     VXUINT64 compressSize = 0;
     VXUINT64 size = 0;
     VXUINT16 crc = 0;
-    bool madeOnUnix = false;
+    /// The id of the system that made the entry; 0 for none.
+    VXBYTE system = 0;
     /// The header's CRC or sum does not match: any of its values, the sizes included, may be wrong.
     bool isDamaged = false;
     VXUINT16 dosAttributes = 0;

@@ -1,9 +1,15 @@
 #include "formats/sevenzip/SevenZipExtractArchive.h"
 
 #include "engine/ArchiveProgress.h"
+#include "engine/single/SingleFileItem.h"
 #include "formats/sevenzip/SevenZipArchiveItem.h"
 #include "formats/sevenzip/SevenZipPasswords.h"
 #include "streams/ByteSpans.h"
+
+#include <Arcavel/VXFileName.h>
+#include <Arcavel/VXStat.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -137,12 +143,25 @@ bool SevenZipExtractArchive::readDirectory(VXArchiveContext* context)
 
     const VXUINT32 count = m_handler->entryCount();
     for (VXUINT32 index = 0; index < count; ++index) {
-        const std::optional<SevenZipEntry> entry = m_handler->getEntry(index);
-        const bool isBootImage = entry && index == count - 1 && entry->path.startsWith(L"[BOOT]\\");
-        if (entry && !isBootImage && !entry->isAnti)
-            fileEntry(context, index, vxMake<SevenZipArchiveItem>(*entry), VX_INSERT_MAKE_UNIQUE);
+        SevenZipEntry entry = m_handler->getEntry(index);
+        // Data stored from standard input have no name.
+        if (entry.path.isEmpty())
+            entry.path = nameOfNameless();
+        const bool isBootImage = index == count - 1 && entry.path.startsWith(L"[BOOT]\\");
+        if (!isBootImage && !entry.isAnti)
+            fileEntry(context, index, vxMake<SevenZipArchiveItem>(entry), VX_INSERT_MAKE_UNIQUE);
     }
     return true;
+}
+
+/// The archive's name without its extension, the one that a single stream of data is known by.
+VXString SevenZipExtractArchive::nameOfNameless()
+{
+    const VXString archive = vxStatOfArchiveFile(getSourceStream()).getName();
+    if (archive.isEmpty())
+        return vxDeriveItemName(nullptr, {});
+    const std::wstring_view name = vxFileNameFindName(archive.c_str());
+    return vxDeriveItemName(archive.c_str(), {name.substr(std::min(name.rfind(L'.'), name.size()))});
 }
 
 bool SevenZipExtractArchive::open(VXArchiveContext* context)

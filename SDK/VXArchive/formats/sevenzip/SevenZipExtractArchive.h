@@ -20,6 +20,7 @@ private:
     VXUINT32 extractAll(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags) override;
 
     bool open(VXArchiveContext* context);
+    VXString nameOfNameless();
 
     const VX_ARCHIVE_TYPE m_type;
     const SevenZipLibrary m_library;

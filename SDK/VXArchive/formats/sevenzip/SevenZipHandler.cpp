@@ -120,16 +120,12 @@ VXUINT32 SevenZipHandler::entryCount() const
     return count;
 }
 
-std::optional<SevenZipEntry> SevenZipHandler::getEntry(VXUINT32 index) const
+SevenZipEntry SevenZipHandler::getEntry(VXUINT32 index) const
 {
     const Properties properties{m_library, *m_archive, index};
-    std::optional<VXString> path = properties.text(Property::path);
-    if (!path)
-        return std::nullopt;
-
     const std::optional<VXUINT32> crc = properties.word(Property::crc);
     return SevenZipEntry{
-        .path = std::move(*path),
+        .path = properties.text(Property::path).value_or(VXString()),
         .isFolder = properties.flag(Property::isFolder),
         .isEncrypted = properties.flag(Property::encrypted),
         .isAnti = properties.flag(Property::isAnti),

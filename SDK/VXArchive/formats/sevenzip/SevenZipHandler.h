@@ -17,8 +17,8 @@ public:
     sevenzip::Status open(VX_ARCHIVE_TYPE type, SevenZipCallbacks& callbacks);
 
     VXUINT32 entryCount() const;
-    /// Nothing for an entry without a path.
-    std::optional<SevenZipEntry> getEntry(VXUINT32 index) const;
+    /// An entry stored without a path has an empty one.
+    SevenZipEntry getEntry(VXUINT32 index) const;
 
     /// Extracts one entry, or all in their order. A failure that is not that of one entry raises `VX_E_7Z_ERROR`.
     void extract(std::optional<VXUINT32> index, SevenZipCallbacks& callbacks);

@@ -12,8 +12,7 @@
 namespace {
 
 constexpr VXUINT64 kMaxExtensionSize = 16 << 20;
-/// Two zero blocks end an archive, but another may have been appended to it.
-constexpr unsigned kEndBlocks = 2;
+/// Two zero blocks end an archive, but another may have been appended to it; this many in a row end it for good.
 constexpr unsigned kMaxZeroBlocks = 4;
 
 /// Whether pax records describe the entry after them, or every entry after them until others say otherwise.
@@ -131,17 +130,18 @@ void readBlock(VXStream* stream, TarBlock& block)
     VX_RAISE_IF(len != TAR_BLOCK_SIZE, VX_E_TAR_HEADER);
 }
 
-/// False at the end of the archive.
+/// False at the end of the archive. After zero blocks, only a whole and sound header goes on: some writers end an
+/// archive with one zero block and a block of anything else, and archives written one after another keep their
+/// headers sound.
 bool readFirstBlock(VXStream* stream, TarBlock& block)
 {
     for (unsigned zeroBlocks = 0; zeroBlocks < kMaxZeroBlocks; ++zeroBlocks) {
         const VXUINT32 len = vxReadFully(stream, block.bytes().data(), TAR_BLOCK_SIZE);
-        const bool afterEnd = zeroBlocks >= kEndBlocks;
-        if (len == 0 || (len < TAR_BLOCK_SIZE && afterEnd))
+        if (len == 0 || (len < TAR_BLOCK_SIZE && zeroBlocks > 0))
             return false;
         VX_RAISE_IF(len != TAR_BLOCK_SIZE, VX_E_TAR_HEADER);
         if (!block.isZero())
-            return !afterEnd || block.hasValidCheckSum();
+            return zeroBlocks == 0 || block.hasValidCheckSum();
     }
     return false;
 }

@@ -85,10 +85,20 @@ VXUINT64 sizeOf(VXStream* archive)
 }
 
 /// A decompressor or a message checks its data only when it reaches their end, which lies beyond that of the tar.
-void verifyContainer(VXStream* archive, bool inMessage)
+/// Bytes after the compressed data that begin no further stream are told to `progress`, naming the archive.
+void verifyContainer(VXStream* archive, bool inMessage, const ArchiveProgress& progress)
 {
-    if (inMessage || vx_qi<VXCompressStream>(archive))
+    if (!inMessage && !vx_qi<VXCompressStream>(archive))
+        return;
+    try {
         archive->copyTo(nullptr);
+    } catch (const VXException& failure) {
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+            throw;
+        VXStat file(nullptr, VX_STAT_NAME);
+        archive->getStat(&file);
+        vxReportTrailingData(progress, nullptr, file.getName());
+    }
 }
 
 void requireExtractable(VXArchiveItem* item)
@@ -148,7 +158,7 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
             break;
         }
     }
-    verifyContainer(archive, m_inMessage);
+    verifyContainer(archive, m_inMessage, progress);
 
     establishLink(linkCount);
     m_fileCount = itemCount(VX_ITEM_FLAG_NON_FOLDER, true);
@@ -253,7 +263,7 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     }
     // Loading has done this already.
     if (!loaded)
-        verifyContainer(archive, m_inMessage);
+        verifyContainer(archive, m_inMessage, progress);
     return walk.extractedCount();
 }
 

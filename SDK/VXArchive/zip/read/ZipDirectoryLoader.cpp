@@ -123,6 +123,9 @@ void ZipDirectoryLoader::readEntry()
     }
     const std::optional<VXArchiveItem*> placed = vxZipAddEntry(*m_reader.m_pRootFolder, *entry, m_progress, &m_filing);
     if (!placed) {
+        // Such an entry has its place before the others all the same: its header is no part of a stub.
+        if (vxZipNamesTheTop(*entry))
+            m_firstUnfiled = std::min(m_firstUnfiled, positionOf(entry));
         ++m_refusedCount;
         return;
     }
@@ -204,8 +207,8 @@ void ZipDirectoryLoader::finish(VXDate date)
 
 VXUINT64 ZipDirectoryLoader::stubSize() const
 {
-    auto [segment, size] =
-        m_entries.empty() ? std::pair(0U, m_end.getDirectoryOffset()) : positionOf(m_entries.front());
+    auto [segment, size] = std::min(
+        m_entries.empty() ? std::pair(0U, m_end.getDirectoryOffset()) : positionOf(m_entries.front()), m_firstUnfiled);
     if (segment == 0)
         return size > ZIP_SIG_SIZE ? size : 0; // A set's marker is no stub.
     for (VXUINT32 earlier = 0; earlier < std::min(segment, m_end.getSegment()); ++earlier)

@@ -4,6 +4,9 @@
 #include "model/ArchiveFolder.h"
 #include "zip/read/ZipExtractArchive.h"
 
+#include <limits>
+#include <utility>
+
 /// Fills a reader, whose end records are loaded, from its central directory. It is used once.
 class ZipDirectoryLoader {
 public:
@@ -43,5 +46,8 @@ private:
     VXHashPtr m_signedHash;
     std::vector<ZipArchiveItemPtr> m_entries; ///< Those that are in the tree.
     VXUINT64 m_refusedCount = 0;
+    /// Where the first entry lies that stands for the top of the tree, and so is not in it.
+    std::pair<VXUINT32, VXUINT64> m_firstUnfiled{std::numeric_limits<VXUINT32>::max(),
+                                                 std::numeric_limits<VXUINT64>::max()};
     ArchiveFolder::FilingHint m_filing;
 };

@@ -2,7 +2,8 @@
 
 // The two ways in which an entry that was read from a header gets its place in the item tree. Both return the item
 // that stands for it there, or null when no free name could be found. An entry that lies too deep for the tree is
-// refused alone, as `vxFileItem` does, and nothing is returned.
+// refused alone, as `vxFileItem` does, and nothing is returned. Nor is anything for an entry without data that names
+// only the top of the tree, as "./" does: it stands for the destination itself, and nothing is said of it.
 
 #include "model/ArchiveFolder.h"
 
@@ -11,6 +12,9 @@
 class ArchiveProgress;
 class VXArchiveItem;
 class ZipArchiveItem;
+
+/// Whether the entry has no data and names nothing but the top of the tree, as "./" does.
+bool vxZipNamesTheTop(const ZipArchiveItem& entry);
 
 /// An entry whose name is empty or taken gets another, and the listeners are told. A loader that adds one entry after
 /// the other passes the same `hint` each time.

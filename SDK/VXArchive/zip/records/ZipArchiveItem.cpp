@@ -152,7 +152,10 @@ VXUINT32 ZipArchiveItem::getUsageMask() const
 VXUINT32 ZipArchiveItem::getAttributes() const
 {
     constexpr VXUINT32 kBesideCheckValue = 0xFF;
-    const VXUINT32 raw = getRawAttributes();
+    VXUINT32 raw = getRawAttributes();
+    // Only the MS-DOS family has volume labels: from any other system the bit means nothing.
+    if (vxZipHostOf(m_versionCreatedBy) != ZIP_HOST_DOS)
+        raw &= ~VX_ATTR_VOLUME_LABEL;
     if (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)
         return raw & kBesideCheckValue;
     if (vxModeOfAttributes(raw) != 0)

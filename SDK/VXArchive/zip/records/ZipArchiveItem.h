@@ -266,6 +266,7 @@ private:
     VXUINT32 storedCheckSum() const;
 
     bool agreesWith(const ZipArchiveItem& local) const;
+    void noteStoredName(VXBytes name);
     void readCommonFields(ByteReader& header);
     void loadAttributes(VXUINT32 attributes, bool namedAsFolder);
     void loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage);
@@ -312,6 +313,7 @@ private:
     VXUINT32 m_centralSegment = 0;
     VXUINT32 m_checkSum = 0;
     VXUINT32 m_dosDateTime = 0;
+    VXUINT32 m_storedNameCheck = 0; ///< CRC-32 of the name's bytes in the header; set only when `m_hasStoredNameCheck`.
     VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
     VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
     VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
@@ -320,5 +322,6 @@ private:
     VXBYTE m_altStreamType = VX_ALT_STREAM_NONE; ///< A `VX_ALT_STREAM_TYPE`.
     bool m_localZip64 : 1 = false;
     bool m_hasDateAsRead : 1 = false;
+    bool m_hasStoredNameCheck : 1 = false;
     bool m_hasFileDate : 1 = false; ///< The date came from a file's status, so even 1970-01-01 is meant.
 };

@@ -74,19 +74,6 @@ bool endsInSlash(VXBytes name)
     return !name.empty() && name.back() == '/';
 }
 
-/// What the tree leaves an entry as its name.
-std::wstring_view lastComponent(std::wstring_view path)
-{
-    const std::size_t separator = path.find_last_of(L'/');
-    return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
-}
-
-bool isAscii(std::wstring_view text)
-{
-    constexpr wchar_t kFirstNonAscii = 0x80;
-    return std::ranges::all_of(text, [](wchar_t c) { return c < kFirstNonAscii; });
-}
-
 } // namespace
 
 void ZipArchiveItem::readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 codePage)
@@ -102,6 +89,7 @@ void ZipArchiveItem::readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 
     const VXBytes name = fields.bytes().first(nameSize);
     const VXBytes extra = fields.bytes().last(extraSize);
     m_localZip64 = vxGetExtraFieldData(ZIP_EXTRA_ZIP64, extra).has_value();
+    noteStoredName(name);
     if (endsInSlash(name) && getSize() == 0 && m_checkSum == 0)
         setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
     loadData(name, extra, {}, codePage);
@@ -132,9 +120,16 @@ void ZipArchiveItem::readCentralHeader(VXStream* pStream, VXUINT32 flags, VXUINT
     const VXBytes name = fields.bytes(nameLen);
     const VXBytes extra = fields.bytes(extraLen);
     loadAttributes(attributes, endsInSlash(name));
+    noteStoredName(name);
     loadData(name, extra, fields.rest(), codePage);
     if (raw)
         *raw = std::move(header);
+}
+
+void ZipArchiveItem::noteStoredName(VXBytes name)
+{
+    m_storedNameCheck = vxZipCrc32(name);
+    m_hasStoredNameCheck = true;
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
@@ -248,31 +243,31 @@ void ZipArchiveItem::skipMatchingLocalHeader(VXStream* stream) const
 
 bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
 {
+    // A link target taken out of the data has left the entry's values as its central header gave them.
+    const StoredLink central = hasStoredLinkTarget() ? *m_seldom->storedLink
+                                                     : StoredLink{m_size, m_compressSize, storedCheckSum(),
+                                                                  m_compressMethodID, m_generalFlags};
     constexpr VXUINT16 kCriticalFlags = ZIP_FLAG_STRONG_ENCRYPTED | ZIP_FLAG_PATCH;
-    if ((local.m_generalFlags ^ m_generalFlags) & kCriticalFlags)
+    if ((local.m_generalFlags ^ central.generalFlags) & kCriticalFlags)
         return false;
     // A masked local header hides what only the directory tells.
-    if ((local.m_generalFlags | m_generalFlags) & ZIP_FLAG_ENCRYPT_CENTRAL)
+    if ((local.m_generalFlags | central.generalFlags) & ZIP_FLAG_ENCRYPT_CENTRAL)
         return true;
     const auto localAes = local.findExtraField(ZIP_EXTRA_WINZIP_AES);
     const auto aes = findExtraField(ZIP_EXTRA_WINZIP_AES);
-    if (local.m_compressMethodID != m_compressMethodID || localAes.has_value() != aes.has_value() ||
+    if (local.m_compressMethodID != central.compressMethodID || localAes.has_value() != aes.has_value() ||
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
-    // The tree may have renamed the entry, or made a stream of it. Names in other code pages than the local header's
-    // own cannot be told apart from different names.
-    const std::wstring_view name = lastComponent(local.getName() ? local.getName() : L"");
-    const bool nameComparable = !hasFlag(VX_ITEM_FLAG_RENAMED) && !hasGeneralFlags(ZIP_FLAG_ALT_STREAM) &&
-                                isAscii(name) && isAscii(vxView(getName()));
-    if (nameComparable && name != vxView(getName()))
+    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved.
+    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck)
         return false;
 
-    // Where a data descriptor follows the data, the local header may hold zeros; a link target may have been moved.
-    if (((local.m_generalFlags | m_generalFlags) & ZIP_FLAG_DATA_DESCRIPTOR) || hasStoredLinkTarget())
+    // Where a data descriptor follows the data, the local header may hold zeros.
+    if ((local.m_generalFlags | central.generalFlags) & ZIP_FLAG_DATA_DESCRIPTOR)
         return true;
-    return local.getCompressSize() == getCompressSize() && local.getSize() == getSize() &&
-           local.m_checkSum == storedCheckSum();
+    return local.getCompressSize() == central.compressSize && local.getSize() == central.size &&
+           local.m_checkSum == central.checkSum;
 }
 
 VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const

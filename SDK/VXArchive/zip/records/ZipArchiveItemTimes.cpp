@@ -7,6 +7,7 @@
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXCompressStream.h>
+#include <Arcavel/VXSHLink.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
@@ -38,8 +39,6 @@ constexpr VXBYTE kOwnerRecordVersion = 1;
 constexpr VXUINT16 kOwnerFields = VX_STAT_USER_ID | VX_STAT_GROUP_ID;
 constexpr VXUINT16 kUnixFields =
     VX_STAT_ACCESS_DATE | VX_STAT_MODIFY_DATE | kOwnerFields | VX_STAT_DEVICE | VX_STAT_LINK_NAME;
-
-constexpr VXUINT64 kMaxLinkTarget = 4096;
 
 bool isDevice(VXUINT32 mode)
 {
@@ -327,7 +326,7 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
 /// `archive` stands at the entry's data. The target is empty when the data are not one.
 VXString ZipArchiveItem::readLinkTarget(VXStream* archive) const
 {
-    if (isEncrypted() || getSize() > kMaxLinkTarget || getCompressSize() > 2 * kMaxLinkTarget)
+    if (isEncrypted() || getSize() > VX_MAX_LINK_TARGET_SIZE || getCompressSize() > 2 * VX_MAX_LINK_TARGET_SIZE)
         return {};
     VXStreamPtr data = vxCreateSubStream(archive, getCompressSize());
     if (getCompressMethodID() != VX_COMPRESS_METHOD_STORE)

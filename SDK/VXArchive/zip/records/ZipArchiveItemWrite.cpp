@@ -225,6 +225,7 @@ void ZipArchiveItem::writeCentralHeader(VXBuffer& target, const HeaderInfo& info
     out.u16le(overflows16(segment, flags) ? ZIP_OVERFLOW16 : segment);
     out.u16le(m_internalAttributes).u32le(getRawAttributes()).u32le(field32(m_streamOffset));
     out.bytes(info.m_nameData).bytes(centralZip64Record(flags)).bytes(info.m_extraData).bytes(info.m_commentData);
+    noteStoredName(info.m_nameData);
 
     setFlags(VX_ITEM_FLAG_UNCHANGED, VX_ITEM_FLAG_STATE_MASK);
     resetFlags();

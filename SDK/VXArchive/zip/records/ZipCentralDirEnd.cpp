@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -95,16 +96,27 @@ bool ZipCentralDirEnd::find(VXStream* pStream, VXUINT64* offset, VXUINT32* remai
     if (!vxZipReadInto(window, pStream, windowSize))
         return false;
 
-    for (VXUINT32 tail = ZIP_SIG_SIZE; tail <= windowSize; ++tail) {
-        if (!ByteReader(window.bytes().last(tail)).startsWith(ZIP_CENTRAL_END_SIG))
+    // The comment may hold the signature too, so the record is the one whose comment ends the file. Failing that,
+    // where something follows the comment, it is the last one that there is room for.
+    constexpr VXUINT32 kCommentSizeOffset = ZIP_CENTRAL_END_SIZE - sizeof(VXUINT16);
+    std::optional<VXUINT32> found;
+    for (VXUINT32 tail = ZIP_CENTRAL_END_SIZE; tail <= windowSize; ++tail) {
+        const VXBytes record = window.bytes().last(tail);
+        if (!ByteReader(record).startsWith(ZIP_CENTRAL_END_SIG))
             continue;
-        if (offset)
-            *offset = end - tail;
-        if (remaining)
-            *remaining = tail;
-        return true;
+        const bool endsTheFile = ZIP_CENTRAL_END_SIZE + ByteReader(record.subspan(kCommentSizeOffset)).u16le() == tail;
+        if (!found || endsTheFile)
+            found = tail;
+        if (endsTheFile)
+            break;
     }
-    return false;
+    if (!found)
+        return false;
+    if (offset)
+        *offset = end - *found;
+    if (remaining)
+        *remaining = *found;
+    return true;
 }
 
 bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)

@@ -1,5 +1,6 @@
 #include "zip/write/CheckedItemStream.h"
 
+#include "engine/DataCheckListener.h"
 #include "streams/ExtractArchiveItemStream.h"
 #include "streams/HashStream.h"
 #include "streams/TempBufferStream.h"
@@ -9,32 +10,6 @@
 namespace {
 
 constexpr VXUINT32 kExpandedInMemory = 0x100000;
-
-/// Keeps the first check that failed.
-class CheckListener final : public VXProgressListener {
-public:
-    VXUINT32 status() const { return m_status; }
-
-    VXUINT32 onProgressBegin(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXCSTR, VXUINT64) override
-    {
-        return VX_S_OK;
-    }
-
-    VXUINT32 onProgress(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXCSTR, VXUINT64, VXUINT64) override
-    {
-        return VX_S_OK;
-    }
-
-    VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT32 result) override
-    {
-        if (m_status == VX_S_OK && (kind == VX_PROGRESS_CHECKSUM || kind == VX_PROGRESS_DECRYPT_HASH))
-            m_status = result;
-        return VX_S_OK;
-    }
-
-private:
-    VXUINT32 m_status = VX_S_OK;
-};
 
 /// Passes on writes only: a reader flushes and closes its target, which would end a compressor's data.
 class WriteThrough final : public FilteredStream {
@@ -125,7 +100,7 @@ VXUINT32 CheckedItemStream::copyEntry(VXStream& data, VXStream* target) const
 /// The checks go to a context of their own, as the operation's listeners would take them for an extraction.
 VXUINT32 CheckedItemStream::copyForeignItem(VXStream& data, VXStream* target) const
 {
-    const auto checks = vxMake<CheckListener>();
+    const auto checks = vxMake<DataCheckListener>();
     const auto context = vxCreateArchiveContext(m_archive.getSession());
     context->addProgressListener(checks);
     if (m_context) {

@@ -60,6 +60,9 @@ void ZipEntryCopier::readLocalExtra()
     } else if (const auto archive =
                    m_data.sourceArchive->extractStream(m_data.context, nullptr, VX_EXTRACT_STREAM_RAW)) {
         m_source.readLocalExtraData(archive, m_localExtra);
+        // The name and comment of such a record are written in UTF-8 in both headers now, where it would be stale.
+        vxDelExtraField(m_localExtra, ZIP_EXTRA_UNICODE_PATH);
+        vxDelExtraField(m_localExtra, ZIP_EXTRA_UNICODE_COMMENT);
     }
 }
 

@@ -1,0 +1,268 @@
+"""Entries that other tools write in ways of their own, mostly in ZIP: links, names, attributes, data without a file."""
+
+import os
+import stat
+import struct
+import tarfile
+import zipfile
+import zlib
+
+import pytest
+from conftest import FAILURE
+from handmade import lha_entry
+
+LONG_TARGET = "../../../../" + "a" * 90 + "/f"
+
+
+def link_entry(name, target, method):
+    entry = zipfile.ZipInfo(name)
+    entry.create_system = 3
+    entry.external_attr = (stat.S_IFLNK | 0o777) << 16
+    entry.compress_type = method
+    return entry, target
+
+
+def link_by_7z(peer, work):
+    (work / "t").mkdir()
+    (work / "t/f").write_bytes(b"data\n")
+    (work / "t/longlink").symlink_to(LONG_TARGET)
+    peer("7z", "a", "-tzip", "../a.zip", "f", "longlink", cwd=work / "t")
+    return "longlink"
+
+
+def link_by_python(method):
+    def make(peer, work):
+        with zipfile.ZipFile(work / "a.zip", "w") as archive:
+            archive.writestr("f", b"data\n")
+            archive.writestr(*link_entry("longlink", LONG_TARGET, method))
+        return "longlink"
+    return make
+
+
+@pytest.mark.parametrize("make", [link_by_7z, link_by_python(zipfile.ZIP_DEFLATED), link_by_python(zipfile.ZIP_BZIP2),
+                                  link_by_python(zipfile.ZIP_STORED)], ids=["7z", "deflated", "bzip2", "stored"])
+def test_a_link_whose_target_is_its_compressed_data_is_made_and_kept(brevikc, peer, work, make):
+    link = make(peer, work)
+    peer("unzip", "-tq", "a.zip")
+    brevikc("-test", "a.zip")
+    brevikc("-extract", "-directories", "a.zip", "out/")
+    assert os.readlink(work / "out" / link) == LONG_TARGET
+
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "a.zip", "new")
+    peer("unzip", "-tq", "a.zip")
+    peer("7z", "t", "a.zip")
+    brevikc("-extract", "-directories", "a.zip", "again/")
+    assert os.readlink(work / "again" / link) == LONG_TARGET
+
+
+def test_names_that_are_no_valid_text_and_decode_alike_are_each_read(brevikc, peer, work):
+    (work / "d").mkdir()
+    for byte, data in ((b"\xe9", b"one\n"), (b"\xe8", b"two\n")):
+        with open(os.fsencode(work / "d") + b"/caf" + byte, "wb") as file:
+            file.write(data)
+    peer("zip", "-qr", "a.zip", "d")
+    peer("unzip", "-tq", "a.zip")
+    # Both decode to "caf?" in UTF-8, so the second is renamed; its local header still names it as stored.
+    for command in (["-test"], ["-extract", "-directories"]):
+        result = brevikc(*command, "a.zip", "out/", status=1)
+        assert "damaged" not in result.err and "caf?(1)" in result.err
+    assert sorted(path.read_bytes() for path in (work / "out/d").iterdir()) == [b"one\n", b"two\n"]
+
+
+def test_a_local_name_that_differs_from_the_central_one_in_any_byte_is_damage(brevikc, peer, work):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("sub/deep/comp.txt", b"x" * 100)
+        archive.writestr("other.txt", b"other")
+    raw = bytearray((work / "a.zip").read_bytes())
+    raw[raw.index(b"sub/deep/comp.txt")] = ord("S")  # the local header comes first
+    (work / "a.zip").write_bytes(raw)
+    peer("unzip", "-tq", "a.zip", status=1)
+    for command in (["-test"], ["-extract", "-directories"]):
+        result = brevikc(*command, "a.zip", "out/", status=1)
+        assert "File header is damaged: " in result.err and "comp.txt" in result.err
+    assert (work / "out/other.txt").read_bytes() == b"other" and not (work / "out/sub/deep/comp.txt").exists()
+
+    (work / "new").write_bytes(b"new")
+    result = brevikc("-add", "a.zip", "new", status=FAILURE)
+    assert "File header is damaged: sub/deep/comp.txt" in result.err and (work / "a.zip").read_bytes() == raw
+
+
+NUMBERS = b"".join(b"%d\n" % number for number in range(1, 20001))
+
+
+def by_peer(command, name, *options):
+    def make(peer, work):
+        peer("sh", "-c", command, input=NUMBERS)
+        return name, options
+    return make
+
+
+def zip_with_mode(mode):
+    def make(peer, work):
+        entry = zipfile.ZipInfo("-")
+        entry.create_system, entry.external_attr = 3, mode << 16
+        with zipfile.ZipFile(work / "a.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr(entry, NUMBERS)
+        return "-", ()
+    return make
+
+
+def lha_with_mode(mode):
+    def make(peer, work):
+        (work / "a.lzh").write_bytes(lha_entry(1, b"-", NUMBERS, extensions=(b"\x50" + struct.pack("<H", mode),)) + b"\0")
+        return "-", ()
+    return make
+
+
+def tar_with_mode(mode):
+    def make(peer, work):
+        header = bytearray(tarfile.TarInfo("-").tobuf(tarfile.USTAR_FORMAT))
+        header[124:136] = b"%011o\0" % len(NUMBERS)
+        header[100:108] = b"%07o\0" % mode  # tarfile itself keeps only the permission bits
+        header[148:156] = b" " * 8
+        header[148:156] = b"%06o\0 " % sum(header)
+        data = NUMBERS + bytes(-len(NUMBERS) % 512)
+        (work / "a.tar").write_bytes(bytes(header) + data + bytes(1024))
+        return "-", ()
+    return make
+
+
+PASSPHRASE = "long enough"
+WITHOUT_A_FILE = {
+    "zip from a pipe": ("a.zip", by_peer("zip -q - - >a.zip", "-")),
+    "zip encrypted": ("a.zip", by_peer(f"zip -q -P '{PASSPHRASE}' - - >a.zip", "-", f"-passphrase={PASSPHRASE}")),
+    "ZIP socket": ("a.zip", zip_with_mode(stat.S_IFSOCK | 0o644)),
+    "ZIP device": ("a.zip", zip_with_mode(stat.S_IFCHR | 0o644)),
+    "LHA pipe": ("a.lzh", lha_with_mode(stat.S_IFIFO | 0o644)),
+    "tar socket": ("a.tar", tar_with_mode(stat.S_IFSOCK | 0o644)),
+    "7z without a name": ("a.7z", by_peer("7z a -si a.7z", "a")),
+}
+
+
+@pytest.mark.parametrize("archive, make", WITHOUT_A_FILE.values(), ids=WITHOUT_A_FILE)
+def test_an_entry_with_data_is_a_file_whatever_its_mode_says(brevikc, work, peer, archive, make):
+    name, options = make(peer, work)
+    assert brevikc("-test", *options, archive).out.count(" OK") == 1
+    brevikc("-extract", *options, archive, "out/")
+    assert stat.S_ISREG((work / "out" / name).lstat().st_mode) and (work / "out" / name).read_bytes() == NUMBERS
+
+
+def test_an_entry_without_data_becomes_the_pipe_that_its_mode_says(brevikc, work):
+    entry = zipfile.ZipInfo("pipe")
+    entry.create_system, entry.external_attr = 3, (stat.S_IFIFO | 0o640) << 16
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr(entry, b"")
+    pipe = tarfile.TarInfo("pipe")
+    pipe.type, pipe.mode = tarfile.FIFOTYPE, 0o640
+    with tarfile.open(work / "a.tar", "w") as archive:
+        archive.addfile(pipe)
+    for archive in ("a.zip", "a.tar"):
+        brevikc("-extract", archive, f"out-{archive}/")
+        assert stat.S_ISFIFO((work / f"out-{archive}/pipe").lstat().st_mode)
+
+
+def archive_with_attributes(path, system, offset=0):
+    entry = zipfile.ZipInfo("sub/.e.dat")
+    entry.create_system, entry.external_attr = system, (stat.S_IFREG | 0o644) << 16 | 0x0E  # hidden, system, label
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("first", b"first")
+        archive.writestr(entry, b"e" * 20_000)
+    raw = bytearray(path.read_bytes())
+    central = raw.rindex(b"PK\1\2")
+    struct.pack_into("<I", raw, central + 42, struct.unpack_from("<I", raw, central + 42)[0] + offset)
+    path.write_bytes(raw)
+
+
+@pytest.mark.parametrize("system", [3, 0], ids=["UNIX", "MS-DOS"])
+def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
+    archive_with_attributes(work / "a.zip", system)
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    brevikc("-extract", "-directories", "a.zip", "out/")
+    assert sorted(path.stat().st_size for path in (work / "out").rglob("*") if path.is_file()) == [5, 20_000]
+
+    archive_with_attributes(work / "far.zip", system, offset=794_000_000)
+    peer("unzip", "-tq", "far.zip", status=FAILURE)
+    result = brevikc("-test", "far.zip", status=1)
+    assert "File header is damaged" in result.err and ".e.dat" in result.err
+
+
+def with_unicode_path_record(path, stored, name):
+    """An entry made on MS-DOS whose header name is `stored` in its code page, and whose record gives `name`."""
+    record = struct.pack("<BI", 1, zlib.crc32(stored)) + name.encode()
+    entry = zipfile.ZipInfo("X" * len(stored))
+    entry.create_system, entry.extra = 0, struct.pack("<HH", 0x7075, len(record)) + record
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr(entry, b"hello\n")
+    path.write_bytes(path.read_bytes().replace(b"X" * len(stored), stored))
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt"]], ids=["one thread", "several"])
+def test_an_update_keeps_both_headers_of_a_name_from_its_unicode_record_alike(brevikc, peer, work, threads):
+    with_unicode_path_record(work / "a.zip", b"caf\x82.txt", "café.txt")
+    (work / "other.txt").write_bytes(b"other")
+    brevikc("-add", *threads, "a.zip", "other.txt")
+    assert "mismatching" not in peer("unzip", "-t", "a.zip").text
+    assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist()] == ["café.txt", "other.txt"]
+    brevikc("-extract", "a.zip", "out/")
+    assert (work / "out/café.txt").read_bytes() == b"hello\n"
+
+
+def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevikc, peer, work):
+    (work / "d").mkdir()
+    for name in ("a.txt", "b.txt"):
+        (work / "d" / name).write_bytes(name.encode())
+    peer("bsdtar", "--format", "zip", "-cf", "../x.zip", ".", cwd=work / "d")
+    assert zipfile.ZipFile(work / "x.zip").namelist()[0] == "./"
+    for command in (["-test", "x.zip"], ["-view", "x.zip"], ["-extract", "-directories", "x.zip", "out/"]):
+        assert brevikc(*command).err == ""
+    piped = brevikc("-extract", "-directories", "-archivetype=zip", "-noarchiveextension", "-", "piped/",
+                    input=(work / "x.zip").read_bytes())
+    assert piped.err == ""
+    for tree in ("out", "piped"):
+        assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "b.txt"]
+
+    # The entry is left out of an update, which keeps no bytes of it in front of the others as if they were a stub.
+    (work / "c.txt").write_bytes(b"c")
+    brevikc("-add", "x.zip", "c.txt")
+    brevikc("-delete", "x.zip", "./a.txt")
+    peer("unzip", "-tq", "x.zip")
+    assert (work / "x.zip").read_bytes().startswith(b"PK\3\4")
+    assert zipfile.ZipFile(work / "x.zip").namelist() == ["b.txt", "c.txt"]
+    brevikc("-test", "x.zip", "./b.txt")
+
+
+# The peers take the last signature for the record's, so they read only the first, whose tail is too short for one.
+@pytest.mark.parametrize("comment, peers", [(b"see PK\5\6 here", True), (b"PK\5\6" + b"-" * 40, False)],
+                         ids=["short tail", "long tail"])
+def test_an_archive_comment_that_holds_the_signature_of_the_end_record(brevikc, peer, work, comment, peers):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("a.txt", b"a")
+        archive.comment = comment
+    (work / "b.txt").write_bytes(b"b")
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-add", "a.zip", "b.txt")
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    brevikc("-extract", "a.zip", "out/")
+    assert (work / "out/a.txt").read_bytes() == b"a" and (work / "a.zip").read_bytes().endswith(comment)
+    if peers:
+        peer("unzip", "-tq", "a.zip")
+        peer("7z", "t", "a.zip")
+
+
+@pytest.mark.parametrize("cipher", [[], ["-mem=AES256"]], ids=["traditional", "AES"])
+def test_a_link_that_7z_encrypts_is_made_once_its_target_passes_its_check(brevikc, peer, work, cipher):
+    (work / "t").mkdir()
+    (work / "t/f").write_bytes(b"data\n")
+    (work / "t/lnk").symlink_to("f")
+    peer("7z", "a", "-tzip", "-snl", f"-p{PASSPHRASE}", *cipher, "../a.zip", "f", "lnk", cwd=work / "t")
+    brevikc("-extract", f"-passphrase={PASSPHRASE}", "a.zip", "out/")
+    assert os.readlink(work / "out/lnk") == "f"
+
+    raw = bytearray((work / "a.zip").read_bytes())
+    data = raw.rindex(b"lnk", 0, raw.index(b"PK\1\2")) + len("lnk")
+    extra_size = struct.unpack_from("<H", raw, data - len("lnk") - 2)[0]
+    raw[data + extra_size + (18 if cipher else 12)] ^= 0x20  # the byte of the target, past the cipher's header
+    (work / "b.zip").write_bytes(raw)
+    result = brevikc("-extract", f"-passphrase={PASSPHRASE}", "b.zip", "bad/", status=1)
+    assert "lnk" in result.err and not os.path.lexists(work / "bad/lnk")
