@@ -533,6 +533,93 @@ def test_damaged_data_never_pass_for_good_whatever_the_method(brevikc, work, met
     assert "fails CRC check: text" in result.err or "(W45) Warning! Bad data in compressed stream" in result.err
 
 
+def zip_with_methods(entries):
+    """Stored entries whose headers then name another method: (name, data, method)."""
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w") as archive:
+        for name, data, _ in entries:
+            archive.writestr(name, data)
+    content = bytearray(packed.getvalue())
+    methods = {name.encode(): method for name, _, method in entries}
+    for signature, method_at, name_size_at, name_at in (b"PK\3\4", 8, 26, 30), (b"PK\1\2", 10, 28, 46):
+        for found in re.finditer(re.escape(signature), content):
+            size = struct.unpack_from("<H", content, found.start() + name_size_at)[0]
+            name = bytes(content[found.start() + name_at:found.start() + name_at + size])
+            struct.pack_into("<H", content, found.start() + method_at, methods[name])
+    return bytes(content)
+
+
+def seven_zip_with_unknown_method(peer, work):
+    """Three entries, each in a block of its own; the second's block names a method that no library knows."""
+    for name, data in ("a.txt", b"first\n"), ("b.txt", b"second\n" * 100), ("c.txt", b"last\n"):
+        (work / name).write_bytes(data)
+    peer("7z", "a", "-mhc=off", "-ms=off", "-m0=lzma", "m.7z", "a.txt", "b.txt", "c.txt")
+    content = bytearray((work / "m.7z").read_bytes())
+    for name in "a.txt", "b.txt", "c.txt":
+        (work / name).unlink()
+    offset, size = struct.unpack_from("<QQ", content, 12)
+    header = 32 + offset
+    lzma_coders = [match.start() for match in re.finditer(re.escape(b"\x23\x03\x01\x01"), content[header:header + size])]
+    content[header + lzma_coders[1] + 1:header + lzma_coders[1] + 4] = b"\x04\xf7\x12"
+    struct.pack_into("<I", content, 28, zlib.crc32(content[header:header + size]))
+    struct.pack_into("<I", content, 8, zlib.crc32(content[12:32]))
+    return bytes(content)
+
+
+def gnu_volume_1(peer, work):
+    """The first volume of three, which ends inside big.bin."""
+    (work / "a.txt").write_bytes(b"first\n")
+    (work / "big.bin").write_bytes(random.Random(3).randbytes(20_000))
+    (work / "z.txt").write_bytes(b"last\n")
+    peer("tar", "-c", "-M", "-L", "10", "-f", "v1.tar", "-f", "v2.tar", "-f", "v3.tar", "a.txt", "big.bin", "z.txt")
+    for name in "a.txt", "big.bin", "z.txt":
+        (work / name).unlink()
+    return (work / "v1.tar").read_bytes()
+
+
+CMPSC = 16
+# Each case: the archive, its entry that fails, the warning that names it, and the entries that come out.
+UNREADABLE_ENTRIES = {
+    "bad deflate": ("d.zip", lambda *_: zipfile_damaged_in("b.txt"), "b.txt",
+                    "(W45) Warning! Bad data in compressed stream", {"a.txt", "c.txt"}),
+    "CMPSC header": ("c.zip", lambda *_: zip_with_methods([("a.txt", b"first\n", 0), ("b.bin", b"\x02\x89" + bytes(20), CMPSC),
+                                                          ("c.txt", b"last\n", 0)]),
+                     "b.bin", "(W45) Warning! Bad data in compressed stream", {"a.txt", "c.txt"}),
+    "7z method": ("m.7z", seven_zip_with_unknown_method, "b.txt", "(W18) Warning! Unknown compression method for file",
+                  {"a.txt", "c.txt"}),
+    "GNU first volume": ("v1.tar", gnu_volume_1, "big.bin", "(W12) Warning! Unexpected end of compressed data",
+                         {"a.txt"}),
+}
+
+
+def zipfile_damaged_in(name):
+    packed = io.BytesIO()
+    with zipfile.ZipFile(packed, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr("a.txt", b"first\n")
+        archive.writestr(name, random.Random(5).randbytes(3000).hex().encode())
+        archive.writestr("c.txt", b"last\n")
+        start = archive.getinfo(name).header_offset + 30 + len(name)
+    content = bytearray(packed.getvalue())
+    for offset in range(start + 20, start + 200):
+        content[offset] ^= 0x55
+    return bytes(content)
+
+
+@pytest.mark.parametrize("case", UNREADABLE_ENTRIES)
+def test_an_entry_that_cannot_be_read_is_named_and_the_others_come_out(brevikc, peer, work, case):
+    name, make, failing, warning, others = UNREADABLE_ENTRIES[case]
+    (work / name).write_bytes(make(peer, work))
+    tested = brevikc("-test", name, status=1)
+    assert f"{warning}: {failing}\n" in tested.err and "Aborted" not in tested.err, tested.err
+    assert tested.out.count(" OK") == len(others)
+    printed = brevikc("-console", name, status=1)
+    assert f"{warning}: {failing}\n" in printed.err and "Aborted" not in printed.err, printed.err
+    assert b"first\n" in printed.data and (b"last\n" in printed.data) == ("c.txt" in others)
+    extracted = brevikc("-extract", name, "out/", status=1)
+    assert f"{warning}: out/{failing}\n" in extracted.err and "Aborted" not in extracted.err, extracted.err
+    assert {path.name for path in (work / "out").iterdir() if path.stat().st_size > 0} == others
+
+
 @pytest.mark.parametrize("size", [6, 168_894])
 def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevikc, work, size):
     data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
@@ -540,6 +627,19 @@ def test_what_was_expanded_before_bytes_that_follow_a_bzip2_stream_is_kept(brevi
     assert "(W5) Warning! File header is damaged: f\n" in brevikc("-extract", "f.bz2", "out/", status=1).err
     assert (work / "out/f").read_bytes() == data
     assert brevikc("-console", "-silent", "f.bz2", status=1).data == data
+
+
+def test_a_gzip_member_whose_data_cannot_be_inflated_is_named_before_the_run_ends(brevikc, peer, work):
+    data = bytes(random.Random(9).choices(b"abcdefgh \n", k=300_000))
+    damaged = bytearray(gzip_members(data))
+    for offset in range(1000, 1100):
+        damaged[offset] ^= 0x55
+    (work / "f.gz").write_bytes(damaged)
+    peer("gzip", "-t", "f.gz", status=FAILURE)
+    for command, destination, name in ("-test", [], "f"), ("-console", [], "f"), ("-extract", ["out/"], "out/f"):
+        result = brevikc(command, "f.gz", *destination, status=19)
+        assert f"(W45) Warning! Bad data in compressed stream: {name}\n" in result.err, result.err
+        assert "(E19) Aborted file extract" in result.err
 
 
 def gzip_members(*parts):
@@ -641,6 +741,26 @@ def test_a_compressed_file_whose_end_is_cut_or_changed_never_passes(brevikc, pee
     brevikc("-extract", name, "out/", status=FAILURE)
 
 
+def with_crc_changed(packed):
+    """The CRC in the trailer, the four bytes before the size, changed in one bit."""
+    return packed[:-8] + bytes([packed[-8] ^ 1]) + packed[-7:]
+
+
+@pytest.mark.parametrize("size", [len(TEXT), 3_000_000], ids=["small", "read ahead"])
+@pytest.mark.parametrize("change, warning", [(with_crc_changed, "(W4) Warning! File fails CRC check"),
+                                             (with_size_changed, "(W10) Warning! File fails size check")],
+                         ids=["crc", "size"])
+def test_a_gzip_trailer_names_what_failed(brevikc, peer, work, change, warning, size):
+    data = bytes(random.Random(size).choices(b"abcdefgh \n", k=size))
+    (work / "f.gz").write_bytes(change(gzip_members(data)))
+    peer("gzip", "-t", "f.gz", status=FAILURE)
+    for command, destination in ("-test", []), ("-console", []), ("-extract", ["out/"]):
+        result = brevikc(command, "f.gz", *destination, status=1)
+        assert f"{warning}: f\n" in result.err and result.err.count("Warning!") == 1, result.err
+    # Its data stay, as those of any entry whose check fails.
+    assert (work / "out/f").read_bytes() == data
+
+
 DEEP = "a/" * 2100 + "deep.txt"
 SHALLOW = {"ok.txt": b"fine\n", "zz.txt": b"last\n"}
 
@@ -655,9 +775,9 @@ def tar_of_many(entries):
     return packed.getvalue()
 
 
-def with_deep_entry():
+def with_deep_entry(deep=DEEP):
     """The two shallow files, with the deep one between them."""
-    return {"ok.txt": SHALLOW["ok.txt"], DEEP: b"deep\n", "zz.txt": SHALLOW["zz.txt"]}
+    return {"ok.txt": SHALLOW["ok.txt"], deep: b"deep\n", "zz.txt": SHALLOW["zz.txt"]}
 
 
 def zip_of(entries):
@@ -705,6 +825,35 @@ def test_an_entry_too_deep_is_refused_alone_and_named(brevikc, work, name, piped
         squeezed = "".join(brevikc("-fix=fixed.zip", name, status=150).err.split())
         assert squeezed.count(warning) == 1 and warning + DEEP in squeezed
         assert contents(work / "fixed.zip") == SHALLOW
+
+
+# Within the depth allowed, but longer than a path may be on this system.
+LONG_LEVELS = 2047
+LONG = "a/" * LONG_LEVELS + "deep.txt"
+TOO_LONG = {
+    "l.zip": zip_of(with_deep_entry(LONG)),
+    "l.tgz": gzip_members(tar_of_many(with_deep_entry(LONG))),
+    "l.rar": rar5(*(rar5_entry(name.encode(), data) for name, data in with_deep_entry(LONG).items())),
+    "l.lzh": b"".join([lha_entry(2, b"ok.txt", b"fine\n"),
+                       lha_entry(2, b"deep.txt", b"deep\n", extensions=(b"\x02" + b"a\xff" * LONG_LEVELS,)),
+                       lha_entry(2, b"zz.txt", b"last\n"), b"\0"]),
+}
+
+
+@pytest.mark.parametrize("name, piped", [*((name, False) for name in TOO_LONG), ("l.zip", True)],
+                         ids=[*TOO_LONG, "l.zip from a pipe"])
+def test_a_path_longer_than_the_system_allows_fails_that_entry_alone(brevikc, work, name, piped):
+    content = TOO_LONG[name]
+    (work / name).write_bytes(content)
+    source = ["-archivetype=zip", "-noarchiveextension", "-"] if piped else [name]
+    try:
+        result = brevikc("-extract", *source, "out/", input=content if piped else b"", status=1)
+        squeezed, warning = "".join(result.err.split()), "(W1)Warning!Can'tcreate:"
+        assert squeezed.count(warning) == 1 and warning + "out/" + LONG in squeezed, result.err
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir() if path.is_file()} == SHALLOW
+    finally:
+        # Its folders are deeper than Python walks.
+        subprocess.run(["rm", "-rf", work / "out"], check=True)
 
 
 def test_a_pattern_reads_on_after_a_bad_archive(brevikc, work):

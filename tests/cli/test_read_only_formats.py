@@ -439,6 +439,20 @@ def test_rar5_versions_keep_their_own_names(extract):
     assert extract("v.rar", content=content) == {"v.txt;1": b"one", "v.txt;2": b"two", "v.txt": b"now"}
 
 
+UNKNOWN_RECORD = b"\xff\xff\xff\xff\x0f" + bytes(8)  # A type that no version defines, and its data.
+
+
+@pytest.mark.parametrize("content", [
+    rar5(rar5_entry(b"f", b"data", record=UNKNOWN_RECORD)),
+    rar5(rar5_entry(b"f", b"data"))[:-8] + rar5_block(5, 4),
+    rar5(rar5_entry(b"f", b"data", record=UNKNOWN_RECORD))[:-8] + rar5_block(5, 4),
+], ids=["unknown record", "end without flags", "both"])
+def test_rar5_records_and_fields_of_other_writers_are_passed_over(peer, extract, work, content):
+    """Writers may add records of their own, and leave out the flags of the end."""
+    assert extract("u.rar", content=content) == {"f": b"data"}
+    assert peer("bsdtar", "-xOf", "u.rar").out == "data"
+
+
 @pytest.mark.parametrize("times, expected", [
     (b"\x00\xc0", TIME + 1),  # The modification time alone, its odd second.
     (b"\x00\xb0" + b"\x30\x8b\x85", TIME),  # A fraction of 0.875 s.

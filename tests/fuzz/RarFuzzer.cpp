@@ -50,6 +50,9 @@ try {
     RarDirectory directory(stream);
     std::vector<RarEntry> entries;
     while (std::optional<RarEntry> entry = directory.next()) {
+        // As the reader does: a damaged header is refused, and nothing after it is read.
+        if (entry->hasDamagedHeader)
+            break;
         if (entry->size <= kLargestFuzzedEntry)
             entries.push_back(std::move(*entry));
     }

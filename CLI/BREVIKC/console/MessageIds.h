@@ -85,6 +85,7 @@ enum MessageId : VXUINT32 {
     WARN_FILE_EXISTS = kWarningBase + 7,
     WARN_CANNOT_OPEN = kWarningBase + 8,
     WARN_CANNOT_DELETE = kWarningBase + 9,
+    WARN_BAD_SIZE = kWarningBase + 10,
     WARN_UNEXPECTED_END = kWarningBase + 12,
     WARN_SKIPPING_ENCRYPTED = kWarningBase + 13,
     WARN_UNKNOWN_METHOD = kWarningBase + 18,

@@ -33,6 +33,8 @@ VXUINT32 vxLookupError(VXUINT32 systemError)
         return VX_E_FILE_QUOTA;
     case ELOOP:
         return VX_E_FILE_LINK_LOOP;
+    case ENAMETOOLONG:
+        return VX_E_FILE_NAME_TOO_LONG;
     default:
         return VX_E_FILE_ERROR;
     }

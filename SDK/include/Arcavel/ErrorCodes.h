@@ -76,6 +76,7 @@ inline constexpr VXUINT32 VX_E_FILE_TIMEOUT = 323;
 inline constexpr VXUINT32 VX_E_FILE_IS_DIRECTORY = 324;
 inline constexpr VXUINT32 VX_E_FILE_CANNOT_CONNECT = 325;
 inline constexpr VXUINT32 VX_E_FILE_CANNOT_ACCESS = 326;
+inline constexpr VXUINT32 VX_E_FILE_NAME_TOO_LONG = 327;
 
 // Compression.
 inline constexpr VXUINT32 VX_E_COMPRESS_ERROR = 400;
@@ -121,6 +122,7 @@ inline constexpr VXUINT32 VX_E_ARCHIVE_REENCRYPT_RECIPIENTS = 1015;
 inline constexpr VXUINT32 VX_E_ARCHIVE_SOURCE_CHANGED = 1016;
 inline constexpr VXUINT32 VX_E_ARCHIVE_SOURCE_NOT_FOUND = 1017;
 inline constexpr VXUINT32 VX_E_ARCHIVE_TOO_DEEP = 1018;
+inline constexpr VXUINT32 VX_E_ARCHIVE_SIZE = 1019;
 
 // ZIP.
 inline constexpr VXUINT32 VX_E_ZIP_ERROR = 1100;

@@ -108,16 +108,23 @@ TEST(GZipMemberStream, EveryMemberMustEndInItsWholeTrailer)
         return changed;
     };
 
-    std::vector<std::pair<std::string, std::string>> damaged = {{"size of the first", sizeChanged(firstEnd)},
-                                                                {"size of the last", sizeChanged(whole.size())}};
+    struct Damage {
+        std::string name;
+        std::string bytes;
+        VXUINT32 status;
+    };
+    // A size that differs where the CRC is right says so; a trailer cut short has lost its CRC or its size.
+    std::vector<Damage> damaged = {{"size of the first", sizeChanged(firstEnd), VX_E_ARCHIVE_SIZE},
+                                   {"size of the last", sizeChanged(whole.size()), VX_E_ARCHIVE_SIZE}};
     for (const std::size_t cut : {1, 2, 3, 4, 5, 8})
-        damaged.emplace_back("cut by " + std::to_string(cut), whole.substr(0, whole.size() - cut));
+        damaged.push_back(
+            {"cut by " + std::to_string(cut), whole.substr(0, whole.size() - cut), VX_E_ARCHIVE_CHECKSUM});
     for (const bool seekable : {true, false}) {
         SCOPED_TRACE(seekable ? "ahead" : "in place");
         EXPECT_EQ(readToEnd(openMembers(whole, seekable)).size(), 1'150'001U);
-        for (const auto& [name, bytes] : damaged) {
+        for (const auto& [name, bytes, status] : damaged) {
             SCOPED_TRACE(name);
-            EXPECT_RAISES(VX_E_ARCHIVE_CHECKSUM, readToEnd(openMembers(bytes, seekable)));
+            EXPECT_RAISES(status, readToEnd(openMembers(bytes, seekable)));
         }
     }
 }

@@ -8,7 +8,7 @@ public:
     bool isComplete() const { return m_complete; }
 
 private:
-    void onFailure(VX_PROGRESS kind) override
+    void onFailure(VX_PROGRESS kind, VXUINT32) override
     {
         if (kind == VX_PROGRESS_SAVE_ITEM || kind == VX_PROGRESS_SAVE_ITEM_LINK)
             m_complete = false;

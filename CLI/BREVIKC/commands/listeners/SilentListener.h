@@ -19,14 +19,14 @@ public:
     VXUINT32 onProgressEnd(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS kind, VXCSTR, VXUINT32 result) final
     {
         if (result != VX_S_OK)
-            onFailure(kind);
+            onFailure(kind, result);
         return answer();
     }
     void setObject(VXArchiveRootFolder*, VXArchiveItem*, VX_PROGRESS, VXUINT32, VXObject*) override {}
 
 protected:
     /// A step has ended with a result other than VX_S_OK.
-    virtual void onFailure(VX_PROGRESS) {}
+    virtual void onFailure(VX_PROGRESS, VXUINT32) {}
 
 private:
     static VXUINT32 answer() { return g_abort ? VX_E_ABORT : VX_S_OK; }

@@ -36,24 +36,32 @@ constexpr StatusError kItemProblems[] = {
     {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
     {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
     {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
+    {VX_E_COMPRESS_INIT, WARN_BAD_DATA},
     {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
     {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
+    {VX_E_TAR_TRUNCATED, WARN_UNEXPECTED_END},
     {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
     {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
+    {VX_E_ARCHIVE_SIZE, WARN_BAD_SIZE},
     {VX_E_ZIP_LOCAL_HEADER, WARN_BAD_HEADER},
     {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
+    {VX_E_7Z_METHOD, WARN_UNKNOWN_METHOD},
 };
 
 /// A wrong checksum is no failure of the walk: only the progress listeners hear of it.
 class ChecksumWatcher final : public SilentListener {
 public:
-    /// Whether there has been one since the last call.
-    bool takeFailure() { return std::exchange(m_failed, false); }
+    /// What failed since the last call; VX_S_OK when nothing did.
+    VXUINT32 takeFailure() { return std::exchange(m_failure, VX_S_OK); }
 
 private:
-    void onFailure(VX_PROGRESS kind) override { m_failed |= kind == VX_PROGRESS_CHECKSUM; }
+    void onFailure(VX_PROGRESS kind, VXUINT32 result) override
+    {
+        if (kind == VX_PROGRESS_CHECKSUM)
+            m_failure = result;
+    }
 
-    bool m_failed = false;
+    VXUINT32 m_failure = VX_S_OK;
 };
 
 constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG};
@@ -77,7 +85,10 @@ bool isWriteFailure(VXUINT32 status)
 
 void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& output)
 {
-    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run.
+    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run; the entry
+    // whose data they were is named first.
+    if (status == VX_E_COMPRESS_PROCESS)
+        reportWarning(WARN_BAD_DATA, item.getPath());
     if (status == VX_E_STREAM_SEGMENT_NOT_FOUND || status == VX_E_COMPRESS_PROCESS)
         failCommand(ERR_EXTRACT_ABORTED);
     if (isWriteFailure(status))
@@ -122,11 +133,11 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
             target = walk.printer.begin(*item);
             return VX_S_OK;
         }
-        const bool isDamaged = walk.checksums->takeFailure();
+        const VXUINT32 damage = walk.checksums->takeFailure();
         if (result == VX_S_OK)
             walk.printer.finish(*item);
-        if (result != VX_S_OK || isDamaged)
-            reportProblem(*item, result == VX_S_OK ? VX_E_ARCHIVE_CHECKSUM : result, walk.printer.outputName());
+        if (result != VX_S_OK || damage != VX_S_OK)
+            reportProblem(*item, result == VX_S_OK ? damage : result, walk.printer.outputName());
         return VX_S_OK;
     });
 }

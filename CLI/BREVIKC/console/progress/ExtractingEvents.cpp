@@ -41,12 +41,17 @@ constexpr Failure kFailures[] = {
     {VX_E_FILE_LINK_LOOP, WARN_CANNOT_CREATE},
     {VX_E_FILE_CANNOT_CREATE_SOCKET, WARN_CANNOT_CREATE},
     {VX_E_FILE_IS_DIRECTORY, WARN_CANNOT_CREATE},
+    {VX_E_FILE_NAME_TOO_LONG, WARN_CANNOT_CREATE},
+    // An expander that cannot start on an entry's data found its header or dictionary damaged.
+    {VX_E_COMPRESS_INIT, WARN_BAD_DATA},
     {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
     {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
+    {VX_E_TAR_TRUNCATED, WARN_UNEXPECTED_END},
     {VX_E_ZIP_LOCAL_HEADER, WARN_BAD_HEADER},
     {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
     {VX_E_ZIP_UNSUPPORTED_METHOD, WARN_UNKNOWN_METHOD},
     {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
+    {VX_E_7Z_METHOD, WARN_UNKNOWN_METHOD},
     {VX_E_LZH_UNSUPPORTED_METHOD, WARN_UNKNOWN_METHOD},
     {VX_E_FILE_WRITE_PROTECT, ERR_CANNOT_OPEN_FOR_WRITE},
     {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
@@ -69,7 +74,7 @@ VXString makeTargetItemName(const VXString& path)
 void ZipProgress::onExtractFileBegin()
 {
     m_namePending = true;
-    onCheckSum(false);
+    onCheckSum(VX_S_OK);
 }
 
 void ZipProgress::onExtractBegin(const Event& event)
@@ -79,9 +84,9 @@ void ZipProgress::onExtractBegin(const Event& event)
     m_field.begin(RunningField::Mode::percent);
 }
 
-void ZipProgress::onCheckSum(bool failed)
+void ZipProgress::onCheckSum(VXUINT32 result)
 {
-    m_checkSumFailed = failed;
+    m_checkSumResult = result;
     m_verdictShown = false;
 }
 
@@ -109,6 +114,9 @@ void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
 
     if (result == VX_E_CERT_OPEN_STORE)
         return stopRun(ERR_CANNOT_OPEN_CERTIFICATE, L"the certificate database");
+    // Data that the expander cannot go on with end the run, but the entry where that happened is named first.
+    if (result == VX_E_COMPRESS_PROCESS)
+        reportWarning(WARN_BAD_DATA, name);
 
     const auto* failure = std::ranges::find(kFailures, result, &Failure::result);
     if (failure == std::end(kFailures)) {
@@ -148,8 +156,8 @@ void ZipProgress::giveVerdict(const Event& event)
 {
     if (std::exchange(m_verdictShown, true))
         return;
-    if (m_checkSumFailed)
-        reportWarning(WARN_BAD_CRC, event.path());
+    if (m_checkSumResult != VX_S_OK)
+        reportWarning(m_checkSumResult == VX_E_ARCHIVE_SIZE ? WARN_BAD_SIZE : WARN_BAD_CRC, event.path());
     else if (showsRemarks())
         print(L" OK");
 }

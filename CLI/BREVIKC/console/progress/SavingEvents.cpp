@@ -21,8 +21,8 @@ constexpr VXUINT32 kMaxCommentLength = 16383;
 constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE, VX_E_FILE_DISK_FULL,
                                         VX_E_FILE_QUOTA,  VX_E_FILE_TOO_BIG,      VX_E_FILE_TIMEOUT};
 /// These have been reported as the result of the item's link.
-constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR, VX_E_FILE_NOT_FOUND, VX_E_FILE_PATH_NOT_FOUND,
-                                        VX_E_FILE_ACCESS_DENIED, VX_E_FILE_SHARE_VIOLATION};
+constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR,         VX_E_FILE_NOT_FOUND,       VX_E_FILE_PATH_NOT_FOUND,
+                                        VX_E_FILE_ACCESS_DENIED, VX_E_FILE_SHARE_VIOLATION, VX_E_FILE_NAME_TOO_LONG};
 /// A repair leaves out an entry with these: its data is cut short, its size stands only behind its data, its header is
 /// masked, lies too deep, or disagrees with the old directory or cannot be found whole.
 constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH, VX_E_ZIP_STREAMING_FNE,

@@ -89,7 +89,7 @@ void ZipProgress::begin(const Event& event, VXUINT64 total)
     case VX_PROGRESS_TEST_FILE:
         return onExtractFileBegin();
     case VX_PROGRESS_CHECKSUM:
-        return onCheckSum(true);
+        return onCheckSum(VX_E_ARCHIVE_CHECKSUM);
 
     case VX_PROGRESS_DIR_LOAD:
         return onDirLoadBegin(total);
@@ -171,7 +171,7 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
             g_progressErrorCode = ERR_EXTRACT_ABORTED;
         return;
     case VX_PROGRESS_CHECKSUM:
-        return onCheckSum(failed);
+        return onCheckSum(result);
     case VX_PROGRESS_VERSION_CHECK:
         return onVersionCheckResult(event, result);
     case VX_PROGRESS_RESOLVE_LINK:

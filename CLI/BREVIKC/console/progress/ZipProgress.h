@@ -75,7 +75,7 @@ private:
     void onExtractFileBegin();
     void onExtractFileEnd(const Event& event, VXUINT32 result);
     void reportExtractFailure(VXCSTR name, VXUINT32 result);
-    void onCheckSum(bool failed);
+    void onCheckSum(VXUINT32 result);
     void onVersionCheckResult(const Event& event, VXUINT32 version);
     void printPendingName(const Event& event);
     void giveVerdict(const Event& event);
@@ -123,7 +123,7 @@ private:
 
     // The item that is being extracted.
     bool m_namePending = false;
-    bool m_checkSumFailed = false;
+    VXUINT32 m_checkSumResult = VX_S_OK;
     bool m_verdictShown;
     bool m_versionWarned = false;
     bool m_signerShown = false; ///< The next item is set off by an empty line.

@@ -18,7 +18,8 @@ VXUINT64 GZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveI
     VXUINT64 written = 0;
     // The data stay, and the listeners decide what to make of them.
     const VXUINT32 status =
-        copyKeeping(context, source, output, {VX_E_ARCHIVE_CHECKSUM, VX_E_COMPRESS_TRAILING_DATA}, read, written);
+        copyKeeping(context, source, output, {VX_E_ARCHIVE_CHECKSUM, VX_E_ARCHIVE_SIZE, VX_E_COMPRESS_TRAILING_DATA},
+                    read, written);
     finishExtractTarget(output);
     const ArchiveProgress progress(context, this);
     if (status == VX_E_COMPRESS_TRAILING_DATA)

@@ -115,6 +115,7 @@ VXUINT32 GZipMemberStream::readInPlace(void* buffer, VXUINT32 size)
             return count;
         }
     }
+    VX_RAISE_IF(m_state == State::wrongSize, VX_E_ARCHIVE_SIZE);
     VX_RAISE_IF(m_state == State::damaged, VX_E_ARCHIVE_CHECKSUM);
     VX_RAISE_IF(m_state == State::followedByJunk, VX_E_COMPRESS_TRAILING_DATA);
     return 0;
@@ -129,8 +130,12 @@ GZipMemberStream::State GZipMemberStream::nextMember(VXUINT64& compressBytes)
     ByteReader trailer(vxBytes(bytes, vxReadFully(m_window, bytes, sizeof bytes)));
     const bool mayGoOn = trailer.remaining() == sizeof bytes;
     // A trailer cut short is damage too, even where the CRC is still there: the size is what a cut takes first.
-    if (trailer.remaining() < GZipArchiveItem::kTrailerSize || trailer.u32le() != ~m_crc ||
-        trailer.u32le() != static_cast<VXUINT32>(m_memberSize))
+    const bool isWhole = trailer.remaining() >= GZipArchiveItem::kTrailerSize;
+    const bool crcMatches = isWhole && trailer.u32le() == ~m_crc;
+    const bool sizeMatches = isWhole && trailer.u32le() == static_cast<VXUINT32>(m_memberSize);
+    if (crcMatches && !sizeMatches)
+        return State::wrongSize;
+    if (!crcMatches || !sizeMatches)
         return State::damaged;
     const VXINT64 after = static_cast<VXINT64>(trailer.remaining());
     if (after == 0)

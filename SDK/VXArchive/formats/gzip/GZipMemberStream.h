@@ -10,9 +10,9 @@
 #include <thread>
 
 /// Expands the members of a gzip file, one after another, from the compressed data of the first. Once a member's data
-/// have been handed out, a trailer whose checksum or size differs, or that is cut short, raises
-/// `VX_E_ARCHIVE_CHECKSUM`. Zeros after the last member are padding; anything else that begins no sound member raises
-/// `VX_E_COMPRESS_TRAILING_DATA` once all before it has been handed out.
+/// have been handed out, a trailer whose checksum differs, or that is cut short, raises `VX_E_ARCHIVE_CHECKSUM`, and
+/// one whose size alone differs `VX_E_ARCHIVE_SIZE`. Zeros after the last member are padding; anything else that
+/// begins no sound member raises `VX_E_COMPRESS_TRAILING_DATA` once all before it has been handed out.
 ///
 /// Over a stream that can seek, a thread of its own inflates a few buffers ahead of the reader. While it runs, the
 /// stream below is its alone: nobody else may move, read or close it until this stream is closed or destroyed.
@@ -38,6 +38,7 @@ private:
     enum class State {
         inMember,
         ended,
+        wrongSize,
         damaged,
         followedByJunk,
     };

@@ -178,7 +178,8 @@ RarBlock parseBlock(ByteReader header)
         block.kind = RarBlock::Kind::encryption;
     } else if (type == kEndBlock) {
         block.kind = RarBlock::Kind::volumeEnd;
-        block.hasNextVolume = readNumber(fields) & kEndHasNextVolume;
+        // Some writers leave out the flags of the end, which then has none.
+        block.hasNextVolume = !fields.atEnd() && readNumber(fields) & kEndHasNextVolume;
     }
     return block;
 }

@@ -16,8 +16,12 @@ RarDirectory::RarDirectory(VXStream* volumes) : m_volumes(volumes)
 
 std::optional<RarEntry> RarDirectory::next()
 {
+    // Where the header after a damaged one begins is not known.
+    if (m_metDamage)
+        return std::nullopt;
     std::optional<RarEntry> entry = nextPart(false);
-    if (entry && entry->hasDamagedHeader)
+    m_metDamage = entry && entry->hasDamagedHeader;
+    if (m_metDamage)
         return entry;
     if (entry && entry->isContinuation)
         entry->obstacle = "the entry begins in an earlier volume";
@@ -25,7 +29,7 @@ std::optional<RarEntry> RarDirectory::next()
     while (entry && entry->continuesLater) {
         std::optional<RarEntry> part = nextPart(true);
         if (part->hasDamagedHeader) {
-            entry->hasDamagedHeader = true;
+            entry->hasDamagedHeader = m_metDamage = true;
             break;
         }
         VX_RAISE_IF(!part->isContinuation || part->name != entry->name, VX_E_RAR_HEADER);

@@ -29,6 +29,7 @@ private:
     bool m_hasOldVolumeNames = false;
     VXUINT64 m_volumeSize = 0;
     VXUINT64 m_nextBlock = 0;
+    bool m_metDamage = false;
 };
 
 /// Nothing here can decrypt RAR, so no password is asked for.
