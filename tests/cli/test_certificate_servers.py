@@ -438,6 +438,8 @@ MISBEHAVIOURS = {
     # The impostor has the authority's name, not its key, and says that Bob is good.
     "forged": signed_by("impostor", "good"),
     "unknown": signed_by("root", "empty"),
+    # Bob names no responder, and no list is stored: there was nothing to ask.
+    "names-none": None,
 }
 
 
@@ -451,7 +453,7 @@ def test_a_responder_that_gives_no_answer_leaves_bob_unchecked_and_says_so(brevi
         responder.close()
     try:
         vxcerttool("-add", folder / "root.pem")
-        issuer("bob", f"authorityInfoAccess=OCSP;URI:{responder.url}")
+        issuer("bob", *([] if misbehaviour == "names-none" else [f"authorityInfoAccess=OCSP;URI:{responder.url}"]))
         issuer("impostor")
         (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=good\ndefault_md=sha256\n")
         script = """

@@ -139,7 +139,8 @@ TEST_F(TrustTest, BelievesOnlyAFreshOcspAnswerOfTheIssuer)
         m_root.issue(name, {"authorityInfoAccess=OCSP;URI:" + responder.url()});
     m_root.revoke("revoked");
 
-    EXPECT_EQ(freshStatus("revoked", VX_SESSION_CRL), 0U);
+    // No list is stored, and the responder is not asked: the check could not be made.
+    EXPECT_EQ(freshStatus("revoked", VX_SESSION_CRL), VX_CERT_STATUS_REVOCATION_UNKNOWN);
     EXPECT_EQ(freshStatus("good", VX_SESSION_OCSP), 0U);
     EXPECT_EQ(load("good")->check(), 0U);
     EXPECT_EQ(requests, 1);

@@ -124,6 +124,9 @@ VXUINT32 TrustStore::check(VXSession& session, X509* certificate, STACK_OF(X509)
         status |= checkRevocation(session, chain[i], chain[i + 1], chainStack, time,
                                   !(status & (kUnsoundChain | VX_CERT_STATUS_REVOKED)));
     }
+    // A doubt about one link says nothing more once another link is known to be revoked.
+    if (status & VX_CERT_STATUS_REVOKED)
+        status &= ~VX_CERT_STATUS_REVOCATION_UNKNOWN;
     return status;
 }
 
@@ -131,6 +134,8 @@ VXUINT32 TrustStore::checkRevocation(VXSession& session, X509* certificate, X509
                                      std::time_t time, bool mayAsk)
 {
     const VXUINT32 methods = session.getFlags();
+    if (!(methods & (VX_SESSION_CRL | VX_SESSION_OCSP)))
+        return 0;
     const ListVerdict lists = methods & VX_SESSION_CRL ? checkCRLs(certificate, issuer, time) : ListVerdict::none;
     if (lists == ListVerdict::revoked)
         return VX_CERT_STATUS_REVOKED;
@@ -139,12 +144,13 @@ VXUINT32 TrustStore::checkRevocation(VXSession& session, X509* certificate, X509
     if (answer.status & VX_CERT_STATUS_REVOKED)
         return VX_CERT_STATUS_REVOKED;
 
-    // An out-of-date list is said even where the responder vouches; what it says is only doubt when nothing else
-    // answered.
+    // An out-of-date list is said even where the responder vouches. A check was asked for, so a link that neither a
+    // current list nor a responder vouched for is in doubt, whether the responder failed or there was none to ask: it
+    // counts as not revoked, and the doubt is said. Where the chain itself is unsound, that is said instead.
     const VXUINT32 outOfDate = lists == ListVerdict::expired ? VX_CERT_STATUS_REVOCATION_LIST_EXPIRED : 0;
     if (lists == ListVerdict::current || answer.vouched)
         return outOfDate;
-    return outOfDate | (outOfDate ? VX_CERT_STATUS_REVOCATION_UNKNOWN : 0) | answer.status;
+    return outOfDate | (mayAsk || outOfDate ? VX_CERT_STATUS_REVOCATION_UNKNOWN : 0) | answer.status;
 }
 
 TrustStore::ListVerdict TrustStore::checkCRLs(X509* certificate, X509* issuer, std::time_t time) const
