@@ -500,8 +500,8 @@ HEADER_CHANGES = {
     "offset of another entry": (["-cryptalgorithm=ae2"], offset_of_the_other, "File header is damaged"),
     "plain, CRC and packed size 0": (["-store"], crc_and_packed_size_0, "File header is damaged"),
     "name of a folder": (["-cryptalgorithm=ae2"], named_as_folder, "File header is damaged"),
-    "size larger in both": (["-cryptalgorithm=ae2"], size_in_both(5), "fails CRC check"),
-    "size smaller in both": (["-cryptalgorithm=ae2"], size_in_both(-5), "fails CRC check"),
+    "size larger in both": (["-cryptalgorithm=ae2"], size_in_both(5), "fails size check"),
+    "size smaller in both": (["-cryptalgorithm=ae2"], size_in_both(-5), "fails size check"),
 }
 
 
