@@ -4,6 +4,7 @@
 #include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/archive/Selection.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/commands/listeners/ChecksumWatcher.h"
 #include "BREVIKC/commands/listeners/SilentListener.h"
 #include "BREVIKC/commands/read/ConsoleStream.h"
 #include "BREVIKC/console/Print.h"
@@ -29,31 +30,6 @@ constexpr Digest kDigests[] = {
     {DIGEST_CRC32, VX_HASH_ALG_CRC32, L"CRC32"},    {DIGEST_MD5, VX_HASH_ALG_MD5, L"MD5"},
     {DIGEST_SHA1, VX_HASH_ALG_SHA1, L"SHA1"},       {DIGEST_SHA256, VX_HASH_ALG_SHA256, L"SHA256"},
     {DIGEST_SHA384, VX_HASH_ALG_SHA384, L"SHA384"}, {DIGEST_SHA512, VX_HASH_ALG_SHA512, L"SHA512"},
-};
-
-constexpr StatusError kItemProblems[] = {
-    {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
-    {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
-    {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
-    {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
-    {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
-    {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
-    {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
-    {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
-    {VX_E_ZIP_LOCAL_HEADER, WARN_BAD_HEADER},
-    {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
-};
-
-/// A wrong checksum is no failure of the walk: only the progress listeners hear of it.
-class ChecksumWatcher final : public SilentListener {
-public:
-    /// Whether there has been one since the last call.
-    bool takeFailure() { return std::exchange(m_failed, false); }
-
-private:
-    void onFailure(VX_PROGRESS kind) override { m_failed |= kind == VX_PROGRESS_CHECKSUM; }
-
-    bool m_failed = false;
 };
 
 constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG};
@@ -82,7 +58,7 @@ void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& o
         failCommand(ERR_EXTRACT_ABORTED);
     if (isWriteFailure(status))
         failOutput(status, output);
-    reportWarning(errorOfStatus(status, kItemProblems, WARN_CANNOT_CREATE), item.getPath());
+    reportWarning(warningOfItemStatus(status), item.getPath());
 }
 
 } // namespace
