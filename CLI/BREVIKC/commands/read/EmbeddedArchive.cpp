@@ -8,20 +8,12 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "core/ScopeExit.h"
-#include "fs/Descriptor.h"
-#include "fs/FileSystem.h"
+#include "fs/FileStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXFileWipe.h>
-
-#include <string>
-#include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -78,25 +70,6 @@ Outcome copyInnerArchive(ZipFile& zip, VXStream* target)
     return copy.outcome;
 }
 
-/// A private file in `folder` without a name, open for reading and writing, with the path by which it can be opened
-/// again for as long as the stream is open.
-std::pair<VXStreamPtr, VXString> createNamelessFile(VXCSTR folder)
-{
-    Descriptor descriptor(open(vxNarrow(folder).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
-    if (file) {
-        descriptor.release();
-    } else {
-        // A file system that cannot make a file without a name: it loses its name at once.
-        VXString name;
-        const VXUINT32 status = g_pFileSystem->getTempFile(&file, name, folder);
-        VX_RAISE_IF(status != VX_S_OK, status);
-        unlink(vxNarrow(name).c_str());
-    }
-    const VXString path("/proc/self/fd/" + std::to_string(fileno(file)));
-    return {vxCreateFileStreamFromHandle(file, 0), path};
-}
-
 } // namespace
 
 bool wantsEmbeddedArchive(ZipFile& zip)
@@ -124,7 +97,8 @@ void processEmbeddedArchive(ZipFile& zip,
     const VXString itemName = zip.archive().getItem(0, VX_ITEM_FILES_AND_FOLDERS)->getName();
     const VX_FILE_WIPE wipe = zip.options().getFileWipe();
     // Without a name, so that not even a killed run leaves the inner archive behind, decrypted as it may be.
-    const auto [inner, innerPath] = createNamelessFile(zip.archiveOptions()->getTempPath());
+    const VXStreamPtr inner = vxCreateTempFileStream(zip.archiveOptions()->getTempPath());
+    const VXString innerPath = vx_qi<FileStream>(inner)->handlePath();
     bool isWiped = wipe == VX_FILE_WIPE_NONE;
     // Without the context, whose listeners would break the wipe off after an abort.
     const ScopeExit wipeInner([&] {
