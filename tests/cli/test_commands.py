@@ -1226,6 +1226,17 @@ class TestEmbedded:
         (work / "one.txt").touch()
         brevikc("-extract", "-embedded=zip", "-silent=input", "outer.zip", status=72)
 
+    @pytest.mark.parametrize(
+        "inner, data, extracted",
+        [("data.gz", gzip.compress(b"first\n", mtime=0), "data"), ("notes.bz2", bz2.compress(b"first\n"), "notes")],
+    )
+    def test_an_inner_archive_without_names_is_known_by_its_own(self, brevikc, work, tmp_path, inner, data, extracted):
+        # Neither format stores a name here, so the item is named after the archive that holds it.
+        make_zip(work / "outer.zip", {inner: data})
+        result = brevikc("-extract", "-embedded=zip", "outer.zip", "out/")
+        assert os.listdir(work / "out") == [extracted] and (work / "out" / extracted).read_bytes() == b"first\n"
+        assert f": {inner}\n" in result.out and str(tmp_path / "tmp") not in result.out + result.err
+
     def test_a_link_is_neither_opened_nor_wiped(self, brevikc, work, archive):
         before = archive.read_bytes()
         link = zipfile.ZipInfo("inner.zip")

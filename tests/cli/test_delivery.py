@@ -13,7 +13,7 @@ import time
 from pathlib import Path
 
 import pytest
-from conftest import Program
+from conftest import Program, files_held_open
 
 SERVERS = Path(__file__).parent / "servers"
 PASSWORD = "s3cret-word"
@@ -223,6 +223,27 @@ def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, 
                     timeout=120)
     assert time.monotonic() - started < 3 + 4
     assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
+
+
+def test_a_run_killed_while_it_mails_leaves_no_copy_of_the_message(start_server, brevikc, work, tmp_path):
+    # The message is composed in full before the server is asked to take it, and waits while the server is slow.
+    server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "scripted_smtp.py", tmp_path / "log",
+                             "slow:" + "220-still here\n" * 40 + "220 hi")
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    client("-add", "a.zip", "data")
+    temporary = tmp_path / "tmp"
+    process = subprocess.Popen(client.argv(*MAIL, "-mailto=to@example.org", "a.zip"), cwd=work, env=client.env,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               start_new_session=True)  # fmt: skip
+    try:
+        while not files_held_open(process.pid, temporary):
+            assert process.poll() is None, "the run ended before it composed the message"
+            time.sleep(0.005)
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
+    assert os.listdir(temporary) == []
 
 
 def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path):

@@ -958,6 +958,23 @@ def test_a_killed_run_leaves_nothing_in_the_temporary_folder(brevikc, work, envi
     assert os.listdir(temporary) == []
 
 
+def test_a_run_killed_inside_an_embedded_archive_leaves_nothing_in_the_temporary_folder(brevikc, work, environment):
+    # The inner archive is decrypted on its way out of the outer one: no copy of it may outlive the run.
+    (work / "big").write_bytes(os.urandom(80 << 20))
+    brevikc("-add", "-store", "inner.zip", "big")
+    brevikc("-add", "-store", "-passphrase=at-rest-1", "outer.zip", "inner.zip")
+    temporary = environment["TMPDIR"]
+    process = start(brevikc, "-test", "-embedded=zip", "-passphrase=at-rest-1", "outer.zip", cwd=work)
+    try:
+        while not files_held_open(process.pid, temporary):
+            assert process.poll() is None, "the run ended before it copied the inner archive"
+            time.sleep(0.002)
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
+    assert os.listdir(temporary) == []
+
+
 @pytest.mark.parametrize("options", [["n.zip"], ["-mt=4", "n.zip"], ["n.tgz"], ["-archivetype=pgp", "n.pgp"]])
 def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brevikc, work, options):
     (work / "big").write_bytes(os.urandom(60 << 20))

@@ -10,6 +10,23 @@
 
 namespace {
 
+constexpr StatusError kItemProblems[] = {
+    {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
+    {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
+    {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
+    {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
+    {VX_E_COMPRESS_INIT, WARN_BAD_DATA},
+    {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
+    {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
+    {VX_E_TAR_TRUNCATED, WARN_UNEXPECTED_END},
+    {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
+    {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
+    {VX_E_ARCHIVE_SIZE, WARN_BAD_SIZE},
+    {VX_E_ZIP_LOCAL_HEADER, WARN_BAD_HEADER},
+    {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
+    {VX_E_7Z_METHOD, WARN_UNKNOWN_METHOD},
+};
+
 constexpr StatusError kUncaughtErrors[] = {
     {VX_E_ABORT, ERR_USER_ABORT},
     {VX_E_OUT_OF_MEMORY, ERR_OUT_OF_MEMORY},
@@ -50,6 +67,11 @@ MessageId errorOfStatus(VXUINT32 status, std::span<const StatusError> table, Mes
     const auto row =
         std::ranges::find_if(table, [=](const StatusError& r) { return status >= r.first && status <= r.last; });
     return row == table.end() ? otherwise : row->error;
+}
+
+MessageId warningOfItemStatus(VXUINT32 status)
+{
+    return errorOfStatus(status, kItemProblems, WARN_CANNOT_CREATE);
 }
 
 void failCommand(MessageId error, VXCSTR insert)

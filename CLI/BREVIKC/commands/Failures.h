@@ -19,6 +19,9 @@ struct StatusError {
 /// The error of the first row that covers `status`, or else `otherwise`.
 MessageId errorOfStatus(VXUINT32 status, std::span<const StatusError> table, MessageId otherwise);
 
+/// The warning for an item that could not be read out of an archive into a stream, by the status of that.
+MessageId warningOfItemStatus(VXUINT32 status);
+
 /// Reports an error after which the run cannot go on, whatever the command.
 [[noreturn]] void failCommand(MessageId error, VXCSTR insert = nullptr);
 

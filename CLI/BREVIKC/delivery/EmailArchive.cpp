@@ -11,6 +11,7 @@
 
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXFileWipe.h>
 #include <Arcavel/VXLocale.h>
 
 #include <algorithm>
@@ -119,18 +120,18 @@ private:
         }
     }
 
-    VXStreamPtr openSpool(VXCSTR folder)
+    /// Without a name, so that a killed run leaves no copy of the message behind.
+    static VXStreamPtr openSpool(VXCSTR folder)
     {
-        FILE* file = nullptr;
-        const VXUINT32 status = g_pFileSystem->getTempFile(&file, m_spoolName, folder);
-        VX_RAISE_IF(status != VX_S_OK, status);
-        return vxCreateFileStreamFromHandle(file, 0);
+        VXString systemFolder;
+        return vxCreateTempFileStream(folder && *folder ? folder : g_pFileSystem->getTempPath(systemFolder).str());
     }
 
     void wipeSpool(VXStream* spool) const
     {
-        const ScopeExit wipe([this] { vxFileWipe(nullptr, nullptr, nullptr, m_spoolName, m_options.getFileWipe()); });
-        spool->close();
+        const ScopeExit close([spool] { spool->close(); });
+        if (const VX_FILE_WIPE wipe = m_options.getFileWipe(); wipe != VX_FILE_WIPE_NONE)
+            vxFileWipeStream(nullptr, nullptr, nullptr, m_message.archiveName, spool, wipe);
     }
 
     /// Those who get one message together.
@@ -174,7 +175,6 @@ private:
     const VXUINT32 m_flags;
     MailMessage m_message;
     VXSendEmailMessage::Server m_server;
-    VXString m_spoolName;
 };
 
 } // namespace

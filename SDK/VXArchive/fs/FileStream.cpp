@@ -577,12 +577,17 @@ VXStreamPtr FileStream::clone()
     return copy;
 }
 
+VXString FileStream::handlePath() const
+{
+    requireOpen();
+    // The kernel still opens a file that has lost its name through the descriptor's entry in /proc.
+    return VXString(("/proc/self/fd/" + std::to_string(fileno(m_file))).c_str());
+}
+
 VXStreamPtr FileStream::cloneUnlinked()
 {
-    // The kernel still opens a file that has lost its name through the descriptor's entry in /proc.
     VXUINT32 status = VX_S_OK;
-    const VXString handlePath(("/proc/self/fd/" + std::to_string(fileno(m_file))).c_str());
-    const VXStreamPtr copy = create(handlePath, m_access, m_share, VX_OPEN_EXISTING, &status);
+    const VXStreamPtr copy = create(handlePath(), m_access, m_share, VX_OPEN_EXISTING, &status);
     if (!copy)
         return {};
     auto& twin = *vx_qi<FileStream>(copy);

@@ -57,6 +57,9 @@ public:
     bool takeNameBeside(VXCSTR pathName);
     /// Whether this is a temporary file that has no name yet.
     bool isNameless() const { return !m_namelessIn.empty() && m_file; }
+    /// The path by which the open file can be opened again for as long as this stream is open, whether it has a
+    /// name or not.
+    VXString handlePath() const;
 
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
     void setFileStat(const VXStat& stat, VXUINT32 flags);

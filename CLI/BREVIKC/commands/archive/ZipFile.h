@@ -38,8 +38,9 @@ public:
     /// A command that changes an archive file first waits until no other run of ours changes it, and holds it until
     /// the object turns to another archive or goes.
     bool openArchive() { return openArchive(name()); }
-    /// The same for one of several archives that a command reads.
-    bool openArchive(const VXString& path, Origin origin = Origin::user);
+    /// The same for one of several archives that a command reads. Messages, and the format when the content leaves
+    /// it open, go by `shownName` if given: the file reached by `path` may have no name of its own.
+    bool openArchive(const VXString& path, Origin origin = Origin::user, const VXString& shownName = {});
     /// Starts an archive that is never to be saved.
     void openEmptyArchive();
     void closeArchive() { m_archive.release(); }
@@ -84,6 +85,7 @@ private:
     /// What is known about an archive before the engine opens it.
     struct Source {
         VXString path;
+        VXString name; ///< the path as the user knows it
         bool exists = false;
         VXUINT32 detectFlags = 0;
     };

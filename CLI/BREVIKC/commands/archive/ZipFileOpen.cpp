@@ -49,14 +49,14 @@ bool refuse(MessageId error, VXCSTR insert = nullptr)
 
 } // namespace
 
-bool ZipFile::openArchive(const VXString& path, Origin origin)
+bool ZipFile::openArchive(const VXString& path, Origin origin, const VXString& shownName)
 {
     closeArchive();
     m_type = m_name.type;
     m_isStream = isStreamArchive(path);
     checkFolderWritable(path);
     holdAgainstOtherRuns(path);
-    Source source{path};
+    Source source{path, shownName.isEmpty() ? path : shownName};
     if (!(m_isStream ? examineStream(source) : examineFile(source)) || !load(source))
         return false;
 
@@ -143,10 +143,10 @@ bool ZipFile::examineFile(Source& source)
         // Only an archive that is not there is started anew, never one that merely cannot be read.
         const MessageId error = errorOfStatus(status, kFileErrors, ERR_CANNOT_OPEN);
         if (error != ERR_FILE_NOT_FOUND || m_options.isReadCommand())
-            return refuse(error, source.path);
+            return refuse(error, source.name);
     }
-    printHeader(source.path, source.exists, source.detectFlags);
-    attachReporter(source.path, m_type);
+    printHeader(source.name, source.exists, source.detectFlags);
+    attachReporter(source.name, m_type);
     return !source.exists || checkFormat(source);
 }
 
@@ -155,7 +155,7 @@ void ZipFile::detectFormat(Source& source, VXStream* file)
     VX_ENCRYPT_METHOD method = VX_ENCRYPT_METHOD_NONE;
     VXUINT32 keyLength = 0;
     VXUINT32 encryptFlags = 0;
-    const VX_ARCHIVE_TYPE detected = vxDetectArchiveFileEx2(m_options.session, source.path, file, &source.detectFlags,
+    const VX_ARCHIVE_TYPE detected = vxDetectArchiveFileEx2(m_options.session, source.name, file, &source.detectFlags,
                                                             &method, &keyLength, &encryptFlags);
     if (detected != VX_ARCHIVE_TYPE_UNKNOWN || m_type != VX_ARCHIVE_TYPE_OPENPGP)
         m_type = detected;
@@ -166,9 +166,9 @@ void ZipFile::detectFormat(Source& source, VXStream* file)
 bool ZipFile::checkFormat(const Source& source)
 {
     if (m_type == VX_ARCHIVE_TYPE_UNKNOWN)
-        return refuse(ERR_INVALID_FORMAT, source.path);
+        return refuse(ERR_INVALID_FORMAT, source.name);
     if (source.detectFlags & VX_DETECT_VERSION_TOO_NEW) {
-        m_context->notifyProgressResult(nullptr, nullptr, VX_PROGRESS_VERSION_CHECK, source.path,
+        m_context->notifyProgressResult(nullptr, nullptr, VX_PROGRESS_VERSION_CHECK, source.name,
                                         source.detectFlags & kVersionNumberMask);
         if (reportDeferredError())
             return false;
@@ -178,7 +178,7 @@ bool ZipFile::checkFormat(const Source& source)
     if (m_type == VX_ARCHIVE_TYPE_ZIP_LOCAL) {
         if (!m_options.autoFix)
             return refuse(ERR_READING_ZIP);
-        reportWarning(WARN_READING_ZIP, source.path);
+        reportWarning(WARN_READING_ZIP, source.name);
     }
     return true;
 }
@@ -208,10 +208,10 @@ bool ZipFile::load(const Source& source)
     if (reportDeferredError())
         return false;
     if (error != ERR_READING_ZIP || m_type != VX_ARCHIVE_TYPE_ZIP || !m_options.autoFix)
-        return refuse(error, source.path);
+        return refuse(error, source.name);
 
     // The central directory is damaged, but the local headers may still be sound.
-    reportWarning(WARN_READING_ZIP, source.path);
+    reportWarning(WARN_READING_ZIP, source.name);
     m_type = VX_ARCHIVE_TYPE_ZIP_LOCAL;
     return load(source);
 }

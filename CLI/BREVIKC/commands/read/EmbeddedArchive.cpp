@@ -1,52 +1,73 @@
 #include "BREVIKC/commands/read/EmbeddedArchive.h"
 
 #include "BREVIKC/commands/Failures.h"
-#include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
-#include "BREVIKC/commands/read/Extract.h"
+#include "BREVIKC/commands/listeners/ChecksumWatcher.h"
+#include "BREVIKC/commands/read/ConsoleStream.h"
 #include "BREVIKC/console/Input.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "core/ScopeExit.h"
-#include "fs/FileSystem.h"
+#include "fs/FileStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
-#include <Arcavel/VXFileSearch.h>
-
-#include <sys/stat.h>
+#include <Arcavel/VXFileName.h>
+#include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXFileWipe.h>
 
 namespace {
 
-/// The options and names of the command line are meant for the inner archive, so the wrapper is extracted without.
-VXUINT32 extractWrapper(ZipFile& zip, VXCSTR folder)
-{
-    const OptionId command = std::exchange(zip.options().command, CMD_EXTRACT);
-    const VXPtr<VXItemFilterListener> listener = zip.context()->getFilterListener();
-    const ScopeExit restore([&] {
-        zip.options().command = command;
-        zip.context()->setFilterListener(listener);
-    });
-    zip.context()->setFilterListener(nullptr);
+enum class Outcome {
+    notData, ///< The item is a link or a folder.
+    failed,
+    copied,
+};
 
-    const VXPtr<VXItemOptions> itemOptions = vxCreateItemOptions(zip.type());
-    itemOptions->setAttributeMask(~vxAttributesOfMode(ALLPERMS));
-    itemOptions->setAttributeAdd(vxAttributesOfMode(S_IRUSR | S_IWUSR));
-    return extractItems(zip, folder, itemOptions, nullptr, 0);
+/// Where the walk over the wrapper puts the inner archive, and how that went.
+struct Copy {
+    VXStream* target;
+    Outcome outcome = Outcome::notData;
+};
+
+VXUINT32 onWrapperItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& target,
+                       VXUINT32 result, void* user)
+{
+    Copy& copy = *static_cast<Copy*>(user);
+    return answerEngine([&] {
+        stopIfAborted();
+        if (phase == VX_EXTRACT_PHASE_SELECT) {
+            // The archive's word is taken for no link: its data would be a name, not the inner archive.
+            const bool isData = !item->hasFlag(VX_ITEM_FLAG_FOLDER) && !item->hasFlag(VX_ITEM_FLAG_LINK) &&
+                                !(item->getAttributes() & VX_ATTR_HARD_LINK);
+            return isData ? VX_S_OK : VX_S_SKIP;
+        }
+        if (phase == VX_EXTRACT_PHASE_OPEN) {
+            target = vxMake<ConsoleStream>(copy.target);
+            return VX_S_OK;
+        }
+        copy.outcome = result == VX_S_OK ? Outcome::copied : Outcome::failed;
+        if (result != VX_S_OK)
+            reportWarning(warningOfItemStatus(result), item->getPath());
+        return VX_E_CANCEL;
+    });
 }
 
-/// The archive's word is not taken for what has been extracted: a link could lead anywhere.
-std::optional<VXString> findRegularFile(VXCSTR folder)
+/// Copies the wrapper's only item into `target`. The options and names of the command line are meant for the
+/// inner archive, so the wrapper is read without them.
+Outcome copyInnerArchive(ZipFile& zip, VXStream* target)
 {
-    const VXFileSearchPtr search = vxCreateFileSearch(nullptr);
-    search->setRelativePath(folder);
-    if (search->find(L"*", 0, nullptr, nullptr) != 1)
-        return std::nullopt;
-    VXString path;
-    search->getFileName(0, path);
-    VXStat stat;
-    if (!FileSystem::getEntryStat(stat, path) || !S_ISREG(stat.getMode()) || stat.getLinkCount() > 1)
-        return std::nullopt;
-    return path;
+    const VXPtr<VXItemFilterListener> listener = zip.context()->getFilterListener();
+    const ScopeExit restore([&] { zip.context()->setFilterListener(listener); });
+    zip.context()->setFilterListener(nullptr);
+
+    const ScopedListener<ChecksumWatcher> checksums(zip.context());
+    Copy copy{target};
+    zip.archive().extractArchive(zip.context(), onWrapperItem, &copy, VX_EXTRACT_STREAM_CHECKED);
+    target->flush();
+    // As when it is extracted to a file, the copy is still read: the inner archive's own checks tell what is damaged.
+    if (const VXUINT32 damage = checksums->takeFailure())
+        reportWarning(warningOfItemStatus(damage), zip.archive().getItem(0, VX_ITEM_FILES_AND_FOLDERS)->getPath());
+    return copy.outcome;
 }
 
 } // namespace
@@ -70,32 +91,54 @@ bool wantsEmbeddedArchive(ZipFile& zip)
     return getInput().promptYesNo(nullptr, false);
 }
 
-void processEmbeddedArchive(ZipFile& zip, const std::function<void(const VXString& path)>& process)
+void processEmbeddedArchive(ZipFile& zip,
+                            const std::function<void(const VXString& path, const VXString& shownName)>& process)
 {
     const VXString itemName = zip.archive().getItem(0, VX_ITEM_FILES_AND_FOLDERS)->getName();
     const VX_FILE_WIPE wipe = zip.options().getFileWipe();
-    VXString folder;
-    g_pFileSystem->createTempFolder(folder, nullptr);
+    // Without a name, so that not even a killed run leaves the inner archive behind, decrypted as it may be.
+    const VXStreamPtr inner = vxCreateTempFileStream(zip.archiveOptions()->getTempPath());
+    const VXString innerPath = vx_qi<FileStream>(inner)->handlePath();
+    bool isWiped = wipe == VX_FILE_WIPE_NONE;
     // Without the context, whose listeners would break the wipe off after an abort.
-    const ScopeExit wipeFolder([&] {
+    const ScopeExit wipeInner([&] {
         zip.closeArchive();
-        vxFileWipe(nullptr, nullptr, nullptr, folder, wipe);
+        if (!isWiped)
+            vxFileWipeStream(nullptr, nullptr, nullptr, itemName, inner, wipe);
+        inner->close();
     });
 
-    const VXUINT32 count = extractWrapper(zip, withTrailingSlash(folder));
+    const Outcome outcome = copyInnerArchive(zip, inner);
     stopIfAborted();
-    if (count == 0)
+    if (outcome == Outcome::failed)
         return reportError(ERR_NO_FILES_PROCESSED);
-    const std::optional<VXString> path = findRegularFile(folder);
-    if (!path)
+    if (outcome == Outcome::notData)
         return reportError(ERR_INVALID_FORMAT, itemName);
 
-    printNewLine();
-    process(*path);
+    process(innerPath, itemName);
     zip.closeArchive();
     if (isDisplayed(DISPLAY_DETAIL)) {
         printFinishLine();
         printNewLine();
     }
-    vxFileWipe(zip.context(), nullptr, nullptr, *path, wipe);
+    if (!isWiped)
+        vxFileWipeStream(zip.context(), nullptr, nullptr, itemName, inner, wipe);
+    isWiped = true;
+}
+
+void nameItemAfterShownName(ZipFile& zip, const VXString& path, const VXString& shownName)
+{
+    VXDelayArchive& archive = zip.archive();
+    if (archive.itemCount(VX_ITEM_FILES_AND_FOLDERS, true) != 1)
+        return;
+    VXArchiveItem* const item = archive.getItem(0, VX_ITEM_FILES_AND_FOLDERS);
+    // A format that stores no name gives its item that of the archive, which here is only a descriptor's number.
+    if (VXString(vxFileNameFindName(path)) + L".out" != item->getName())
+        return;
+    const std::wstring_view name = vxFileNameFindName(shownName);
+    const std::size_t dot = name.rfind(L'.');
+    const bool hasOwnExtension =
+        dot != std::wstring_view::npos && dot > 0 && vxDetectArchiveFileExt(shownName) == zip.type();
+    const VXString renamed = hasOwnExtension ? VXString(name.substr(0, dot)) : VXString(name) + L".out";
+    archive.renameItem(zip.context(), item, item->getParentFolder(), renamed);
 }

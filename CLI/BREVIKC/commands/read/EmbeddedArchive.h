@@ -11,5 +11,11 @@ class ZipFile;
 /// Whether the open archive is such a wrapper, and the Embedded option or else the user says to look inside.
 bool wantsEmbeddedArchive(ZipFile& zip);
 
-/// Extracts the item into a private folder and hands its path to `process`. However that ends, the file is wiped.
-void processEmbeddedArchive(ZipFile& zip, const std::function<void(const VXString& path)>& process);
+/// Copies the item into a private file that has no name, and hands `process` the path by which it is reached, with
+/// the item's name to show for it. However that ends, the copy is wiped.
+void processEmbeddedArchive(ZipFile& zip,
+                            const std::function<void(const VXString& path, const VXString& shownName)>& process);
+
+/// Gives the only item of the open inner archive, reached by `path`, the name that it would have had under
+/// `shownName` if its format stores none and the item was named after the archive.
+void nameItemAfterShownName(ZipFile& zip, const VXString& path, const VXString& shownName);

@@ -4,6 +4,7 @@
 #include "BREVIKC/commands/FileNames.h"
 #include "BREVIKC/commands/archive/Selection.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+#include "BREVIKC/commands/listeners/ChecksumWatcher.h"
 #include "BREVIKC/commands/listeners/SilentListener.h"
 #include "BREVIKC/commands/read/ConsoleStream.h"
 #include "BREVIKC/console/Print.h"
@@ -31,39 +32,6 @@ constexpr Digest kDigests[] = {
     {DIGEST_SHA384, VX_HASH_ALG_SHA384, L"SHA384"}, {DIGEST_SHA512, VX_HASH_ALG_SHA512, L"SHA512"},
 };
 
-constexpr StatusError kItemProblems[] = {
-    {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
-    {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
-    {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
-    {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
-    {VX_E_COMPRESS_INIT, WARN_BAD_DATA},
-    {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
-    {VX_E_COMPRESS_PREMATURE_END, WARN_UNEXPECTED_END},
-    {VX_E_TAR_TRUNCATED, WARN_UNEXPECTED_END},
-    {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
-    {VX_E_ARCHIVE_CHECKSUM, WARN_BAD_CRC},
-    {VX_E_ARCHIVE_SIZE, WARN_BAD_SIZE},
-    {VX_E_ZIP_LOCAL_HEADER, WARN_BAD_HEADER},
-    {VX_E_RAR_ERROR, WARN_UNKNOWN_METHOD},
-    {VX_E_7Z_METHOD, WARN_UNKNOWN_METHOD},
-};
-
-/// A wrong checksum is no failure of the walk: only the progress listeners hear of it.
-class ChecksumWatcher final : public SilentListener {
-public:
-    /// What failed since the last call; VX_S_OK when nothing did.
-    VXUINT32 takeFailure() { return std::exchange(m_failure, VX_S_OK); }
-
-private:
-    void onFailure(VX_PROGRESS kind, VXUINT32 result) override
-    {
-        if (kind == VX_PROGRESS_CHECKSUM)
-            m_failure = result;
-    }
-
-    VXUINT32 m_failure = VX_S_OK;
-};
-
 constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG};
 
 /// Only writing the output fails so, and then nothing after it can be written either.
@@ -85,15 +53,12 @@ bool isWriteFailure(VXUINT32 status)
 
 void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& output)
 {
-    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run; the entry
-    // whose data they were is named first.
-    if (status == VX_E_COMPRESS_PROCESS)
-        reportWarning(WARN_BAD_DATA, item.getPath());
+    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run.
     if (status == VX_E_STREAM_SEGMENT_NOT_FOUND || status == VX_E_COMPRESS_PROCESS)
         failCommand(ERR_EXTRACT_ABORTED);
     if (isWriteFailure(status))
         failOutput(status, output);
-    reportWarning(errorOfStatus(status, kItemProblems, WARN_CANNOT_CREATE), item.getPath());
+    reportWarning(warningOfItemStatus(status), item.getPath());
 }
 
 } // namespace

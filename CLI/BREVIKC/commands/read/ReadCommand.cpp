@@ -100,7 +100,7 @@ void ReadCommand::processArchive(const VXString& path)
     else if (m_options.isOptionSpecified(OPT_LISTFILE))
         listNames(path);
     else
-        processExtractView(path, 0);
+        processExtractView(path, path, 0);
 }
 
 void ReadCommand::listNames(const VXString& path)
@@ -112,16 +112,20 @@ void ReadCommand::listNames(const VXString& path)
     reportUnselectedNames(m_options, path);
 }
 
-void ReadCommand::processExtractView(const VXString& path, unsigned depth)
+void ReadCommand::processExtractView(const VXString& path, const VXString& shownName, unsigned depth)
 {
-    if (!m_zip.openArchive(path, depth == 0 ? ZipFile::Origin::user : ZipFile::Origin::embedded))
+    if (!m_zip.openArchive(path, depth == 0 ? ZipFile::Origin::user : ZipFile::Origin::embedded, shownName))
         return;
+    if (depth > 0)
+        nameItemAfterShownName(m_zip, path, shownName);
     if (depth < kDeepestEmbedding && wantsEmbeddedArchive(m_zip)) {
-        processEmbeddedArchive(m_zip, [&](const VXString& inner) { processExtractView(inner, depth + 1); });
+        processEmbeddedArchive(m_zip, [&](const VXString& inner, const VXString& innerName) {
+            processExtractView(inner, innerName, depth + 1);
+        });
         return;
     }
 
-    const VXString destination = getExtractDestination(m_options, path);
+    const VXString destination = getExtractDestination(m_options, shownName);
     if (m_options.command == CMD_EXTRACT)
         checkDestination(destination);
     const VXUINT32 count = processItems(destination);
@@ -131,7 +135,7 @@ void ReadCommand::processExtractView(const VXString& path, unsigned depth)
         printComment(comment);
         printNewLine();
     }
-    reportUnselectedNames(m_options, path);
+    reportUnselectedNames(m_options, shownName);
     if (count == 0)
         reportError(ERR_NO_FILES_PROCESSED);
     else if (m_options.command == CMD_EXTRACT)

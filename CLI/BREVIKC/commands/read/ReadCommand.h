@@ -17,7 +17,8 @@ private:
     void processArchive(const VXString& path);
     void listNames(const VXString& path);
     /// `depth` is the number of archives that this one has been taken out of.
-    void processExtractView(const VXString& path, unsigned depth);
+    /// `shownName` stands for `path` in messages and in the destination.
+    void processExtractView(const VXString& path, const VXString& shownName, unsigned depth);
     VXUINT32 processItems(const VXString& destination);
     VXUINT32 viewItems();
 
