@@ -53,7 +53,10 @@ bool isWriteFailure(VXUINT32 status)
 
 void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& output)
 {
-    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run.
+    // As in an extraction: a missing segment, or data that the expander cannot go on with, end the run; the entry
+    // whose data they were is named first.
+    if (status == VX_E_COMPRESS_PROCESS)
+        reportWarning(WARN_BAD_DATA, item.getPath());
     if (status == VX_E_STREAM_SEGMENT_NOT_FOUND || status == VX_E_COMPRESS_PROCESS)
         failCommand(ERR_EXTRACT_ABORTED);
     if (isWriteFailure(status))
