@@ -111,6 +111,11 @@ bool TempFolder::reachableAsAnotherUser() const
     }
 }
 
+void TempFolder::makeGpgHome() const
+{
+    run("mkdir -m 700 gpg-home && echo \"log-file $PWD/gpg.log\" > gpg-home/gpg-agent.conf");
+}
+
 std::string TempFolder::run(const std::string& command) const
 {
     return run(command, {});

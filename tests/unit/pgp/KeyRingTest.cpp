@@ -39,7 +39,7 @@ public:
     {
         if (!home) {
             home = std::make_unique<TempFolder>();
-            home->run("mkdir -m 700 gpg-home && echo \"log-file $PWD/gpg.log\" > gpg-home/gpg-agent.conf");
+            home->makeGpgHome();
             gpg("--quick-gen-key 'Alice Able <alice@example.org>' rsa2048 sign 0");
             gpg("--quick-add-key $(" + fingerprintOf("alice") + ") rsa2048 encr 0");
             gpg("--quick-gen-key 'Bob Baker <bob@example.org>' dsa2048 sign 0");

@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        folder.run("mkdir -m 700 gpg-home && echo \"log-file $PWD/gpg.log\" > gpg-home/gpg-agent.conf");
+        folder.makeGpgHome();
         gpg("--quick-gen-key 'Ann Able <ann@example.org>' rsa2048 sign,encr 0");
         gpg("--quick-gen-key 'Ben Baker <ben@example.org>' rsa2048 sign,encr 0");
         folder.write("file", randomText(20'000));

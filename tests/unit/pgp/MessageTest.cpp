@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        folder.run("mkdir -m 700 gpg-home && echo \"log-file $PWD/gpg.log\" > gpg-home/gpg-agent.conf");
+        folder.makeGpgHome();
         content = randomText(100'000) + randomBytes(70'000);
         folder.write("file", content);
     }
