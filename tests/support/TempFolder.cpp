@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -109,15 +111,42 @@ bool TempFolder::reachableAsAnotherUser() const
     }
 }
 
+void TempFolder::makeGpgHome() const
+{
+    run("mkdir -m 700 gpg-home && echo \"log-file $PWD/gpg.log\" > gpg-home/gpg-agent.conf");
+}
+
 std::string TempFolder::run(const std::string& command) const
 {
-    FILE* pipe = popen(("cd '" + m_path + "' || exit\n" + command).c_str(), "re");
+    return run(command, {});
+}
+
+std::string TempFolder::run(const std::string& command, std::string_view log) const
+{
+    const std::string script = log.empty() ? command : "{\n" + command + "\n} 2>>'" + std::string(log) + "'";
+    FILE* pipe = popen(("cd '" + m_path + "' || exit\n" + script).c_str(), "re");
     if (!pipe)
         throw std::system_error(errno, std::generic_category(), command);
     std::string output;
     char block[BUFSIZ];
     while (const std::size_t size = std::fread(block, 1, sizeof block, pipe))
         output.append(block, size);
-    EXPECT_EQ(pclose(pipe), 0) << command << '\n' << output.substr(0, BUFSIZ);
+    const int status = pclose(pipe);
+    if (status == 0)
+        return output;
+    std::string said;
+    if (!log.empty()) {
+        std::ifstream file(path(log), std::ios::binary);
+        std::ostringstream data;
+        data << file.rdbuf();
+        said = std::move(data).str();
+        said = "\n" + std::string(log) + " ends with:\n" +
+               said.substr(said.size() - std::min<size_t>(said.size(), BUFSIZ));
+    }
+    ADD_FAILURE() << command << '\n'
+                  << (WIFEXITED(status) ? "ended with status " + std::to_string(WEXITSTATUS(status))
+                                        : "ended by signal " + std::to_string(WTERMSIG(status)))
+                  << '\n'
+                  << output.substr(0, BUFSIZ) << said;
     return output;
 }

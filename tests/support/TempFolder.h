@@ -30,8 +30,14 @@ public:
     /// TMPDIR, such as one of mode 0700, keeps everyone else out of everything below it.
     bool reachableAsAnotherUser() const;
 
+    /// Makes "gpg-home", a private home for gpg whose agent logs into "gpg.log", where the fixtures add what gpg says.
+    void makeGpgHome() const;
+
     /// Runs a shell command in the folder and returns its standard output. Fails the test unless it succeeds.
     std::string run(const std::string& command) const;
+    /// As run(), with what the command says on its standard error added to the file `log` of the folder; a failure
+    /// shows the end of that file, where the peer tells why it failed.
+    std::string run(const std::string& command, std::string_view log) const;
 
 private:
     std::string m_path;

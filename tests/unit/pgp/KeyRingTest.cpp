@@ -39,7 +39,7 @@ public:
     {
         if (!home) {
             home = std::make_unique<TempFolder>();
-            home->run("mkdir -m 700 gpg-home");
+            home->makeGpgHome();
             gpg("--quick-gen-key 'Alice Able <alice@example.org>' rsa2048 sign 0");
             gpg("--quick-add-key $(" + fingerprintOf("alice") + ") rsa2048 encr 0");
             gpg("--quick-gen-key 'Bob Baker <bob@example.org>' dsa2048 sign 0");
@@ -60,7 +60,8 @@ public:
     static std::string gpg(const std::string& arguments)
     {
         return home->run(std::string("GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --pinentry-mode loopback ") +
-                         "--passphrase '" + kPassphrase + "' " + arguments + " 2>>gpg.log");
+                             "--passphrase '" + kPassphrase + "' " + arguments,
+                         "gpg.log");
     }
     static std::string fingerprintOf(const std::string& user)
     {

@@ -76,7 +76,7 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        folder.run("mkdir -m 700 gpg-home");
+        folder.makeGpgHome();
         gpg("--quick-gen-key 'Ann Able <ann@example.org>' rsa2048 sign,encr 0");
         gpg("--quick-gen-key 'Ben Baker <ben@example.org>' rsa2048 sign,encr 0");
         folder.write("file", randomText(20'000));
@@ -86,7 +86,8 @@ protected:
     {
         return folder.run("GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --yes --trust-model always --pinentry-mode "
                           "loopback --passphrase '" +
-                          kPassphrase + "' " + arguments + " 2>>gpg.log");
+                              kPassphrase + "' " + arguments,
+                          "gpg.log");
     }
 
     /// The key ids that gpg lists the session-key packets of a message with, in their order.

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ArchiveFixture::SetUp();
-        folder.run("mkdir -m 700 gpg-home");
+        folder.makeGpgHome();
         content = randomText(100'000) + randomBytes(70'000);
         folder.write("file", content);
     }
@@ -29,7 +29,8 @@ protected:
     std::string gpg(const std::string& arguments)
     {
         return folder.run("GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --pinentry-mode loopback --passphrase '" +
-                          kPassphrase + "' " + arguments + " 2>/dev/null");
+                              kPassphrase + "' " + arguments,
+                          "gpg.log");
     }
 
     /// Writes "file", or what `fill` adds, into `name` with the engine.
@@ -150,7 +151,8 @@ TEST_F(Message, ATreeTravelsAsATarThatGpgAndTarOpen)
     // Read back, the tar inside is the archive; also in one that gpg made, as a file and from a pipe.
     folder.run("tar -cf - -C tree . | GNUPGHOME=$PWD/gpg-home gpg --batch --quiet --pinentry-mode loopback "
                "--passphrase '" +
-               kPassphrase + "' -c -o by-gpg.tar.gpg");
+                   kPassphrase + "' -c -o by-gpg.tar.gpg",
+               "gpg.log");
     const FileContents tree = {{"first", "1"}, {"sub/second", "2"}};
     for (const std::string name : {"tree.pgp", "by-gpg.tar.gpg"}) {
         newContext();
