@@ -3,8 +3,10 @@
 import contextlib
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -94,6 +96,18 @@ def files_held_open(pid, folder):
             if target.startswith(f"{folder}/"):
                 held.append(target)
     return held
+
+
+def kill_once_it_holds(process, folder, what):
+    """Kills the process group of a run started in a session of its own as soon as it holds a file below `folder`
+    open; `what` tells what it did not do if it ends before."""
+    try:
+        while not files_held_open(process.pid, folder):
+            assert process.poll() is None, f"the run ended before it {what}"
+            time.sleep(0.002)
+    finally:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(60)
 
 
 class Result:

@@ -13,7 +13,7 @@ import time
 from pathlib import Path
 
 import pytest
-from conftest import Program, files_held_open
+from conftest import Program, kill_once_it_holds
 
 SERVERS = Path(__file__).parent / "servers"
 PASSWORD = "s3cret-word"
@@ -236,13 +236,7 @@ def test_a_run_killed_while_it_mails_leaves_no_copy_of_the_message(start_server,
     process = subprocess.Popen(client.argv(*MAIL, "-mailto=to@example.org", "a.zip"), cwd=work, env=client.env,
                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                start_new_session=True)  # fmt: skip
-    try:
-        while not files_held_open(process.pid, temporary):
-            assert process.poll() is None, "the run ended before it composed the message"
-            time.sleep(0.005)
-    finally:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait(60)
+    kill_once_it_holds(process, temporary, "composed the message")
     assert os.listdir(temporary) == []
 
 

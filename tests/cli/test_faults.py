@@ -22,7 +22,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, says
+from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, kill_once_it_holds, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -965,13 +965,7 @@ def test_a_run_killed_inside_an_embedded_archive_leaves_nothing_in_the_temporary
     brevikc("-add", "-store", "-passphrase=at-rest-1", "outer.zip", "inner.zip")
     temporary = environment["TMPDIR"]
     process = start(brevikc, "-test", "-embedded=zip", "-passphrase=at-rest-1", "outer.zip", cwd=work)
-    try:
-        while not files_held_open(process.pid, temporary):
-            assert process.poll() is None, "the run ended before it copied the inner archive"
-            time.sleep(0.002)
-    finally:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait(60)
+    kill_once_it_holds(process, temporary, "copied the inner archive")
     assert os.listdir(temporary) == []
 
 
