@@ -206,10 +206,10 @@ def faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, befor
     ended_by_refusal = change.done is None and status not in (0, None)
     if interrupted_by == signal.SIGINT and status not in (0, 255, -signal.SIGINT) and not ended_by_refusal:
         faults.append("an interrupt did not end with 255")
-    if interrupted_by != signal.SIGKILL:
-        leftovers = {path.name for path in work.iterdir() if not is_part(form, path.name)} - {"tree"}
-        if leftovers | set(os.listdir(tmp_path / "tmp")):
-            faults.append(f"left {sorted(leftovers | set(os.listdir(tmp_path / 'tmp')))}")
+    # Not even a kill leaves a file of the run's own beside the archive or in the temporary folder.
+    leftovers = {path.name for path in work.iterdir() if not is_part(form, path.name)} - {"tree"}
+    if leftovers | set(os.listdir(tmp_path / "tmp")):
+        faults.append(f"left {sorted(leftovers | set(os.listdir(tmp_path / 'tmp')))}")
 
     sources = read_tree(work / "tree")
     for name, data in sources_of(form).items():
