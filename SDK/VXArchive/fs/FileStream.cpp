@@ -158,8 +158,7 @@ bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 {
     Descriptor descriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
     // The name is given through /proc, so without it the file must have one from the start.
-    const bool canTakeName =
-        descriptor && access(pathOfDescriptor(descriptor.get()).c_str(), F_OK) == 0;
+    const bool canTakeName = descriptor && access(pathOfDescriptor(descriptor.get()).c_str(), F_OK) == 0;
     FILE* file = canTakeName ? fdopen(descriptor.get(), "w+") : nullptr;
     if (!file)
         return false;

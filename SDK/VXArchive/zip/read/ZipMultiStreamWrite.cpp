@@ -283,6 +283,7 @@ void ZipMultiStream::keepUnnamed(VXUINT32 segment, FileStream& file)
             return;
         }
         file.takeName();
+        m_fileName = file.getFileName();
     }
     setSegmentName(segment, file.getFileName());
 }
