@@ -134,8 +134,10 @@ void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* arch
     const VXStreamPtr oldArchive = wipes ? openForWiping(archiveName) : VXStreamPtr();
     createParentFolder(archiveName);
 
-    // Synced while it has no name, it has one beside the archive only for as long as it takes to rename it there.
+    // Synced while it has no name, it has one beside the archive only for as long as it takes to rename it there;
+    // so it is held before it has one.
     temp.sync();
+    ChangeLock::holdReplacement(archiveName, temp.isNameless() ? temp.handleName() : temp.getFileName());
     bool renamed = false;
     try {
         renamed = temp.takeNameBeside(archiveName);
@@ -144,7 +146,6 @@ void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* arch
     }
     if (renamed) {
         ScopeExit removeName([&] { g_pFileSystem->deleteFile(temp.getFileName()); });
-        ChangeLock::holdReplacement(archiveName, temp.getFileName());
         if (!renameOver(temp.getFileName(), archiveName))
             vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
         removeName.dismiss();

@@ -219,6 +219,12 @@ VXString FileStream::nameOfDescriptor(const Descriptor& descriptor)
     return VXString(pathOfDescriptor(descriptor.get()));
 }
 
+VXString FileStream::handleName() const
+{
+    requireOpen();
+    return VXString(pathOfDescriptor(fileno(m_file)));
+}
+
 VXString FileStream::linkPrivately(const Descriptor& descriptor, VXCSTR folder)
 {
     const std::string target = vxView(folder).empty() ? "." : vxNarrow(folder);

@@ -68,6 +68,8 @@ public:
     static VXString linkPrivately(const Descriptor& descriptor, VXCSTR folder);
     /// A name by which the file of `descriptor` can be opened while it has none of its own.
     static VXString nameOfDescriptor(const Descriptor& descriptor);
+    /// The same for the open file of this stream.
+    VXString handleName() const;
 
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
     void setFileStat(const VXStat& stat, VXUINT32 flags);

@@ -185,6 +185,12 @@ void ZipMultiStream::publishSplitSet()
     if (!mayTakeName(m_segmentFolders[last], lastSegmentName(last)))
         vxRaiseFile(VX_E_FILE_EXISTS, lastName);
 
+    // Held before it has a name, so that nobody slips in between, and the naming itself is quick.
+    if (const auto unnamed = m_unnamed.find(last); unnamed != m_unnamed.end())
+        ChangeLock::holdReplacement(lastName, FileStream::nameOfDescriptor(unnamed->second));
+    else
+        ChangeLock::holdReplacement(lastName, getSegmentName(last));
+
     std::vector<VXUINT32> replacing;
     for (VXUINT32 segment = 0; segment < last; ++segment) {
         if (!takeFreeName(segment))
@@ -214,7 +220,6 @@ void ZipMultiStream::publishLastSegment(const VXString& lastName)
 {
     const VXUINT32 last = m_segmentCount - 1;
     if (const auto unnamed = m_unnamed.find(last); unnamed != m_unnamed.end()) {
-        ChangeLock::holdReplacement(lastName, FileStream::nameOfDescriptor(unnamed->second));
         const int error = FileStream::linkNameless(unnamed->second, lastName.c_str());
         if (error == 0) {
             m_unnamed.erase(unnamed);
@@ -228,7 +233,6 @@ void ZipMultiStream::publishLastSegment(const VXString& lastName)
             vxRaiseFile(VX_E_FILE_EXISTS, lastName);
         takePrivateName(last);
     }
-    ChangeLock::holdReplacement(lastName, getSegmentName(last));
     giveFinalName(last, lastName);
 }
 
