@@ -139,12 +139,15 @@ void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* arch
     temp.sync();
     ChangeLock::holdReplacement(archiveName, temp.isNameless() ? temp.handleName() : temp.getFileName());
     bool renamed = false;
+    bool linked = false;
     try {
-        renamed = temp.takeNameBeside(archiveName);
+        // Where no file has the archive's name yet, the new one takes it in a single step.
+        linked = temp.isNameless() && temp.takeFreeName(archiveName);
+        renamed = linked || temp.takeNameBeside(archiveName);
     } catch (const VXFileException& failure) {
         vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, failure.getSystemError());
     }
-    if (renamed) {
+    if (renamed && !linked) {
         ScopeExit removeName([&] { g_pFileSystem->deleteFile(temp.getFileName()); });
         if (!renameOver(temp.getFileName(), archiveName))
             vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);

@@ -191,6 +191,23 @@ bool FileStream::takeNameBeside(VXCSTR pathName)
     return true;
 }
 
+bool FileStream::takeFreeName(VXCSTR pathName)
+{
+    if (m_namelessIn.empty() || !m_file)
+        return false;
+    const std::string handle = pathOfDescriptor(fileno(m_file));
+    if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, vxNarrow(pathName).c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        const int error = errno;
+        if (error == EEXIST || error == EXDEV)
+            return false;
+        vxRaiseSystemError(pathName, error);
+    }
+    m_fileName = pathName;
+    m_namelessIn.clear();
+    m_unlinked = false;
+    return true;
+}
+
 int FileStream::linkInto(const std::string& folder)
 {
     std::string name;

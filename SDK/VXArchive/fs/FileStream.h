@@ -56,6 +56,9 @@ public:
     /// The same, in the folder of `pathName` instead, so that it can be renamed over that file. False, and still
     /// without a name, when that folder lies on another file system. Raises when no name can be given there.
     bool takeNameBeside(VXCSTR pathName);
+    /// Gives a temporary file that has no name yet the name `pathName`, where no file has that name and it lies on
+    /// this file system. False, still without a name, otherwise. Raises when it fails for another reason.
+    bool takeFreeName(VXCSTR pathName);
     /// Whether this is a temporary file that has no name yet.
     bool isNameless() const { return !m_namelessIn.empty() && m_file; }
     /// A descriptor of its own for the open file, which keeps a file without a name from going when this stream is
