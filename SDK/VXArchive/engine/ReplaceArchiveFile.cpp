@@ -152,7 +152,7 @@ void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* arch
         if (!renameOver(temp.getFileName(), archiveName))
             vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
         removeName.dismiss();
-    } else {
+    } else if (!renamed) {
         // On another file system. Only a copy that failed gives the new archive a name where it was made.
         copyOver(context, archive, temp, archiveName, nullptr, [&temp] {
             temp.takeName();
