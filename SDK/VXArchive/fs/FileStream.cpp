@@ -40,23 +40,27 @@ std::string pathOfDescriptor(int descriptor)
     return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
+/// Links the file of `descriptor` to `name`, which must be free. The errno of the failure, 0 when it has that name.
+int linkTo(int descriptor, const std::string& name)
+{
+    const std::string handle = pathOfDescriptor(descriptor);
+    return linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 /// Links the file of `descriptor` to a new private name in `folder`, which it gives back through `name`. The errno of
 /// the failure, 0 when it has that name.
 int linkIntoFolder(int descriptor, const std::string& folder, std::string& name)
 {
     constexpr int kAttempts = 100;
     constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string handle = pathOfDescriptor(descriptor);
     std::random_device random;
     std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         name = tempTemplateIn(folder);
         for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
             *letter = kLetters[pick(random)];
-        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return 0;
-        if (errno != EEXIST)
-            return errno;
+        if (const int error = linkTo(descriptor, name); error != EEXIST)
+            return error;
     }
     return EEXIST;
 }
@@ -195,9 +199,7 @@ bool FileStream::takeFreeName(VXCSTR pathName)
 {
     if (m_namelessIn.empty() || !m_file)
         return false;
-    const std::string handle = pathOfDescriptor(fileno(m_file));
-    if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, vxNarrow(pathName).c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        const int error = errno;
+    if (const int error = linkTo(fileno(m_file), vxNarrow(pathName)); error != 0) {
         if (error == EEXIST || error == EXDEV)
             return false;
         vxRaiseSystemError(pathName, error);
@@ -227,8 +229,7 @@ Descriptor FileStream::duplicateDescriptor() const
 
 int FileStream::linkNameless(const Descriptor& descriptor, VXCSTR name)
 {
-    const std::string handle = pathOfDescriptor(descriptor.get());
-    return linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, vxNarrow(name).c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return linkTo(descriptor.get(), vxNarrow(name));
 }
 
 VXString FileStream::nameOfDescriptor(const Descriptor& descriptor)
