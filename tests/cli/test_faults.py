@@ -183,6 +183,19 @@ def prepared(brevikc, work):
     return prepare
 
 
+def is_complete(brevikc, path, form, change):
+    """Whether the file of a private name holds what the changed archive is to hold."""
+    if change.done is None or not re.fullmatch(r"VX[0-9A-Za-z]{6}", path.name):
+        return False
+    aside = path.parent.parent / "aside"
+    aside.mkdir()
+    try:
+        os.link(path, aside / form.archive)
+        return extracted(brevikc, aside, form) == holding(form, change.done)
+    finally:
+        subprocess.run(["rm", "-rf", aside], check=True)
+
+
 def faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, before, status, interrupted_by):
     """What is wrong with the state that a change left: a list of texts, empty when all is well."""
     report = f"{form.archive} after {interrupted_by and interrupted_by.name}, status {status}"
@@ -206,10 +219,14 @@ def faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, befor
     ended_by_refusal = change.done is None and status not in (0, None)
     if interrupted_by == signal.SIGINT and status not in (0, 255, -signal.SIGINT) and not ended_by_refusal:
         faults.append("an interrupt did not end with 255")
-    if interrupted_by != signal.SIGKILL:
-        leftovers = {path.name for path in work.iterdir() if not is_part(form, path.name)} - {"tree"}
-        if leftovers | set(os.listdir(tmp_path / "tmp")):
-            faults.append(f"left {sorted(leftovers | set(os.listdir(tmp_path / 'tmp')))}")
+    # Not even a kill leaves a file of the run's own beside the archive or in the temporary folder, but for one that
+    # comes between the two steps that no order can join: a complete new archive has a private name beside the old
+    # one, to be renamed over it.
+    leftovers = {path.name for path in work.iterdir() if not is_part(form, path.name)} - {"tree"}
+    if interrupted_by == signal.SIGKILL and before is not None and len(leftovers) == 1:
+        leftovers -= {name for name in leftovers if is_complete(brevikc, work / name, form, change)}
+    if leftovers | set(os.listdir(tmp_path / "tmp")):
+        faults.append(f"left {sorted(leftovers | set(os.listdir(tmp_path / 'tmp')))}")
 
     sources = read_tree(work / "tree")
     for name, data in sources_of(form).items():
@@ -969,7 +986,9 @@ def test_a_run_killed_inside_an_embedded_archive_leaves_nothing_in_the_temporary
     assert os.listdir(temporary) == []
 
 
-@pytest.mark.parametrize("options", [["n.zip"], ["-mt=4", "n.zip"], ["n.tgz"], ["-archivetype=pgp", "n.pgp"]])
+@pytest.mark.parametrize(
+    "options", [["n.zip"], ["-mt=4", "n.zip"], ["-span=1m", "n.zip"], ["n.tgz"], ["-archivetype=pgp", "n.pgp"]]
+)
 def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brevikc, work, options):
     (work / "big").write_bytes(os.urandom(60 << 20))
     process = start(brevikc, "-add", "-level=9", *options, "big", cwd=work)

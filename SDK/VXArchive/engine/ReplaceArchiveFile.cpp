@@ -134,21 +134,25 @@ void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* arch
     const VXStreamPtr oldArchive = wipes ? openForWiping(archiveName) : VXStreamPtr();
     createParentFolder(archiveName);
 
-    // Synced while it has no name, it has one beside the archive only for as long as it takes to rename it there.
+    // Synced while it has no name, it has one beside the archive only for as long as it takes to rename it there;
+    // so it is held before it has one.
     temp.sync();
+    ChangeLock::holdReplacement(archiveName, temp.isNameless() ? temp.handlePath() : temp.getFileName());
     bool renamed = false;
+    bool linked = false;
     try {
-        renamed = temp.takeNameBeside(archiveName);
+        // Where no file has the archive's name yet, the new one takes it in a single step.
+        linked = temp.isNameless() && temp.takeFreeName(archiveName);
+        renamed = linked || temp.takeNameBeside(archiveName);
     } catch (const VXFileException& failure) {
         vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, failure.getSystemError());
     }
-    if (renamed) {
+    if (renamed && !linked) {
         ScopeExit removeName([&] { g_pFileSystem->deleteFile(temp.getFileName()); });
-        ChangeLock::holdReplacement(archiveName, temp.getFileName());
         if (!renameOver(temp.getFileName(), archiveName))
             vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
         removeName.dismiss();
-    } else {
+    } else if (!renamed) {
         // On another file system. Only a copy that failed gives the new archive a name where it was made.
         copyOver(context, archive, temp, archiveName, nullptr, [&temp] {
             temp.takeName();

@@ -34,6 +34,37 @@ constexpr VXUINT32 kUnknownAccess = 0;
 constexpr VXUINT32 kNamelessAttributes =
     vxAttributesOfMode(S_IFREG | S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) | VX_ATTR_NORMAL;
 
+/// Where a descriptor's file can be reached by a name, which linkat follows to give it one of its own.
+std::string pathOfDescriptor(int descriptor)
+{
+    return "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+/// Links the file of `descriptor` to `name`, which must be free. The errno of the failure, 0 when it has that name.
+int linkTo(int descriptor, const std::string& name)
+{
+    const std::string handle = pathOfDescriptor(descriptor);
+    return linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+/// Links the file of `descriptor` to a new private name in `folder`, which it gives back through `name`. The errno of
+/// the failure, 0 when it has that name.
+int linkIntoFolder(int descriptor, const std::string& folder, std::string& name)
+{
+    constexpr int kAttempts = 100;
+    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = tempTemplateIn(folder);
+        for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
+            *letter = kLetters[pick(random)];
+        if (const int error = linkTo(descriptor, name); error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
 bool isSpecialFile(VXUINT32 mode)
 {
     return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
@@ -131,8 +162,7 @@ bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 {
     Descriptor descriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
     // The name is given through /proc, so without it the file must have one from the start.
-    const bool canTakeName =
-        descriptor && access(("/proc/self/fd/" + std::to_string(descriptor.get())).c_str(), F_OK) == 0;
+    const bool canTakeName = descriptor && access(pathOfDescriptor(descriptor.get()).c_str(), F_OK) == 0;
     FILE* file = canTakeName ? fdopen(descriptor.get(), "w+") : nullptr;
     if (!file)
         return false;
@@ -165,27 +195,61 @@ bool FileStream::takeNameBeside(VXCSTR pathName)
     return true;
 }
 
+bool FileStream::takeFreeName(VXCSTR pathName)
+{
+    if (m_namelessIn.empty() || !m_file)
+        return false;
+    if (const int error = linkTo(fileno(m_file), vxNarrow(pathName)); error != 0) {
+        if (error == EEXIST || error == EXDEV)
+            return false;
+        vxRaiseSystemError(pathName, error);
+    }
+    m_fileName = pathName;
+    m_namelessIn.clear();
+    m_unlinked = false;
+    return true;
+}
+
 int FileStream::linkInto(const std::string& folder)
 {
-    constexpr int kAttempts = 100;
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::string handle = "/proc/self/fd/" + std::to_string(fileno(m_file));
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string name = tempTemplateIn(folder);
-        for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
-            *letter = kLetters[pick(random)];
-        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            m_fileName = VXString(name);
-            m_namelessIn.clear();
-            m_unlinked = false;
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
+    std::string name;
+    if (const int error = linkIntoFolder(fileno(m_file), folder, name); error != 0)
+        return error;
+    m_fileName = VXString(name);
+    m_namelessIn.clear();
+    m_unlinked = false;
+    return 0;
+}
+
+Descriptor FileStream::duplicateDescriptor() const
+{
+    requireOpen();
+    return Descriptor(fcntl(fileno(m_file), F_DUPFD_CLOEXEC, 0));
+}
+
+int FileStream::linkNameless(const Descriptor& descriptor, VXCSTR name)
+{
+    return linkTo(descriptor.get(), vxNarrow(name));
+}
+
+VXString FileStream::nameOfDescriptor(const Descriptor& descriptor)
+{
+    return VXString(pathOfDescriptor(descriptor.get()));
+}
+
+VXString FileStream::handlePath() const
+{
+    requireOpen();
+    return VXString(pathOfDescriptor(fileno(m_file)));
+}
+
+VXString FileStream::linkPrivately(const Descriptor& descriptor, VXCSTR folder)
+{
+    const std::string target = vxView(folder).empty() ? "." : vxNarrow(folder);
+    std::string name;
+    if (const int error = linkIntoFolder(descriptor.get(), target, name); error != 0)
+        vxRaiseSystemError(VXString(target), error);
+    return VXString(name);
 }
 
 VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
@@ -575,13 +639,6 @@ VXStreamPtr FileStream::clone()
     VXStreamPtr copy = create(m_fileName, m_access, m_share, VX_OPEN_EXISTING);
     copy->seek(static_cast<VXINT64>(m_currentPos), VX_SEEK_DIR_BEGIN, 0);
     return copy;
-}
-
-VXString FileStream::handlePath() const
-{
-    requireOpen();
-    // The kernel still opens a file that has lost its name through the descriptor's entry in /proc.
-    return VXString(("/proc/self/fd/" + std::to_string(fileno(m_file))).c_str());
 }
 
 VXStreamPtr FileStream::cloneUnlinked()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fs/BackgroundSync.h"
+#include "fs/Descriptor.h"
 #include "fs/ReadBlocks.h"
 
 #include <Arcavel/VXFileStream.h>
@@ -55,10 +56,22 @@ public:
     /// The same, in the folder of `pathName` instead, so that it can be renamed over that file. False, and still
     /// without a name, when that folder lies on another file system. Raises when no name can be given there.
     bool takeNameBeside(VXCSTR pathName);
+    /// Gives a temporary file that has no name yet the name `pathName`, where no file has that name and it lies on
+    /// this file system. False, still without a name, otherwise. Raises when it fails for another reason.
+    bool takeFreeName(VXCSTR pathName);
     /// Whether this is a temporary file that has no name yet.
     bool isNameless() const { return !m_namelessIn.empty() && m_file; }
-    /// The path by which the open file can be opened again for as long as this stream is open, whether it has a
-    /// name or not.
+    /// A descriptor of its own for the open file, which keeps a file without a name from going when this stream is
+    /// closed; `linkNameless` and `linkPrivately` name it later. Invalid, with errno set, when the system has none.
+    Descriptor duplicateDescriptor() const;
+    /// Gives the file without a name behind `descriptor` the name `name`, which must be free and in the file system
+    /// where the file was made. The errno of the failure, 0 when it has the name.
+    static int linkNameless(const Descriptor& descriptor, VXCSTR name);
+    /// Gives it a private name in `folder` instead, as `takeName` does, and returns that. Raises when it cannot.
+    static VXString linkPrivately(const Descriptor& descriptor, VXCSTR folder);
+    /// A name by which the file of `descriptor` can be opened while it has none of its own.
+    static VXString nameOfDescriptor(const Descriptor& descriptor);
+    /// The same for the open file of this stream, for as long as it is open, whether it has a name or not.
     VXString handlePath() const;
 
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.

@@ -147,8 +147,8 @@ TEST_F(ZipSegments, ASplitSetIsSeenByItsNamesOnlyWhenComplete)
             SCOPED_TRACE(name + std::to_string(static_cast<int>(end)));
             const auto set = streamOf(name, ZipMultiStream::FLAG_CREATE | flags);
             vxWriteFully(set, bytesOf("PK00" + data));
-            // Two finished segments and the one in progress, none of them under a name of the set.
-            EXPECT_EQ(folder.run("LC_ALL=C ls | sed 's/^VX.*/private/'"), "private\nprivate\nprivate\n");
+            // Two finished segments and the one in progress, none of them under any name, so that a kill leaves none.
+            EXPECT_EQ(folder.run("ls"), "");
             if (end == End::givenUp) {
                 set->deleteFiles();
                 EXPECT_EQ(folder.run("ls"), "");

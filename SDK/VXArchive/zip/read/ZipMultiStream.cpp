@@ -85,7 +85,7 @@ VXBOOL ZipMultiStream::openSegment(VXUINT32 segment)
     VXStreamPtr file;
     if (!hasFlag(FLAG_CREATE))
         file = hasFlag(FLAG_SPAN) ? loadSpanSegment(segment) : loadSplitSegment(segment);
-    else if (!getSegmentName(segment)) // A finished segment is never made again.
+    else if (!isWritten(segment)) // A finished segment is never made again.
         file = hasFlag(FLAG_SPAN) ? createSpanSegment(segment) : createSplitSegment(segment);
     if (!file)
         return false;

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "fs/Descriptor.h"
 #include "streams/MultiStream.h"
 
 #include <Arcavel/VXArchiveFormats.h>
 #include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXFileSystem.h>
 
+#include <map>
 #include <vector>
 
+class FileStream;
 class ZipCentralDirEnd;
 
 /// The segments of a ZIP archive as one stream.
@@ -62,15 +65,22 @@ private:
     VXStreamPtr loadSplitSegment(VXUINT32 segment);
     VXStreamPtr loadSpanSegment(VXUINT32 segment);
 
-    void finishSegment(VXUINT32 next);
+    void finishSegment(VXUINT32 next, bool isLast = false);
     void adjustSpanSignature();
     VXString lastSegmentName(VXUINT32 segment) const;
     VXString finalName(VXUINT32 segment) const;
     void giveFinalName(VXUINT32 segment, const VXString& finalName);
+    bool takeFreeName(VXUINT32 segment);
+    void takePrivateName(VXUINT32 segment);
+    void publishLastSegment(const VXString& lastName);
     void publishSplitSet();
     bool mayTakeName(const VXString& folder, const VXString& name) const;
     void removeOlderSegments(VXUINT32 from);
     void applyStat(VXCSTR fileName, bool executable);
+    void applyStat(FileStream& file, bool executable);
+    const VXStat& statFor(bool executable);
+    bool isWritten(VXUINT32 segment) const;
+    void keepUnnamed(VXUINT32 segment, FileStream& file);
     VXStreamPtr createFile();
     VXStreamPtr createHiddenFile(const VXString& folder);
     VXStreamPtr createSplitSegment(VXUINT32 segment);
@@ -83,6 +93,9 @@ private:
     /// Where each segment of a split set that is being written goes. Until the set is complete its segments have
     /// names of their own, and none of the set's names is taken.
     std::vector<VXString> m_segmentFolders;
+    /// The segments of a split set that is being written which have no name yet, by number. Each is held by its
+    /// descriptor alone until the whole set is on the disk, so that a run killed before then leaves none of them.
+    std::map<VXUINT32, Descriptor> m_unnamed;
     bool m_published = false;
     bool m_overwriteAll = false;
     bool m_sfx = true;

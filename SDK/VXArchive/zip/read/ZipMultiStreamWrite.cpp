@@ -15,6 +15,9 @@
 #include <Arcavel/VXFileStream.h>
 
 #include <array>
+#include <cerrno>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -50,7 +53,7 @@ void ZipMultiStream::close()
 {
     const bool completesSplitSet = hasFlag(FLAG_CREATE) && !hasFlag(FLAG_SPAN) && !m_published;
     if (completesSplitSet && getSourceStream()) {
-        finishSegment(m_segment + 1);
+        finishSegment(m_segment + 1, true);
         return publishSplitSet();
     }
     if (closeSourceStream() && hasFlag(FLAG_CREATE))
@@ -71,18 +74,22 @@ VXUINT32 ZipMultiStream::deleteFiles()
         if (const VXCSTR name = getSegmentName(segment); !vxView(name).empty())
             m_fileSystem->deleteFile(name);
     }
+    m_unnamed.clear();
     m_segmentCount = 1;
     clearSegmentNames();
     return VX_S_OK;
 }
 
-void ZipMultiStream::finishSegment(VXUINT32 next)
+void ZipMultiStream::finishSegment(VXUINT32 next, bool isLast)
 {
     if (next == 1 && getSourceStream())
         adjustSpanSignature();
-    // A split set takes its names only once all of its segments are on the disk.
-    if (auto* file = vx_qi<VXFileStream>(getSourceStream()); file && !hasFlag(FLAG_SPAN))
+    // A split set takes its names only once all of its segments are on the disk. A segment without a name can be
+    // reached through its descriptor alone, so it gets its status now, while the stream still has it open.
+    if (auto* file = vx_qi<FileStream>(getSourceStream()); file && !hasFlag(FLAG_SPAN)) {
+        applyStat(*file, isLast ? m_segment <= 1 : m_segment == 0 && hasFlag(FLAG_SFX));
         file->sync();
+    }
     closeSourceStream();
 }
 
@@ -130,8 +137,46 @@ void ZipMultiStream::giveFinalName(VXUINT32 segment, const VXString& finalName)
     setSegmentName(segment, finalName);
 }
 
-/// The segments before the last take their names first, and the folders that hold them are synced, so that a set is
-/// never seen by its last name while one of the others is missing.
+/// Gives a segment its name where no file has that name yet: false when one has.
+bool ZipMultiStream::takeFreeName(VXUINT32 segment)
+{
+    const VXString name = finalName(segment);
+    const auto unnamed = m_unnamed.find(segment);
+    if (unnamed == m_unnamed.end()) {
+        if (exists(name))
+            return false;
+        giveFinalName(segment, name);
+        return true;
+    }
+    const int error = FileStream::linkNameless(unnamed->second, name.c_str());
+    if (error == EEXIST)
+        return false;
+    if (error != 0)
+        vxRaiseSystemError(name, error);
+    m_unnamed.erase(unnamed);
+    setSegmentName(segment, name);
+    return true;
+}
+
+/// A segment that is to be renamed over another file first gets a private name beside it.
+void ZipMultiStream::takePrivateName(VXUINT32 segment)
+{
+    if (const auto unnamed = m_unnamed.find(segment); unnamed != m_unnamed.end()) {
+        setSegmentName(segment, FileStream::linkPrivately(unnamed->second, m_segmentFolders[segment].c_str()));
+        m_unnamed.erase(unnamed);
+    }
+}
+
+/// A split set is seen by its last segment's name, which it takes last, once the others have theirs and the folders
+/// that hold them are synced: so it is never seen by that name while another segment is missing, even after a crash.
+///
+/// Until then no segment has a name, so a run killed before leaves nothing. Then the segments take the names that no
+/// file has, and only after those the names of an older set (or anyone's), each by a rename from a private name that
+/// all of them got first. So a kill leaves one whole set: the old one, beside new segments that it does not read,
+/// until the rename of the last segment over it; the new one from then on, beside volumes of the old one beyond its
+/// own until they are removed. Only an older set of several segments that the new one replaces is broken by the first
+/// rename over one of them, as two files cannot trade places at once: from there to the last rename, which are
+/// renames alone and a sync, neither set is whole.
 void ZipMultiStream::publishSplitSet()
 {
     const VXUINT32 last = m_segmentCount - 1;
@@ -139,23 +184,56 @@ void ZipMultiStream::publishSplitSet()
     // A file that has come there since the set was begun is not the set's to replace.
     if (!mayTakeName(m_segmentFolders[last], lastSegmentName(last)))
         vxRaiseFile(VX_E_FILE_EXISTS, lastName);
-    for (VXUINT32 segment = 0; segment < last; ++segment)
-        applyStat(getSegmentName(segment), segment == 0 && hasFlag(FLAG_SFX));
-    applyStat(getSegmentName(last), last <= 1);
 
-    for (VXUINT32 segment = 0; segment < last; ++segment)
+    // Held before it has a name, so that nobody slips in between, and the naming itself is quick.
+    if (const auto unnamed = m_unnamed.find(last); unnamed != m_unnamed.end())
+        ChangeLock::holdReplacement(lastName, FileStream::nameOfDescriptor(unnamed->second));
+    else
+        ChangeLock::holdReplacement(lastName, getSegmentName(last));
+
+    std::vector<VXUINT32> replacing;
+    for (VXUINT32 segment = 0; segment < last; ++segment) {
+        if (!takeFreeName(segment))
+            replacing.push_back(segment);
+    }
+    const bool replacesLast = exists(lastName);
+    for (const VXUINT32 segment : replacing)
+        takePrivateName(segment);
+    if (replacesLast)
+        takePrivateName(last);
+    for (const VXUINT32 segment : replacing)
         giveFinalName(segment, finalName(segment));
     for (VXUINT32 segment = 0; segment < last; ++segment) {
         if (segment == 0 || m_segmentFolders[segment] != m_segmentFolders[segment - 1])
             syncFolderOf(getSegmentName(segment));
     }
-    ChangeLock::holdReplacement(lastName, getSegmentName(last));
-    giveFinalName(last, lastName);
+    publishLastSegment(lastName);
     syncFolderOf(lastName);
     m_published = true;
     m_fileName = lastName;
     if (hasFlag(FLAG_REPLACE))
         removeOlderSegments(last);
+}
+
+/// The step that makes the set seen: a link where the name is free, a rename over the older set's last segment.
+void ZipMultiStream::publishLastSegment(const VXString& lastName)
+{
+    const VXUINT32 last = m_segmentCount - 1;
+    if (const auto unnamed = m_unnamed.find(last); unnamed != m_unnamed.end()) {
+        const int error = FileStream::linkNameless(unnamed->second, lastName.c_str());
+        if (error == 0) {
+            m_unnamed.erase(unnamed);
+            setSegmentName(last, lastName);
+            return;
+        }
+        // Someone has made a file of that name since.
+        if (error != EEXIST)
+            vxRaiseSystemError(lastName, error);
+        if (!mayTakeName(m_segmentFolders[last], lastSegmentName(last)))
+            vxRaiseFile(VX_E_FILE_EXISTS, lastName);
+        takePrivateName(last);
+    }
+    giveFinalName(last, lastName);
 }
 
 /// The last segment's name may be taken only by a set that replaces the one of that name beside the archive.
@@ -174,13 +252,44 @@ void ZipMultiStream::removeOlderSegments(VXUINT32 from)
     }
 }
 
-void ZipMultiStream::applyStat(VXCSTR fileName, bool executable)
+/// What a segment gets of the set's status: only the first of a self-extractor may be run.
+const VXStat& ZipMultiStream::statFor(bool executable)
 {
-    if (!hasFlag(FLAG_USE_STAT))
-        return;
     if (!executable && hasFlag(FLAG_SFX) && m_stat.has(VX_STAT_ATTRIBUTES))
         m_stat.setAttributes(m_stat.getAttributes() & ~vxAttributesOfMode(S_IXUSR | S_IXGRP | S_IXOTH));
-    m_fileSystem->setFileStat(fileName, m_stat, 0);
+    return m_stat;
+}
+
+void ZipMultiStream::applyStat(VXCSTR fileName, bool executable)
+{
+    if (hasFlag(FLAG_USE_STAT))
+        m_fileSystem->setFileStat(fileName, statFor(executable), 0);
+}
+
+void ZipMultiStream::applyStat(FileStream& file, bool executable)
+{
+    if (hasFlag(FLAG_USE_STAT))
+        file.setFileStat(statFor(executable), 0);
+}
+
+bool ZipMultiStream::isWritten(VXUINT32 segment) const
+{
+    return getSegmentName(segment) || m_unnamed.contains(segment);
+}
+
+/// Keeps a segment that has no name open beyond its stream. Where the system has no descriptor to spare, the segment
+/// takes a private name at once, as it has on a file system that cannot make a file without one.
+void ZipMultiStream::keepUnnamed(VXUINT32 segment, FileStream& file)
+{
+    if (file.isNameless()) {
+        if (Descriptor kept = file.duplicateDescriptor()) {
+            m_unnamed.try_emplace(segment, kept.release());
+            return;
+        }
+        file.takeName();
+        m_fileName = file.getFileName();
+    }
+    setSegmentName(segment, file.getFileName());
 }
 
 VXStreamPtr ZipMultiStream::createFile()
@@ -194,10 +303,10 @@ VXStreamPtr ZipMultiStream::createFile()
 VXStreamPtr ZipMultiStream::createHiddenFile(const VXString& folder)
 {
     VXUINT32 status = VX_S_OK;
-    VXStreamPtr file = FileStream::createSibling(folder + m_leafName, &status);
+    VXStreamPtr file = FileStream::createNamelessSibling(folder + m_leafName, &status);
     if (!file && (status == VX_E_FILE_PATH_NOT_FOUND || status == VX_E_FILE_NOT_FOUND) &&
         g_pFileSystem->createFolder(folder))
-        file = FileStream::createSibling(folder + m_leafName, &status);
+        file = FileStream::createNamelessSibling(folder + m_leafName, &status);
     if (!file)
         return {};
     // A private file starts readable by its owner alone; a segment gets the mode that a new file gets.
@@ -221,10 +330,13 @@ VXStreamPtr ZipMultiStream::createSplitSegment(VXUINT32 segment)
         if (!file)
             continue;
         m_fileName = vx_qi<VXFileStream>(file)->getFileName();
-        ScopeExit removeUnusable([this] { m_fileSystem->deleteFile(m_fileName); });
+        ScopeExit removeUnusable([this] {
+            if (!m_fileName.isEmpty())
+                m_fileSystem->deleteFile(m_fileName);
+        });
         if (hasSomeRoom(*file)) {
             removeUnusable.dismiss();
-            setSegmentName(segment, m_fileName);
+            keepUnnamed(segment, *vx_qi<FileStream>(file));
             m_segmentFolders.resize(segment + 1);
             m_segmentFolders[segment] = folder;
             return file;
