@@ -82,6 +82,10 @@ std::string lockFileOf(const std::string& name)
 constexpr std::uint32_t kAccessListVersion = 2;
 constexpr std::size_t kAccessListHeader = 4;
 constexpr std::size_t kAccessListEntry = 8;
+/// Where an entry's permissions stand, after its tag.
+constexpr std::size_t kAccessEntryPermissions = 2;
+/// Room for 511 entries, more than any folder's list that a drop box is made with.
+constexpr std::size_t kLongestAccessList = 4096;
 constexpr std::uint16_t kAccessNamedUser = 0x02;
 constexpr std::uint16_t kAccessOwningGroup = 0x04;
 constexpr std::uint16_t kAccessNamedGroup = 0x08;
@@ -101,7 +105,7 @@ bool accessListHasWritersWhoCannotList(int folder)
 {
     if (fgetxattr(folder, "system.nfs4_acl", nullptr, 0) >= 0)
         return true;
-    std::array<unsigned char, 4096> list{};
+    std::array<unsigned char, kLongestAccessList> list{};
     const ssize_t size = fgetxattr(folder, "system.posix_acl_access", list.data(), list.size());
     if (size < 0)
         return errno == ERANGE;
@@ -112,13 +116,13 @@ bool accessListHasWritersWhoCannotList(int folder)
     std::uint16_t mask = kAccessRead | kAccessWrite | kAccessSearch;
     for (std::size_t at = kAccessListHeader; at < count; at += kAccessListEntry) {
         if (littleEndian16(&list[at]) == kAccessMask)
-            mask = littleEndian16(&list[at + 2]);
+            mask = littleEndian16(&list[at + kAccessEntryPermissions]);
     }
     for (std::size_t at = kAccessListHeader; at < count; at += kAccessListEntry) {
         const std::uint16_t tag = littleEndian16(&list[at]);
         if (tag != kAccessNamedUser && tag != kAccessOwningGroup && tag != kAccessNamedGroup)
             continue;
-        const std::uint16_t granted = littleEndian16(&list[at + 2]) & mask;
+        const std::uint16_t granted = littleEndian16(&list[at + kAccessEntryPermissions]) & mask;
         if ((granted & kAccessWrite) && (granted & kAccessSearch) && !(granted & kAccessRead))
             return true;
     }
