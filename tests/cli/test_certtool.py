@@ -395,6 +395,29 @@ def test_the_archiver_encrypts_to_and_signs_with_what_was_stored(filled, brevikc
     assert (work / "out/ca.cnf").read_text() == (work / "ca.cnf").read_text()
 
 
+@pytest.mark.parametrize(
+    "signer, stored, check, warning",
+    [("Ann", [], [], "(W40) Warning! Certificate not trusted!"),
+     ("Bob", ["root.pem", "ca.pem", "ca.crl"], ["-crl"], "(W42) Warning! Certificate was revoked!")],
+    ids=["not trusted", "revoked"],
+)
+def test_a_signer_that_is_not_trusted_or_revoked_is_refused_only_under_error(tool, brevikc, work, signer, stored, check,
+                                                                             warning):
+    # Ann's authorities are not in the database.
+    tool("-add", "-passin", "transit", "-passout", "at-rest", "ann.p12")
+    tool("-add", "-passout", "at-rest", "bob.pem", "bob.key")
+    for file in stored:
+        tool("-add", file)
+    (work / "one").write_text("1\n")
+    (work / "two").write_text("2\n")
+    brevikc("-add", "-sign", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "one", "two")
+
+    result = brevikc("-extract", "-authenticate", *check, "s.zip", "all/", status=1)
+    assert warning in result.err and (work / "all/two").read_text() == "2\n"
+    result = brevikc("-extract", "-authenticate", "-error=40,42", *check, "s.zip", "refused/", status=73)
+    assert warning in result.err and not (work / "refused/two").exists()
+
+
 def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work):
     # A subject is whatever its maker wrote: escape and carriage return reach the listing as text, not as commands.
     subject = "/O=Org\rFake/CN=evil\x1b[2Jname"
