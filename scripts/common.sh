@@ -2,9 +2,13 @@
 
 root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 
+# The servers among the packages and what they bring in, which the README names. Debian would start them at once and
+# at every boot; the tests start private copies of their own.
+server_packages=(openssh-server slapd snmpd snmptrapd)
+
 # install_packages LIST...: installs what is missing of the named lists in scripts/packages/, as root or through sudo.
-# Some of them are servers, which Debian would start at once and at every boot; the tests start private copies of
-# their own. So no service is started during the installation, and those of the packages it adds are left disabled.
+# No server is started during the installation, and those that it adds are left disabled; every other service is
+# Debian's business.
 install_packages() {
     local list package installed missing=() as_root=() policy=/usr/sbin/policy-rc.d own_policy=false status=0
     installed=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n')
@@ -14,11 +18,19 @@ install_packages() {
         done
     done
     ((${#missing[@]} > 0)) || return 0
-    ((EUID == 0)) || as_root=(sudo)
+    if ((EUID != 0)); then
+        if ! command -v sudo >/dev/null; then
+            echo "These Debian packages are missing: ${missing[*]}" >&2
+            echo "They are installed as root, or through sudo, which is not installed: run $0 once as root," \
+                "or install sudo." >&2
+            return 1
+        fi
+        as_root=(sudo)
+    fi
     "${as_root[@]}" apt-get update
     if [[ ! -e $policy ]]; then
-        # The answer that forbids every start; one that the administrator has put there is theirs.
-        printf '#!/bin/sh\nexit 101\n' | "${as_root[@]}" tee "$policy" >/dev/null
+        # One that the administrator has put there is theirs.
+        start_policy | "${as_root[@]}" tee "$policy" >/dev/null
         "${as_root[@]}" chmod 755 "$policy"
         own_policy=true
     fi
@@ -29,13 +41,31 @@ install_packages() {
     leave_services_off "$installed" "${as_root[@]}"
 }
 
-# leave_services_off INSTALLED [ROOT-COMMAND...]: stops and disables the services and sockets of each package that was
+# start_policy: the policy-rc.d that refuses to start the services of the servers, by the package that owns the init
+# script or unit, and lets every other start.
+start_policy() {
+    printf '#!/bin/sh\nservers=" %s "\n' "${server_packages[*]}"
+    cat <<'END'
+while [ "${1#-}" != "$1" ]; do shift; done
+[ -n "$1" ] || exit 0
+for file in "/etc/init.d/$1" "/lib/systemd/system/$1" "/usr/lib/systemd/system/$1"; do
+    for owner in $(dpkg-query -S "$file" 2>/dev/null | sed 's/: .*//; s/,/ /g'); do
+        case $servers in *" ${owner%:*} "*) exit 101 ;; esac
+    done
+done
+exit 0
+END
+}
+
+# leave_services_off INSTALLED [ROOT-COMMAND...]: stops and disables the services and sockets of each server that was
 # not yet installed according to INSTALLED, the list that install_packages took before. Fails, naming it, when one is
 # still enabled after that.
 leave_services_off() {
-    local before=$1 package file units=()
+    local before=$1 now package file units=()
     shift
-    for package in $(dpkg-query -W -f '${db:Status-Status} ${Package}\n' | sed -n 's/^installed //p'); do
+    now=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n')
+    for package in "${server_packages[@]}"; do
+        [[ $'\n'$now$'\n' == *$'\ninstalled '$package$'\n'* ]] || continue
         [[ $'\n'$before$'\n' != *$'\ninstalled '$package$'\n'* ]] || continue
         for file in $(dpkg-query -L "$package" 2>/dev/null); do
             case $file in

@@ -1,12 +1,10 @@
 #include "VXCertTool/Commands.h"
 #include "VXCertTool/Console.h"
 #include "VXCertTool/Store.h"
-#include "certs/WholeFile.h"
-
-#include <Arcavel/VXFileStream.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <utility>
 
 namespace certtool {
@@ -22,18 +20,6 @@ enum class Outcome {
     CertificatePresent,
     Stored,
 };
-
-/// Nothing when the file cannot be read.
-std::optional<VXBuffer> readInput(const char* name)
-{
-    try {
-        if (isStandardStream(name))
-            return vxReadToEnd(*vxCreateFileStreamFromHandle(stdin, VX_FILE_STREAM_NO_CLOSE));
-        return vxReadWholeFile(VXString(name));
-    } catch (const VXException&) {
-        return std::nullopt;
-    }
-}
 
 /// The first end entity, then the others from the last to the first, which in a chain is from the root down.
 VXCertificateList inStoringOrder(VXCertificateList bundle)
@@ -56,6 +42,26 @@ const StoreKind& naturalStoreOf(const VXCertificate& certificate)
     return certificate.getFlags() & VXCertificate::FLAG_SELF_SIGNED ? kRootStore : kCaStore;
 }
 
+/// Other certificates are trusted through those of ROOT and CA, so one there that cannot vouch for them is named.
+void warnIfUnfitAuthority(const Store& store, const VXCertificate& certificate, const VXString& name)
+{
+    const std::string_view kind = store.name;
+    if (kind != kRootStore.name && kind != kCaStore.name)
+        return;
+    if (certificate.getFlags() & VXCertificate::FLAG_END_ENTITY)
+        printFormat(L"Warning: %1!s! is not a certificate authority!\n", name);
+    const VXUINT32 status = certificate.check();
+    if (status & VX_CERT_STATUS_EXPIRED) {
+        VXDate from;
+        const bool early = certificate.getDate(from, VX_CERT_NOT_BEFORE) && VXDate::currentTime() < from;
+        printFormat(early ? L"Warning: %1!s! is not valid yet!\n" : L"Warning: %1!s! has expired!\n", name);
+    }
+    // A chain's checks take its root's signature on trust.
+    const bool selfSigned = certificate.getFlags() & VXCertificate::FLAG_SELF_SIGNED;
+    if ((status & VX_CERT_STATUS_BAD_SIGNATURE) || (selfSigned && !vxIsIssuedBy(certificate, certificate)))
+        printFormat(L"Warning: the signature of %1!s! is broken!\n", name);
+}
+
 class Adder {
 public:
     Adder(VXSession* session, const Options& options)
@@ -70,7 +76,7 @@ public:
     {
         VXCertificateList certificates;
         std::vector<VXCRLPtr> crls;
-        if (const VXCertificateStorePtr content = decode(file)) {
+        if (const VXCertificateStorePtr content = readCertificateFile(m_session, file, m_options.keyFile)) {
             certificates = inStoringOrder(content->getCertificates());
             if (!isStandardStream(file))
                 crls = crlsOf(content);
@@ -95,15 +101,6 @@ private:
         return std::span(list).first(m_options.all || list.empty() ? list.size() : 1);
     }
 
-    VXCertificateStorePtr decode(const char* file) const
-    {
-        const char* keyFile = m_options.keyFile;
-        const bool separateKey = keyFile && std::string_view(keyFile) != file;
-        const std::optional<VXBuffer> data = readInput(file);
-        const std::optional<VXBuffer> key = separateKey ? readInput(keyFile) : VXBuffer();
-        return data && key ? vxCreateCertificate(m_session, *data, *key, VXString(keyFile ? keyFile : file)) : nullptr;
-    }
-
     Outcome storeCertificate(const char* file, VXCertificate* certificate)
     {
         VXString name;
@@ -121,6 +118,8 @@ private:
             printFormat(L"      and keyFile: %1!t!\n", m_options.keyFile);
 
         const Outcome outcome = addTo(store, certificate, friendlyName);
+        if (outcome == Outcome::Stored)
+            warnIfUnfitAuthority(store, *certificate, name);
         if (outcome == Outcome::Failed)
             printFormat(L"Failed to add certificate to store: %1!t!\n", store.name);
         printLine();

@@ -49,8 +49,13 @@ bool delCerts(VXSession* session, const Options& options)
     }
 
     const VXString name = target->text();
+    const std::vector<VXCRLPtr> crls = crlsOf(store.certificates, target);
+    if (options.crl && crls.empty()) {
+        printFormat(L"No CRL for %1!s! is stored in store: %2!s!\n", name, store.place());
+        return false;
+    }
     bool crlsGone = true;
-    for (const VXCRLPtr& crl : crlsOf(store.certificates, target))
+    for (const VXCRLPtr& crl : crls)
         crlsGone &=
             reportDeletion(tryRemoving([&] { return store.update().removeCRL(crl); }), L"CRL for " + name, store);
     if (options.crl)

@@ -81,9 +81,11 @@ bool viewCertFile(VXSession* session, const Options& options, const char* file)
         return false;
     if (!options.pem)
         printHeading(L"Certificates and CRLs in " + VXString(file));
-    const VXCertificateStorePtr content = vxCreateCertificateFromFile(session, VXString(file));
-    if (!content)
+    const VXCertificateStorePtr content = readCertificateFile(session, file);
+    if (!content) {
+        printFormat(L"Failed to read any certificates or CRLs from %1!t!\n", file);
         throw Exit{kFailed};
+    }
 
     VXCertificateList certificates = content->getCertificates();
     std::erase_if(certificates, [&](const VXCertificatePtr& certificate) { return !isWanted(options, *certificate); });

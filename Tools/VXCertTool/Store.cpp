@@ -1,26 +1,60 @@
 #include "VXCertTool/Store.h"
 
 #include "VXCertTool/Console.h"
+#include "certs/WholeFile.h"
 #include "certs/database/DatabaseSchema.h"
+
+#include <Arcavel/VXFileStream.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace certtool {
 
 namespace {
 
-VXCertificateStorePtr readSelectorFile(VXSession* session, const char* name)
+/// Nothing when the file cannot be read.
+std::optional<VXBuffer> readInput(const char* name)
 {
     try {
-        return vxCreateCertificateFromFile(session, VXString(name));
+        if (isStandardStream(name))
+            return vxReadToEnd(*vxCreateFileStreamFromHandle(stdin, VX_FILE_STREAM_NO_CLOSE));
+        return vxReadWholeFile(VXString(name));
     } catch (const VXException&) {
-        return nullptr;
+        return std::nullopt;
     }
 }
 
+bool isEmpty(const VXBuffer& data, const char* name)
+{
+    if (!data.isEmpty())
+        return false;
+    if (isStandardStream(name))
+        printLine("Standard input is empty");
+    else
+        printFormat(L"The file %1!t! is empty\n", name);
+    return true;
+}
+
 } // namespace
+
+VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile)
+{
+    const bool separateKey = keyFile && std::string_view(keyFile) != file;
+    const std::optional<VXBuffer> data = readInput(file);
+    const std::optional<VXBuffer> key = separateKey ? readInput(keyFile) : VXBuffer();
+    if (!data || !key || isEmpty(*data, file) || (separateKey && isEmpty(*key, keyFile)))
+        return nullptr;
+    // The passphrase was asked for by this name.
+    const char* label = keyFile ? keyFile : file;
+    bool passphraseWrong = false;
+    VXCertificateStorePtr content = vxCreateCertificate(session, *data, *key, VXString(label), &passphraseWrong);
+    if (passphraseWrong)
+        printFormat(L"The passphrase for %1!t! is wrong\n", label);
+    return content;
+}
 
 VXString Store::place() const
 {
@@ -70,7 +104,7 @@ std::optional<VXCertificateList> findCerts(VXSession* session, const Options& op
 {
     VXCertificateList selected;
     if (vxAccess(options.certFile)) {
-        const VXCertificateStorePtr file = readSelectorFile(session, options.certFile);
+        const VXCertificateStorePtr file = readCertificateFile(session, options.certFile);
         if (!file) {
             printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
             return std::nullopt;

@@ -38,6 +38,11 @@ void checkDatabaseFile(const Options& options, bool mustExist);
 /// Ends the run when the store cannot be opened; an unknown name raises.
 Store openStore(VXSession* session, const char* name);
 
+/// What a certificate file holds ("-": standard input), with the private key of `keyFile` when that is another file.
+/// Nothing when a file cannot be read or holds none of it, and, after a message that says so, when a file is empty
+/// or the passphrase does not open it.
+VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile = nullptr);
+
 /// The certificates that the first argument and -thumbprint select: those of the file of that name, or else those of
 /// the store that have the name. They need not be the store's own objects. Nothing, after a message, when the file
 /// holds no certificates.

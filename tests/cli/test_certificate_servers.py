@@ -317,8 +317,13 @@ def test_a_revoked_certificate_is_neither_encrypted_for_nor_signed_with(revoking
     assert result.err.count("(W42) Warning! Certificate was revoked! bob") == 1, result.err
     assert "(W42) Warning! Certificate was revoked! ann" not in result.err
     result = brevikc("-add", "-recipient=bob", check, "y.zip", "data", status=1)
-    assert "(W42)" in result.err and "No recipients specified" in result.err
+    refused = "(W47) Warning! None of the recipients given can be used: bob. The archive is not encrypted."
+    assert "(W42)" in result.err and refused in flat(result.err), result.err
     assert peer("unzip", "-p", "y.zip").data == DATA
+    # With a passphrase the archive is still encrypted, with that alone.
+    result = brevikc("-add", "-recipient=bob", "-passphrase=long enough", check, "p.zip", "data", status=1)
+    assert "can be used: bob. Only the passphrase encrypts the archive." in flat(result.err), result.err
+    assert peer("7z", "e", "-so", "-plong enough", "p.zip").data == DATA
 
     result = brevikc("-add", "-sign", "-certificate=bob", "-keypassphrase=at-rest", check, "z.zip", "data", status=1)
     assert "(W42) Warning! Certificate was revoked! bob" in result.err

@@ -18,8 +18,8 @@ FAILED = 6
 
 @pytest.fixture(scope="module")
 def authority(tmp_path_factory):
-    """A root, an authority under it, Ann and Bob under that, and the authority's CRL, which revokes Bob; and a CRL
-    that names the authority as its issuer but was signed by another key."""
+    """A root, an authority under it, Ann and Bob under that, and the authority's CRL, which revokes Bob; a CRL that
+    names the authority as its issuer but was signed by another key; Ann's key under a passphrase, and an empty file."""
     folder = tmp_path_factory.mktemp("authority")
     (folder / "ca.cnf").write_text("[ca]\ndefault_ca=c\n[c]\ndatabase=index\ndefault_md=sha256\ndefault_crl_days=9\n")
     script = """
@@ -38,6 +38,8 @@ def authority(tmp_path_factory):
         openssl ca -config ca.cnf -cert impostor.pem -keyfile impostor.key -gencrl -out forged.crl
         cat ca.pem root.pem >chain.pem
         openssl pkcs12 -export -in ann.pem -inkey ann.key -certfile chain.pem -passout pass:transit -out ann.p12
+        openssl pkey -in ann.key -aes256 -passout pass:sealed -out sealed.key
+        : >empty.pem
     """
     subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
     return folder
@@ -79,7 +81,14 @@ def names_in(listing):
         ("-add ca.cnf", 6, "Failed to read any certificates or CRLs from ca.cnf"),
         ("-add ca.crl", 6, "CRL: Issuing certificate CN=Issuer"),
         ("-add -store my bob.pem", 6, "Failed to add certificate to store: MY"),
-        ("-add -passin wrong ann.p12", 6, "Failed to read any certificates"),
+        ("-add -passin wrong ann.p12", 6, "The passphrase for ann.p12 is wrong"),
+        ("-view -passin wrong ann.p12", 6, "The passphrase for ann.p12 is wrong"),
+        ("-add -passin wrong ann.pem sealed.key", 6, "The passphrase for sealed.key is wrong"),
+        ("-add empty.pem", 6, "The file empty.pem is empty"),
+        ("-add ann.pem empty.pem", 6, "The file empty.pem is empty"),
+        ("-add -", 6, "Standard input is empty"),
+        ("-view empty.pem", 6, "The file empty.pem is empty"),
+        ("-view ca.cnf", 6, "Failed to read any certificates or CRLs from ca.cnf"),
         ("-del Nobody", 6, "Failed to delete Nobody from store: MY"),
         ("-export -all -thumbprint 00 x", 6, "Cannot specify -THUMBPRINT and -ALL"),
         ("-export Ann", 3, "You must specify the name of the file"),
@@ -105,9 +114,58 @@ def test_each_certificate_goes_to_its_store_and_can_be_deleted(filled):
 
     assert "Deleted CRL for Issuer" in filled("-del", "-store", "ca", "-crl", "ca.pem")
     assert "1 certificates 0 CRLs" in filled("-list", "-store", "ca", "-crl")
+    assert "No CRL for Issuer is stored in store: CA" in filled("-del", "-store", "ca", "-crl", "ca.pem", status=FAILED)
     filled("-del", "-thumbprint", "no digits", "Ann", status=FAILED)
     assert "Deleted Work key from store: MY" in filled("-del", "Ann")
     filled("-keys", status=FAILED)
+
+
+@pytest.fixture(scope="module")
+def unfit(tmp_path_factory):
+    """Authorities that vouch for nothing: one without the CA flag, one expired, one not yet valid, and a root whose
+    signature is broken."""
+    folder = tmp_path_factory.mktemp("unfit")
+    script = r"""
+        printf '[ca]\ndefault_ca=c\n[c]\ndatabase=index\nnew_certs_dir=.\nserial=serial\ndefault_md=sha256\n' >ca.cnf
+        printf 'policy=any\n[any]\ncommonName=supplied\n[authority]\nbasicConstraints=critical,CA:true\n' >>ca.cnf
+        touch index; echo 01 >serial
+        dated() { name=$1; shift
+                  openssl req -new -newkey rsa:2048 -nodes -keyout $name.key -subj /CN=$name -out $name.csr
+                  openssl ca -batch -notext -config ca.cnf -selfsign -keyfile $name.key -extensions authority \
+                      -in $name.csr -out $name.pem "$@"; }
+        dated Old -startdate 20180101000000Z -enddate 20200101000000Z
+        dated Late -startdate 20900101000000Z -enddate 20910101000000Z
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout plain.key -out Plain.pem -subj /CN=Plain \
+            -addext basicConstraints=CA:false
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout broken.key -outform DER -out Broken.der -subj /CN=Broken
+    """
+    subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+    broken = bytearray((folder / "Broken.der").read_bytes())
+    broken[-1] ^= 1  # in the signature
+    (folder / "Broken.der").write_bytes(broken)
+    return folder
+
+
+@pytest.mark.parametrize(
+    "file, store, warning",
+    [
+        ("Plain.pem", "root", "Plain is not a certificate authority!"),
+        ("Plain.pem", "ca", "Plain is not a certificate authority!"),
+        ("Old.pem", "root", "Old has expired!"),
+        ("Late.pem", "root", "Late is not valid yet!"),
+        ("Broken.der", "root", "the signature of Broken is broken!"),
+        ("root.pem", "root", None),
+        ("ca.pem", "ca", None),
+    ],
+)
+def test_an_authority_that_vouches_for_nothing_is_stored_with_a_warning_that_names_it(tool, unfit, work, file, store,
+                                                                                       warning):
+    for source in unfit.glob("[A-Z]*.*"):
+        (work / source.name).write_bytes(source.read_bytes())
+    # Stored where it was asked for, or where it goes by itself.
+    shown = tool("-add", *(["-store", store] if file == "Plain.pem" else []), file)
+    assert (f"Warning: {warning}" in shown) if warning else ("Warning" not in shown), shown
+    assert len(names_in(tool("-list", "-store", store))) == 1
 
 
 FORGED = "The signature of the CRL from forged.crl does not verify with the key of Issuer in CA."
@@ -335,6 +393,29 @@ def test_the_archiver_encrypts_to_and_signs_with_what_was_stored(filled, brevikc
     assert b"default_md" not in (work / "a.zip").read_bytes()
     brevikc("-extract", "-verifysigner=Ann", "-keypassphrase=at-rest", "a.zip", "out/")
     assert (work / "out/ca.cnf").read_text() == (work / "ca.cnf").read_text()
+
+
+@pytest.mark.parametrize(
+    "signer, stored, check, warning",
+    [("Ann", [], [], "(W40) Warning! Certificate not trusted!"),
+     ("Bob", ["root.pem", "ca.pem", "ca.crl"], ["-crl"], "(W42) Warning! Certificate was revoked!")],
+    ids=["not trusted", "revoked"],
+)
+def test_a_signer_that_is_not_trusted_or_revoked_is_refused_only_under_error(tool, brevikc, work, signer, stored, check,
+                                                                             warning):
+    # Ann's authorities are not in the database.
+    tool("-add", "-passin", "transit", "-passout", "at-rest", "ann.p12")
+    tool("-add", "-passout", "at-rest", "bob.pem", "bob.key")
+    for file in stored:
+        tool("-add", file)
+    (work / "one").write_text("1\n")
+    (work / "two").write_text("2\n")
+    brevikc("-add", "-sign", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "one", "two")
+
+    result = brevikc("-extract", "-authenticate", *check, "s.zip", "all/", status=1)
+    assert warning in result.err and (work / "all/two").read_text() == "2\n"
+    result = brevikc("-extract", "-authenticate", "-error=40,42", *check, "s.zip", "refused/", status=73)
+    assert warning in result.err and not (work / "refused/two").exists()
 
 
 def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work):

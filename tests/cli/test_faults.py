@@ -611,6 +611,47 @@ def test_a_run_waits_for_what_a_reader_holds_no_longer_than_the_timeout(brevikc,
     assert not (work / "n.zip").exists() and not (work / "drop/n.zip").exists()
 
 
+@contextlib.contextmanager
+def held_by_flock(path, seconds):
+    """`flock -s PATH sleep SECONDS`, once it holds the file."""
+    holder = subprocess.Popen(["flock", "-s", path, "sleep", str(seconds)], start_new_session=True)
+    try:
+        with open(path, "rb") as probe:
+            while True:
+                try:
+                    fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                except BlockingIOError:
+                    break
+                fcntl.flock(probe, fcntl.LOCK_UN)
+                assert holder.poll() is None, "flock ended before it held the file"
+                time.sleep(0.01)
+        yield holder
+    finally:
+        os.killpg(holder.pid, signal.SIGKILL)
+        holder.wait(60)
+
+
+# The wait takes the time-out stored with -configuration as mail and uploads do; one given on the command line, 0 as
+# well, stands above it.
+@pytest.mark.parametrize("given, status, waited", [([], 28, (2, 10)), (["-timeout=0"], 0, (3, 30))],
+                         ids=["stored alone", "0 given over it"])
+def test_a_stored_timeout_bounds_the_wait_for_another_run(brevikc, work, given, status, waited):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    before = (work / "a.zip").read_bytes()
+    assert "Timeout = 2" in brevikc("-configuration", "-timeout=2").out
+    with held_by_flock(work / "a.zip", 4):
+        started = time.monotonic()
+        result = brevikc("-add", "-move", *given, "a.zip", "f.txt", status=status)
+        took = time.monotonic() - started
+    assert waited[0] <= took < waited[1], took
+    if status == 28:
+        assert says(result.text, "(E28) Share violation, file is in use by another process: a.zip"), result.text
+        assert (work / "f.txt").exists() and (work / "a.zip").read_bytes() == before
+    else:
+        assert not (work / "f.txt").exists()
+
+
 def test_the_file_that_a_killed_run_leaves_beside_a_new_archive_keeps_nobody_out(brevikc, work):
     # Only in a folder that some of its writers cannot list does a new archive need a file beside it.
     drop = work / "drop"

@@ -10,7 +10,7 @@ import threading
 import urllib.parse
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, says
 
 DATA = random.Random(2).randbytes(50_000) + b"some text\n" * 5_000
 SECRET = "a long enough passphrase"
@@ -486,7 +486,7 @@ def test_a_key_server_without_the_key_gives_a_clear_warning_and_under_pgp_no_mes
     result = brevikc("-add", f"-keyserver={key_server.url}", "-recipient=ann@example.org", "x.pgp", data,
                      env=NO_RINGS, status=FAILURE)
     assert "Certificate not found: ann@example.org" in result.text
-    assert "No recipients specified. Recipients will not be used." in result.text
+    assert says(result.text, "None of the recipients given can be used: ann@example.org. The archive is not encrypted.")
 
     brevikc("-config", f"-keyserver={key_server.url}")
     result = named("pgp")("-e", data, "ann@example.org", env=NO_RINGS, status=FAILURE)

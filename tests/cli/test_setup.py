@@ -1,10 +1,11 @@
 """The set-up: the servers that it installs for the tests stay off, where Debian would start them at every boot."""
 
 import os
+import shutil
 import subprocess
 
 import pytest
-from conftest import BIN, ROOT
+from conftest import AS_UNKNOWN_USER, BIN, ROOT
 
 UNITS = {
     "trap.socket": "[Socket]\nListenDatagram=162\n[Install]\nWantedBy=sockets.target\n",
@@ -68,6 +69,70 @@ def test_a_unit_that_stays_enabled_is_named(tmp_path, path, links):
     run = disable_units(system, path, "--", "true")
     assert run.returncode == 1
     assert run.stderr == f"These units are still enabled: {' '.join(links)}\n"
+
+
+# A Debian of the test's own, to the set-up: the packages installed and the files of each, by the package's name.
+FAKE_DPKG = """#!/bin/sh
+case $1 in
+-W) for list in "$FAKE"/*; do echo "installed ${list##*/}"; done ;;
+-L) cat "$FAKE/$2" ;;
+-S) for list in "$FAKE"/*; do grep -qx "$2" "$list" && echo "${list##*/}: $2"; done ;;
+esac
+exit 0
+"""
+# Tells what it was asked to do, and does nothing.
+RECORDER = '#!/bin/sh\necho "${0##*/} $*" >>"$CALLS"\n'
+
+
+def fake_debian(tmp_path, packages):
+    """A PATH with no sudo, whose dpkg-query knows only `packages`, and whose apt-get, invoke-rc.d and update-rc.d
+    record their calls; its environment."""
+    bin, files = tmp_path / "bin", tmp_path / "packages"
+    bin.mkdir()
+    files.mkdir()
+    for package, listed in packages.items():
+        (files / package).write_text("".join(f"{file}\n" for file in listed))
+    for tool in ("cat", "dirname", "grep", "readlink", "sed"):
+        (bin / tool).symlink_to(f"/usr/bin/{tool}")
+    tools = {"dpkg-query": FAKE_DPKG, **dict.fromkeys(["apt-get", "invoke-rc.d", "update-rc.d"], RECORDER)}
+    for name, text in tools.items():
+        (bin / name).write_text(text)
+        (bin / name).chmod(0o755)
+    return {"PATH": str(bin), "FAKE": str(files), "CALLS": str(tmp_path / "calls")}
+
+
+def common(script, *args, env, user=()):
+    return subprocess.run([*user, "/bin/bash", "-c", f'source "$1"; shift; {script}', "-", ROOT / "scripts/common.sh",
+                           *args], capture_output=True, text=True, env=env)  # fmt: skip
+
+
+def test_without_sudo_the_missing_packages_and_the_way_out_are_named(tmp_path):
+    env = fake_debian(tmp_path, {"git": ["/usr/bin/git"]})
+    run = common("install_packages build test", env=env, user=[shutil.which("unshare"), *AS_UNKNOWN_USER[1:]])
+    lists = [(ROOT / f"scripts/packages/{name}.txt").read_text() for name in ("build", "test")]
+    listed = [line for text in lists for line in text.split("\n") if line and not line.startswith("#")]
+    assert run.returncode == 1 and "default-jdk-headless" in listed
+    missing = " ".join(package for package in listed if package != "git")
+    assert f"These Debian packages are missing: {missing}\n" in run.stderr, run.stderr
+    assert "run - once as root, or install sudo" in run.stderr and "command not found" not in run.stderr
+    assert not (tmp_path / "calls").exists()
+
+
+def test_only_the_servers_are_kept_from_starting_and_left_disabled(tmp_path):
+    # procps' boot script applies the kernel settings, slapd was there before the set-up and is the administrator's.
+    packages = {"procps": ["/etc/init.d/procps"], "openssh-server": ["/etc/init.d/ssh", "/usr/sbin/sshd"],
+                "slapd": ["/etc/init.d/slapd"], "snmptrapd": ["/lib/systemd/system/snmptrapd.socket"]}  # fmt: skip
+    env = fake_debian(tmp_path, packages)
+    policy = tmp_path / "policy-rc.d"
+    policy.write_text(common("start_policy", env=env).stdout)
+    policy.chmod(0o755)
+    asked = {"ssh start": 101, "--quiet snmptrapd.socket start": 101, "procps start": 0, "cron start": 0}
+    answers = {call: subprocess.run([policy, *call.split()], env=env).returncode for call in asked}
+    assert answers == asked
+    # snmptrapd's unit would be disabled on the real system, so it is not among the newly installed here.
+    run = common('leave_services_off "$1"', "installed snmptrapd\ninstalled slapd", env=env)
+    assert run.returncode == 0, run.stderr
+    assert (tmp_path / "calls").read_text() == "invoke-rc.d --force --quiet ssh stop\nupdate-rc.d ssh disable\n"
 
 
 def test_another_user_runs_the_programs_of_an_up_to_date_build_through_the_scripts(as_another_user):

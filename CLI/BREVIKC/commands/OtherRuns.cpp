@@ -5,6 +5,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ShownText.h"
+#include "options/CLISettings.h"
 
 #include <Arcavel/VXFileException.h>
 
@@ -27,10 +28,13 @@ struct Wait {
 
 std::optional<std::chrono::seconds> waitLimit()
 {
-    if (!g_pOptions || !g_pOptions->isOptionSpecified(OPT_TIMEOUT))
+    if (!g_pOptions)
         return std::nullopt;
     const VXUINT32 seconds = g_pOptions->getOptInt32(VX_OPT_TIMEOUT);
-    return seconds == 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
+    // The settings file holds a time-out whether or not one was stored, so only one other than the network's default
+    // tells a stored one; that default would make long runs that wait their turn fail.
+    const bool given = g_pOptions->isOptionSpecified(OPT_TIMEOUT) || seconds != CLISettings::kDefaultTimeout;
+    return !given || seconds == 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
 }
 
 } // namespace

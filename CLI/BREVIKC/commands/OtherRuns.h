@@ -8,7 +8,8 @@
 
 /// How a run waits while another run changes the archive that it wants: an interrupt ends the wait, and after about a
 /// second it says once, naming the archive, that it waits, so that nobody takes a patient run for a hung one. With
-/// `-timeout` given, a wait longer than that many seconds (0: none) ends the run with a share violation naming it.
+/// `-timeout` given, or one other than the default stored with `-configuration`, a wait longer than that many seconds
+/// (0: none) ends the run with a share violation naming it.
 ChangeLock::Waiting waitingForOtherRun(const VXString& archive);
 
 /// Holds `archive` against the other runs that would change it, waiting for them as above. A lock that cannot be taken

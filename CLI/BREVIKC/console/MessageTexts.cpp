@@ -109,7 +109,7 @@ constexpr CodeText kMessages[] = {
     {WARN_CERTIFICATE_NOT_FOUND, L"Certificate not found: %1!s!"},
     {WARN_BAD_DATA, L"Bad data in compressed stream: %1!s!"},
     {WARN_ALGORITHM_NOT_AVAILABLE, L"Encryption algorithm is not available. Using: %1!s!"},
-    {WARN_NO_RECIPIENTS, L"No recipients specified. Recipients will not be used."},
+    {WARN_NO_RECIPIENTS, L"None of the recipients given can be used: %1!s!."},
     {WARN_NAME_CHANGED, L"Invalid file name changed to: %1!s!"},
     {WARN_CERTIFICATE_VERIFICATION, L"Certificate verification failed"},
     {WARN_UNKNOWN_EXCEPTION, L"Unknown exception caught: Exception Code %1!s!"},

@@ -183,5 +183,9 @@ VXUINT32 vxCertificateStrictCheck(VXSession* session, const VXCertificate* certi
 /// One without those extensions may sign.
 VXUINT32 vxCheckSigner(const VXCertificate& signer, const VXDate* date, const VXCertificateStore* issuers);
 
+/// Whether `issuer` signed the X.509 `certificate`: its subject is the certificate's issuer and its key verifies the
+/// signature. A root is its own issuer, which the checks of a chain take on trust.
+VXBOOL vxIsIssuedBy(const VXCertificate& certificate, const VXCertificate& issuer);
+
 /// An X.509 certificate from its DER, with `name` (which may be null) as its friendly name. Empty for other bytes.
 VXCertificatePtr vxCreateCertificateOpenSSL(VXSession* session, VXBytes der, VXCSTR name);

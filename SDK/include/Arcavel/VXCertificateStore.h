@@ -116,9 +116,11 @@ VXCertificateStorePtr vxCreateCertificateMemStore(VXSession* session, VXCertific
 /// OpenPGP keys. A private key in `key` (DER or PEM), or else in `data`, goes to the certificate that it belongs to.
 /// Passphrases are asked of the key-password listener, which is shown `label`.
 ///
-/// Empty for junk, for a wrong passphrase, and when a separate `key` fits none of the certificates. Empty `data` is
-/// an invalid parameter.
-VXCertificateStorePtr vxCreateCertificate(VXSession* session, VXBytes data, VXBytes key = {}, VXCSTR label = nullptr);
+/// Empty for junk, for a wrong passphrase, and when a separate `key` fits none of the certificates; `passphraseWrong`,
+/// when given, tells the second from the others (a protected file that was changed reads as one). Empty `data` is an
+/// invalid parameter.
+VXCertificateStorePtr vxCreateCertificate(VXSession* session, VXBytes data, VXBytes key = {}, VXCSTR label = nullptr,
+                                          bool* passphraseWrong = nullptr);
 /// The same from files, of which `keyFile` may be null or empty. A file that cannot be read raises.
 VXCertificateStorePtr vxCreateCertificateFromFile(VXSession* session, VXCSTR certificateFile, VXCSTR keyFile = nullptr);
 

@@ -414,8 +414,10 @@ constexpr HelpEntry kEntries[] = {
      "brevikc -verifyencryption=recipient -verifyrecipient=alice@example.com save.zip"},
 
     // Signatures.
-    {OPT_AUTHENTICATE, HELP_CONFIGURABLE, "Refuse an archive that has no valid signature.", "",
-     "brevikc -extract -authenticate save.zip"},
+    {OPT_AUTHENTICATE, HELP_CONFIGURABLE,
+     "Refuse an archive that has no valid signature. A signer that is not trusted (W40) or revoked (W42) only gives "
+     "a warning, and the data are extracted; -error=40,42 makes that a refusal.",
+     "", "brevikc -extract -authenticate save.zip"},
     {OPT_AUTHENTICITY, HELP_UNLISTED,
      "This option is no longer available. Please use digital signatures, through the CERTIFICATES and SIGN "
      "options instead.",
@@ -656,8 +658,11 @@ constexpr HelpEntry kEntries[] = {
      "<character> - The character", "brevikc -optionchar=+ +view save.zip"},
     {OPT_PRIORITY, HELP_CONFIGURABLE, "Lower the priority of the process, so that other work goes first.",
      "<number> - 0 to 39, which is added to the nice value", "brevikc -add -priority=10 save.zip *.txt"},
-    {OPT_TIMEOUT, HELP_CONFIGURABLE, "Limit how long to wait for data on a socket or a device.",
-     "<number> - Seconds, 30 by default", "brevikc -extract -stream -timeout=60 /dev/tape"},
+    {OPT_TIMEOUT, HELP_CONFIGURABLE,
+     "Limit how long to wait for data on a socket or a device, and for another run that holds the archive.",
+     "<number> - Seconds, 30 by default, 0 for ever; another run is waited for without a limit unless one is given or "
+     "stored",
+     "brevikc -extract -stream -timeout=60 /dev/tape"},
 };
 
 } // namespace

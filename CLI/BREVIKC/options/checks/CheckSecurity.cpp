@@ -4,6 +4,7 @@
 #include "BREVIKC/options/Validation.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ShownText.h"
+#include "text/TextFormat.h"
 
 namespace {
 
@@ -144,6 +145,21 @@ void checkKeys(ZipOptions& options)
     }
 }
 
+/// Names the recipients given, none of which can be used, and says what that leaves of the archive's encryption.
+void reportNoRecipients(const ZipOptions& options)
+{
+    VXString names;
+    for (const VXString& name : options.getOptStrings(options.profileIds().recipients))
+        names += (names.isEmpty() ? L"" : L", ") + vxShownText(vxView(name));
+    VXString text = vxTextFormatted(nullptr, getErrorText(WARN_NO_RECIPIENTS), names);
+    if (options.command == CMD_ADD) {
+        const bool passphrase = options.isOptOn(options.profileIds().withPassphrase) || !options.password.isEmpty() ||
+                                options.passwordGiven;
+        text += passphrase ? L" Only the passphrase encrypts the archive." : L" The archive is not encrypted.";
+    }
+    reportWarningMessage(WARN_NO_RECIPIENTS, text);
+}
+
 } // namespace
 
 void checkCertificates(ZipOptions& options)
@@ -161,7 +177,7 @@ void checkEncryption(ZipOptions& options)
     if (options.isOptionSpecified(OPT_RECIPIENT) && !hasRecipients(options)) {
         options.setOptInt32(options.profileIds().toRecipients, false);
         options.recipientStore.release();
-        reportWarning(WARN_NO_RECIPIENTS);
+        reportNoRecipients(options);
     }
     if (options.command == CMD_ADD)
         checkKeys(options);

@@ -105,9 +105,11 @@ VXCertificateStorePtr vxCreateCertificateMemStore(VXSession* session, VXCertific
     return session->createMemStore(flags);
 }
 
-VXCertificateStorePtr vxCreateCertificate(VXSession* session, VXBytes data, VXBytes key, VXCSTR label)
+VXCertificateStorePtr vxCreateCertificate(VXSession* session, VXBytes data, VXBytes key, VXCSTR label,
+                                          bool* passphraseWrong)
 {
-    const std::optional<CertificateBundle> bundle = CertificateBundle::decode(session, data, key, label);
+    const std::optional<CertificateBundle> bundle =
+        CertificateBundle::decode(session, data, key, label, passphraseWrong);
     return bundle ? CertStoreCollection::create(session, *bundle) : nullptr;
 }
 

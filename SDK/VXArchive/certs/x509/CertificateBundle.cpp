@@ -31,6 +31,19 @@ std::optional<CertificateBundle> decodeOpenPGP(VXSession* session, VXBytes data,
     return std::nullopt;
 }
 
+std::optional<CertificateBundle> decodeX509(X509Decoder& decoder, VXBytes data, VXBytes key)
+{
+    const bool separateKey = !key.empty() && !std::ranges::equal(key, data);
+    if (!decoder.read(data))
+        return std::nullopt;
+    if ((separateKey || vxContainsText(data, "PRIVATE KEY-----")) && !decoder.readKey(separateKey ? key : data))
+        return std::nullopt;
+    CertificateBundle bundle = decoder.finish();
+    if (separateKey && std::ranges::none_of(bundle.certificates, &VXCertificate::hasPrivateKey))
+        return std::nullopt;
+    return bundle;
+}
+
 } // namespace
 
 VXBuffer CertificateBundle::encodePKCS7() const
@@ -58,22 +71,17 @@ std::optional<CertificateBundle> CertificateBundle::decodePKCS7(VXSession* sessi
     return decoder.finish();
 }
 
-std::optional<CertificateBundle> CertificateBundle::decode(VXSession* session, VXBytes data, VXBytes key, VXCSTR label)
+std::optional<CertificateBundle> CertificateBundle::decode(VXSession* session, VXBytes data, VXBytes key, VXCSTR label,
+                                                           bool* passphraseWrong)
 {
     VX_RAISE_IF(data.empty(), VX_E_INVALID_PARAMETER);
-    if (looksLikeOpenPGP(data)) {
-        if (std::optional<CertificateBundle> keys = decodeOpenPGP(session, data, label))
-            return keys;
-    }
-
+    std::optional<CertificateBundle> bundle;
     X509Decoder decoder(session, label);
-    const bool separateKey = !key.empty() && !std::ranges::equal(key, data);
-    if (!decoder.read(data))
-        return std::nullopt;
-    if ((separateKey || vxContainsText(data, "PRIVATE KEY-----")) && !decoder.readKey(separateKey ? key : data))
-        return std::nullopt;
-    CertificateBundle bundle = decoder.finish();
-    if (separateKey && std::ranges::none_of(bundle.certificates, &VXCertificate::hasPrivateKey))
-        return std::nullopt;
+    if (looksLikeOpenPGP(data))
+        bundle = decodeOpenPGP(session, data, label);
+    if (!bundle)
+        bundle = decodeX509(decoder, data, key);
+    if (passphraseWrong)
+        *passphraseWrong = !bundle && decoder.wasPassphraseWrong();
     return bundle;
 }

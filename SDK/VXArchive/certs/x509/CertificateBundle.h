@@ -15,6 +15,7 @@ struct CertificateBundle {
     VXBuffer encodePKCS7() const;
     /// The reverse, from DER or PEM; nothing for other bytes.
     static std::optional<CertificateBundle> decodePKCS7(VXSession* session, VXBytes data);
-    /// As `vxCreateCertificate` describes it.
-    static std::optional<CertificateBundle> decode(VXSession* session, VXBytes data, VXBytes key, VXCSTR label);
+    /// As `vxCreateCertificate` describes it; `passphraseWrong`, when given, as the decoder's `wasPassphraseWrong`.
+    static std::optional<CertificateBundle> decode(VXSession* session, VXBytes data, VXBytes key, VXCSTR label,
+                                                   bool* passphraseWrong = nullptr);
 };

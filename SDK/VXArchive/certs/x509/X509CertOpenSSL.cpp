@@ -315,6 +315,13 @@ VXUINT32 vxCheckSigner(const VXCertificate& signer, const VXDate* date, const VX
     return status;
 }
 
+VXBOOL vxIsIssuedBy(const VXCertificate& certificate, const VXCertificate& issuer)
+{
+    X509* const issued = X509CertOpenSSL::handleOf(&certificate);
+    X509* const signer = X509CertOpenSSL::handleOf(&issuer);
+    return issued && signer && vxHasIssued(signer, issued);
+}
+
 VXCertificatePtr vxCreateCertificateOpenSSL(VXSession* session, VXBytes der, VXCSTR name)
 {
     const VXPtr<X509CertOpenSSL> certificate = X509CertOpenSSL::decode(session, der);

@@ -127,6 +127,9 @@ VXBOOL X509Decoder::readPKCS12DER(VXBytes der)
     STACK_OF(X509)* others = nullptr;
     const bool opened =
         passphrase && PKCS12_parse(container.get(), vxTerminated(*passphrase).chars(), &key, &holder, &others);
+    // The checksum is over the whole content, so the passphrase that fails it is the wrong one (or the file changed).
+    m_passphraseWrong |= passphrase && !opened && PKCS12_mac_present(container.get()) &&
+                         !PKCS12_verify_mac(container.get(), vxTerminated(*passphrase).chars(), -1);
     const X509_Auto ownedHolder(holder);
     const X509Stack_Auto ownedOthers(others);
     if (key)
@@ -145,7 +148,7 @@ VXBOOL X509Decoder::readKey(VXBytes data)
     return m_key != nullptr;
 }
 
-EVP_PKEY_Auto X509Decoder::decodeKeyPEM(VXBytes text) const
+EVP_PKEY_Auto X509Decoder::decodeKeyPEM(VXBytes text)
 {
     const bool encrypted = vxContainsText(text, "BEGIN ENCRYPTED") || vxContainsText(text, ",ENCRYPTED");
     const std::optional<VXSimpleSecureBuffer> passphrase =
@@ -153,16 +156,22 @@ EVP_PKEY_Auto X509Decoder::decodeKeyPEM(VXBytes text) const
     if (!passphrase)
         return nullptr;
     // Given a text and no callback, OpenSSL takes it as the passphrase and never turns to the terminal.
-    return EVP_PKEY_Auto(
+    EVP_PKEY_Auto key(
         PEM_read_bio_PrivateKey(vxReadingBIO(text).get(), nullptr, nullptr, vxTerminated(*passphrase).chars()));
+    m_passphraseWrong |= encrypted && !key;
+    return key;
 }
 
-EVP_PKEY_Auto X509Decoder::decodeKeyDER(VXBytes der) const
+EVP_PKEY_Auto X509Decoder::decodeKeyDER(VXBytes der)
 {
     if (!vxDecodeDER<X509_SIG_Auto>(der, d2i_X509_SIG))
         return vxDecodeDER<EVP_PKEY_Auto>(der, d2i_AutoPrivateKey);
     const std::optional<VXSimpleSecureBuffer> passphrase = askPassphrase(VX_PASSWORD_SUBJECT_KEY_FILE);
-    return passphrase ? vxDecryptPrivateKey(der, *passphrase) : nullptr;
+    if (!passphrase)
+        return nullptr;
+    EVP_PKEY_Auto key = vxDecryptPrivateKey(der, *passphrase);
+    m_passphraseWrong |= !key;
+    return key;
 }
 
 std::optional<VXSimpleSecureBuffer> X509Decoder::askPassphrase(VXUINT32 subject) const

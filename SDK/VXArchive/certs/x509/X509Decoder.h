@@ -19,6 +19,9 @@ public:
     /// What was read, with the key attached to the certificates that it belongs to. Ends the decoder's use.
     CertificateBundle finish();
 
+    /// Whether a PKCS #12 file or a private key was protected, and the passphrase given did not open it.
+    bool wasPassphraseWrong() const { return m_passphraseWrong; }
+
 private:
     using Reader = VXBOOL (X509Decoder::*)(VXBytes);
     struct Form {
@@ -31,8 +34,8 @@ private:
     VXBOOL readCRLDER(VXBytes der);
     VXBOOL readPKCS7DER(VXBytes der);
     VXBOOL readPKCS12DER(VXBytes der);
-    EVP_PKEY_Auto decodeKeyPEM(VXBytes text) const;
-    EVP_PKEY_Auto decodeKeyDER(VXBytes der) const;
+    EVP_PKEY_Auto decodeKeyPEM(VXBytes text);
+    EVP_PKEY_Auto decodeKeyDER(VXBytes der);
     std::optional<VXSimpleSecureBuffer> askPassphrase(VXUINT32 subject) const;
 
     VXSession* const m_session;
@@ -40,6 +43,7 @@ private:
     X509Stack_Auto m_certificates = vxNewX509Stack();
     std::vector<VXCRLPtr> m_crls;
     EVP_PKEY_Auto m_key;
+    bool m_passphraseWrong = false;
 };
 
 VXBOOL vxContainsText(VXBytes data, std::string_view text);
