@@ -275,7 +275,7 @@ private:
 
     bool readUnixRecord(VXUINT32 wanted, VXStat& stat) const;
     void writeUnixRecord(const VXStat& stat);
-    VXString readLinkTarget(VXStream* archive) const;
+    VXString readLinkTarget(VXStream* archive, bool wideDescriptor) const;
 
     std::vector<CAVMethod> validSignatures() const;
     void markSignaturesChanged();
