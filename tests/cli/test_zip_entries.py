@@ -273,6 +273,25 @@ def test_an_update_keeps_both_headers_of_a_name_from_its_unicode_record_alike(br
     assert (work / "out/café.txt").read_bytes() == b"hello\n"
 
 
+@pytest.mark.parametrize("local_record", ["same", "made for its own name"])
+def test_names_of_the_two_headers_that_carry_one_unicode_record_agree(brevikc, peer, work, local_record):
+    with_unicode_path_record(work / "a.zip", b"caf\x82.txt", "caf\u00e9.txt")
+    raw = bytearray((work / "a.zip").read_bytes())
+    local = raw.index(b"caf\x82.txt")
+    raw[local:local + 8] = b"caf\xe9.txt"
+    if local_record != "same":
+        struct.pack_into("<I", raw, local + 8 + 5, zlib.crc32(b"caf\xe9.txt"))
+    (work / "a.zip").write_bytes(raw)
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-extract", "a.zip", "out/")
+    assert (work / "out/caf\u00e9.txt").read_bytes() == b"hello\n"
+
+    # Without the record in both, the names must agree byte for byte.
+    raw[raw.index(b"up", local) : raw.index(b"up", local) + 2] = b"XX"
+    (work / "b.zip").write_bytes(raw)
+    assert "(W5) Warning! File header is damaged" in brevikc("-test", "b.zip", status=FAILURE).err
+
+
 def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevikc, peer, work):
     (work / "d").mkdir()
     for name in ("a.txt", "b.txt"):

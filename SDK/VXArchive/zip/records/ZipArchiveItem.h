@@ -266,7 +266,7 @@ private:
     VXUINT32 storedCheckSum() const;
 
     bool agreesWith(const ZipArchiveItem& local) const;
-    void noteStoredName(VXBytes name);
+    void noteStoredName(VXBytes name, VXBytes extra = {});
     void readCommonFields(ByteReader& header);
     void loadAttributes(VXUINT32 attributes, bool namedAsFolder);
     void loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage);
@@ -314,6 +314,7 @@ private:
     VXUINT32 m_checkSum = 0;
     VXUINT32 m_dosDateTime = 0;
     VXUINT32 m_storedNameCheck = 0; ///< CRC-32 of the name's bytes in the header; set only when `m_hasStoredNameCheck`.
+    VXUINT32 m_unicodeNameCheck = 0; ///< CRC-32 of the header's Unicode name record; set only when `m_hasUnicodeName`.
     VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
     VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
     VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
@@ -323,5 +324,6 @@ private:
     bool m_localZip64 : 1 = false;
     bool m_hasDateAsRead : 1 = false;
     bool m_hasStoredNameCheck : 1 = false;
+    bool m_hasUnicodeName : 1 = false;
     bool m_hasFileDate : 1 = false; ///< The date came from a file's status, so even 1970-01-01 is meant.
 };

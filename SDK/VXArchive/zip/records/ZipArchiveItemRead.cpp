@@ -89,7 +89,7 @@ void ZipArchiveItem::readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 
     const VXBytes name = fields.bytes().first(nameSize);
     const VXBytes extra = fields.bytes().last(extraSize);
     m_localZip64 = vxGetExtraFieldData(ZIP_EXTRA_ZIP64, extra).has_value();
-    noteStoredName(name);
+    noteStoredName(name, extra);
     if (endsInSlash(name) && getSize() == 0 && m_checkSum == 0)
         setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
     loadData(name, extra, {}, codePage);
@@ -120,16 +120,21 @@ void ZipArchiveItem::readCentralHeader(VXStream* pStream, VXUINT32 flags, VXUINT
     const VXBytes name = fields.bytes(nameLen);
     const VXBytes extra = fields.bytes(extraLen);
     loadAttributes(attributes, endsInSlash(name));
-    noteStoredName(name);
+    noteStoredName(name, extra);
     loadData(name, extra, fields.rest(), codePage);
     if (raw)
         *raw = std::move(header);
 }
 
-void ZipArchiveItem::noteStoredName(VXBytes name)
+void ZipArchiveItem::noteStoredName(VXBytes name, VXBytes extra)
 {
     m_storedNameCheck = vxZipCrc32(name);
     m_hasStoredNameCheck = true;
+    // The record's text, whether or not the record was made for these bytes.
+    constexpr std::size_t kTextOffset = 1 + sizeof(VXUINT32);
+    const VXBytes unicode = vxGetExtraFieldData(ZIP_EXTRA_UNICODE_PATH, extra).value_or(VXBytes());
+    m_hasUnicodeName = unicode.size() > kTextOffset;
+    m_unicodeNameCheck = m_hasUnicodeName ? vxZipCrc32(unicode.subspan(kTextOffset)) : 0;
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
@@ -259,8 +264,12 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
-    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved.
-    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck)
+    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Writers
+    // that give both headers the same Unicode record may store the name in another code page in each.
+    const bool sameUnicodeName =
+        m_hasUnicodeName && local.m_hasUnicodeName && local.m_unicodeNameCheck == m_unicodeNameCheck;
+    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck &&
+        !sameUnicodeName)
         return false;
 
     // Where a data descriptor follows the data, the local header may hold zeros.
