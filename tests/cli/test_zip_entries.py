@@ -252,6 +252,21 @@ def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
     assert "File header is damaged" in result.err and ".e.dat" in result.err
 
 
+@pytest.mark.parametrize("bits", [0x02, 0x10, 0xFFFF], ids=["hidden", "folder", "all"])
+def test_the_unix_mode_of_an_entry_made_on_unix_outweighs_its_ms_dos_bits(brevikc, peer, work, bits):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        for name, data in (("a.txt", b"a\n"), ("empty", b"")):
+            entry = zipfile.ZipInfo(name)
+            entry.create_system, entry.external_attr = 3, (stat.S_IFREG | 0o644) << 16 | bits
+            archive.writestr(entry, data)
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    for tool, command in ((brevikc, ["-extract", "a.zip", "out/"]), (peer, ["unzip", "-q", "a.zip", "-d", "peer"])):
+        tool(*command)
+    for tree in ("out", "peer"):
+        assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "empty"]
+        assert (work / tree / "a.txt").read_bytes() == b"a\n" and (work / tree / "empty").is_file()
+
+
 def with_unicode_path_record(path, stored, name):
     """An entry made on MS-DOS whose header name is `stored` in its code page, and whose record gives `name`."""
     record = struct.pack("<BI", 1, zlib.crc32(stored)) + name.encode()
