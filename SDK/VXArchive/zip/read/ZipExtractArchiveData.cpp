@@ -142,7 +142,8 @@ VXUINT64 ZipExtractArchive::bytesToCopy(const ZipArchiveItem& item) const
     const bool masked = item.hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL) && item.getCompressSize() != 0;
     const bool sizeIsOpen = item.getSize() == 0 && item.getCompressMethodID() != VX_COMPRESS_METHOD_STORE;
     const bool mayHoldMore = item.getSize() == 0 && item.getCompressSize() != 0 && endsByItself(item);
-    return (deferred && m_walk) || (sizeIsOpen && (deferred || masked)) || mayHoldMore ? VX_COPY_ALL : item.getSize();
+    const bool awaitsDescriptor = deferred && m_walk && !m_walk->isDescribed(item);
+    return awaitsDescriptor || (sizeIsOpen && (deferred || masked)) || mayHoldMore ? VX_COPY_ALL : item.getSize();
 }
 
 VXUINT64 ZipExtractArchive::extractToStream(VXArchiveContext* context, VXArchiveItem* item, VXStream* target,
