@@ -225,8 +225,8 @@ bool ZipExtractArchive::descriptorAgrees(VXArchiveContext* context, ZipArchiveIt
         return false;
     if (item.getCheckSum() == 0)
         item.setCheckSum(described->getCheckSum());
-    return described->getCheckSum() == item.getCheckSum() && described->getCompressSize() == item.getCompressSize() &&
-           described->getSize() == item.getSize();
+    return described->getCheckSum() == item.storedCheckSum() &&
+           described->getCompressSize() == item.getCompressSize() && described->getSize() == item.getSize();
 }
 
 VXUINT32 ZipExtractArchive::extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)

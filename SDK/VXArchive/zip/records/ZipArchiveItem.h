@@ -95,6 +95,8 @@ public:
     VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
     VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
     VXUINT32 getRawAttributes() const { return m_attributes; }
+    /// The CRC as the headers and the data descriptor hold it, which for AE-2 is none.
+    VXUINT32 storedCheckSum() const;
     /// The MS-DOS date and time that a header written now would hold: the words that were read, unless the date has
     /// been changed since. Those of a copy that keeps its data descriptor never change.
     VXUINT32 getRawDosDateTime() const;
@@ -263,7 +265,6 @@ private:
                            VXUINT32 codePage);
     VXUINT32 placeLocalHeader(VXStream* stream, const HeaderInfo& info);
     VXBuffer centralZip64Record(VXUINT32 headerFlags) const;
-    VXUINT32 storedCheckSum() const;
 
     bool agreesWith(const ZipArchiveItem& local) const;
     void noteStoredName(VXBytes name, VXBytes extra = {});

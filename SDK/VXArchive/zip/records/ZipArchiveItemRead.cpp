@@ -58,15 +58,28 @@ VXBuffer readLocalFields(VXStream* stream, VXUINT32 size)
     return fields;
 }
 
-/// The UTF-8 text of an Info-ZIP Unicode record, unless another program has changed the header's own text since.
-std::optional<VXBytes> findUnicodeText(VXUINT16 id, VXBytes extra, VXBytes headerText)
+struct UnicodeRecord {
+    VXUINT32 madeFor; ///< The CRC-32 of the header's own text when the record was made.
+    VXBytes text;     ///< In UTF-8.
+};
+
+std::optional<UnicodeRecord> readUnicodeRecord(VXUINT16 id, VXBytes extra)
 {
     constexpr VXBYTE kVersion = 1;
     ByteReader record(vxGetExtraFieldData(id, extra).value_or(VXBytes()));
-    if (record.remaining() <= sizeof kVersion + sizeof(VXUINT32) || record.u8() != kVersion ||
-        record.u32le() != vxZipCrc32(headerText))
+    if (record.remaining() <= sizeof kVersion + sizeof(VXUINT32) || record.u8() != kVersion)
         return std::nullopt;
-    return record.rest();
+    const VXUINT32 madeFor = record.u32le();
+    return UnicodeRecord{madeFor, record.rest()};
+}
+
+/// The UTF-8 text of an Info-ZIP Unicode record, unless another program has changed the header's own text since.
+std::optional<VXBytes> findUnicodeText(VXUINT16 id, VXBytes extra, VXBytes headerText)
+{
+    const auto record = readUnicodeRecord(id, extra);
+    if (!record || record->madeFor != vxZipCrc32(headerText))
+        return std::nullopt;
+    return record->text;
 }
 
 bool endsInSlash(VXBytes name)
@@ -131,10 +144,9 @@ void ZipArchiveItem::noteStoredName(VXBytes name, VXBytes extra)
     m_storedNameCheck = vxZipCrc32(name);
     m_hasStoredNameCheck = true;
     // The record's text, whether or not the record was made for these bytes.
-    constexpr std::size_t kTextOffset = 1 + sizeof(VXUINT32);
-    const VXBytes unicode = vxGetExtraFieldData(ZIP_EXTRA_UNICODE_PATH, extra).value_or(VXBytes());
-    m_hasUnicodeName = unicode.size() > kTextOffset;
-    m_unicodeNameCheck = m_hasUnicodeName ? vxZipCrc32(unicode.subspan(kTextOffset)) : 0;
+    const auto unicode = readUnicodeRecord(ZIP_EXTRA_UNICODE_PATH, extra);
+    m_hasUnicodeName = unicode.has_value();
+    m_unicodeNameCheck = unicode ? vxZipCrc32(unicode->text) : 0;
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
