@@ -906,6 +906,32 @@ def test_the_overwrite_question(brevikc, work, answers, status, files):
     assert {path.name: path.read_text() for path in (work / "out").iterdir()} == files
 
 
+def test_freshening_takes_files_and_not_standard_input(brevikc, work):
+    for name in ("-", "other"):
+        (work / name).write_bytes(b"old " + name.encode())
+        os.utime(work / name, (1_000_000_000, 1_000_000_000))
+    brevikc("-add", "fresh.zip", "./-", "other")
+    for name in ("-", "other"):
+        (work / name).write_bytes(b"new " + name.encode())
+    result = brevikc("-add=freshen", "fresh.zip", "-", "other", input="", status=1)
+    assert "(W110) Warning! Standard input has no date to compare" in result.err
+    assert contents(work / "fresh.zip") == {"-": b"old -", "other": b"new other"}
+    assert "(E8) Nothing to do!" in brevikc("-add=freshen", "fresh.zip", "-", input="", status=8).err
+
+
+@pytest.mark.parametrize("command", [["-add", "whole.zip", "large"], ["-delete", "whole.zip", "one.txt"],
+                                     ["-add=freshen", "whole.zip", "one.txt"]], ids=["add", "delete", "freshen"])
+def test_an_update_of_an_archive_in_one_piece_is_not_split(brevikc, work, command):
+    make_zip(work / "whole.zip", {"one.txt": b"first\n"})
+    (work / "one.txt").write_bytes(b"second\n")
+    (work / "large").write_bytes(random.Random(1).randbytes(150_000))
+    before = (work / "whole.zip").read_bytes()
+    result = brevikc(command[0], "-span=65536", *command[1:], status=21)
+    assert "(E21) Can't modify a spanned or split .ZIP file" in result.err
+    assert not list(work.glob("whole.z[0-9]*"))
+    assert (work / "whole.zip").read_bytes() == before
+
+
 @pytest.mark.parametrize(
     "question, command",
     [

@@ -50,8 +50,9 @@ FORMATS = {
     "tbz": Format("a.tbz", [], peer=["bsdtar", "-tf"]),
     "zip-aes": Format("a.zip", [*LOCKED, "-cryptalgorithm=aes,256"], LOCKED, peer=["7z", "t", f"-p{SECRET}"]),
     "zip-traditional": Format("a.zip", LOCKED, LOCKED, peer=["unzip", "-tqq", "-P", SECRET]),
-    # A split set is never changed once written; one that fits in one piece is a plain archive.
-    "zip-split": Format("a.zip", ["-span=64k"], refused=("delete",), peer=["7z", "t"]),
+    # An archive is split only as it is made: a split set is never changed once written, and -span does not go with
+    # a change of an archive in one piece.
+    "zip-split": Format("a.zip", ["-span=64k"], refused=("update", "delete", "move"), peer=["7z", "t"]),
     "sfx": Format("a.exe", ["-sfx"], peer=["unzip", "-tqq"]),
     # Several files or a folder travel in a message as tar.
     "pgp-tar": Format("a.pgp", LOCKED, LOCKED, peer=GPG),

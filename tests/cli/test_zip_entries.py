@@ -1,5 +1,6 @@
 """Entries that other tools write in ways of their own, mostly in ZIP: links, names, attributes, data without a file."""
 
+import io
 import os
 import stat
 import struct
@@ -54,6 +55,70 @@ def test_a_link_whose_target_is_its_compressed_data_is_made_and_kept(brevikc, pe
     peer("7z", "t", "a.zip")
     brevikc("-extract", "-directories", "a.zip", "again/")
     assert os.readlink(work / "again" / link) == LONG_TARGET
+
+
+class Unseekable(io.RawIOBase):
+    """Where zipfile writes a data descriptor behind each entry."""
+
+    def __init__(self):
+        super().__init__()
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.data += data
+        return len(data)
+
+
+def link_with_changed_headers(path, method, size=None, crc=None, packed_by=0, descriptor=False, mode=stat.S_IFLNK):
+    """`target.txt`, and `l` with the target `target.txt` whose headers then say `size`, `crc` and the packed size
+    `packed_by` bytes more than they are; the local header only where no descriptor follows the data."""
+    entry = zipfile.ZipInfo("l")
+    entry.create_system, entry.external_attr, entry.compress_type = 3, (mode | 0o777) << 16, method
+    out = Unseekable() if descriptor else io.BytesIO()
+    with zipfile.ZipFile(out, "w") as archive:
+        archive.writestr("target.txt", b"hello\n")
+        archive.writestr(entry, b"target.txt")
+    raw = bytearray(out.getvalue() if not descriptor else out.data)
+    for signature, fields in ((b"PK\3\4", 14), (b"PK\1\2", 16)):
+        if signature == b"PK\3\4" and descriptor:
+            continue
+        header = raw.rindex(signature)
+        old_crc, packed, old_size = struct.unpack_from("<III", raw, header + fields)
+        struct.pack_into("<III", raw, header + fields, old_crc if crc is None else crc, packed + packed_by,
+                         old_size if size is None else size)
+    path.write_bytes(raw)
+
+
+# Deflate and bzip2 end by themselves: a target that goes on past its size was made short with OK.
+@pytest.mark.parametrize("method, crc", [(zipfile.ZIP_DEFLATED, None), (zipfile.ZIP_DEFLATED, zlib.crc32(b"target.tx")),
+                                         (zipfile.ZIP_BZIP2, zlib.crc32(b"target.tx"))],
+                         ids=["deflated", "deflated, CRC of what the size takes", "bzip2"])
+def test_a_link_target_longer_than_its_headers_say_is_refused(brevikc, work, method, crc):
+    link_with_changed_headers(work / "a.zip", method, size=9, crc=crc)
+    tested = brevikc("-test", "a.zip", status=1)
+    extracted = brevikc("-extract", "a.zip", "out/", status=1)
+    for result in (tested, extracted):
+        assert "Warning!" in result.err and result.err.count("Warning!") == 1 and " l\n" in result.err
+    assert not os.path.lexists(work / "out/l") and (work / "out/target.txt").exists()
+
+
+@pytest.mark.parametrize("mode", [stat.S_IFLNK, stat.S_IFREG], ids=["link", "file"])
+@pytest.mark.parametrize("method", [zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED], ids=["deflated", "stored"])
+def test_a_central_packed_size_that_the_descriptor_belies_is_refused(brevikc, peer, work, method, mode):
+    link_with_changed_headers(work / "good.zip", method, descriptor=True, mode=mode)
+    brevikc("-test", "good.zip")
+    link_with_changed_headers(work / "a.zip", method, packed_by=1, descriptor=True, mode=mode)
+    for command in (["-test", "a.zip"], ["-extract", "a.zip", "out/"]):
+        assert "(W5) Warning! File header is damaged: " in brevikc(*command, status=1).err
+    assert mode == stat.S_IFREG or not os.path.lexists(work / "out/l")
+
+    (work / "new").write_bytes(b"new")
+    before = (work / "a.zip").read_bytes()
+    assert "(E14)" in brevikc("-add", "a.zip", "new", status=14).err
+    assert (work / "a.zip").read_bytes() == before
 
 
 def test_names_that_are_no_valid_text_and_decode_alike_are_each_read(brevikc, peer, work):
@@ -187,6 +252,21 @@ def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
     assert "File header is damaged" in result.err and ".e.dat" in result.err
 
 
+@pytest.mark.parametrize("bits", [0x02, 0x10, 0xFFFF], ids=["hidden", "folder", "all"])
+def test_the_unix_mode_of_an_entry_made_on_unix_outweighs_its_ms_dos_bits(brevikc, peer, work, bits):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        for name, data in (("a.txt", b"a\n"), ("empty", b"")):
+            entry = zipfile.ZipInfo(name)
+            entry.create_system, entry.external_attr = 3, (stat.S_IFREG | 0o644) << 16 | bits
+            archive.writestr(entry, data)
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    for tool, command in ((brevikc, ["-extract", "a.zip", "out/"]), (peer, ["unzip", "-q", "a.zip", "-d", "peer"])):
+        tool(*command)
+    for tree in ("out", "peer"):
+        assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "empty"]
+        assert (work / tree / "a.txt").read_bytes() == b"a\n" and (work / tree / "empty").is_file()
+
+
 def with_unicode_path_record(path, stored, name):
     """An entry made on MS-DOS whose header name is `stored` in its code page, and whose record gives `name`."""
     record = struct.pack("<BI", 1, zlib.crc32(stored)) + name.encode()
@@ -206,6 +286,25 @@ def test_an_update_keeps_both_headers_of_a_name_from_its_unicode_record_alike(br
     assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist()] == ["café.txt", "other.txt"]
     brevikc("-extract", "a.zip", "out/")
     assert (work / "out/café.txt").read_bytes() == b"hello\n"
+
+
+@pytest.mark.parametrize("local_record", ["same", "made for its own name"])
+def test_names_of_the_two_headers_that_carry_one_unicode_record_agree(brevikc, peer, work, local_record):
+    with_unicode_path_record(work / "a.zip", b"caf\x82.txt", "caf\u00e9.txt")
+    raw = bytearray((work / "a.zip").read_bytes())
+    local = raw.index(b"caf\x82.txt")
+    raw[local:local + 8] = b"caf\xe9.txt"
+    if local_record != "same":
+        struct.pack_into("<I", raw, local + 8 + 5, zlib.crc32(b"caf\xe9.txt"))
+    (work / "a.zip").write_bytes(raw)
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-extract", "a.zip", "out/")
+    assert (work / "out/caf\u00e9.txt").read_bytes() == b"hello\n"
+
+    # Without the record in both, the names must agree byte for byte.
+    raw[raw.index(b"up", local) : raw.index(b"up", local) + 2] = b"XX"
+    (work / "b.zip").write_bytes(raw)
+    assert "(W5) Warning! File header is damaged" in brevikc("-test", "b.zip", status=FAILURE).err
 
 
 def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevikc, peer, work):

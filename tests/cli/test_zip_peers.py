@@ -713,3 +713,44 @@ def test_a_file_keeps_its_date_at_and_before_1970(brevikc, peer, work):
     # Only the entry that needs it gains the NTFS record; the others keep the bytes they had.
     ntfs = b"\x0a\x00\x20\x00"  # the record's id and size
     assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist() if ntfs in entry.extra] == ["before"]
+
+
+class _Unseekable(io.RawIOBase):
+    def __init__(self):
+        super().__init__()
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.data += data
+        return len(data)
+
+
+def _sanitized(peer, program):
+    return re.search(r"\blib[a-z]+san\.so", peer("ldd", program).out) is not None
+
+
+# The dictionary that LZMA data claim need be no larger than what they expand to, which only a descriptor may tell.
+@pytest.mark.parametrize("descriptor", [False, True], ids=["sizes in the header", "descriptor"])
+def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(brevikc, peer, work, descriptor):
+    if _sanitized(peer, brevikc.command[-1]):
+        pytest.skip("the sanitizers reserve more address space than any limit of it leaves")
+    data = b"hello lzma\n" * 1000
+    out = _Unseekable() if descriptor else io.BytesIO()
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_LZMA) as archive:
+        archive.writestr("f.txt", data)
+        archive.writestr("g.txt", data[:100])
+    raw = bytearray(out.data if descriptor else out.getvalue())
+    for local in (0, raw.index(b"PK\3\4", 4)):
+        start = local + 30 + sum(struct.unpack_from("<HH", raw, local + 26))
+        assert raw[start + 2 : start + 4] == b"\5\0"
+        struct.pack_into("<I", raw, start + 5, 0xFFFF_FFFF)
+    (work / "a.zip").write_bytes(raw)
+    limited = ["sh", "-c", 'ulimit -v 1000000; exec "$@"', "sh"]
+    brevikc.command = [*limited, *brevikc.command]
+    assert brevikc("-test", "a.zip").out.count(" OK") == 2
+    piped = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "out/", input=bytes(raw))
+    assert piped.err == ""
+    assert (work / "out/f.txt").read_bytes() == data and (work / "out/g.txt").read_bytes() == data[:100]

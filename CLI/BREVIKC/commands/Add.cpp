@@ -36,6 +36,12 @@ VXUINT32 addSource(ZipFile& zip, const VXString& name)
 {
     const ZipOptions& options = zip.options();
     const VXUINT32 flags = options.getOptInt32(VX_OPT_ADD_FILE_FLAGS);
+    // Freshening replaces an entry by a file that is newer; what standard input holds is of no known date, and taking
+    // it for new would replace the entry by whatever comes, nothing at all when a job runs with no input.
+    if (name == kStandardStream && options.getOptInt32(VX_OPT_ADD_MODE) == VX_ADD_MODE_FRESHEN) {
+        reportWarning(WARN_STANDARD_INPUT_NOT_FRESHENED, name);
+        return 0;
+    }
     if (name == kStandardStream)
         return addStandardInput(zip, flags);
     if (options.getOptInt32(VX_OPT_RECURSE) || hasWildCard(name.view()))

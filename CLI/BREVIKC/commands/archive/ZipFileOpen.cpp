@@ -190,7 +190,8 @@ void ZipFile::checkWritable(const Source& source)
         failCommand(status == VX_E_FILE_SHARE_VIOLATION ? ERR_SHARE_VIOLATION : ERR_CANNOT_OPEN_FOR_WRITE, source.path);
     if (!(source.detectFlags & VX_DETECT_DIRECTORY_ENCRYPTED))
         checkFIPS140(m_options, true);
-    if (source.detectFlags & VX_DETECT_MULTI_SEGMENT)
+    // An archive is split only as it is made: an update is written in one piece, which is not what was asked for.
+    if ((source.detectFlags & VX_DETECT_MULTI_SEGMENT) || isSplitWanted())
         failCommand(ERR_CANNOT_MODIFY_SPLIT);
 }
 

@@ -157,7 +157,10 @@ void ZipProgress::giveVerdict(const Event& event)
     if (std::exchange(m_verdictShown, true))
         return;
     if (m_checkSumResult != VX_S_OK)
-        reportWarning(m_checkSumResult == VX_E_ARCHIVE_SIZE ? WARN_BAD_SIZE : WARN_BAD_CRC, event.path());
+        reportWarning(m_checkSumResult == VX_E_ARCHIVE_SIZE       ? WARN_BAD_SIZE
+                      : m_checkSumResult == VX_E_ZIP_LOCAL_HEADER ? WARN_BAD_HEADER
+                                                                  : WARN_BAD_CRC,
+                      event.path());
     else if (showsRemarks())
         print(L" OK");
 }

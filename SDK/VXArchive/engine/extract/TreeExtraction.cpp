@@ -252,8 +252,9 @@ bool TreeExtraction::readLinkTarget(Job& job, VXStream* source) const
 {
     VX_RAISE_IF(job.item->getSize() == 0 || job.item->getSize() > VX_MAX_LINK_TARGET_SIZE,
                 VX_E_FILE_CANNOT_CREATE_LINK);
+    // The byte of room beyond the size lets the size check see data that go on.
     VXBuffer target;
-    target.resize(job.item->getSize());
+    target.resize(job.item->getSize() + 1);
     VXArchiveContext* const context = m_request.context;
     const auto checks = vxMake<DataCheckListener>();
     if (context)
@@ -266,8 +267,8 @@ bool TreeExtraction::readLinkTarget(Job& job, VXStream* source) const
         m_request.reader->extractVerify(context, job.item, source, vxCreateMemoryStream(target.data(), target.size()));
     if (checks->status() != VX_S_OK)
         return false;
-    VX_RAISE_IF(size != target.size(), VX_E_FILE_CANNOT_CREATE_LINK);
-    job.stat.setLinkName(VXString(std::string_view(reinterpret_cast<const char*>(target.data()), target.size())));
+    VX_RAISE_IF(size != job.item->getSize(), VX_E_FILE_CANNOT_CREATE_LINK);
+    job.stat.setLinkName(VXString(std::string_view(reinterpret_cast<const char*>(target.data()), size)));
     return true;
 }
 

@@ -110,6 +110,7 @@ private:
     VXStreamPtr positionedSource(VXUINT64 offset, VXUINT32 segment);
     VXUINT64 bytesToCopy(const ZipArchiveItem& item) const;
     VXUINT32 checkSumResult(VXArchiveContext* context, ZipArchiveItem& item, VXStream* source, VXUINT32 crc);
+    bool descriptorAgrees(VXArchiveContext* context, ZipArchiveItem& item);
 
     const VXPtr<ZipCentralDirEnd> m_end;
     const VXPtr<ZipCentralExtraData> m_extraData;

@@ -12,6 +12,7 @@
 #include "zip/read/ZipRecordLenStream.h"
 #include "zip/read/ZipStreamWalk.h"
 #include "zip/records/ZipAVHash.h"
+#include "zip/records/ZipExtraField.h"
 #include "zip/security/WinZipAesStream.h"
 #include "zip/security/ZipDecryptor.h"
 
@@ -141,7 +142,8 @@ VXUINT64 ZipExtractArchive::bytesToCopy(const ZipArchiveItem& item) const
     const bool masked = item.hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL) && item.getCompressSize() != 0;
     const bool sizeIsOpen = item.getSize() == 0 && item.getCompressMethodID() != VX_COMPRESS_METHOD_STORE;
     const bool mayHoldMore = item.getSize() == 0 && item.getCompressSize() != 0 && endsByItself(item);
-    return (deferred && m_walk) || (sizeIsOpen && (deferred || masked)) || mayHoldMore ? VX_COPY_ALL : item.getSize();
+    const bool awaitsDescriptor = deferred && m_walk && !m_walk->isDescribed(item);
+    return awaitsDescriptor || (sizeIsOpen && (deferred || masked)) || mayHoldMore ? VX_COPY_ALL : item.getSize();
 }
 
 VXUINT64 ZipExtractArchive::extractToStream(VXArchiveContext* context, VXArchiveItem* item, VXStream* target,
@@ -199,20 +201,32 @@ VXUINT32 ZipExtractArchive::checkSumResult(VXArchiveContext* context, ZipArchive
     const bool hasCrc = item.isCRC32Valid();
     if (m_walk)
         m_walk->finishEntry();
-    if (authentication != VX_S_OK || !hasCrc || crc == item.getCheckSum())
+    if (authentication != VX_S_OK)
         return authentication;
-    if (item.getCheckSum() != 0 || !item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+    const bool deferred = item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+    if (hasCrc && crc != item.getCheckSum() && (item.getCheckSum() != 0 || !deferred))
         return VX_E_ARCHIVE_CHECKSUM;
+    // The walk of a pipe has taken the descriptor for the values it holds; the directory's say where it is.
+    if (deferred && !m_walk && !item.hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL) && !descriptorAgrees(context, item))
+        return VX_E_ZIP_LOCAL_HEADER;
+    return !hasCrc || item.getCheckSum() == 0 || item.getCheckSum() == crc ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
+}
 
-    // The header has left the CRC to the descriptor, whose sizes are no better than the directory's.
-    if (!m_walk) {
-        const ZipArchiveItemPtr described = ZipArchiveItem::create();
-        const VXStreamPtr archive = ExtractArchive::getArchiveStream(context);
-        openStoredData(*archive, item)->copyTo(nullptr);
-        described->readDataDescriptor(archive, false);
+/// Where a descriptor follows the data, the local header need not hold their CRC and sizes, so only the descriptor
+/// can show that the directory's are wrong, as a copy of the entry would find. A central CRC of 0 is taken from it.
+bool ZipExtractArchive::descriptorAgrees(VXArchiveContext* context, ZipArchiveItem& item)
+{
+    const VXStreamPtr archive = ExtractArchive::getArchiveStream(context);
+    VXBuffer localExtra;
+    item.readLocalExtraData(archive, localExtra);
+    vxCreateSubStream(archive, item.getCompressSize())->copyTo(nullptr);
+    const ZipArchiveItemPtr described = ZipArchiveItem::create();
+    if (described->readDataDescriptor(archive, vxGetExtraFieldData(ZIP_EXTRA_ZIP64, localExtra).has_value()) == 0)
+        return false;
+    if (item.getCheckSum() == 0)
         item.setCheckSum(described->getCheckSum());
-    }
-    return item.getCheckSum() == 0 || item.getCheckSum() == crc ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
+    return described->getCheckSum() == item.storedCheckSum() &&
+           described->getCompressSize() == item.getCompressSize() && described->getSize() == item.getSize();
 }
 
 VXUINT32 ZipExtractArchive::extractArchive(VXArchiveContext* context, VXExtractCB callback, void* user, VXUINT32 flags)

@@ -2,15 +2,19 @@
 
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
+#include "streams/TempBufferStream.h"
 #include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
+#include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
 
 namespace {
+
+constexpr VXUINT32 kReadAheadInMemory = 0x100000;
 
 /// The records that may follow an entry or a central header, the walk's own and those it passes over.
 constexpr VXUINT32 kRecordSignatures[] = {
@@ -79,8 +83,12 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     VX_RAISE_IF(m_entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL), VX_E_ZIP_STREAMING_FNE,
                 "genFlags & ZIP_FLAG_ENCRYPT_CENTRAL");
     const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-    m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64())
-                      : vxCreateSubStream(m_input, m_entry->getCompressSize());
+    m_described = false;
+    if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA)
+        readAheadToDescriptor();
+    else
+        m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64())
+                          : vxCreateSubStream(m_input, m_entry->getCompressSize());
 
     const std::optional<VXArchiveItem*> placed =
         vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry, ArchiveProgress(m_context, &m_reader));
@@ -121,12 +129,26 @@ VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
     return vxCreateSubStream(m_data, VX_COPY_ALL);
 }
 
+/// The dictionary that LZMA data claim is bounded by the size they expand to, which only the descriptor tells; without
+/// it, a claim of gigabytes would be reserved for a few bytes. The data are held until their descriptor has been read.
+void ZipStreamWalk::readAheadToDescriptor()
+{
+    const auto data = vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64());
+    const VXStreamPtr held = TempBufferStream::create(m_reader.getArchiveOptions()->getTempPath(), kReadAheadInMemory);
+    data->copyTo(held);
+    VX_RAISE_IF(!data->takeDescriptor(*m_entry), VX_E_ZIP_TRUNCATED);
+    held->seek(0, VX_SEEK_DIR_BEGIN);
+    m_data = vxCreateSubStream(held, m_entry->getCompressSize());
+    m_described = true;
+}
+
 void ZipStreamWalk::finishEntry()
 {
     if (!m_data)
         return;
     m_data->copyTo(nullptr);
-    const bool isWhole = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)
+    const bool isWhole = m_described ? m_data->tell() == m_entry->getCompressSize()
+                         : m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)
                              ? m_entry->readDataDescriptor(m_input, m_entry->hasLocalZip64()) > 0
                              : m_data->tell() == m_entry->getCompressSize();
     VX_RAISE_IF(!isWhole, VX_E_ZIP_TRUNCATED);

@@ -19,6 +19,8 @@ public:
     VXStreamPtr openStoredData(const ZipArchiveItem& entry) const;
     /// Reads to the end of that entry, which then knows its CRC and sizes. Does nothing the second time.
     void finishEntry();
+    /// Whether that entry has been given the CRC and sizes of its descriptor before its data are offered.
+    bool isDescribed(const ZipArchiveItem& entry) const { return &entry == m_entry && m_described; }
 
 private:
     std::optional<VXUINT32> findFirstRecord();
@@ -27,6 +29,7 @@ private:
     bool extractLocalItem(ExtractWalk& walk);
     void readCentralHeader();
     void readEndRecords(bool zip64);
+    void readAheadToDescriptor();
 
     ZipExtractArchive& m_reader;
     const VXPtr<ZipScanStream> m_input;
@@ -34,4 +37,5 @@ private:
     VXUINT32 m_flags;
     ZipArchiveItemPtr m_entry;
     VXStreamPtr m_data; ///< Until the entry is finished.
+    bool m_described = false;
 };

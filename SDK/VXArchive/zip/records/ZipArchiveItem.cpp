@@ -153,9 +153,15 @@ VXUINT32 ZipArchiveItem::getAttributes() const
 {
     constexpr VXUINT32 kBesideCheckValue = 0xFF;
     VXUINT32 raw = getRawAttributes();
-    // Only the MS-DOS family has volume labels: from any other system the bit means nothing.
-    if (vxZipHostOf(m_versionCreatedBy) != ZIP_HOST_DOS)
+    // Only the MS-DOS family has volume labels: from any other system the bit means nothing. Nor do the bits that hide
+    // a file or make it a folder where a Unix mode says what the file is.
+    if (vxZipHostOf(m_versionCreatedBy) != ZIP_HOST_DOS) {
         raw &= ~VX_ATTR_VOLUME_LABEL;
+        if (vxModeOfAttributes(raw) != 0)
+            raw &= ~VX_ATTR_HIDDEN;
+        if (vxModeOfAttributes(raw) & S_IFMT)
+            raw &= ~VX_ATTR_DIRECTORY;
+    }
     if (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)
         return raw & kBesideCheckValue;
     if (vxModeOfAttributes(raw) != 0)

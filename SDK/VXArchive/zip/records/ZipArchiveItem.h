@@ -95,6 +95,8 @@ public:
     VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
     VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
     VXUINT32 getRawAttributes() const { return m_attributes; }
+    /// The CRC as the headers and the data descriptor hold it, which for AE-2 is none.
+    VXUINT32 storedCheckSum() const;
     /// The MS-DOS date and time that a header written now would hold: the words that were read, unless the date has
     /// been changed since. Those of a copy that keeps its data descriptor never change.
     VXUINT32 getRawDosDateTime() const;
@@ -263,10 +265,9 @@ private:
                            VXUINT32 codePage);
     VXUINT32 placeLocalHeader(VXStream* stream, const HeaderInfo& info);
     VXBuffer centralZip64Record(VXUINT32 headerFlags) const;
-    VXUINT32 storedCheckSum() const;
 
     bool agreesWith(const ZipArchiveItem& local) const;
-    void noteStoredName(VXBytes name);
+    void noteStoredName(VXBytes name, VXBytes extra = {});
     void readCommonFields(ByteReader& header);
     void loadAttributes(VXUINT32 attributes, bool namedAsFolder);
     void loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage);
@@ -275,7 +276,7 @@ private:
 
     bool readUnixRecord(VXUINT32 wanted, VXStat& stat) const;
     void writeUnixRecord(const VXStat& stat);
-    VXString readLinkTarget(VXStream* archive) const;
+    VXString readLinkTarget(VXStream* archive, bool wideDescriptor) const;
 
     std::vector<CAVMethod> validSignatures() const;
     void markSignaturesChanged();
@@ -314,6 +315,7 @@ private:
     VXUINT32 m_checkSum = 0;
     VXUINT32 m_dosDateTime = 0;
     VXUINT32 m_storedNameCheck = 0; ///< CRC-32 of the name's bytes in the header; set only when `m_hasStoredNameCheck`.
+    VXUINT32 m_unicodeNameCheck = 0; ///< CRC-32 of the header's Unicode name record; set only when `m_hasUnicodeName`.
     VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
     VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
     VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
@@ -323,5 +325,6 @@ private:
     bool m_localZip64 : 1 = false;
     bool m_hasDateAsRead : 1 = false;
     bool m_hasStoredNameCheck : 1 = false;
+    bool m_hasUnicodeName : 1 = false;
     bool m_hasFileDate : 1 = false; ///< The date came from a file's status, so even 1970-01-01 is meant.
 };

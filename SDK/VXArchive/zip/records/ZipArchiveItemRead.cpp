@@ -58,15 +58,28 @@ VXBuffer readLocalFields(VXStream* stream, VXUINT32 size)
     return fields;
 }
 
-/// The UTF-8 text of an Info-ZIP Unicode record, unless another program has changed the header's own text since.
-std::optional<VXBytes> findUnicodeText(VXUINT16 id, VXBytes extra, VXBytes headerText)
+struct UnicodeRecord {
+    VXUINT32 madeFor; ///< The CRC-32 of the header's own text when the record was made.
+    VXBytes text;     ///< In UTF-8.
+};
+
+std::optional<UnicodeRecord> readUnicodeRecord(VXUINT16 id, VXBytes extra)
 {
     constexpr VXBYTE kVersion = 1;
     ByteReader record(vxGetExtraFieldData(id, extra).value_or(VXBytes()));
-    if (record.remaining() <= sizeof kVersion + sizeof(VXUINT32) || record.u8() != kVersion ||
-        record.u32le() != vxZipCrc32(headerText))
+    if (record.remaining() <= sizeof kVersion + sizeof(VXUINT32) || record.u8() != kVersion)
         return std::nullopt;
-    return record.rest();
+    const VXUINT32 madeFor = record.u32le();
+    return UnicodeRecord{madeFor, record.rest()};
+}
+
+/// The UTF-8 text of an Info-ZIP Unicode record, unless another program has changed the header's own text since.
+std::optional<VXBytes> findUnicodeText(VXUINT16 id, VXBytes extra, VXBytes headerText)
+{
+    const auto record = readUnicodeRecord(id, extra);
+    if (!record || record->madeFor != vxZipCrc32(headerText))
+        return std::nullopt;
+    return record->text;
 }
 
 bool endsInSlash(VXBytes name)
@@ -89,7 +102,7 @@ void ZipArchiveItem::readLocalHeader(VXStream* stream, VXUINT32 flags, VXUINT32 
     const VXBytes name = fields.bytes().first(nameSize);
     const VXBytes extra = fields.bytes().last(extraSize);
     m_localZip64 = vxGetExtraFieldData(ZIP_EXTRA_ZIP64, extra).has_value();
-    noteStoredName(name);
+    noteStoredName(name, extra);
     if (endsInSlash(name) && getSize() == 0 && m_checkSum == 0)
         setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
     loadData(name, extra, {}, codePage);
@@ -120,16 +133,20 @@ void ZipArchiveItem::readCentralHeader(VXStream* pStream, VXUINT32 flags, VXUINT
     const VXBytes name = fields.bytes(nameLen);
     const VXBytes extra = fields.bytes(extraLen);
     loadAttributes(attributes, endsInSlash(name));
-    noteStoredName(name);
+    noteStoredName(name, extra);
     loadData(name, extra, fields.rest(), codePage);
     if (raw)
         *raw = std::move(header);
 }
 
-void ZipArchiveItem::noteStoredName(VXBytes name)
+void ZipArchiveItem::noteStoredName(VXBytes name, VXBytes extra)
 {
     m_storedNameCheck = vxZipCrc32(name);
     m_hasStoredNameCheck = true;
+    // The record's text, whether or not the record was made for these bytes.
+    const auto unicode = readUnicodeRecord(ZIP_EXTRA_UNICODE_PATH, extra);
+    m_hasUnicodeName = unicode.has_value();
+    m_unicodeNameCheck = unicode ? vxZipCrc32(unicode->text) : 0;
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
@@ -259,8 +276,12 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
-    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved.
-    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck)
+    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Writers
+    // that give both headers the same Unicode record may store the name in another code page in each.
+    const bool sameUnicodeName =
+        m_hasUnicodeName && local.m_hasUnicodeName && local.m_unicodeNameCheck == m_unicodeNameCheck;
+    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck &&
+        !sameUnicodeName)
         return false;
 
     // Where a data descriptor follows the data, the local header may hold zeros.

@@ -292,7 +292,7 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
     attempt([&] {
         readLocalExtraData(archive, local);
         if (needTarget)
-            target = readLinkTarget(archive);
+            target = readLinkTarget(archive, vxGetExtraFieldData(ZIP_EXTRA_ZIP64, local).has_value());
     });
     if (needTarget && target.isEmpty())
         return;
@@ -323,24 +323,35 @@ void ZipArchiveItem::resolveInfoZIPUnix(VXStream* archive)
     });
 }
 
-/// `archive` stands at the entry's data. The target is empty when the data are not one.
-VXString ZipArchiveItem::readLinkTarget(VXStream* archive) const
+/// `archive` stands at the entry's data. The target is empty when the data are not one, or fail a check that file data
+/// would fail: their CRC, the size they expand to, and the descriptor that follows them where the headers say so.
+VXString ZipArchiveItem::readLinkTarget(VXStream* archive, bool wideDescriptor) const
 {
     if (isEncrypted() || getSize() > VX_MAX_LINK_TARGET_SIZE || getCompressSize() > 2 * VX_MAX_LINK_TARGET_SIZE)
         return {};
-    VXStreamPtr data = vxCreateSubStream(archive, getCompressSize());
+    const VXStreamPtr stored = vxCreateSubStream(archive, getCompressSize());
+    VXStreamPtr data = stored;
     if (getCompressMethodID() != VX_COMPRESS_METHOD_STORE)
         data = vxCreateEntryExtractStream(data, {getCompressMethodID(), m_generalFlags, getSize()});
     if (!data)
         return {};
 
-    // Not every expander can be read from, but all can copy.
+    // Not every expander can be read from, but all can copy. The byte of room beyond the size shows data that go on.
     VXBuffer target;
-    target.resize(getSize());
+    target.resize(getSize() + 1);
     VXUINT64 size = 0;
-    if (!target.isEmpty())
-        data->copyTo(vxCreateMemoryStream(target.data(), target.size()), getSize(), nullptr, &size);
-    return size == getSize() && vxZipCrc32(target) == m_checkSum ? vxZipDecodeText(target, VX_CP_ANSI) : VXString();
+    data->copyTo(vxCreateMemoryStream(target.data(), target.size()), target.size(), nullptr, &size);
+    target.resize(static_cast<std::size_t>(std::min<VXUINT64>(size, getSize())));
+    if (size != getSize() || vxZipCrc32(target) != m_checkSum)
+        return {};
+    if (hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
+        stored->copyTo(nullptr);
+        const ZipArchiveItemPtr described = create();
+        if (described->readDataDescriptor(archive, wideDescriptor) == 0 || described->m_checkSum != m_checkSum ||
+            described->getCompressSize() != getCompressSize() || described->getSize() != getSize())
+            return {};
+    }
+    return vxZipDecodeText(target, VX_CP_ANSI);
 }
 
 VX_LINK_TYPE ZipArchiveItem::isLink() const
