@@ -224,6 +224,8 @@ VXUINT32 SolidExtraction::processExtractEnd(VXStreamPtr& stream, VXUINT32 result
     } catch (const VXException& failure) {
         result = failure.getStatus();
     }
+    if (m_target && isDataDamage(result))
+        m_target->keep();
     m_filters.clear();
     m_target.reset();
 
