@@ -213,7 +213,7 @@ def test_lha_headers_from_unix(extract, work):
     area = b"U\0" + struct.pack("<IHHH", TIME + 1, 0o100600, 7, 8)
     mode, time = b"\x50" + struct.pack("<H", 0o100600), b"\x54" + struct.pack("<I", TIME + 1)
     content = b"".join([
-        lha_entry(0, b"d/back\\slash", b"zero", area=area),
+        lha_entry(0, b"d\\zero", b"zero", area=area),
         lha_entry(1, b"d/area", b"one", area=area),
         lha_entry(1, b"plain", b"two", extensions=(mode, b"\x02d\xff", time, b"\x7funknown")),
         lha_entry(2, b"padded", b"three", extensions=(b"\x02d\xff", mode, time), padding=1),
@@ -222,11 +222,15 @@ def test_lha_headers_from_unix(extract, work):
         lha_entry(2, b"", b"nameless"),
         with_header_crc(lha_entry(2, b"checked", b"five", extensions=(b"\x02d\xff", mode, time, b"\0\0\0\x0f"))),
         lha_entry(1, b"link|../d/area", method=b"-lhd-", extensions=(b"\x02d\xff", b"\x50\xff\xa1")),  # Mode 0120777.
+        # Below level 2 a backslash separates folders on UNIX too, in names and in link targets, as its writers mean.
+        lha_entry(0, b"d2\\link|..\\d\\area", method=b"-lhd-", area=b"U\0" + struct.pack("<IHHH", TIME, 0o120777, 7, 8)),
+        lha_entry(1, b"d2\\one", b"six"),
     ])
     assert extract("u.lzh", content=content) == {
-        "d/back\\slash": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four",
-        "d/checked": b"five", "d/link": b"one"}
+        "d/zero": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four",
+        "d/checked": b"five", "d/link": b"one", "d2/link": b"one", "d2/one": b"six"}
     assert os.readlink(work / "out/d/link") == "../d/area"
+    assert os.readlink(work / "out/d2/link") == "../d/area"
     assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
 
 
