@@ -1272,6 +1272,29 @@ class TestEmbedded:
         assert os.listdir(work / "out") == ["inner.zip"]
 
 
+# How a peer wraps one gzip file in each format, and the word of `-embedded` for that format.
+WRAPPERS = {
+    "7z": (["7z", "a", "-bd", "outer.7z", "t.txt.gz"], "outer.7z", "7z"),
+    "tgz": (["tar", "czf", "outer.tgz", "t.txt.gz"], "outer.tgz", "tar"),
+    "lzh": (["jlha", "a", "outer.lzh", "t.txt.gz"], "outer.lzh", "lzh"),
+    "zip": (["zip", "-q", "outer.zip", "t.txt.gz"], "outer.zip", "zip"),
+}
+
+
+@pytest.mark.parametrize("wrapper", WRAPPERS)
+def test_the_embedded_option_answers_the_question_for_every_format(brevikc, peer, work, wrapper):
+    command, name, word = WRAPPERS[wrapper]
+    (work / "t.txt.gz").write_bytes(gzip.compress(b"first\n", mtime=0))
+    peer(*command)
+    # Without a terminal, a question would end the run with 255.
+    for option, inner in (("all", True), ("none", False), (word, True), (f"-{word}", False), (f"zip,-{word}", False)):
+        tested = brevikc("-test", f"-embedded={option}", name)
+        assert "single archive file" not in tested.out, option
+        assert ("Testing: t.txt " in tested.out) == inner and ("Testing: t.txt.gz " in tested.out) != inner, option
+    asked = brevikc("-test", name, status=255)
+    assert "This archive contains a single archive file, t.txt.gz." in asked.out
+
+
 @pytest.mark.parametrize(
     "ending, arguments, status",
     [("exit 0", '-r "%e" x%sy', 0), ("exit 3", "%E", 81), ("kill -9 $$", "%e", 80), ("exit 0", "a " * 20, 80)],
