@@ -535,6 +535,11 @@ def test_rar5_hash_stands_in_for_the_crc(brevikc, work, size):
     for data, status in (NOISE[:size], 0), (bytes(size), FAILURE):
         (work / "h.rar").write_bytes(rar5(rar5_entry(b"f", data, record=b"\x02\0" + digest, crc=False)))
         brevikc("-test", "h.rar", status=status)
+    # A record that checks nothing, under a header that is sound: of a hash that the format lacks, or cut short.
+    for record, crc in (b"\x02\x01" + digest, False), (b"\x02\0" + digest[:-1], False), (b"\x02\x01" + digest, True):
+        (work / "h.rar").write_bytes(rar5(rar5_entry(b"d/f", NOISE[:size], record=record, crc=crc)))
+        for command in ("-test", "-view"):
+            assert "(W5) Warning! File header is damaged: d/f\n" in brevikc(command, "h.rar", status=1).err, command
 
 
 def test_rar4_names_folders_and_links(extract, work):

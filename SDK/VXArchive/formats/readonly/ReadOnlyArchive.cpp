@@ -53,10 +53,15 @@ VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveIte
 
 void ReadOnlyArchive::refuseDamagedItem(VXArchiveContext* context, VXArchiveItem* item)
 {
+    reportDamagedItem(context, item);
+    ++m_entryCount;
+}
+
+void ReadOnlyArchive::reportDamagedItem(VXArchiveContext* context, VXArchiveItem* item)
+{
     // Filing would have dropped a leading slash, which a folder's extended header may bring.
     std::wstring_view name = vxView(item->getName());
     name.remove_prefix(std::min(name.find_first_not_of(L'/'), name.size()));
     vxCheckAbort(ArchiveProgress(context, this)
                      .result(item, VX_PROGRESS_INVALID_ITEM_NAME, VXString(name).c_str(), VX_E_ZIP_CENTRAL_HEADER));
-    ++m_entryCount;
 }

@@ -24,6 +24,9 @@ protected:
     /// Leaves out an entry whose header fails its check: the listeners hear of it by the name that the header gives,
     /// as a damaged header. It counts as an entry read.
     void refuseDamagedItem(VXArchiveContext* context, VXArchiveItem* item);
+    /// Tells the listeners that a header of `item` is damaged, by the name that it gives, as `refuseDamagedItem` does,
+    /// but leaves the item as it was filed or refused.
+    void reportDamagedItem(VXArchiveContext* context, VXArchiveItem* item);
     /// Of those filed or refused.
     VXUINT32 entryCount() const { return m_entryCount; }
 
