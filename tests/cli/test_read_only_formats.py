@@ -574,9 +574,12 @@ def test_compress(peer, extract, bits):
 
 
 def test_binhex(peer, extract, tree):
+    # The UNIX tools word the note above the data their own way; BinHex names itself.
     text = peer("binhex", "-d", "runs", cwd=tree / "sub/deep").data
+    assert text.startswith(b"(This file must be converted; you knew that already.)\n")
     marked = b"(This file must be converted with BinHex 4.0)\n" + text.split(b"\n", 1)[1]
-    assert extract("b.hqx", content=marked) == {"runs": FILES["t/sub/deep/runs"]}
+    for name, content in ("b.hqx", text), ("b.hqx", marked), ("by its content.txt", text):
+        assert extract(name, "-overwrite=all", content=content) == {"runs": FILES["t/sub/deep/runs"]}, name
 
     runs = binhex(b"runs", b"AAAAA\x90\x90\x90B" + b"C" * 0x90, coded=b"A\x90\x05\x90\0\x90\x03B\x90\x01C\x90\x90")
     assert extract("b.hqx", "-overwrite=all", content=runs) == {"runs": b"AAAAA\x90\x90\x90B" + b"C" * 0x90}
