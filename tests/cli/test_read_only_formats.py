@@ -443,6 +443,15 @@ def test_rar5_versions_keep_their_own_names(extract):
     assert extract("v.rar", content=content) == {"v.txt;1": b"one", "v.txt;2": b"two", "v.txt": b"now"}
 
 
+def test_a_rar_entry_of_a_name_that_came_before_is_what_comes_out(brevikc, extract):
+    # Solid, the later one's data are expanded after the earlier one's, which are no file.
+    content = rar5(rar5_entry(b"f.txt", b"old!", compress=True), rar5_entry(b"g", b"between"),
+                   rar5_entry(b"f.txt", b"!!!!new", rar5_compress(b"new", repeat=4), compress=True, solid=True),
+                   flags=4)
+    assert extract("d.rar", content=content) == {"f.txt": b"!!!!new", "g": b"between"}
+    assert brevikc("-view", "d.rar").out.count(" f.txt\n") == 1
+
+
 UNKNOWN_RECORD = b"\xff\xff\xff\xff\x0f" + bytes(8)  # A type that no version defines, and its data.
 
 

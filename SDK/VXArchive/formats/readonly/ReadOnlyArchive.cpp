@@ -44,7 +44,18 @@ VXUINT32 ReadOnlyArchive::extractAll(VXArchiveContext* context, VXExtractCB call
 VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
 {
     const ArchiveProgress progress(context, this);
-    const std::optional<VXArchiveItem*> filed = vxFileItem(*m_pRootFolder, item, insertFlags, progress);
+    return counted(progress, vxFileItem(*m_pRootFolder, item, insertFlags, progress));
+}
+
+VXArchiveItem* ReadOnlyArchive::fileItemInPlace(VXArchiveContext* context, VXArchiveItemUpdate* item,
+                                                VXUINT32 insertFlags, VXPtr<VXArchiveItem>& displaced)
+{
+    const ArchiveProgress progress(context, this);
+    return counted(progress, vxFileItemInPlace(*m_pRootFolder, item, insertFlags, progress, &displaced));
+}
+
+VXArchiveItem* ReadOnlyArchive::counted(const ArchiveProgress& progress, std::optional<VXArchiveItem*> filed)
+{
     if (!filed)
         return nullptr;
     vxCheckAbort(progress.step(*filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
