@@ -1,7 +1,6 @@
 #include "zip/read/ZipTree.h"
 
 #include "engine/FileItem.h"
-#include "model/ArchiveFolderItem.h"
 #include "zip/records/ZipArchiveItem.h"
 
 #include <algorithm>
