@@ -723,7 +723,27 @@ def test_a_gzip_header_is_checked_against_its_crc(brevikc, peer, work):
     assert (work / "out/named.txt").read_bytes() == TEXT
     (work / "c.gz").write_bytes(gzip_with_header_crc(TEXT, b"named.txt", b"namex.txt"))
     peer("gzip", "-t", "c.gz", status=FAILURE)
-    brevikc("-test", "c.gz", status=FAILURE)
+    for source, piped in (("c.gz", b""), ("-", (work / "c.gz").read_bytes())):
+        for command in (["-test"], ["-extract", "-noarchiveextension"]):
+            result = brevikc(*command, source, *(["out/"] if "-extract" in command else []), input=piped, status=34)
+            assert says(result.err, f"(E34) Invalid archive format: {work / source if piped == b'' else '-'}")
+
+
+@pytest.mark.parametrize("name, compress", [("f.bz2", bz2.compress), ("f.gz", lambda data: gzip.compress(data, mtime=1))],
+                         ids=["bzip2", "gzip"])
+def test_a_sound_stream_before_one_that_is_cut_keeps_its_data_from_a_file_and_a_pipe(brevikc, peer, work, name,
+                                                                                      compress):
+    data = bytes(random.Random(3).choices(b"abcdefgh \n", k=300_000))
+    packed = compress(data) + compress(b"lost\n" * 1000)[:40]
+    (work / name).write_bytes(packed)
+    # What the peer writes before it fails: the first stream whole, and of the second what could be expanded.
+    kept = peer("bzip2" if name.endswith("bz2") else "gzip", "-dc", name, status=FAILURE).data
+    assert kept.startswith(data)
+    for source, piped, written in ((name, b"", "file/f"), ("-", packed, "pipe/data")):
+        folder = written.split("/")[0]
+        result = brevikc("-extract", "-noarchiveextension", source, f"{folder}/", input=piped, status=FAILURE)
+        assert f"(W12) Warning! Unexpected end of compressed data: {written}\n" in result.err, result.err
+        assert (work / written).read_bytes() == kept, source
 
 
 CUTS = {f"{name} cut by {cut}": (name, data[:-cut]) for name, data in COMPRESSED_FILES.items() for cut in (1, 4, 8)}
@@ -1276,6 +1296,29 @@ class TestEmbedded:
             make_zip(work / "outer.zip", {"inner.zip": (work / "outer.zip").read_bytes()})
         brevikc("-extract", "-embedded=zip", "outer.zip", "out/")
         assert os.listdir(work / "out") == ["inner.zip"]
+
+
+# How a peer wraps one gzip file in each format, and the word of `-embedded` for that format.
+WRAPPERS = {
+    "7z": (["7z", "a", "-bd", "outer.7z", "t.txt.gz"], "outer.7z", "7z"),
+    "tgz": (["tar", "czf", "outer.tgz", "t.txt.gz"], "outer.tgz", "tar"),
+    "lzh": (["jlha", "a", "outer.lzh", "t.txt.gz"], "outer.lzh", "lzh"),
+    "zip": (["zip", "-q", "outer.zip", "t.txt.gz"], "outer.zip", "zip"),
+}
+
+
+@pytest.mark.parametrize("wrapper", WRAPPERS)
+def test_the_embedded_option_answers_the_question_for_every_format(brevikc, peer, work, wrapper):
+    command, name, word = WRAPPERS[wrapper]
+    (work / "t.txt.gz").write_bytes(gzip.compress(b"first\n", mtime=0))
+    peer(*command)
+    # Without a terminal, a question would end the run with 255.
+    for option, inner in (("all", True), ("none", False), (word, True), (f"-{word}", False), (f"zip,-{word}", False)):
+        tested = brevikc("-test", f"-embedded={option}", name)
+        assert "single archive file" not in tested.out, option
+        assert ("Testing: t.txt " in tested.out) == inner and ("Testing: t.txt.gz " in tested.out) != inner, option
+    asked = brevikc("-test", name, status=255)
+    assert "This archive contains a single archive file, t.txt.gz." in asked.out
 
 
 @pytest.mark.parametrize(

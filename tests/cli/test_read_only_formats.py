@@ -213,7 +213,7 @@ def test_lha_headers_from_unix(extract, work):
     area = b"U\0" + struct.pack("<IHHH", TIME + 1, 0o100600, 7, 8)
     mode, time = b"\x50" + struct.pack("<H", 0o100600), b"\x54" + struct.pack("<I", TIME + 1)
     content = b"".join([
-        lha_entry(0, b"d/back\\slash", b"zero", area=area),
+        lha_entry(0, b"d\\zero", b"zero", area=area),
         lha_entry(1, b"d/area", b"one", area=area),
         lha_entry(1, b"plain", b"two", extensions=(mode, b"\x02d\xff", time, b"\x7funknown")),
         lha_entry(2, b"padded", b"three", extensions=(b"\x02d\xff", mode, time), padding=1),
@@ -222,11 +222,15 @@ def test_lha_headers_from_unix(extract, work):
         lha_entry(2, b"", b"nameless"),
         with_header_crc(lha_entry(2, b"checked", b"five", extensions=(b"\x02d\xff", mode, time, b"\0\0\0\x0f"))),
         lha_entry(1, b"link|../d/area", method=b"-lhd-", extensions=(b"\x02d\xff", b"\x50\xff\xa1")),  # Mode 0120777.
+        # Below level 2 a backslash separates folders on UNIX too, in names and in link targets, as its writers mean.
+        lha_entry(0, b"d2\\link|..\\d\\area", method=b"-lhd-", area=b"U\0" + struct.pack("<IHHH", TIME, 0o120777, 7, 8)),
+        lha_entry(1, b"d2\\one", b"six"),
     ])
     assert extract("u.lzh", content=content) == {
-        "d/back\\slash": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four",
-        "d/checked": b"five", "d/link": b"one"}
+        "d/zero": b"zero", "d/area": b"one", "d/plain": b"two", "d/padded": b"three", "d/large": b"four",
+        "d/checked": b"five", "d/link": b"one", "d2/link": b"one", "d2/one": b"six"}
     assert os.readlink(work / "out/d/link") == "../d/area"
+    assert os.readlink(work / "out/d2/link") == "../d/area"
     assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
 
 
@@ -439,6 +443,15 @@ def test_rar5_versions_keep_their_own_names(extract):
     assert extract("v.rar", content=content) == {"v.txt;1": b"one", "v.txt;2": b"two", "v.txt": b"now"}
 
 
+def test_a_rar_entry_of_a_name_that_came_before_is_what_comes_out(brevikc, extract):
+    # Solid, the later one's data are expanded after the earlier one's, which are no file.
+    content = rar5(rar5_entry(b"f.txt", b"old!", compress=True), rar5_entry(b"g", b"between"),
+                   rar5_entry(b"f.txt", b"!!!!new", rar5_compress(b"new", repeat=4), compress=True, solid=True),
+                   flags=4)
+    assert extract("d.rar", content=content) == {"f.txt": b"!!!!new", "g": b"between"}
+    assert brevikc("-view", "d.rar").out.count(" f.txt\n") == 1
+
+
 UNKNOWN_RECORD = b"\xff\xff\xff\xff\x0f" + bytes(8)  # A type that no version defines, and its data.
 
 
@@ -531,6 +544,11 @@ def test_rar5_hash_stands_in_for_the_crc(brevikc, work, size):
     for data, status in (NOISE[:size], 0), (bytes(size), FAILURE):
         (work / "h.rar").write_bytes(rar5(rar5_entry(b"f", data, record=b"\x02\0" + digest, crc=False)))
         brevikc("-test", "h.rar", status=status)
+    # A record that checks nothing, under a header that is sound: of a hash that the format lacks, or cut short.
+    for record, crc in (b"\x02\x01" + digest, False), (b"\x02\0" + digest[:-1], False), (b"\x02\x01" + digest, True):
+        (work / "h.rar").write_bytes(rar5(rar5_entry(b"d/f", NOISE[:size], record=record, crc=crc)))
+        for command in ("-test", "-view"):
+            assert "(W5) Warning! File header is damaged: d/f\n" in brevikc(command, "h.rar", status=1).err, command
 
 
 def test_rar4_names_folders_and_links(extract, work):
@@ -565,9 +583,12 @@ def test_compress(peer, extract, bits):
 
 
 def test_binhex(peer, extract, tree):
+    # The UNIX tools word the note above the data their own way; BinHex names itself.
     text = peer("binhex", "-d", "runs", cwd=tree / "sub/deep").data
+    assert text.startswith(b"(This file must be converted; you knew that already.)\n")
     marked = b"(This file must be converted with BinHex 4.0)\n" + text.split(b"\n", 1)[1]
-    assert extract("b.hqx", content=marked) == {"runs": FILES["t/sub/deep/runs"]}
+    for name, content in ("b.hqx", text), ("b.hqx", marked), ("by its content.txt", text):
+        assert extract(name, "-overwrite=all", content=content) == {"runs": FILES["t/sub/deep/runs"]}, name
 
     runs = binhex(b"runs", b"AAAAA\x90\x90\x90B" + b"C" * 0x90, coded=b"A\x90\x05\x90\0\x90\x03B\x90\x01C\x90\x90")
     assert extract("b.hqx", "-overwrite=all", content=runs) == {"runs": b"AAAAA\x90\x90\x90B" + b"C" * 0x90}

@@ -252,3 +252,39 @@ def test_an_empty_tar_on_standard_input_reads_as_the_file_does(brevikc, peer, wo
     peer("tar", "cf", "empty.tar", "-T", "/dev/null")
     for source, piped in (("empty.tar", b""), ("-", (work / "empty.tar").read_bytes())):
         assert "(E9) No file(s) were processed" in brevikc("-view", source, input=piped, status=9).err
+
+
+@pytest.mark.parametrize("compress", [gzip.compress, bz2.compress], ids=["tgz", "tbz"])
+def test_a_tar_without_record_padding_reads_whole_before_bytes_after_the_compressed_data(brevikc, work, compress):
+    # Go, Rust and `tar -b1` end the tar right after its two zero blocks, and so the compressed data end there too.
+    archive = compress(member(b"d/f", b"hello\n") + END) + b"junk\n"
+    name = "a.tgz" if compress is gzip.compress else "a.tbz"
+    (work / name).write_bytes(archive)
+    for source, piped, folder in ((name, b"", "file"), ("-", archive, "pipe")):
+        result = brevikc("-extract", source, f"{folder}/", input=piped, status=1)
+        assert "(W5) Warning! File header is damaged" in result.err, folder
+        assert contents(tree(work / folder)) == {"d": None, "d/f": b"hello\n"}, folder
+    tested = " ".join(brevikc("-test", name, status=1).err.split())
+    assert f"(W5) Warning! File header is damaged: {work / name}" in tested
+
+
+def test_a_member_appended_with_the_name_of_another_is_what_comes_out(brevikc, peer, work):
+    (work / "d").mkdir()
+    for text in ("old\n", "new\n"):
+        (work / "f.txt").write_text(text)
+        (work / "d/f.txt").write_text(text)
+        peer("tar", "-rf", "a.tar", "f.txt", "d")
+    (work / "a.tgz").write_bytes(gzip.compress((work / "a.tar").read_bytes()))
+    expected = {"d": None, "d/f.txt": b"new\n", "f.txt": b"new\n"}
+    for name in ("a.tar", "a.tgz"):
+        brevikc("-extract", "-directories", name, f"{name}.out/")
+        assert contents(tree(work / f"{name}.out")) == expected, name
+    # Read in one pass, the older one is on disk already when the later one comes.
+    brevikc("-extract", "-directories", "-overwrite=all", "-", "pipe/", input=(work / "a.tar").read_bytes())
+    assert contents(tree(work / "pipe")) == expected
+    for program in ("tar", "bsdtar"):
+        (work / program).mkdir()
+        peer(program, "-xf", "a.tar", "-C", program)
+        assert contents(tree(work / program)) == expected, program
+    listed = [line.split()[-1] for line in brevikc("-view", "a.tar").out.splitlines() if line.endswith("f.txt")]
+    assert listed == ["d/f.txt", "f.txt"]

@@ -44,9 +44,9 @@ VXUINT32 BZip2ExtractStream::read(void* buffer, VXUINT32 size)
         }
     } catch (...) {
         // What was expanded before the failure is handed out first, and the failure with every read after it.
+        m_failure = std::current_exception();
         if (m_strm.avail_out == size)
             throw;
-        m_failure = std::current_exception();
     }
     const VXUINT32 delivered = size - m_strm.avail_out;
     m_normalBytes += delivered;

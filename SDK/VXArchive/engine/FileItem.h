@@ -11,3 +11,11 @@
 /// raises as `addItem` does, and a listener's abort raises `VX_E_ABORT`.
 std::optional<VXArchiveItem*> vxFileItem(ArchiveFolder& root, VXArchiveItemUpdate* item, VXUINT32 flags,
                                          const ArchiveProgress& progress, ArchiveFolder::FilingHint* hint = nullptr);
+
+/// Files `item` in place of the entry of the same path and kind, as a copy appended to an archive later takes the place
+/// of the one before it: a file or link makes way, and a folder that is there takes `item` for its own and keeps its
+/// contents. The item that made way, if any, is left in `displaced`. With no such entry, or where the name is taken by
+/// the other kind, the item is filed as `vxFileItem` does with `flags`, and returns as it does.
+std::optional<VXArchiveItem*> vxFileItemInPlace(ArchiveFolder& root, VXArchiveItemUpdate* item, VXUINT32 flags,
+                                                const ArchiveProgress& progress,
+                                                VXPtr<VXArchiveItem>* displaced = nullptr);

@@ -7,6 +7,7 @@
 #include <Arcavel/VXStream.h>
 
 #include <optional>
+#include <string_view>
 
 class CreateArchive;
 class ExtractArchive;
@@ -34,6 +35,9 @@ ExtractArchivePtr vxCreatePGPReader(VXSession* session, VX_ARCHIVE_TYPE type);
 /// file. Only what the message's own checks allow is handed out of it.
 VXStreamPtr vxOpenTarInMessage(ExtractArchive* message, VXArchiveContext* context);
 /// @}
+
+/// Whether `line` holds the note that BinHex 4.0 writers put before the encoded data, in any of its wordings.
+bool vxIsBinHexMarkerLine(std::string_view line);
 
 /// @name Writers
 /// `flags` are the archive flags that the writer will be initialised with; `VX_ARCHIVE_FLAG_MULTITHREADED` chooses

@@ -163,15 +163,15 @@ TEST_F(Tar, GoesOnThroughFurtherCompressedMembers)
     EXPECT_EQ(extractAll(openFile("a.tbz")), files);
 }
 
-TEST_F(Tar, EachEntryOfARepeatedNameGetsItsOwnData)
+TEST_F(Tar, TheLastEntryOfARepeatedNameTakesItWithItsOwnData)
 {
+    // As an update appends it; the earlier one is longer, so that its size would carry the later one off.
     writeWithPython("add('twice', b'1' * 2000); add('twice', b'2'); add('after', b'3')");
     folder.run("gzip -k a.tar");
-    const std::string expected = std::string(2000, '1') + "23";
     extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "piped");
-    EXPECT_EQ(folder.run("cat piped/twice piped/twice?* piped/after"), expected);
+    EXPECT_EQ(folder.run("ls piped && cat piped/twice piped/after"), "after\ntwice\n23");
     extractTo(openFile("a.tar.gz"), "out");
-    EXPECT_EQ(folder.run("cat out/twice out/twice?* out/after"), expected);
+    EXPECT_EQ(folder.run("ls out && cat out/twice out/after"), "after\ntwice\n23");
 }
 
 TEST_F(Tar, APaxValueCannotForgeOtherKeys)

@@ -82,7 +82,9 @@ bool wantsEmbeddedArchive(ZipFile& zip)
     if (vxDetectArchiveFileExt(name) == VX_ARCHIVE_TYPE_UNKNOWN)
         return false;
 
-    const VXUINT32 typeBit = 1U << vxInnerArchiveType(archive.getArchiveType());
+    // A ZIP read by its local headers is a ZIP all the same.
+    const VX_ARCHIVE_TYPE type = vxInnerArchiveType(archive.getArchiveType());
+    const VXUINT32 typeBit = 1U << (type == VX_ARCHIVE_TYPE_ZIP_LOCAL ? VX_ARCHIVE_TYPE_ZIP : type);
     if (options.embedded && ((options.embeddedTypes | options.embeddedTypes2) & typeBit))
         return options.embeddedTypes & typeBit;
     printFormat(

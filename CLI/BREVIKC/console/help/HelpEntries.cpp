@@ -219,8 +219,8 @@ constexpr HelpEntry kEntries[] = {
     {OPT_EMBEDDED, HELP_CONFIGURABLE,
      "When an archive holds nothing but another archive, decide without a question whether to process the "
      "inner one.",
-     "zip, tar, gzip, bzip2, z, rar, arj, lzh, uue, xxe, binhex - Process the inner archive for this type, or "
-     "with a leading \"-\" do not\n\n"
+     "zip, tar, gzip, bzip2, z, 7z, iso, rar, arj, lzh, uue, xxe, binhex, pgp - Process the inner archive when the "
+     "one that holds it is of this type, or with a leading \"-\" do not\n\n"
      "all, none - For every type, for no type",
      "brevikc -extract -embedded=all save.tar.gz"},
     {OPT_ENCODE, HELP_CONFIGURABLE | HELP_ALSO_COMMAND,

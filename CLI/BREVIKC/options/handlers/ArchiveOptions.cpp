@@ -30,12 +30,17 @@ constexpr Keyword kEncodings[] = {
 template <VX_ARCHIVE_TYPE... Types>
 constexpr VXUINT32 kTypeBits = (... | (1u << Types));
 
+// By the type of the archive that holds the other, for every format that can be read.
+constexpr VXUINT32 kEmbeddingDiscImage =
+    kTypeBits<VX_ARCHIVE_TYPE_HIGH_SIERRA, VX_ARCHIVE_TYPE_ISO, VX_ARCHIVE_TYPE_UDF>;
 constexpr VXUINT32 kAllEmbeddedTypes =
-    kTypeBits<VX_ARCHIVE_TYPE_ARJ, VX_ARCHIVE_TYPE_BZIP2, VX_ARCHIVE_TYPE_GZIP, VX_ARCHIVE_TYPE_HQX,
-              VX_ARCHIVE_TYPE_LZH, VX_ARCHIVE_TYPE_RAR, VX_ARCHIVE_TYPE_TAR, VX_ARCHIVE_TYPE_UUE, VX_ARCHIVE_TYPE_XXE,
-              VX_ARCHIVE_TYPE_Z, VX_ARCHIVE_TYPE_ZIP>;
+    kEmbeddingDiscImage |
+    kTypeBits<VX_ARCHIVE_TYPE_7ZIP, VX_ARCHIVE_TYPE_ARJ, VX_ARCHIVE_TYPE_BZIP2, VX_ARCHIVE_TYPE_GZIP,
+              VX_ARCHIVE_TYPE_HQX, VX_ARCHIVE_TYPE_LZH, VX_ARCHIVE_TYPE_OPENPGP, VX_ARCHIVE_TYPE_RAR,
+              VX_ARCHIVE_TYPE_TAR, VX_ARCHIVE_TYPE_UUE, VX_ARCHIVE_TYPE_XXE, VX_ARCHIVE_TYPE_Z, VX_ARCHIVE_TYPE_ZIP>;
 
 constexpr Keyword kEmbeddedTypes[] = {
+    {"7Z", kTypeBits<VX_ARCHIVE_TYPE_7ZIP>, "-"},
     {"ARJ", kTypeBits<VX_ARCHIVE_TYPE_ARJ>, "-"},
     {"BINHEX", kTypeBits<VX_ARCHIVE_TYPE_HQX>, "-"},
     {"BZ", kTypeBits<VX_ARCHIVE_TYPE_BZIP2>, "-"},
@@ -43,7 +48,9 @@ constexpr Keyword kEmbeddedTypes[] = {
     {"BZIP2", kTypeBits<VX_ARCHIVE_TYPE_BZIP2>, "-"},
     {"GZIP", kTypeBits<VX_ARCHIVE_TYPE_GZIP>, "-"},
     {"HQX", kTypeBits<VX_ARCHIVE_TYPE_HQX>, "-"},
+    {"ISO", kEmbeddingDiscImage, "-"},
     {"LZH", kTypeBits<VX_ARCHIVE_TYPE_LZH>, "-"},
+    {"PGP", kTypeBits<VX_ARCHIVE_TYPE_OPENPGP>, "-"},
     {"RAR", kTypeBits<VX_ARCHIVE_TYPE_RAR>, "-"},
     {"TAR", kTypeBits<VX_ARCHIVE_TYPE_TAR>, "-"},
     {"UUE", kTypeBits<VX_ARCHIVE_TYPE_UUE>, "-"},

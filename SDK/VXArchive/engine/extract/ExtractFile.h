@@ -41,6 +41,13 @@ protected:
         return VX_EXTRACT_STREAM_CHECKED | m_request.flags >> VX_EXTRACT_STREAM_FLAGS_SHIFT;
     }
 
+    /// Whether a failure came from damaged data, whose yield before the damage may be all that is left of a file,
+    /// and is kept on disk.
+    static bool isDataDamage(VXUINT32 status)
+    {
+        return status >= VX_E_COMPRESS_ERROR && status <= VX_E_COMPRESS_PREMATURE_END;
+    }
+
     /// Names the target of `item`: below `folderPath`, by its path from `baseFolder` or by its own name.
     void nameTarget(Job& job, VXArchiveItem* item, VXCSTR folderPath, VXArchiveFolder* baseFolder) const;
     /// Takes the status from the job's item. `what` adds `VX_ITEM_STAT_*` bits.

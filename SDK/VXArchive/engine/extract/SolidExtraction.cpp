@@ -225,6 +225,9 @@ VXUINT32 SolidExtraction::processExtractEnd(VXStreamPtr& stream, VXUINT32 result
         result = failure.getStatus();
     }
     m_filters.clear();
+    // A file that damage cut short keeps what came before it, if anything did.
+    if (m_target && isDataDamage(result) && m_target->stream() && m_target->stream()->tell() > 0)
+        m_target->keep();
     m_target.reset();
 
     const VXUINT32 answer = report(result);

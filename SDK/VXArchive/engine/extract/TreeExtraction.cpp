@@ -27,11 +27,6 @@ VX_LINK_TYPE linkTypeOf(VXArchiveItem* item)
     return link ? link->isLink() : VX_LINK_NONE;
 }
 
-bool isCompressionError(VXUINT32 status)
-{
-    return status >= VX_E_COMPRESS_ERROR && status <= VX_E_COMPRESS_PREMATURE_END;
-}
-
 /// Empty for the kinds of stream that are not written.
 VXString sideFileSuffix(VXArchiveItem* stream)
 {
@@ -236,8 +231,7 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
             progress.finish();
         }
     } catch (const VXException& failure) {
-        // What damaged data yield before the damage may be all that is left of a file.
-        if (isCompressionError(failure.getStatus()))
+        if (isDataDamage(failure.getStatus()))
             target.keep();
         throw;
     }

@@ -5,6 +5,7 @@
 #include "streams/MemoryStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXArchiveFormats.h>
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXStreamFactory.h>
@@ -259,7 +260,6 @@ VX_ARCHIVE_TYPE FileFormat::checkEncoding()
 {
     constexpr unsigned kMaxLeadingLines = 50;
     constexpr std::string_view kBegin = "begin";
-    constexpr std::string_view kBinHexMarker = "(This file must be converted with BinHex 4.0)";
 
     m_stream->seek(0, VX_SEEK_DIR_BEGIN);
     TextLines lines(m_stream);
@@ -275,7 +275,7 @@ VX_ARCHIVE_TYPE FileFormat::checkEncoding()
             skipPrefix(line, " ");
             if (!line.empty())
                 return classifyEncodedBody(lines, m_typeOfName);
-        } else if (line.starts_with(kBinHexMarker) || line.ends_with(kBinHexMarker)) {
+        } else if (vxIsBinHexMarkerLine(line)) {
             return VX_ARCHIVE_TYPE_HQX;
         }
     }

@@ -45,8 +45,11 @@ VXUINT32 SingleFileReader::extractArchive(VXArchiveContext* context, VXExtractCB
 {
     ExtractWalk walk(context, callback, user);
     const VXStreamPtr archive = getArchiveStream(context);
-    if (!onlyItem())
-        fileItem(context, archive);
+    // Read in one pass, what the directory would have refused is refused here, and as much.
+    if (!onlyItem()) {
+        const VXUINT32 status = fileItem(context, archive);
+        VX_RAISE_IF(status != VX_S_OK, status);
+    }
     if (VXArchiveItem* item = onlyItem()) {
         walk.offer(
             item, [&](VXStream* target) { extractVerify(context, item, extractStream(context, item, flags), target); });

@@ -6,8 +6,10 @@
 #include "streams/SubStream.h"
 
 #include <Arcavel/ByteReader.h>
+#include <Arcavel/VXArchiveFormats.h>
 #include <Arcavel/VXStreamFactory.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -22,9 +24,8 @@ struct Header {
 /// Passes over everything up to the marker line, and from there up to the first colon.
 bool locateHeader(VXStream* lines)
 {
-    constexpr std::string_view kMarker = "(This file must be converted with BinHex 4.0)";
     char buffer[100];
-    for (std::string_view piece; !piece.starts_with(kMarker) && !piece.ends_with(kMarker);) {
+    for (std::string_view piece; !vxIsBinHexMarkerLine(piece);) {
         piece = {buffer, lines->read(buffer, sizeof buffer)};
         if (piece.empty())
             return false;
@@ -59,6 +60,15 @@ std::optional<Header> readHeader(BinHexDecodeStream& decoder)
 }
 
 } // namespace
+
+bool vxIsBinHexMarkerLine(std::string_view line)
+{
+    // BinHex itself names the program; the UNIX tools of the format word it their own way.
+    constexpr std::string_view kMarkers[] = {"(This file must be converted with BinHex 4.0)",
+                                             "(This file must be converted; you knew that already.)"};
+    return std::ranges::any_of(
+        kMarkers, [&](std::string_view marker) { return line.starts_with(marker) || line.ends_with(marker); });
+}
 
 ExtractArchivePtr vxCreateBinHexReader(VXSession*, VX_ARCHIVE_TYPE)
 {

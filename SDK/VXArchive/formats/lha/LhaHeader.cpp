@@ -271,8 +271,9 @@ LhaHeader::Outcome LhaHeader::read(VXStream* archive)
     }
 
     VX_RAISE_IF(std::max(size, compressSize) > INT64_MAX - archive->tell(), VX_E_LZH_HEADER);
-    // Other systems separate folders with a backslash, which is a character of a name on UNIX.
-    if (system != kSystemUnix)
+    // Other systems separate folders with a backslash, which is a character of a name on UNIX. Below level 2 it
+    // separates them whatever the system: UNIX writers put the names of MS-DOS there, and their readers take them so.
+    if (system != kSystemUnix || level < 2)
         std::ranges::replace(name, '\\', '/');
     // There the permission header holds the system's own attributes.
     if ((system == kSystemOs9 || system == kSystemOs9For68k) && mode != 0)

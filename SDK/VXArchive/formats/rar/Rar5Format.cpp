@@ -2,6 +2,7 @@
 // written seven bits to a byte, lowest first.
 
 #include "core/Crc32.h"
+#include "formats/rar/Blake2sp.h"
 #include "formats/rar/RarFormat.h"
 #include "streams/ByteSpans.h"
 
@@ -104,8 +105,11 @@ void parseRecord(RarEntry& entry, ByteReader record)
         entry.isEncrypted = true;
         break;
     case kHashRecord:
-        if (readNumber(record) == kHashBlake2sp)
+        // BLAKE2sp is the only hash of the format. Anything else there checks nothing, and must not pass for a check.
+        if (readNumber(record) == kHashBlake2sp && record.remaining() == Blake2sp::kDigestSize)
             entry.hash = VXBuffer(record.rest());
+        else
+            entry.hasDamagedRecord = true;
         break;
     case kTimeRecord:
         if (const VXUINT64 flags = readNumber(record); flags & kTimeHasModified)

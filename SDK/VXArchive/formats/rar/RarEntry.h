@@ -44,6 +44,9 @@ struct RarEntry {
     /// Its header, or that of one of its parts, fails its CRC: what it says may be wrong, and where the next header
     /// begins is not known.
     bool hasDamagedHeader = false;
+    /// A record of its header is sound as a whole but holds what the format does not: the entry is read all the same,
+    /// and said to be damaged.
+    bool hasDamagedRecord = false;
     /// Why its data cannot be had here; null when they can.
     const char* obstacle = nullptr;
 };

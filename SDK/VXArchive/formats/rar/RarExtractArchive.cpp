@@ -57,7 +57,11 @@ bool RarExtractArchive::readDirectory(VXArchiveContext* context)
                 refuseDamagedItem(context, vxMake<RarArchiveItem>(*entry));
                 break;
             }
-            fileEntry(context, static_cast<VXUINT32>(entries.size()), vxMake<RarArchiveItem>(*entry), 0);
+            const auto item = vxMake<RarArchiveItem>(*entry);
+            if (entry->hasDamagedRecord)
+                reportDamagedItem(context, item);
+            // Of entries of one name, the last is what extracting them in turn leaves, as peers do.
+            fileEntryInPlace(context, static_cast<VXUINT32>(entries.size()), item, 0);
             entries.push_back(std::move(*entry));
         }
         m_content.emplace(directory.format(), volumes, std::move(entries));

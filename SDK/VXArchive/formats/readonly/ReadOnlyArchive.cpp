@@ -44,7 +44,18 @@ VXUINT32 ReadOnlyArchive::extractAll(VXArchiveContext* context, VXExtractCB call
 VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
 {
     const ArchiveProgress progress(context, this);
-    const std::optional<VXArchiveItem*> filed = vxFileItem(*m_pRootFolder, item, insertFlags, progress);
+    return counted(progress, vxFileItem(*m_pRootFolder, item, insertFlags, progress));
+}
+
+VXArchiveItem* ReadOnlyArchive::fileItemInPlace(VXArchiveContext* context, VXArchiveItemUpdate* item,
+                                                VXUINT32 insertFlags, VXPtr<VXArchiveItem>& displaced)
+{
+    const ArchiveProgress progress(context, this);
+    return counted(progress, vxFileItemInPlace(*m_pRootFolder, item, insertFlags, progress, &displaced));
+}
+
+VXArchiveItem* ReadOnlyArchive::counted(const ArchiveProgress& progress, std::optional<VXArchiveItem*> filed)
+{
     if (!filed)
         return nullptr;
     vxCheckAbort(progress.step(*filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
@@ -53,10 +64,15 @@ VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveIte
 
 void ReadOnlyArchive::refuseDamagedItem(VXArchiveContext* context, VXArchiveItem* item)
 {
+    reportDamagedItem(context, item);
+    ++m_entryCount;
+}
+
+void ReadOnlyArchive::reportDamagedItem(VXArchiveContext* context, VXArchiveItem* item)
+{
     // Filing would have dropped a leading slash, which a folder's extended header may bring.
     std::wstring_view name = vxView(item->getName());
     name.remove_prefix(std::min(name.find_first_not_of(L'/'), name.size()));
     vxCheckAbort(ArchiveProgress(context, this)
                      .result(item, VX_PROGRESS_INVALID_ITEM_NAME, VXString(name).c_str(), VX_E_ZIP_CENTRAL_HEADER));
-    ++m_entryCount;
 }

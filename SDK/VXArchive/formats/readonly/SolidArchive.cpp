@@ -10,6 +10,20 @@ void SolidArchive::fileEntry(VXArchiveContext* context, VXUINT32 index, VXArchiv
     m_items.emplace_back(fileItem(context, item, insertFlags));
 }
 
+void SolidArchive::fileEntryInPlace(VXArchiveContext* context, VXUINT32 index, VXArchiveItemUpdate* item,
+                                    VXUINT32 insertFlags)
+{
+    item->setStreamPosition(index, 0, VX_ITEM_POSITION_DATA);
+    m_items.resize(index);
+    VXPtr<VXArchiveItem> displaced;
+    m_items.emplace_back(fileItemInPlace(context, item, insertFlags, displaced));
+    if (!displaced)
+        return;
+    const VXUINT64 earlier = displaced->getStreamOffset(VX_ITEM_POSITION_DATA);
+    if (earlier < index && m_items[earlier] == displaced)
+        m_items[earlier] = nullptr;
+}
+
 VXStreamPtr SolidArchive::openData(VXArchiveContext* context, VXArchiveItem* item, VXUINT32)
 {
     const VXUINT64 index = item->getStreamOffset(VX_ITEM_POSITION_DATA);

@@ -16,6 +16,8 @@ protected:
 
     /// `fileItem` for the entry at `index`, which is greater than any before.
     void fileEntry(VXArchiveContext* context, VXUINT32 index, VXArchiveItemUpdate* item, VXUINT32 insertFlags);
+    /// As `fileEntry`, but the entry takes the place of one of the same path before it, which is then no item.
+    void fileEntryInPlace(VXArchiveContext* context, VXUINT32 index, VXArchiveItemUpdate* item, VXUINT32 insertFlags);
     /// The item as the tree holds it; null for an entry that was not filed.
     VXArchiveItem* getItemByIndex(VXUINT64 index) const { return index < m_items.size() ? m_items[index] : nullptr; }
 

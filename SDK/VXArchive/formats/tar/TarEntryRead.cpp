@@ -1,6 +1,7 @@
 #include "formats/tar/TarBlock.h"
 #include "formats/tar/TarEntry.h"
 
+#include <Arcavel/VXException.h>
 #include <Arcavel/VXStream.h>
 
 #include <algorithm>
@@ -136,7 +137,16 @@ void readBlock(VXStream* stream, TarBlock& block)
 bool readFirstBlock(VXStream* stream, TarBlock& block)
 {
     for (unsigned zeroBlocks = 0; zeroBlocks < kMaxZeroBlocks; ++zeroBlocks) {
-        const VXUINT32 len = vxReadFully(stream, block.bytes().data(), TAR_BLOCK_SIZE);
+        VXUINT32 len = 0;
+        try {
+            len = vxReadFully(stream, block.bytes().data(), TAR_BLOCK_SIZE);
+        } catch (const VXException& failure) {
+            // A tar without record padding ends right where its compressed data do: what follows those is the
+            // container's to tell, and the decompressor tells it again when it is read on.
+            if (zeroBlocks == 0 || failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+                throw;
+            return false;
+        }
         if (len == 0 || (len < TAR_BLOCK_SIZE && zeroBlocks > 0))
             return false;
         VX_RAISE_IF(len != TAR_BLOCK_SIZE, VX_E_TAR_HEADER);

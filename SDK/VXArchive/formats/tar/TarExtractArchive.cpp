@@ -166,10 +166,17 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     return true;
 }
 
-/// Null for the entry of "./", which stands for no item, and for one that lies too deep, which is refused alone.
+/// Null for the entry of "./", which stands for no item, and for one that lies too deep, which is refused alone. An
+/// entry takes the place of one of the same path before it: appending to a tar is how it is updated.
 VXArchiveItem* TarExtractArchive::fileItem(TarArchiveItem* item, const ArchiveProgress& progress)
 {
-    return vxFileItem(*m_pRootFolder, item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY, progress).value_or(nullptr);
+    VXPtr<VXArchiveItem> displaced;
+    VXArchiveItem* filed =
+        vxFileItemInPlace(*m_pRootFolder, item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY, progress, &displaced)
+            .value_or(nullptr);
+    if (displaced)
+        m_itemsByOffset.erase(displaced->getStreamOffset(VX_ITEM_POSITION_DATA));
+    return filed;
 }
 
 VXStreamPtr TarExtractArchive::extractStream(VXArchiveContext* context, VXArchiveItem* item, VXUINT32 flags)

@@ -1,7 +1,6 @@
 #include "zip/read/ZipTree.h"
 
 #include "engine/FileItem.h"
-#include "model/ArchiveFolderItem.h"
 #include "zip/records/ZipArchiveItem.h"
 
 #include <algorithm>
@@ -43,22 +42,7 @@ std::optional<VXArchiveItem*> vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveI
 {
     if (vxZipNamesTheTop(entry))
         return std::nullopt;
-    const VXString path = entry.getName();
-    const bool isFolder = entry.hasFlag(VX_ITEM_FLAG_FOLDER) || path.endsWith(L'/');
-    std::optional<VXArchiveItem*> placed = nullptr;
-    if (!isFolder) {
-        placed = vxFileItem(root, &entry, VX_INSERT_REPLACE, progress);
-    } else if (auto* node =
-                   vx_qi<ArchiveFolderItem>(root.findItem(path.c_str(), VX_ITEM_FLAG_FOLDER | VX_FIND_NO_LINKS))) {
-        entry.setName(node->getName());
-        entry.setFlags(VX_ITEM_FLAG_FOLDER, VX_ITEM_FLAG_NON_FOLDER);
-        node->setRealItem(&entry);
-        placed = node;
-    }
-    if (placed && !*placed) {
-        entry.setName(path);
-        placed = vxFileItem(root, &entry, VX_INSERT_MAKE_UNIQUE, progress);
-    }
+    const std::optional<VXArchiveItem*> placed = vxFileItemInPlace(root, &entry, VX_INSERT_MAKE_UNIQUE, progress);
     if (placed)
         entry.pinStoredName();
     return placed;
