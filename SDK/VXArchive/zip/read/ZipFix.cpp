@@ -6,6 +6,7 @@
 #include "zip/read/ZipExtractArchive.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
+#include "zip/read/ZipTree.h"
 #include "zip/records/ZipCentralDirEnd.h"
 #include "zip/records/ZipFormat.h"
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -32,8 +34,10 @@ constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE
 struct ListedEntries {
     /// Where the first entry begins; whatever lies before it (a self-extractor's program) is not read.
     VXUINT64 start = 0;
-    /// The central headers, by where in the file their local headers begin.
+    /// The central headers, by where in the file a local header was found for them.
     std::map<VXUINT64, ZipArchiveItemPtr> byOffset;
+    /// Those for which no local header was found where the directory places them.
+    std::vector<ZipArchiveItemPtr> unplaced;
 };
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
@@ -51,6 +55,9 @@ public:
         if (m_sourceSeeks)
             source.seek(static_cast<VXINT64>(listed.start), VX_SEEK_DIR_BEGIN, 0);
         m_listed = std::move(listed.byOffset);
+        m_unplaced = std::move(listed.unplaced);
+        for (const auto& [offset, entry] : m_listed)
+            m_headerOffsets.insert(offset);
         VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
         if (status == VX_E_ABORT || isOutputFailure(status))
             return status;
@@ -89,29 +96,31 @@ private:
             const ZipArchiveItemPtr entry = readHeader(source);
             if (!entry)
                 continue;
-            const ZipArchiveItemPtr listed = takeListed(offset);
+            const ZipArchiveItemPtr listed = takeListed(offset, *entry);
+            // It stands for the folder that the archive is unpacked into, as for reading, and holds nothing: a name
+            // of its own in the new archive would make a folder of it.
+            if (vxZipNamesTheTop(listed ? *listed : *entry))
+                continue;
             try {
+                if (listed) {
+                    copyListedEntry(source, *listed, *entry);
+                    continue;
+                }
                 // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
                 if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL)) {
                     leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
                     continue;
                 }
-                // The directory to be written takes the values of the local header: where the old one disagrees, the
-                // data cannot be trusted to be what either says.
+                // No directory tells more of this entry than its local header: the new one takes its values.
                 const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-                if (listed && !described && !agreesOnData(*listed, *entry)) {
-                    leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
+                if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize())) {
+                    leaveOut(*entry, VX_E_STREAM_ERROR);
                     continue;
                 }
                 // A folder's data are dropped, and so need no end.
-                const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
-                                            ? copyDescribedEntry(source, *entry, listed.get())
-                                            : copyEntry(source, *entry);
-                m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
-                if (copied == VX_S_OK)
-                    m_entries.push_back(entry);
-                else
-                    m_leftOut = true;
+                finishCopy(*entry, described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
+                                       ? copyDescribedEntry(source, *entry)
+                                       : copyEntry(source, *entry, *entry));
             } catch (const VXException& failure) {
                 m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
                 // Refused before anything of it was written: the others are saved without it.
@@ -125,6 +134,38 @@ private:
         return VX_S_OK;
     }
 
+    /// An entry that its old central header describes, and whose local header was found where it says. Where the
+    /// two agree on everything that reading compares, the new archive keeps the central header, and so the name, the
+    /// attributes and the records (a link's target, a strong cipher's) that only it holds.
+    void copyListedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local)
+    {
+        if (!listed.agreesWith(local))
+            return leaveOut(listed, VX_E_ZIP_LOCAL_HEADER);
+        // Bytes cut out of the data leave them overlapping the next entry's header.
+        if (runsIntoNextEntry(source.tell(), listed.getCompressSize()))
+            return leaveOut(listed, VX_E_STREAM_ERROR);
+        finishCopy(listed, copyEntry(source, listed, local));
+    }
+
+    void finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
+    {
+        m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
+        if (copied == VX_S_OK)
+            m_entries.emplace_back(&entry);
+        else
+            m_leftOut = true;
+    }
+
+    /// Whether data of `size` bytes from `dataOffset` on would reach into a local header that the old directory
+    /// places.
+    bool runsIntoNextEntry(VXUINT64 dataOffset, VXUINT64 size) const
+    {
+        if (!m_sourceSeeks)
+            return false;
+        const auto next = m_headerOffsets.lower_bound(dataOffset);
+        return next != m_headerOffsets.end() && size > *next - dataOffset;
+    }
+
     /// Reports an entry that is not copied: the walk goes on behind its header.
     void leaveOut(ZipArchiveItem& entry, VXUINT32 reason)
     {
@@ -133,14 +174,22 @@ private:
         m_leftOut = true;
     }
 
-    /// The old directory's entry whose local header begins at `offset`, which is then no longer looked for.
-    ZipArchiveItemPtr takeListed(VXUINT64 offset)
+    /// The old directory's entry whose local header begins at `offset`, or else one that was found nowhere that
+    /// `local` describes; it is then no longer looked for.
+    ZipArchiveItemPtr takeListed(VXUINT64 offset, const ZipArchiveItem& local)
     {
-        const auto found = m_listed.find(offset);
-        if (found == m_listed.end())
+        ZipArchiveItemPtr entry;
+        if (const auto found = m_listed.find(offset); found != m_listed.end()) {
+            entry = found->second;
+            m_listed.erase(found);
+        } else if (const auto described = std::ranges::find_if(
+                       m_unplaced, [&](const ZipArchiveItemPtr& unplaced) { return unplaced->agreesWith(local); });
+                   described != m_unplaced.end()) {
+            entry = *described;
+            m_unplaced.erase(described);
+        } else {
             return nullptr;
-        ZipArchiveItemPtr entry = found->second;
-        m_listed.erase(found);
+        }
         m_listedMet = true;
         return entry;
     }
@@ -155,20 +204,21 @@ private:
         try {
             for (const auto& [offset, entry] : m_listed)
                 leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
+            for (const ZipArchiveItemPtr& entry : m_unplaced)
+                if (!vxZipNamesTheTop(*entry))
+                    leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
         } catch (const VXException& failure) {
             return failure.getStatus();
         }
         return VX_S_OK;
     }
 
-    /// Whether an entry's local header, or the descriptor behind its data, describes the same data as its central
-    /// header does. Where a descriptor stands, writers may leave the central CRC 0, as readers allow.
-    static bool agreesOnData(const ZipArchiveItem& listed, const ZipArchiveItem& found)
+    /// Whether the descriptor behind an entry's data describes the same data as its central header does. Writers may
+    /// leave the central CRC 0, as readers allow.
+    static bool descriptorAgrees(const ZipArchiveItem& listed, const ZipArchiveItem& described)
     {
-        const bool sameCheckSum = listed.getCheckSum() == found.getCheckSum() ||
-                                  (listed.getCheckSum() == 0 && found.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR));
-        return sameCheckSum && listed.getCompressMethodID() == found.getCompressMethodID() &&
-               listed.getCompressSize() == found.getCompressSize() && listed.getSize() == found.getSize();
+        return (listed.getCheckSum() == 0 || listed.getCheckSum() == described.getCheckSum()) &&
+               listed.getCompressSize() == described.getCompressSize() && listed.getSize() == described.getSize();
     }
 
     void writeDirectory()
@@ -225,13 +275,22 @@ private:
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
     }
 
-    /// Copies the entry's header and data whole, or takes back what it wrote of them and answers why.
-    VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry)
+    /// Copies the entry's header, with the local records of `local`, and its data whole, or takes back what it wrote
+    /// of them and answers why. A descriptor behind the data is copied where it agrees with the entry.
+    VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem& local)
     {
+        // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
+        const bool described = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !entry.hasFlag(VX_ITEM_FLAG_FOLDER);
+        const bool wideDescriptor = described && local.hasLocalZip64();
+        const VXBuffer extra(local.extraField());
         beginCopy(entry);
         const VXUINT64 start = m_target.tell();
+        VXUINT32 status = VX_S_OK;
         try {
-            entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
+            if (&entry == &local)
+                entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
+            else
+                entry.writeLocalHeaderExtra(&m_target, extra, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0, VX_CP_OEM);
             const VXUINT64 size = entry.getCompressSize();
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(&source, &entry, VX_PROGRESS_WRITE, size, nullptr);
@@ -240,22 +299,36 @@ private:
             data->copyTo(&m_target, size, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
-            if (read == size)
-                return VX_S_OK;
+            // The header copied holds the sizes of data that is not all there: readers would find the entries
+            // overlap, and the data that is there cannot pass its check.
+            if (read < size)
+                status = VX_E_STREAM_ERROR;
+            else if (described && !copyDescriptor(source, entry, wideDescriptor))
+                status = VX_E_ZIP_LOCAL_HEADER;
         } catch (const VXException&) {
             takeBack(entry, start);
             throw;
         }
-        // The header copied holds the sizes of data that is not all there: readers would find the entries overlap,
-        // and the data that is there cannot pass its check.
-        takeBack(entry, start);
-        return VX_E_STREAM_ERROR;
+        if (status != VX_S_OK)
+            takeBack(entry, start);
+        return status;
     }
 
-    /// As `copyEntry`, for an entry whose CRC and sizes follow its data: the data end where a descriptor begins that
-    /// gives their size, and the entry takes its values from that descriptor, which is copied too. `listed` may be
-    /// null.
-    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem* listed)
+    /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it.
+    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide)
+    {
+        const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
+        if (descriptor->readDataDescriptor(&source, wide) == 0 || !descriptorAgrees(entry, *descriptor))
+            return false;
+        entry.setCheckSum(descriptor->getCheckSum());
+        entry.writeDataDescriptor(&m_target);
+        return true;
+    }
+
+    /// As `copyEntry`, for an entry whose CRC and sizes follow its data and that no directory describes: the data end
+    /// where a descriptor begins that gives their size, and their CRC where the stored bytes are the plain data, and
+    /// the entry takes its values from that descriptor, which is copied too.
+    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry)
     {
         const VXUINT64 dataOffset = source.tell();
         const VXUINT32 dataSegment = source.getSegment();
@@ -267,7 +340,8 @@ private:
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
                                    VX_CP_OEM);
-            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor);
+            const bool plain = entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted();
+            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, plain);
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
@@ -275,7 +349,7 @@ private:
             data->copyTo(&m_target, VX_COPY_ALL, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
-            if (described->takeDescriptor(entry) && (!listed || agreesOnData(*listed, entry))) {
+            if (described->takeDescriptor(entry)) {
                 entry.writeDataDescriptor(&m_target);
                 return VX_S_OK;
             }
@@ -309,6 +383,8 @@ private:
     const ArchiveProgress m_progress;
     std::vector<ZipArchiveItemPtr> m_entries;
     std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
+    std::vector<ZipArchiveItemPtr> m_unplaced;      ///< Those of the old directory found nowhere that it says.
+    std::set<VXUINT64> m_headerOffsets;             ///< Where the old directory's local headers were found.
     bool m_listedMet = false;
     bool m_sourceSeeks = false;
     bool m_saved = false;
@@ -379,37 +455,78 @@ private:
             if (!end.read(&file, true) || end.getSegment() != 0 || end.isDirectoryCoded())
                 return {};
             const VXUINT64 size = end.getDirectorySize();
-            const VXUINT64 recorded = end.getDirectoryOffset();
             // The directory ends where the end records begin; data in front of the archive moves both alike.
             const VXUINT64 at = end.getRecordOffset() - std::min(size, end.getRecordOffset());
-            if (size == 0 || at < recorded || size > kLargestDirectoryRead)
+            if (size == 0 || size > kLargestDirectoryRead)
                 return {};
             std::vector<VXBYTE> directory(size);
             file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
             if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
                 return {};
-            return readDirectory(directory, at - recorded);
+            const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(end.getDirectoryOffset());
+            return placeEntries(file, readDirectory(directory), shift);
         } catch (const VXException&) {
             return {}; // A damaged directory is what a repair is for: every byte is searched.
         }
     }
 
-    /// The entries of a directory, their offsets moved by `shift`; nothing unless every central header reads. The
-    /// directory's signature may stand behind them.
-    static ListedEntries readDirectory(std::span<VXBYTE> directory, VXUINT64 shift)
+    /// The entries of a directory; nothing unless every central header reads. The directory's signature may stand
+    /// behind them.
+    static std::vector<ZipArchiveItemPtr> readDirectory(std::span<VXBYTE> directory)
     {
         const VXStreamPtr headers = vxCreateMemoryStream(directory.data(), static_cast<VXUINT32>(directory.size()));
-        ListedEntries listed{.start = VXUINT64_MAX};
+        std::vector<ZipArchiveItemPtr> entries;
         for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
              read = headers->tell()) {
             const ZipArchiveItemPtr entry = ZipArchiveItem::create();
             entry->readCentralHeader(headers, 0, VX_CP_OEM);
-            const VXUINT64 offset = entry->getStreamOffset(VX_ITEM_POSITION_DATA) + shift;
-            if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0 || !listed.byOffset.emplace(offset, entry).second)
+            if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0)
                 return {};
-            listed.start = std::min(listed.start, offset);
+            entries.push_back(entry);
         }
-        return listed.byOffset.empty() ? ListedEntries() : listed;
+        return entries;
+    }
+
+    /// Finds the local header of each entry. Bytes put in or cut out before the directory move the entries behind
+    /// the place alone, so each is looked for both where the directory's own position says, moved by `shift`, and
+    /// where its offset says; a header that agrees with the entry is taken first.
+    static ListedEntries placeEntries(VXStream& file, const std::vector<ZipArchiveItemPtr>& entries, VXINT64 shift)
+    {
+        ListedEntries listed{.start = VXUINT64_MAX};
+        for (const ZipArchiveItemPtr& entry : entries) {
+            const auto recorded = static_cast<VXINT64>(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
+            std::optional<VXUINT64> found;
+            for (const bool agreeing : {true, false}) {
+                for (const VXINT64 offset : {recorded + shift, recorded}) {
+                    const bool taken = offset < 0 || listed.byOffset.contains(static_cast<VXUINT64>(offset));
+                    const ZipArchiveItemPtr local = taken ? nullptr : localHeaderAt(file, offset);
+                    if (!found && local && (!agreeing || entry->agreesWith(*local)))
+                        found = static_cast<VXUINT64>(offset);
+                }
+            }
+            if (!found) {
+                listed.unplaced.push_back(entry);
+                continue;
+            }
+            listed.byOffset.emplace(*found, entry);
+            listed.start = std::min(listed.start, *found);
+        }
+        if (listed.byOffset.empty())
+            return entries.empty() ? ListedEntries() : ListedEntries{.unplaced = std::move(listed.unplaced)};
+        return listed;
+    }
+
+    /// The local header that begins at `offset`, where one does.
+    static ZipArchiveItemPtr localHeaderAt(VXStream& file, VXINT64 offset)
+    {
+        try {
+            file.seek(offset, VX_SEEK_DIR_BEGIN, 0);
+            const ZipArchiveItemPtr local = ZipArchiveItem::create();
+            local->readLocalHeader(&file, 0, VX_CP_OEM);
+            return local;
+        } catch (const VXException&) {
+            return nullptr;
+        }
     }
 
     static VXStreamPtr openAlone(VXCSTR name)

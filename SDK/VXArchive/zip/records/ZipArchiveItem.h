@@ -182,6 +182,8 @@ public:
     /// As `skipLocalHeader` with `checkFlags`, and raises `VX_E_ZIP_LOCAL_HEADER` unless the local header describes
     /// this entry too: its name, method and AES record, and its CRC and sizes unless a data descriptor holds them.
     void skipMatchingLocalHeader(VXStream* stream) const;
+    /// Whether `local`, read from this central entry's local header, describes the same entry: the check above.
+    bool agreesWith(const ZipArchiveItem& local) const;
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
     /// @}
@@ -265,7 +267,6 @@ private:
     VXBuffer centralZip64Record(VXUINT32 headerFlags) const;
     VXUINT32 storedCheckSum() const;
 
-    bool agreesWith(const ZipArchiveItem& local) const;
     void noteStoredName(VXBytes name);
     void readCommonFields(ByteReader& header);
     void loadAttributes(VXUINT32 attributes, bool namedAsFolder);

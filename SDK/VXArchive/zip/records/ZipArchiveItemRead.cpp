@@ -255,7 +255,9 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         return true;
     const auto localAes = local.findExtraField(ZIP_EXTRA_WINZIP_AES);
     const auto aes = findExtraField(ZIP_EXTRA_WINZIP_AES);
-    if (local.m_compressMethodID != central.compressMethodID || localAes.has_value() != aes.has_value() ||
+    // A folder holds nothing to expand, and reading its header has made it stored.
+    const bool folders = hasFlag(VX_ITEM_FLAG_FOLDER) && local.hasFlag(VX_ITEM_FLAG_FOLDER);
+    if ((!folders && local.m_compressMethodID != central.compressMethodID) || localAes.has_value() != aes.has_value() ||
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
