@@ -489,21 +489,15 @@ private:
 
     /// Finds the local header of each entry. Bytes put in or cut out before the directory move the entries behind
     /// the place alone, so each is looked for both where the directory's own position says, moved by `shift`, and
-    /// where its offset says; a header that agrees with the entry is taken first.
+    /// where its offset says.
     static ListedEntries placeEntries(VXStream& file, const std::vector<ZipArchiveItemPtr>& entries, VXINT64 shift)
     {
         ListedEntries listed{.start = VXUINT64_MAX};
         for (const ZipArchiveItemPtr& entry : entries) {
             const auto recorded = static_cast<VXINT64>(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
-            std::optional<VXUINT64> found;
-            for (const bool agreeing : {true, false}) {
-                for (const VXINT64 offset : {recorded + shift, recorded}) {
-                    const bool taken = offset < 0 || listed.byOffset.contains(static_cast<VXUINT64>(offset));
-                    const ZipArchiveItemPtr local = taken ? nullptr : localHeaderAt(file, offset);
-                    if (!found && local && (!agreeing || entry->agreesWith(*local)))
-                        found = static_cast<VXUINT64>(offset);
-                }
-            }
+            const std::optional<VXUINT64> found =
+                placeEntry(file, *entry, {recorded + shift, recorded},
+                           [&](VXUINT64 offset) { return listed.byOffset.contains(offset); });
             if (!found) {
                 listed.unplaced.push_back(entry);
                 continue;
@@ -514,6 +508,27 @@ private:
         if (listed.byOffset.empty())
             return entries.empty() ? ListedEntries() : ListedEntries{.unplaced = std::move(listed.unplaced)};
         return listed;
+    }
+
+    /// The first of the `offsets` where a local header that agrees with the entry begins, or else the first where
+    /// any begins, so that the walk names the entry as damaged there.
+    template <typename Taken>
+    static std::optional<VXUINT64> placeEntry(VXStream& file, const ZipArchiveItem& entry,
+                                              std::initializer_list<VXINT64> offsets, const Taken& taken)
+    {
+        std::optional<VXUINT64> disagreeing;
+        std::optional<VXINT64> tried;
+        for (const VXINT64 offset : offsets) {
+            if (offset < 0 || offset == tried || taken(static_cast<VXUINT64>(offset)))
+                continue;
+            tried = offset;
+            const ZipArchiveItemPtr local = localHeaderAt(file, offset);
+            if (local && entry.agreesWith(*local))
+                return static_cast<VXUINT64>(offset);
+            if (local && !disagreeing)
+                disagreeing = static_cast<VXUINT64>(offset);
+        }
+        return disagreeing;
     }
 
     /// The local header that begins at `offset`, where one does.
