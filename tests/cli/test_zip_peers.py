@@ -714,6 +714,33 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")
 
 
+def end_record_cut(work):
+    raw = (work / "a.zip").read_bytes()
+    (work / "a.zip").write_bytes(raw[: raw.rindex(b"PK\5\6") + 8])
+
+
+@pytest.mark.parametrize("made, damage", [
+    (["-span=65536"], lambda work: None),
+    ([], end_record_cut),
+], ids=["split set", "end record cut"])
+def test_a_repair_keeps_what_a_directory_met_on_the_way_holds(brevikc, peer, work, made, damage):
+    """Where no end record leads to the directory, the walk meets it behind the entries."""
+    (work / "r/sub").mkdir(parents=True)
+    (work / "r/noise").write_bytes(FILES["t/noise"])
+    (work / "r/x.sh").write_bytes(SCRIPT)
+    (work / "r/x.sh").chmod(0o755)
+    (work / "r/sub").chmod(0o700)
+    os.symlink("noise", work / "r/l")
+    brevikc("-add", "-directories", "-filetype=all", *made, "a.zip", "r/*")
+    before = extracted(brevikc, work, "a.zip", "before")
+    damage(work)
+
+    brevikc("-fix=fixed.zip", "a.zip")
+    assert extracted(brevikc, work, "fixed.zip", "after") == before
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+
+
 def inserted_at(find, data):
     """Bytes put in at the first place where `find(raw)` points."""
     def damage(raw):

@@ -87,8 +87,13 @@ private:
     /// Returns what ended the walk early, or `VX_S_OK`.
     VXUINT32 copyEntries(ZipScanStream& source)
     {
-        while (source.findRecord({ZIP_LOCAL_SIG})) {
+        while (const auto signature = source.findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG})) {
+            if (*signature == ZIP_CENTRAL_SIG) {
+                adoptCentralHeader(source);
+                continue;
+            }
             const VXUINT64 offset = source.tell();
+            const VXUINT32 segment = source.getSegment();
             if (!mayBeHeader(source)) {
                 source.skip(sizeof ZIP_LOCAL_SIG);
                 continue;
@@ -118,9 +123,11 @@ private:
                     continue;
                 }
                 // A folder's data are dropped, and so need no end.
-                finishCopy(*entry, described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
-                                       ? copyDescribedEntry(source, *entry)
-                                       : copyEntry(source, *entry, *entry));
+                const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
+                                            ? copyDescribedEntry(source, *entry)
+                                            : copyEntry(source, *entry, *entry);
+                if (finishCopy(*entry, copied))
+                    m_copiedFrom.emplace(std::pair(segment, offset), entry);
             } catch (const VXException& failure) {
                 m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
                 // Refused before anything of it was written: the others are saved without it.
@@ -147,13 +154,38 @@ private:
         finishCopy(listed, copyEntry(source, listed, local));
     }
 
-    void finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
+    /// Whether the entry was copied.
+    bool finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
     {
         m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
         if (copied == VX_S_OK)
             m_entries.emplace_back(&entry);
         else
             m_leftOut = true;
+        return copied == VX_S_OK;
+    }
+
+    /// Where the walk meets a directory that its end records did not lead to (that of a split set, or one whose end
+    /// is damaged), an entry that was copied from the place that a central header gives, and whose local header
+    /// agrees with it, takes from it what only it holds.
+    void adoptCentralHeader(ZipScanStream& source)
+    {
+        const ZipArchiveItemPtr central = ZipArchiveItem::create();
+        try {
+            central->readCentralHeader(&source, 0, VX_CP_OEM);
+        } catch (const VXException&) {
+            return; // The walk goes on behind what was read of it.
+        }
+        const auto found = m_copiedFrom.find(
+            {central->getStreamSegment(VX_ITEM_POSITION_DATA), central->getStreamOffset(VX_ITEM_POSITION_DATA)});
+        if (found == m_copiedFrom.end())
+            return;
+        ZipArchiveItem& copied = *found->second;
+        m_copiedFrom.erase(found);
+        const bool sameEnd =
+            central->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) == copied.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+        if (sameEnd && central->agreesWith(copied))
+            copied.takeCentralRecords(*central);
     }
 
     /// Whether data of `size` bytes from `dataOffset` on would reach into a local header that the old directory
@@ -385,6 +417,8 @@ private:
     std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
     std::vector<ZipArchiveItemPtr> m_unplaced;      ///< Those of the old directory found nowhere that it says.
     std::set<VXUINT64> m_headerOffsets;             ///< Where the old directory's local headers were found.
+    /// The entries copied by their local headers alone, by the segment and offset where those begin.
+    std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_copiedFrom;
     bool m_listedMet = false;
     bool m_sourceSeeks = false;
     bool m_saved = false;

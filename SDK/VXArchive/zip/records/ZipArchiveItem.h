@@ -184,6 +184,10 @@ public:
     void skipMatchingLocalHeader(VXStream* stream) const;
     /// Whether `local`, read from this central entry's local header, describes the same entry: the check above.
     bool agreesWith(const ZipArchiveItem& local) const;
+    /// Takes from `central`, read from the central header of the entry whose local header this one was read from,
+    /// what only a central header holds: the system and the attributes that the entry was made with, the extra
+    /// records and the comment.
+    void takeCentralRecords(const ZipArchiveItem& central);
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
     /// @}

@@ -272,6 +272,18 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
            local.m_checkSum == central.checkSum;
 }
 
+void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
+{
+    m_versionCreatedBy = central.m_versionCreatedBy;
+    m_internalAttributes = central.m_internalAttributes;
+    m_attributes = central.m_attributes;
+    m_extraData = central.m_extraData;
+    if (central.storedComment())
+        seldom().storedComment = central.storedComment();
+    assignComment(central.comment());
+    setFlags(isLink() != VX_LINK_NONE ? VX_ITEM_FLAG_LINK : 0, VX_ITEM_FLAG_LINK);
+}
+
 VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const
 {
     const LocalHeaderOutline header = seekLocalHeader(stream, *this);
