@@ -12,6 +12,7 @@ import struct
 import subprocess
 import threading
 import time
+import warnings
 import zipfile
 import zlib
 
@@ -739,6 +740,16 @@ def test_a_repair_keeps_what_a_directory_met_on_the_way_holds(brevikc, peer, wor
     assert extracted(brevikc, work, "fixed.zip", "after") == before
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
+
+
+def test_a_repair_names_an_entry_that_it_renames(brevikc, work):
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "d.zip", "w") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        for name, data in (("a.txt", b"one"), ("a.txt", b"two"), ("b.txt", b"three")):
+            made.writestr(name, data)
+    run = brevikc("-fix=fixed.zip", "d.zip", status=1)
+    assert re.findall(r"\((W\d+)\) Warning! .*: (.*)", run.err) == [("W48", "a(1).txt")], run.err
+    assert read_all(work / "fixed.zip") == {"a.txt": b"one", "a(1).txt": b"two", "b.txt": b"three"}
 
 
 def inserted_at(find, data):

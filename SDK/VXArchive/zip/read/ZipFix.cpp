@@ -170,12 +170,11 @@ private:
     /// agrees with it, takes from it what only it holds.
     void adoptCentralHeader(ZipScanStream& source)
     {
-        const ZipArchiveItemPtr central = ZipArchiveItem::create();
-        try {
-            central->readCentralHeader(&source, 0, VX_CP_OEM);
-        } catch (const VXException&) {
-            return; // The walk goes on behind what was read of it.
-        }
+        const ZipArchiveItemPtr central = peekCentralHeader(source);
+        // Only the signature is passed over: what looked like a header may hide a local one in its fields.
+        source.skip(ZIP_SIG_SIZE);
+        if (!central)
+            return;
         const auto found = m_copiedFrom.find(
             {central->getStreamSegment(VX_ITEM_POSITION_DATA), central->getStreamOffset(VX_ITEM_POSITION_DATA)});
         if (found == m_copiedFrom.end())
@@ -272,6 +271,28 @@ private:
         m_saved = true;
     }
 
+    /// The central header that begins here, where a whole one does and fits what the walk can look ahead.
+    static ZipArchiveItemPtr peekCentralHeader(ZipScanStream& source)
+    {
+        constexpr VXUINT32 kLengthsOffset = 28;
+        ByteReader fixed(source.peek(ZIP_CENTRAL_HEADER_SIZE));
+        if (fixed.remaining() < ZIP_CENTRAL_HEADER_SIZE)
+            return nullptr;
+        fixed.skip(kLengthsOffset);
+        const VXUINT32 size = ZIP_CENTRAL_HEADER_SIZE + fixed.u16le() + fixed.u16le() + fixed.u16le();
+        const VXBytes ahead = source.peek(size);
+        if (size > ZipScanStream::kCapacity || ahead.size() < size)
+            return nullptr;
+        std::vector<VXBYTE> header(ahead.begin(), ahead.begin() + size);
+        try {
+            const ZipArchiveItemPtr central = ZipArchiveItem::create();
+            central->readCentralHeader(vxCreateMemoryStream(header.data(), size), 0, VX_CP_OEM);
+            return central;
+        } catch (const VXException&) {
+            return nullptr;
+        }
+    }
+
     /// Looks only at what lies before the name, so that a header that is passed over hides no real one.
     static bool mayBeHeader(ZipScanStream& source)
     {
@@ -299,8 +320,13 @@ private:
     /// Gives the entry its place in the new archive's tree, and reports that its copy begins.
     void beginCopy(ZipArchiveItem& entry)
     {
-        VX_RAISE_IF(!vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE),
-                    VX_E_ARCHIVE_DUPLICATE_ITEM);
+        const VXString storedName = entry.getName();
+        VXArchiveItem* placed = vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE);
+        VX_RAISE_IF(!placed, VX_E_ARCHIVE_DUPLICATE_ITEM);
+        // A name that another entry took, or that names nothing, is changed as for reading, and said so.
+        if (placed->hasFlag(VX_ITEM_FLAG_RENAMED))
+            vxCheckAbort(
+                m_progress.result(placed, VX_PROGRESS_INVALID_ITEM_NAME, storedName, VX_E_ARCHIVE_INVALID_NAME));
         entry.pinStoredName();
         if (entry.hasFlag(VX_ITEM_FLAG_FOLDER))
             entry.dropData();
