@@ -107,29 +107,12 @@ private:
             if (vxZipNamesTheTop(listed ? *listed : *entry))
                 continue;
             try {
-                if (listed) {
+                if (listed)
                     copyListedEntry(source, *listed, *entry);
-                    continue;
-                }
-                // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
-                if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL)) {
-                    leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
-                    continue;
-                }
-                // No directory tells more of this entry than its local header: the new one takes its values.
-                const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-                if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize())) {
-                    leaveOut(*entry, VX_E_STREAM_ERROR);
-                    continue;
-                }
-                // A folder's data are dropped, and so need no end.
-                const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
-                                            ? copyDescribedEntry(source, *entry)
-                                            : copyEntry(source, *entry, *entry);
-                if (finishCopy(*entry, copied))
-                    m_copiedFrom.emplace(std::pair(segment, offset), entry);
+                else
+                    copyUnlistedEntry(source, entry, {segment, offset});
             } catch (const VXException& failure) {
-                m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
+                m_progress.end(listed ? listed : entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
                 // Refused before anything of it was written: the others are saved without it.
                 if (failure.getStatus() == VX_E_ARCHIVE_TOO_DEEP) {
                     m_leftOut = true;
@@ -139,6 +122,23 @@ private:
             }
         }
         return VX_S_OK;
+    }
+
+    /// An entry that no directory describes: the new one takes the values of its local header, which begins at
+    /// `from`.
+    void copyUnlistedEntry(ZipScanStream& source, const ZipArchiveItemPtr& entry, std::pair<VXUINT32, VXUINT64> from)
+    {
+        // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
+        if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL))
+            return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
+        const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+        if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize()))
+            return leaveOut(*entry, VX_E_STREAM_ERROR);
+        // A folder's data are dropped, and so need no end.
+        const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER) ? copyDescribedEntry(source, *entry)
+                                                                                  : copyEntry(source, *entry, *entry);
+        if (finishCopy(*entry, copied))
+            m_copiedFrom.emplace(from, entry);
     }
 
     /// An entry that its old central header describes, and whose local header was found where it says. Where the
