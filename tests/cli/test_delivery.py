@@ -112,6 +112,18 @@ def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, 
     assert not list(work.glob("set.*"))
 
 
+def test_a_body_line_like_the_boundary_leaves_the_message_whole(mail_room, work):
+    body = "Figures attached.\n--1234567890\n--1234567890--\n" + "x" * 75 + "--1234567890--\nend\n"
+    (work / "body.txt").write_text(body)
+    room = mail_room()
+    room.brevikc("-add", "a.zip", "data")
+    archive = (work / "a.zip").read_bytes()
+    room.brevikc(*MAIL, "-mailto=to@example.org", "-mailbody=@body.txt", "-movearchive", "a.zip")
+    [(_, message)] = room.received()
+    assert message.defects == [] and parts_of(message) == {None: body.replace("\n", "\r\n").encode(), "a.zip": archive}
+    assert not (work / "a.zip").exists()
+
+
 @pytest.mark.parametrize(
     "modes, options, reason",
     [
