@@ -124,6 +124,21 @@ def test_a_body_line_like_the_boundary_leaves_the_message_whole(mail_room, work)
     assert not (work / "a.zip").exists()
 
 
+@pytest.mark.parametrize("stored", [False, True])
+def test_mail_goes_to_the_port_given_with_the_server(mail_room, work, stored):
+    room = mail_room("2525")
+    server = ["-mailserver=127.0.0.1:2525", "-mailfrom=me@example.org"]
+    if stored:
+        # Stored without an address to mail to, which it warns of.
+        room.brevikc("-config=silent", *server, status=1)
+        server = []
+    room.brevikc("-add", *server, "-mailto=to@example.org", "-movearchive", "a.zip", "data")
+    assert [to for to, _ in room.received()] == [["to@example.org"]] and not (work / "a.zip").exists()
+    result = room.brevikc("-add", "-mailserver=127.0.0.1:smtp", *MAIL[1:], "-mailto=to@example.org", "b.zip", "data",
+                          status=5)
+    assert "(E5) Unknown or illegal sub-option - mailserver=127.0.0.1:smtp" in result.err and len(room.received()) == 1
+
+
 @pytest.mark.parametrize(
     "modes, options, reason",
     [
