@@ -463,8 +463,9 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
         ("unread ftp", 2_000_000, 300_000, 3),
         ("unread ftp", 2_000_000, 300_000, None),
         ("sftp", 2_000_000, 300_000, 3),
-        # In the middle of the handshake.
+        # In the middle of the handshake, before and after the keys are agreed.
         ("sftp", 2_000_000, 100, 3),
+        ("sftp", 2_000_000, 4000, 3),
     ],
 )
 def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request, start_server, network, work, home,
@@ -504,7 +505,7 @@ def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request,
     assert limit - 0.5 < waited < limit + 1.5, err.decode()
     assert archiver.returncode == CANNOT_UPLOAD, err.decode()
     said = " ".join(err.decode().split())
-    assert re.search(rf"FTP Error: Operation timed out (after {limit}\d{{3}} milliseconds|.* {limit} seconds)", said), said
+    assert re.search(rf"FTP Error: Operation timed out( after {limit}\d{{3}} milliseconds|: .* {limit} seconds)", said), said
     assert (work / "midway.zip").exists()
 
 

@@ -75,7 +75,8 @@ std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* file) no
 
 /// Ends an upload whose data has stopped moving for the time-out, and one that the user interrupts. libcurl's own limit
 /// goes by the speed of the last few seconds, and so notices a server that stopped taking the data several seconds
-/// late. Until the first byte has gone, the limits on the connection and on each reply hold instead.
+/// late. Until the first byte has gone, the limits on the connection and on each reply hold instead; for SFTP the watch
+/// also ends an SSH handshake, and the wait after the login, that make no progress for as long.
 ///
 /// Once it has ended the upload it cuts the transfer's connections, so that what libcurl still says on them (QUIT, the
 /// end of an SSH session) fails at once instead of waiting for the same silent server once more. For that it opens and
@@ -85,10 +86,15 @@ public:
     using Clock = std::chrono::steady_clock;
 
     /// 0 waits for ever. `size` is that of the whole upload.
-    StallWatch(VXUINT32 seconds, curl_off_t size) : m_limit(seconds), m_size(size) {}
+    StallWatch(VXUINT32 seconds, curl_off_t size, bool secureShell)
+        : m_limit(seconds), m_size(size), m_secureShell(secureShell)
+    {}
 
+    /// Call last before the transfer is performed.
     void watch(CurlTransfer& transfer)
     {
+        m_transfer = &transfer;
+        m_lastMove = Clock::now();
         transfer.set(CURLOPT_XFERINFOFUNCTION, check);
         transfer.set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
         transfer.set(CURLOPT_NOPROGRESS, 0L);
@@ -105,6 +111,8 @@ public:
         // All of it may lie in the buffers of the system while the server still takes none of it.
         if ((m_stalled || result == CURLE_OPERATION_TIMEDOUT) && m_sent == m_size && m_size > 0)
             return "Operation timed out: the server did not confirm the upload within " + limit + " seconds";
+        if (m_stalled && m_secureShell && !m_secured)
+            return "Operation timed out: the secure connection was not made within " + limit + " seconds";
         if (m_stalled)
             return "Operation timed out: the server took no data for " + limit + " seconds";
         return {};
@@ -134,8 +142,10 @@ private:
     bool shouldStop(curl_off_t sent)
     {
         const Clock::time_point now = Clock::now();
-        if (sent == 0 || sent != m_sent) {
+        const bool secured = m_secureShell && m_transfer->isSecured();
+        if ((sent == 0 && !m_secureShell) || sent != m_sent || secured != m_secured) {
             m_sent = sent;
+            m_secured = secured;
             m_lastMove = now;
         }
         m_stalled = m_stalled || (m_limit.count() > 0 && now - m_lastMove >= m_limit);
@@ -148,7 +158,10 @@ private:
 
     const std::chrono::seconds m_limit;
     const curl_off_t m_size;
+    const bool m_secureShell;
+    const CurlTransfer* m_transfer = nullptr;
     curl_off_t m_sent = 0;
+    bool m_secured = false;
     Clock::time_point m_lastMove;
     bool m_stalled = false;
     std::set<curl_socket_t> m_sockets;
@@ -197,7 +210,7 @@ bool upload(const ZipOptions& options, VXCSTR path)
     file->seek(0, VX_SEEK_DIR_BEGIN);
 
     // libcurl closes the sockets of the transfer as late as its clean-up, and the watch closes them.
-    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size);
+    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size, options.sftp);
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, urlOf(options, vxFileNameFindName(path)));
     setLogin(transfer, options);
@@ -207,11 +220,11 @@ bool upload(const ZipOptions& options, VXCSTR path)
     transfer.set(CURLOPT_INFILESIZE_LARGE, size);
     transfer.set(CURLOPT_READFUNCTION, readFile);
     transfer.set(CURLOPT_READDATA, file.get());
-    watch.watch(transfer);
     if (options.displayMask & DISPLAY_TRANSFER) {
         transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
         transfer.set(CURLOPT_VERBOSE, 1L);
     }
+    watch.watch(transfer);
 
     const CURLcode result = transfer.perform();
     if (result == CURLE_OK)
