@@ -209,7 +209,7 @@ bool upload(const ZipOptions& options, VXCSTR path)
     const auto size = static_cast<curl_off_t>(file->seek(0, VX_SEEK_DIR_END));
     file->seek(0, VX_SEEK_DIR_BEGIN);
 
-    // libcurl closes the sockets of the transfer as late as its clean-up, and the watch closes them.
+    // Made first, to outlive the transfer: libcurl closes its sockets through the watch, as late as in its clean-up.
     StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size, options.sftp);
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, urlOf(options, vxFileNameFindName(path)));
