@@ -4,6 +4,7 @@
 #include "BREVIKC/delivery/Delivery.h"
 #include "BREVIKC/delivery/MailMessage.h"
 #include "BREVIKC/delivery/VXSendEmailMessage.h"
+#include "BREVIKC/options/ServerAddress.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ScopeExit.h"
 #include "fs/FileSystem.h"
@@ -82,7 +83,7 @@ public:
             vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER),
                                L"How to UNZIP.txt");
 
-        m_server.host = vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER));
+        setServer(vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER)));
         m_server.user = vxNarrow(options.getOptString(VX_OPT_MAIL_USER));
         VXUINT32 length = 0;
         vxUnicode2Code(m_server.password, options.getOptString(VX_OPT_MAIL_PASSWORD), VX_NPOS, &length);
@@ -109,6 +110,19 @@ public:
     }
 
 private:
+    /// The setting holds "server:port", or the server alone for the default port.
+    void setServer(const std::string& text)
+    {
+        ServerAddress address;
+        if (parseServer(text, address) != 0) {
+            m_server.host = text;
+            return;
+        }
+        m_server.host = address.server;
+        if (address.port.value_or(0) != 0)
+            m_server.port = static_cast<VXUINT16>(*address.port);
+    }
+
     VXStreamPtr createSpool()
     {
         const VXCSTR folder = m_options.getOptString(VX_OPT_TEMP_PATH);
