@@ -481,3 +481,33 @@ def test_a_responder_that_gives_no_answer_leaves_bob_unchecked_and_says_so(brevi
         assert "signed by: bob" in result.out and unchecked in flat(result.err)
     finally:
         responder.close()
+
+
+def test_a_run_that_uses_no_certificate_asks_no_responder(brevikc, vxcerttool, issuer, work):
+    # Five keys of one's own name a responder that keeps silent; the archive is neither signed nor encrypted.
+    responder = MisbehavingResponder(lambda request: None)
+    try:
+        vxcerttool("-add", issuer.folder / "root.pem")
+        for n in range(5):
+            issuer(f"own{n}", f"authorityInfoAccess=OCSP;URI:{responder.url}")
+            subprocess.run(["openssl", "pkcs12", "-export", "-in", f"own{n}.pem", "-inkey", f"own{n}.key", "-passout",
+                            "pass:transit", "-out", f"own{n}.p12"], cwd=issuer.folder, check=True)
+            vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", issuer.folder / f"own{n}.p12")
+        (work / "data").write_bytes(DATA)
+        brevikc("-add", "x.zip", "data")
+
+        for run in (("-view", "x.zip"), ("-test", "x.zip"), ("-extract", "x.zip", "out/"), ("x.zip",)):
+            started = time.monotonic()
+            result = brevikc(*run, "-crl=ocsp", "-timeout=5", timeout=60)
+            assert time.monotonic() - started < 4, run
+            assert "(W107)" not in result.err and not responder.connections, run
+        assert (work / "out/data").read_bytes() == DATA
+
+        # A run that signs asks about the key that it signs with, and so does the check of what it signed.
+        result = brevikc("-add", "-sign", "-certificate=own3", "-keypassphrase=at-rest", "-crl=ocsp", "-timeout=2",
+                         "s.zip", "data", status=1, timeout=60)
+        assert UNCHECKED.format("own3") in flat(result.err) and len(responder.connections) == 1
+        result = brevikc("-test", "-authenticate", "-crl=ocsp", "-timeout=2", "s.zip", status=1, timeout=60)
+        assert UNCHECKED.format("own3") in flat(result.err) and len(responder.connections) == 2
+    finally:
+        responder.close()
