@@ -1,5 +1,6 @@
 #include "certs/x509/TrustStore.h"
 
+#include "certs/x509/RevocationListScope.h"
 #include "certs/x509/X509CRLOpenSSL.h"
 #include "certs/x509/X509CertOpenSSL.h"
 
@@ -156,16 +157,20 @@ VXUINT32 TrustStore::checkRevocation(VXSession& session, X509* certificate, X509
 TrustStore::ListVerdict TrustStore::checkCRLs(X509* certificate, X509* issuer, std::time_t time) const
 {
     constexpr int kListed = 1;
+    const std::time_t now = VXDate::currentTime().getStdTime64();
     ListVerdict verdict = ListVerdict::none;
     for (const VXCRLPtr& each : m_crls) {
         X509_CRL* crl = X509CRLOpenSSL::handleOf(each);
         if (!vxHasIssued(issuer, crl))
             continue;
-        // A revocation stays in force when the list that says so is out of date.
+        // A revocation that the authority signed stays in force when the list that says so is out of date, or is not
+        // the whole list; only the whole one vouches for what it leaves out.
         X509_REVOKED* entry = nullptr;
         if (X509_CRL_get0_by_cert(crl, &entry, certificate) == kListed &&
             isInForce(X509_REVOKED_get0_revocationDate(entry), time))
             return ListVerdict::revoked;
+        if (!vxRevocationListCovers(crl, certificate, now))
+            continue;
         const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl);
         if (!nextUpdate || X509_cmp_time(nextUpdate, &time) > 0)
             verdict = ListVerdict::current;
