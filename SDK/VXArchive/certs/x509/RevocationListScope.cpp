@@ -56,8 +56,8 @@ bool namesPoint(X509* certificate, const DIST_POINT_NAME* point)
     if (point->type != kFullName)
         return false;
     int critical = kExtensionAbsent;
-    const DistributionPoints_Auto named(static_cast<CRL_DIST_POINTS*>(
-        X509_get_ext_d2i(certificate, NID_crl_distribution_points, &critical, nullptr)));
+    const DistributionPoints_Auto named(
+        static_cast<CRL_DIST_POINTS*>(X509_get_ext_d2i(certificate, NID_crl_distribution_points, &critical, nullptr)));
     for (int i = 0; i < sk_DIST_POINT_num(named.get()); ++i) {
         const DIST_POINT_NAME* each = sk_DIST_POINT_value(named.get(), i)->distpoint;
         if (each && each->type == kFullName && sharesAName(each->name.fullname, point->name.fullname))
