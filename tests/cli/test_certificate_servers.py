@@ -499,7 +499,8 @@ def test_a_run_that_uses_no_certificate_asks_no_responder(brevikc, vxcerttool, i
         (work / "data").write_bytes(DATA)
         brevikc("-add", "x.zip", "data")
 
-        for run in (("-view", "x.zip"), ("-test", "x.zip"), ("-extract", "x.zip", "out/"), ("x.zip",)):
+        for run in (("-view", "x.zip"), ("-test", "x.zip"), ("-extract", "x.zip", "out/"), ("x.zip",),
+                    ("-add", "y.zip", "data")):
             started = time.monotonic()
             result = brevikc(*run, "-crl=ocsp", "-timeout=5", timeout=60)
             assert time.monotonic() - started < 4, run

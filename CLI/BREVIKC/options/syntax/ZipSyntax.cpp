@@ -226,14 +226,15 @@ void ZipSyntax::runSecondPass()
     m_options.sfxLibraryWanted = (kinds & KIND_SFX) != 0;
 }
 
-/// A run that only reads an archive encrypts and signs with none of the user's own certificates. It still settles the
-/// defaults, but asks no responder about them: that would delay the run, and tell the responder of certificates that it
-/// never uses.
+/// The defaults among the user's own certificates are settled in every run, but a responder is asked about them only by
+/// a run that may use one: one that writes an archive and signs it or encrypts it for recipients. Asking in any other
+/// would delay it, and tell the responder of certificates that it never uses.
 void ZipSyntax::chooseOwnCertificates()
 {
     VXSession& session = *m_options.session;
     const VXUINT32 responders = session.getFlags() & VX_SESSION_OCSP;
-    if (onlyReads())
+    const bool mayUseOwn = m_options.isSigning() || m_options.isOptOn(m_options.profileIds().toRecipients);
+    if (onlyReads() || !mayUseOwn)
         session.setFlags(0, responders);
     const ScopeExit restore([&] { session.setFlags(responders, 0); });
     m_options.optionData->verifyCertificates();
