@@ -238,8 +238,8 @@ class TestKeys:
                 openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Root.pem -passout pass:transit -out $name.p12
             done
 
-            # An authority of 2018, whose signer expired at the end of 2020; one of its time-stamp authorities has
-            # been one since 2019, the other only since yesterday.
+            # An authority of 2018, whose signer expired at the end of 2020 and another will be one only in 2089;
+            # one of its time-stamp authorities has been one since 2019, the other only since yesterday.
             printf '[ca]\ndefault_ca=c\n[c]\ndatabase=index\nnew_certs_dir=.\nserial=ca.serial\n' > ca.cnf
             printf 'default_md=sha256\npolicy=any\nunique_subject=no\n[any]\ncommonName=supplied\n' >> ca.cnf
             printf '[root]\nbasicConstraints=critical,CA:true\nkeyUsage=keyCertSign,cRLSign\n' >> ca.cnf
@@ -252,7 +252,11 @@ class TestKeys:
             old Gone 20190101000000Z 20201231000000Z -cert Old.pem -keyfile Old.key -extensions person
             old OldTsa 20190101000000Z 20391231000000Z -cert Old.pem -keyfile Old.key -extensions stamper
             old NewTsa $YESTERDAY 20391231000000Z -cert Old.pem -keyfile Old.key -extensions stamper
-            openssl pkcs12 -export -in Gone.pem -inkey Gone.key -certfile Old.pem -passout pass:transit -out Gone.p12
+            old Early 20890101000000Z 20891231000000Z -cert Old.pem -keyfile Old.key -extensions person
+            for name in Gone Early; do
+                openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Old.pem -passout pass:transit \
+                    -out $name.p12
+            done
             echo 01 > serial
             printf '[tsa]\\ndefault_tsa = only\\n[only]\\nserial = serial\\nsigner_digest = sha256\\n' > tsa.cnf
             printf 'default_policy = 1.2.3.4\\ndigests = sha1, sha256, sha512\\n' >> tsa.cnf
@@ -372,6 +376,17 @@ class TestKeys:
         result = brevikc("-test", "-authenticate", "s.zip", status=0 if rescued else 1)
         assert "June 01, 2020 at 12:00:00 by" in result.out
         assert ("(W41) Warning! Certificate expired!" in result.err) != rescued, result.err
+        # The new authority was not one yet at the time it gave.
+        assert ("(W41) Warning! Certificate is not yet valid!" in result.err) != rescued, result.err
+
+    @pytest.mark.parametrize("signer, said", [("Early", "Certificate is not yet valid!"),
+                                              ("Gone", "Certificate expired!")])
+    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, keys, signer, said):
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
+        brevikc("-add", "-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "t/*")
+        result = brevikc("-test", "-authenticate", "s.zip", status=1)
+        # Once for each of the two files, and once for the directory.
+        assert result.err.count(f"(W41) Warning! {said}") == 3 and result.err.count("(W41)") == 3, result.err
 
     def test_a_changed_signed_archive_never_passes(self, brevikc, work):
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
