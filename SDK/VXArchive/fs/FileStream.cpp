@@ -3,6 +3,7 @@
 #include "fs/Descriptor.h"
 #include "fs/FileStatus.h"
 #include "fs/FileSystem.h"
+#include "fs/NamelessFile.h"
 #include "fs/PathText.h"
 #include "fs/TempEntry.h"
 
@@ -33,37 +34,6 @@ constexpr VXUINT32 kUnknownAccess = 0;
 /// How a stream without a name describes itself.
 constexpr VXUINT32 kNamelessAttributes =
     vxAttributesOfMode(S_IFREG | S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) | VX_ATTR_NORMAL;
-
-/// Where a descriptor's file can be reached by a name, which linkat follows to give it one of its own.
-std::string pathOfDescriptor(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
-}
-
-/// Links the file of `descriptor` to `name`, which must be free. The errno of the failure, 0 when it has that name.
-int linkTo(int descriptor, const std::string& name)
-{
-    const std::string handle = pathOfDescriptor(descriptor);
-    return linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
-/// Links the file of `descriptor` to a new private name in `folder`, which it gives back through `name`. The errno of
-/// the failure, 0 when it has that name.
-int linkIntoFolder(int descriptor, const std::string& folder, std::string& name)
-{
-    constexpr int kAttempts = 100;
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = tempTemplateIn(folder);
-        for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
-            *letter = kLetters[pick(random)];
-        if (const int error = linkTo(descriptor, name); error != EEXIST)
-            return error;
-    }
-    return EEXIST;
-}
 
 bool isSpecialFile(VXUINT32 mode)
 {
@@ -134,6 +104,7 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
         if (flags & VX_FILE_STREAM_DELETE_ON_CLOSE) {
             // It goes with its last descriptor, and is never to have a name.
             stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
+            stream->m_nameless.reset();
             stream->m_namelessIn.clear();
         }
         return stream;
@@ -160,96 +131,83 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 
 bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 {
-    Descriptor descriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    // The name is given through /proc, so without it the file must have one from the start.
-    const bool canTakeName = descriptor && access(pathOfDescriptor(descriptor.get()).c_str(), F_OK) == 0;
-    FILE* file = canTakeName ? fdopen(descriptor.get(), "w+") : nullptr;
+    std::optional<NamelessFile> nameless = NamelessFile::create(folder, S_IRUSR | S_IWUSR);
+    // The handle has a descriptor of its own, so that the file can outlive it when it is given away.
+    Descriptor handle(nameless ? fcntl(nameless->descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
+    FILE* file = handle ? fdopen(handle.get(), "w+") : nullptr;
     if (!file)
         return false;
-    descriptor.release();
+    handle.release();
     adoptOwnHandle(file, true, bufferSize);
     m_unlinked = true;
+    m_nameless = std::move(nameless);
     m_namelessIn = folder;
     return true;
 }
 
+const NamelessFile* FileStream::nameless() const
+{
+    return m_file && m_nameless ? &*m_nameless : nullptr;
+}
+
 void FileStream::takeName()
 {
-    if (m_namelessIn.empty() || !m_file)
+    if (!nameless())
         return;
-    if (const int error = linkInto(m_namelessIn); error != 0)
+    if (const int error = takeNameIn(m_namelessIn); error != 0)
         vxRaiseSystemError(VXString(m_namelessIn), error);
 }
 
-bool FileStream::takeNameBeside(VXCSTR pathName)
+int FileStream::takeName(VXCSTR pathName)
 {
-    if (m_namelessIn.empty() || !m_file)
-        return true;
-    const std::wstring folder(folderPartOf(pathName));
-    const std::string target = folder.empty() ? "." : vxNarrow(folder.c_str());
-    const int error = linkInto(target);
-    if (error == EXDEV)
-        return false;
-    if (error != 0)
-        vxRaiseSystemError(VXString(target), error);
-    return true;
-}
-
-bool FileStream::takeFreeName(VXCSTR pathName)
-{
-    if (m_namelessIn.empty() || !m_file)
-        return false;
-    if (const int error = linkTo(fileno(m_file), vxNarrow(pathName)); error != 0) {
-        if (error == EEXIST || error == EXDEV)
-            return false;
-        vxRaiseSystemError(pathName, error);
-    }
-    m_fileName = pathName;
-    m_namelessIn.clear();
-    m_unlinked = false;
-    return true;
-}
-
-int FileStream::linkInto(const std::string& folder)
-{
-    std::string name;
-    if (const int error = linkIntoFolder(fileno(m_file), folder, name); error != 0)
+    VX_RAISE_IF(!nameless() || !pathName, VX_E_INVALID_PARAMETER, "!nameless() || !pathName");
+    const std::string name = vxNarrow(pathName);
+    if (const int error = m_nameless->linkTo(name); error != 0)
         return error;
-    m_fileName = VXString(name);
-    m_namelessIn.clear();
-    m_unlinked = false;
+    adoptName(name);
     return 0;
 }
 
-Descriptor FileStream::duplicateDescriptor() const
+int FileStream::takeNameIn(const std::string& folder)
 {
-    requireOpen();
-    return Descriptor(fcntl(fileno(m_file), F_DUPFD_CLOEXEC, 0));
+    VX_RAISE_IF(!nameless(), VX_E_INVALID_PARAMETER, "!nameless()");
+    std::string name;
+    if (const int error = m_nameless->linkPrivately(folder, name); error != 0)
+        return error;
+    adoptName(name);
+    return 0;
 }
 
-int FileStream::linkNameless(const Descriptor& descriptor, VXCSTR name)
+void FileStream::adoptName(const std::string& name)
 {
-    return linkTo(descriptor.get(), vxNarrow(name));
-}
-
-VXString FileStream::nameOfDescriptor(const Descriptor& descriptor)
-{
-    return VXString(pathOfDescriptor(descriptor.get()));
+    m_fileName = VXString(name);
+    m_nameless.reset();
+    m_namelessIn.clear();
+    m_unlinked = false;
 }
 
 VXString FileStream::handlePath() const
 {
     requireOpen();
-    return VXString(pathOfDescriptor(fileno(m_file)));
+    return VXString(NamelessFile::pathOf(fileno(m_file)));
 }
 
-VXString FileStream::linkPrivately(const Descriptor& descriptor, VXCSTR folder)
+struct stat FileStream::status()
 {
-    const std::string target = vxView(folder).empty() ? "." : vxNarrow(folder);
-    std::string name;
-    if (const int error = linkIntoFolder(descriptor.get(), target, name); error != 0)
-        vxRaiseSystemError(VXString(target), error);
-    return VXString(name);
+    requireOpen();
+    flushWrites();
+    struct stat status {};
+    if (fstat(fileno(m_file), &status) != 0)
+        vxRaiseSystemError(m_fileName, errno);
+    return status;
+}
+
+void FileStream::discard()
+{
+    const bool hasName = !m_unlinked && !m_fileName.isEmpty() && !(m_flags & VX_FILE_STREAM_NO_CLOSE);
+    releaseHandle();
+    if (hasName)
+        unlink(vxNarrow(m_fileName).c_str());
 }
 
 VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
@@ -675,7 +633,7 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
     if (stat) {
         flushWrites();
         stat->setUsageMask(VX_STAT_NONE);
-        if (m_fileName.isEmpty()) {
+        if (m_fileName.isEmpty() && !m_unlinked) {
             stat->setAttributes(kNamelessAttributes);
         } else {
             VXString fullPath;
@@ -684,7 +642,7 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
         }
     }
     if (struct stat status{}; (stat || info) && fstat(fileno(m_file), &status) == 0) {
-        if (stat && !m_fileName.isEmpty())
+        if (stat && (!m_fileName.isEmpty() || m_unlinked))
             *stat = status;
         if (info)
             *info = {status.st_dev, status.st_ino, status.st_nlink, static_cast<VXUINT64>(status.st_size),
@@ -718,6 +676,7 @@ void FileStream::releaseHandle()
     flushHandle();
     stopBackgroundSync();
     FILE* file = std::exchange(m_file, nullptr);
+    m_nameless.reset();
     m_currentPos = 0;
     m_lastTransfer = Transfer::none;
     if (m_flags & VX_FILE_STREAM_NO_CLOSE)

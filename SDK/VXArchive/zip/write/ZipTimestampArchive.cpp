@@ -137,16 +137,14 @@ try {
     // authority is asked for instance, leaves nothing beside it.
     const VXStreamPtr target = FileStream::createNamelessSibling(fileName);
     auto& file = *vx_qi<FileStream>(target);
-    // Where the system cannot make a file without a name, it has one from the start.
-    ScopeExit removeTemporary([&] {
-        if (!file.isNameless() && !file.getFileName().isEmpty())
-            g_pFileSystem->deleteFile(file.getFileName());
-    });
+    ScopeExit removeTemporary([&] { file.discard(); });
     Timestamper(session, context, *reader, *stampOptions).write(*archive, fileName, target);
 
-    if (file.isNameless()) {
+    if (file.nameless()) {
         file.setFileStat(stat, VX_SET_STAT_IGNORE_UMASK);
         vxReplaceArchiveFileBy(context, archive, fileName, file, options->getFileWipe());
+        // It has the archive's name now.
+        removeTemporary.dismiss();
         file.close();
     } else {
         // A writer that saved into it has given it a name, to read it back by, once the authority had answered.
