@@ -22,7 +22,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, kill_once_it_holds, says
+from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, in_small_file_system, kill_once_it_holds, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -277,14 +277,6 @@ def test_an_interrupt_or_a_kill_at_any_moment_loses_nothing(brevikc, work, envir
             faults += faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, before, status, interrupt)
             remove_leftovers(work, tmp_path)
     assert not faults, "\n".join(faults)
-
-
-def in_small_file_system(size, script, *args):
-    """Runs the shell `script` with a tmpfs of `size` mounted on $1, in a mount namespace of its own."""
-    return [
-        "unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
-        f'mount -t tmpfs -o size={size} tmpfs "$1"\n{script}', "sh", *map(str, args),
-    ]  # fmt: skip
 
 
 # A second file of an old archive, so that an OpenPGP message holds them as tar.
@@ -831,6 +823,9 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     errors = (work / "errors").read_text()
     assert result.stdout.split() == ["status", "11"], result.stdout + errors
     assert "(E11) Disk full" in errors and "E255" not in errors, errors
+    # The folder to make room in: the temporary one, when that is full, and not the archive's.
+    full_one = str(work / "disk") if full == "temporary" else archive
+    assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
     assert (work / "big.bin").exists()
 
 
@@ -973,6 +968,28 @@ def test_a_killed_run_leaves_nothing_in_the_temporary_folder(brevikc, work, envi
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(temporary) == []
+
+
+def test_an_embedded_archive_that_does_not_fit_in_the_temporary_folder_is_said_to_fill_it(brevikc, work, environment):
+    (work / "big").write_bytes(os.urandom(3 << 20))
+    brevikc("-add", "-store", "inner.zip", "big")
+    brevikc("-add", "-store", "outer.zip", "inner.zip")
+    (work / "disk").mkdir()
+    program = shlex.join(brevikc.argv("-embedded=zip"))
+    script = f"""
+        set +e
+        for command in -test -extract; do
+            TMPDIR="$1" {program} $command outer.zip out/ >/dev/null 2>>errors
+            echo "status $?"
+        done
+        ls -A "$1"
+    """
+    result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11", "status", "11"], result.stdout + errors
+    assert " ".join(errors.split()).count(f"(E11) Disk full, file: {work / 'disk'}") == 2 and "W1" not in errors, errors
+    assert not (work / "out").exists()
 
 
 def test_a_run_killed_inside_an_embedded_archive_leaves_nothing_in_the_temporary_folder(brevikc, work, environment):

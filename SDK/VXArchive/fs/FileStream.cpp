@@ -101,10 +101,12 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
     if (stream->openNameless(vxNarrow(tempPath))) {
+        // A failure names the folder where it lies, which may be the one that is full.
+        stream->m_folderName = tempPath;
         if (flags & VX_FILE_STREAM_DELETE_ON_CLOSE) {
             // It goes with its last descriptor, and is never to have a name.
             stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
-            stream->m_nameless.reset();
+            stream->forgetNameless();
             stream->m_namelessIn.clear();
         }
         return stream;
@@ -132,12 +134,9 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 {
     std::optional<NamelessFile> nameless = NamelessFile::create(folder, S_IRUSR | S_IWUSR);
-    // The handle has a descriptor of its own, so that the file can outlive it when it is given away.
-    Descriptor handle(nameless ? fcntl(nameless->descriptor(), F_DUPFD_CLOEXEC, 0) : -1);
-    FILE* file = handle ? fdopen(handle.get(), "w+") : nullptr;
+    FILE* file = nameless ? fdopen(nameless->descriptor(), "w+") : nullptr;
     if (!file)
         return false;
-    handle.release();
     adoptOwnHandle(file, true, bufferSize);
     m_unlinked = true;
     m_nameless = std::move(nameless);
@@ -181,9 +180,22 @@ int FileStream::takeNameIn(const std::string& folder)
 void FileStream::adoptName(const std::string& name)
 {
     m_fileName = VXString(name);
-    m_nameless.reset();
+    forgetNameless();
     m_namelessIn.clear();
     m_unlinked = false;
+}
+
+const VXString& FileStream::nameForErrors() const
+{
+    return m_fileName.isEmpty() ? m_folderName : m_fileName;
+}
+
+void FileStream::forgetNameless()
+{
+    // The descriptor is the handle's, which closes it.
+    if (m_nameless)
+        std::move(*m_nameless).release().release();
+    m_nameless.reset();
 }
 
 VXString FileStream::handlePath() const
@@ -198,7 +210,7 @@ struct stat FileStream::status()
     flushWrites();
     struct stat status {};
     if (fstat(fileno(m_file), &status) != 0)
-        vxRaiseSystemError(m_fileName, errno);
+        vxRaiseSystemError(nameForErrors(), errno);
     return status;
 }
 
@@ -317,7 +329,7 @@ VXUINT32 FileStream::read(void* buffer, VXUINT32 size)
     if (count < size && ferror(m_file)) {
         const int error = errno;
         clearerr(m_file);
-        vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, error);
+        vxRaiseFile(VX_E_FILE_CANNOT_READ, nameForErrors(), error);
     }
     return count;
 }
@@ -332,7 +344,7 @@ VXUINT32 FileStream::readBlocks(void* buffer, VXUINT32 size)
         return read(buffer, size);
     }
     if (count < 0)
-        vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, errno);
+        vxRaiseFile(VX_E_FILE_CANNOT_READ, nameForErrors(), errno);
     m_currentPos += static_cast<VXUINT64>(count);
     m_blocksAtEnd = static_cast<VXUINT32>(count) < size;
     return static_cast<VXUINT32>(count);
@@ -423,7 +435,7 @@ void FileStream::noteWriteFailure()
 void FileStream::raiseIfWriteFailed(std::source_location where) const
 {
     if (m_writeError != VX_S_OK)
-        vxRaiseFile(m_writeError, m_fileName, m_writeSystemError, where);
+        vxRaiseFile(m_writeError, nameForErrors(), m_writeSystemError, where);
 }
 
 void FileStream::sync()
@@ -434,7 +446,7 @@ void FileStream::sync()
     if (fdatasync(fileno(m_file)) != 0 && errno != EINVAL) {
         m_writeError = VX_E_FILE_CANNOT_WRITE;
         m_writeSystemError = errno;
-        vxRaiseFile(m_writeError, m_fileName, m_writeSystemError);
+        vxRaiseFile(m_writeError, nameForErrors(), m_writeSystemError);
     }
     // A sync in the background may have taken the failure that this one no longer sees.
     stopBackgroundSync();
@@ -543,7 +555,7 @@ VXUINT64 FileStream::measureSize()
     // A status call would not do: a block device shows its size only to a seek.
     const off_t size = fseeko(m_file, 0, SEEK_END) == 0 ? ftello(m_file) : -1;
     if (size < 0)
-        vxRaiseSystemError(m_fileName, errno);
+        vxRaiseSystemError(nameForErrors(), errno);
     positionHandle(m_currentPos == kUnknownPosition ? 0 : m_currentPos);
     return size;
 }
@@ -554,7 +566,7 @@ void FileStream::positionHandle(VXUINT64 position)
     m_currentPos = position;
     if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0) {
         m_currentPos = kUnknownPosition;
-        vxRaiseSystemError(m_fileName, errno);
+        vxRaiseSystemError(nameForErrors(), errno);
     }
 }
 
@@ -582,7 +594,7 @@ void FileStream::truncateAtPosition()
     if (ftruncate(fileno(m_file), static_cast<off_t>(m_currentPos)) == 0)
         return;
     if (const int error = errno; isRegularFile(m_file))
-        vxRaiseSystemError(m_fileName, error);
+        vxRaiseSystemError(nameForErrors(), error);
 }
 
 VXStreamPtr FileStream::clone()
@@ -633,7 +645,7 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
     if (stat) {
         flushWrites();
         stat->setUsageMask(VX_STAT_NONE);
-        if (m_fileName.isEmpty() && !m_unlinked) {
+        if (m_fileName.isEmpty()) {
             stat->setAttributes(kNamelessAttributes);
         } else {
             VXString fullPath;
@@ -642,7 +654,7 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
         }
     }
     if (struct stat status{}; (stat || info) && fstat(fileno(m_file), &status) == 0) {
-        if (stat && (!m_fileName.isEmpty() || m_unlinked))
+        if (stat && !m_fileName.isEmpty())
             *stat = status;
         if (info)
             *info = {status.st_dev, status.st_ino, status.st_nlink, static_cast<VXUINT64>(status.st_size),
@@ -676,7 +688,7 @@ void FileStream::releaseHandle()
     flushHandle();
     stopBackgroundSync();
     FILE* file = std::exchange(m_file, nullptr);
-    m_nameless.reset();
+    forgetNameless();
     m_currentPos = 0;
     m_lastTransfer = Transfer::none;
     if (m_flags & VX_FILE_STREAM_NO_CLOSE)
