@@ -521,8 +521,14 @@ def test_runs_that_make_archives_in_a_folder_that_they_cannot_list_take_turns(br
     assert not faults, "\n".join(faults)
 
 
-@pytest.mark.parametrize("leave, reason", [("umask 777; : >drop/.x.zip.lock", "Permission denied"),
-                                           ("ln -s /nonexistent drop/.x.zip.lock", "Too many levels of symbolic links")])
+@pytest.mark.parametrize("leave, reason", [
+    ("umask 777; : >drop/.x.zip.lock", "Permission denied"),
+    ("ln -s /nonexistent drop/.x.zip.lock", "Too many levels of symbolic links"),
+    # Taken as the lock, these would be held, or removed at the end of the run, in place of a lock file.
+    ("mkfifo drop/.x.zip.lock", "No such device or address"),
+    ("mkdir drop/.x.zip.lock", "Is a directory"),
+    ('echo "not a lock" >"$HOME/own.txt"; ln "$HOME/own.txt" drop/.x.zip.lock', "Too many links"),
+], ids=["unreadable", "symbolic link", "pipe", "folder", "hard link"])  # fmt: skip
 def test_a_file_beside_a_new_archive_that_cannot_be_locked_stops_the_run_and_keeps_the_source(
         brevikc, as_another_user, work, leave, reason):
     # Another user of the drop box leaves, under the name of the file that stands for the archive, one that cannot be
@@ -531,10 +537,52 @@ def test_a_file_beside_a_new_archive_that_cannot_be_locked_stops_the_run_and_kee
     drop.mkdir()
     drop.chmod(0o1733)
     as_another_user("/bin/sh")("-c", leave, cwd=work)
+    planted = os.lstat(drop / ".x.zip.lock")
     (work / "small.txt").write_text("small\n")
     result = brevikc("-add", "-move", "drop/x.zip", "small.txt", status=13)
     assert says(result.err, f"(E13) Cannot open file: drop/.x.zip.lock ({reason})"), result.err
     assert (work / "small.txt").exists() and not (drop / "x.zip").exists()
+    # What was planted stays as it was.
+    left = os.lstat(drop / ".x.zip.lock")
+    assert (left.st_ino, left.st_mode, left.st_nlink) == (planted.st_ino, planted.st_mode, planted.st_nlink)
+
+
+@pytest.mark.parametrize("elsewhere", [False, True], ids=["temporary folder beside", "on a file system of its own"])
+@pytest.mark.parametrize("refusal, reason", [("read-only folder", "Permission denied"),
+                                             ("another's archive in a sticky folder", "Operation not permitted")])
+def test_an_archive_that_the_system_will_not_let_be_replaced_is_refused_with_its_reason(
+        brevikc, as_another_user, work, environment, elsewhere, refusal, reason):
+    drop = work / "drop"
+    drop.mkdir()
+    for name in ("old.txt", "new.txt"):
+        (work / name).write_text(f"{name}\n")
+    if refusal == "read-only folder":
+        brevikc("-add", "drop/x.zip", "old.txt")
+        drop.chmod(0o555)
+    else:
+        os.chown(drop, OTHER_USER, OTHER_USER)
+        drop.chmod(0o1777)
+        as_another_user("brevikc")("-add", drop / "x.zip", work / "old.txt")
+        # Anyone may write it, but only its owner may replace it there.
+        (drop / "x.zip").chmod(0o666)
+    before = (drop / "x.zip").read_bytes()
+    (work / "tmp").mkdir()
+    mount = 'mount -t tmpfs -o size=16m tmpfs "$1"' if elsewhere else ":"
+    script = f"""
+        {mount}
+        set +e
+        TMPDIR="$1" {shlex.join(brevikc.argv("-add", "-move", "drop/x.zip", "new.txt"))} >/dev/null 2>errors
+        echo "status $?"
+        ls -A "$1"
+    """
+    result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", script, "sh", work / "tmp"],
+                            cwd=work, env=environment, capture_output=True, text=True)
+    drop.chmod(0o755)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "14"], result.stdout + result.stderr + errors
+    assert says(errors, f"(E14) Can't create archive: drop/x.zip ({reason})"), errors
+    assert os.listdir(drop) == ["x.zip"] and (drop / "x.zip").read_bytes() == before
+    assert (work / "new.txt").exists()
 
 
 def access_list(user, permissions):

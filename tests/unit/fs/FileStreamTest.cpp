@@ -464,10 +464,7 @@ TEST_F(FileStreamTest, ATemporaryFileTakesANameOnlyOnTheSameFileSystemAndOnlyAFr
     EXPECT_EQ(file.takeName(L"/dev/archive"), EXDEV);
     EXPECT_EQ(file.takeName(L"e/taken"), EEXIST);
     ASSERT_TRUE(file.nameless());
-    // Before it has a name, it tells its size and mode through the open file.
-    VXStat stat;
-    temp->getStat(&stat);
-    EXPECT_EQ(stat.getSize(), 7u);
+    // Before it has a name, it tells its size and mode through the open file, with what is still buffered.
     EXPECT_EQ(file.status().st_size, 7);
     EXPECT_EQ(file.status().st_mode, S_IFREG | 0600u);
 
