@@ -54,13 +54,13 @@ bool onlyAppends(FILE* file)
 }
 
 /// Reports the result of opening through `status` if there is one, else a failure by raising.
-bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name,
+bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name, int systemError = 0,
                    std::source_location where = std::source_location::current())
 {
     if (status)
         *status = result;
     else if (result != VX_S_OK)
-        vxRaiseFile(result, name, 0, where);
+        vxRaiseFile(result, name, systemError, where);
     return result == VX_S_OK;
 }
 
@@ -230,7 +230,8 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
     std::string name = tempTemplateIn(folder.empty() ? "." : vxNarrow(folder.c_str()));
     Descriptor descriptor(mkostemp(name.data(), O_CLOEXEC));
     FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
-    if (!reportOpening(file ? VX_S_OK : vxLookupError(errno), status, pathName))
+    const int error = file ? 0 : errno;
+    if (!reportOpening(file ? VX_S_OK : vxLookupError(error), status, pathName, error))
         return {};
     descriptor.release();
     stream->adoptOwnHandle(file, false, kSiblingBufferSize);

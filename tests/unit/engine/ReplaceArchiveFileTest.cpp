@@ -59,9 +59,7 @@ int withFileSystemOfItsOwn(const std::string& folder, const char* size, const st
     const gid_t group = getegid();
     const pid_t child = fork();
     if (child == 0) {
-        const auto writeFile = [](const char* name, const std::string& text) {
-            std::ofstream(name) << text;
-        };
+        const auto writeFile = [](const char* name, const std::string& text) { std::ofstream(name) << text; };
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
             _exit(100);
         writeFile("/proc/self/setgroups", "deny");
@@ -118,8 +116,7 @@ TEST(ReplaceArchiveFile, AcrossFileSystemsTheArchiveIsCopiedWithTheSizeAndModeOf
         data[at] = static_cast<char>('a' + at % 26);
     const int status = withFileSystemOfItsOwn(folder.path("tmp"), "16m", [&] {
         const VXStreamPtr temp = finishedTemp(folder.path("tmp"), data);
-        vxReplaceArchiveFileBy(nullptr, nullptr, folder.widePath("a.zip"), *vx_qi<FileStream>(temp),
-                               VX_FILE_WIPE_NONE);
+        vxReplaceArchiveFileBy(nullptr, nullptr, folder.widePath("a.zip"), *vx_qi<FileStream>(temp), VX_FILE_WIPE_NONE);
         temp->close();
         return isEmptyFolder(folder.path("tmp")) ? 0 : 1;
     });
