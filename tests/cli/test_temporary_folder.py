@@ -6,7 +6,6 @@ import shlex
 import subprocess
 
 import pytest
-from conftest import in_small_file_system
 
 SECRET = "long enough secret"
 GPG = ["gpg", "--batch", "--quiet", "--no-symkey-cache", "--pinentry-mode", "loopback", "--passphrase", SECRET]
@@ -50,15 +49,24 @@ def held_by_peer(path, work, environment):
     return {name: (out / name).read_bytes() for name in os.listdir(out)}
 
 
+# How the file system of its own is mounted on $1, in a mount namespace of the test's own.
+FILE_SYSTEMS = {
+    "tmpfs": 'mount -t tmpfs -o size=64m tmpfs "$1"',
+    "overlay": 'mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=overlay-work "$1"',
+}
+
+
+@pytest.mark.parametrize("file_system", FILE_SYSTEMS)
 @pytest.mark.parametrize("elsewhere", ["temporary", "archive"],
                          ids=["the temporary folder on a file system of its own", "the archive on one of its own"])
 @pytest.mark.parametrize("format_name", FORMATS)
 def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevikc, work, environment, elsewhere,
-                                                                           format_name):
+                                                                           format_name, file_system):
     archive, options = FORMATS[format_name]
     for name in ("one", "two", "three", "four", "five"):
         (work / f"{name}.txt").write_text(f"{name}\n")
-    (work / "mounted").mkdir()
+    for folder in ("mounted", "lower", "upper", "overlay-work"):
+        (work / folder).mkdir()
     (work / "disk").mkdir()
     (work / "kept").mkdir()
     place, temporary = ('"$mounted/archives"', environment["TMPDIR"]) if elsewhere == "archive" else ("disk", '"$mounted"')
@@ -90,8 +98,9 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
         }}
         {chr(10).join(steps)}
     """
-    result = subprocess.run(in_small_file_system("64m", script, work / "mounted"), cwd=work, env=environment,
-                            capture_output=True, text=True)
+    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", f"{FILE_SYSTEMS[file_system]}\n{script}",
+               "sh", work / "mounted"]  # fmt: skip
+    result = subprocess.run(command, cwd=work, env=environment, capture_output=True, text=True)
     report = result.stdout + result.stderr + (work / "errors").read_text()
     assert result.returncode == 0, report
     # Every change ends with 0, leaves the archive owner-only, and leaves the temporary folder empty.
