@@ -585,6 +585,32 @@ def test_an_archive_that_the_system_will_not_let_be_replaced_is_refused_with_its
     assert (work / "new.txt").exists()
 
 
+def test_a_folder_made_read_only_during_the_run_is_named_as_the_reason_and_the_archive_stays(
+        brevikc, work, environment):
+    drop = work / "drop"
+    drop.mkdir()
+    (work / "old.txt").write_text("old\n")
+    brevikc("-add", "drop/x.zip", "old.txt")
+    before = (drop / "x.zip").read_bytes()
+    (work / "big").write_bytes(os.urandom(64 << 20))
+    temporary = environment["TMPDIR"]
+    process = start(brevikc, "-add", "-move", "-level=1", "drop/x.zip", "big", cwd=work)
+    try:
+        # Once the new archive is being written, past every check that the run makes before.
+        while not files_held_open(process.pid, temporary):
+            assert process.poll() is None, "the run ended before it wrote its archive"
+            time.sleep(0.001)
+        drop.chmod(0o555)
+        status, output = finish(process)
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+        drop.chmod(0o755)
+    assert status == 14 and says(output, "(E14) Can't create archive: drop/x.zip (Permission denied)"), output
+    assert os.listdir(drop) == ["x.zip"] and (drop / "x.zip").read_bytes() == before
+    assert (work / "big").exists() and os.listdir(temporary) == []
+
+
 def access_list(user, permissions):
     """What `setfacl -m u:USER:PERMISSIONS` makes of a folder of mode 0750, in the kernel's own form."""
     undefined = 0xFFFFFFFF
