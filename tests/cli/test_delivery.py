@@ -13,7 +13,7 @@ import time
 from pathlib import Path
 
 import pytest
-from conftest import SANITIZER_OPTIONS, Program, kill_once_it_holds
+from conftest import SANITIZER_OPTIONS, Program, kill_once_it_holds, says
 
 SERVERS = Path(__file__).parent / "servers"
 PASSWORD = "s3cret-word"
@@ -265,6 +265,20 @@ def test_a_run_killed_while_it_mails_leaves_no_copy_of_the_message(start_server,
                                start_new_session=True)  # fmt: skip
     kill_once_it_holds(process, temporary, "composed the message")
     assert os.listdir(temporary) == []
+
+
+def test_a_message_that_does_not_fit_in_the_temporary_folder_is_refused_with_the_reason(mail_room, brevikc, work,
+                                                                                       tmp_path):
+    room = mail_room()
+    small = tmp_path / "small"
+    small.mkdir()
+    # The message is composed in a folder of 64 KiB, mounted for the run alone, which the archive outgrows.
+    entered = room.brevikc.command[: -len(brevikc.command)]
+    in_small = ["unshare", "--mount", "sh", "-ec", 'mount -t tmpfs -o size=64k tmpfs "$0"; exec "$@"', small]
+    client = Program([*entered, *in_small, *brevikc.command], work, {**brevikc.env, "TMPDIR": str(small)})
+    result = client("-add", *MAIL, "-mailto=to@example.org", "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert says(result.err, f"(E79) Unable to E-mail archive file: a.zip (No space left on device: {small})"), result.err
+    assert (work / "a.zip").exists() and not room.received()
 
 
 def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path):

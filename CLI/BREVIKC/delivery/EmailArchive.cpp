@@ -10,6 +10,7 @@
 #include "fs/FileSystem.h"
 #include "strings/NumberText.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXFileWipe.h>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -104,6 +106,9 @@ public:
                 }
             }
             return std::nullopt;
+        } catch (const VXFileException& failure) {
+            // Such as a spool that does not fit in the temporary folder, which the failure names.
+            return Failure{ERR_CANNOT_MAIL, withCause(failure)};
         } catch (...) {
             return Failure{ERR_CANNOT_MAIL, m_message.archiveName};
         }
@@ -121,6 +126,16 @@ private:
         m_server.host = address.server;
         if (address.port.value_or(0) != 0)
             m_server.port = static_cast<VXUINT16>(*address.port);
+    }
+
+    /// The archive's name, with what the system said and the file or folder that it said it of.
+    VXString withCause(const VXFileException& failure) const
+    {
+        const auto cause = static_cast<int>(failure.getSystemError());
+        if (cause == 0)
+            return m_message.archiveName;
+        const VXString where = failure.getFileName().isEmpty() ? VXString() : L": " + failure.getFileName();
+        return m_message.archiveName + L" (" + VXString(std::strerror(cause)) + where + L")";
     }
 
     VXStreamPtr createSpool()

@@ -1,0 +1,120 @@
+"""Changes to an archive whose new version is written in a temporary folder on another file system than the archive:
+it is copied into the archive's place, keeps the archive's mode, and leaves nothing where it was written."""
+
+import os
+import shlex
+import subprocess
+
+import pytest
+
+SECRET = "long enough secret"
+GPG = ["gpg", "--batch", "--quiet", "--no-symkey-cache", "--pinentry-mode", "loopback", "--passphrase", SECRET]
+
+FORMATS = {
+    "zip": ("a.zip", []),
+    "tar": ("a.tar", []),
+    "tgz": ("a.tgz", []),
+    "pgp": ("a.pgp", ["-archivetype=pgp", f"-passphrase={SECRET}"]),
+}
+
+# Each change in turn, with the files that the archive holds after it. Between "add" and "freshen", two.txt changes.
+CHANGES = [
+    ("add", "-add {archive} three.txt", {"one.txt": b"one\n", "two.txt": b"two\n", "three.txt": b"three\n"}),
+    ("freshen", "-add=freshen {archive} two.txt", {"one.txt": b"one\n", "two.txt": b"two, later\n",
+                                                  "three.txt": b"three\n"}),
+    ("delete", "-delete {archive} one.txt", {"two.txt": b"two, later\n", "three.txt": b"three\n"}),
+    ("move", "-add -move {archive} four.txt", {"two.txt": b"two, later\n", "three.txt": b"three\n",
+                                              "four.txt": b"four\n"}),
+]  # fmt: skip
+
+
+def opened_by_gpg(path, work, environment):
+    home = work.parent / "gnupg"
+    home.mkdir(mode=0o700, exist_ok=True)
+    env = {**environment, "GNUPGHOME": str(home)}
+    try:
+        return subprocess.run([*GPG, "-d", path], env=env, capture_output=True, check=True).stdout
+    finally:
+        subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=env, check=False)
+
+
+def held_by_peer(path, work, environment):
+    """The files of the archive, as bsdtar reads them, after gpg for a message."""
+    data = opened_by_gpg(path, work, environment) if path.suffix == ".pgp" else path.read_bytes()
+    out = work.parent / "peer"
+    subprocess.run(["rm", "-rf", out], check=True)
+    out.mkdir()
+    (work.parent / "held").write_bytes(data)
+    subprocess.run(["bsdtar", "-xf", work.parent / "held", "-C", out], check=True)
+    return {name: (out / name).read_bytes() for name in os.listdir(out)}
+
+
+# How the file system of its own is mounted on $1, in a mount namespace of the test's own.
+FILE_SYSTEMS = {
+    "tmpfs": 'mount -t tmpfs -o size=64m tmpfs "$1"',
+    "overlay": 'mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=overlay-work "$1"',
+}
+
+
+@pytest.mark.parametrize("file_system", FILE_SYSTEMS)
+@pytest.mark.parametrize("elsewhere", ["temporary", "archive"],
+                         ids=["the temporary folder on a file system of its own", "the archive on one of its own"])
+@pytest.mark.parametrize("format_name", FORMATS)
+def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevikc, work, environment, elsewhere,
+                                                                           format_name, file_system):
+    archive, options = FORMATS[format_name]
+    for name in ("one", "two", "three", "four", "five"):
+        (work / f"{name}.txt").write_text(f"{name}\n")
+    for folder in ("mounted", "lower", "upper", "overlay-work"):
+        (work / folder).mkdir()
+    (work / "disk").mkdir()
+    (work / "kept").mkdir()
+    place, temporary = ('"$mounted/archives"', environment["TMPDIR"]) if elsewhere == "archive" else ("disk", '"$mounted"')
+    program = shlex.join(brevikc.argv(*options))
+    steps = [f"{program} -add {place}/{archive} one.txt two.txt >/dev/null", f"chmod 600 {place}/{archive}"]
+    for number, (name, change, _) in enumerate(CHANGES):
+        if name == "freshen":
+            steps.append("echo 'two, later' >two.txt; touch -d '+1 hour' two.txt")
+        steps += [
+            f"step {name} {program} {change.format(archive=f'{place}/{archive}')}",
+            f"cp {place}/{archive} kept/{number}-{name}-{archive}",
+        ]
+    steps += [
+        f"step encode {program} -encode {place}/{archive}",
+        f"cp {place}/{archive}.uue kept/encoded",
+        # The second run replaces the archive that the first made for the same file.
+        f"step each {program} -add -archiveeach={place}/each five.txt",
+        "echo 'five, later' >five.txt",
+        f"step each-again {program} -add -archiveeach={place}/each -overwrite=all five.txt",
+        f"cp {place}/each/* kept/",
+    ]
+    script = f"""
+        mounted=$1
+        mkdir -p {place}
+        step() {{
+            name=$1; shift
+            set +e; TMPDIR={temporary} "$@" >/dev/null 2>>errors; status=$?; set -e
+            echo "$name $status $(stat -c %a {place}/{archive}) $(ls -A {temporary} | tr '\\n' ' ')"
+        }}
+        {chr(10).join(steps)}
+    """
+    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", f"{FILE_SYSTEMS[file_system]}\n{script}",
+               "sh", work / "mounted"]  # fmt: skip
+    result = subprocess.run(command, cwd=work, env=environment, capture_output=True, text=True)
+    report = result.stdout + result.stderr + (work / "errors").read_text()
+    assert result.returncode == 0, report
+    # Every change ends with 0, leaves the archive owner-only, and leaves the temporary folder empty.
+    names = [name for name, _, _ in CHANGES] + ["encode", "each", "each-again"]
+    assert result.stdout.splitlines() == [f"{name} 0 600 " for name in names], report
+
+    for number, (name, _, holds) in enumerate(CHANGES):
+        assert held_by_peer(work / "kept" / f"{number}-{name}-{archive}", work, environment) == holds, name
+    assert not (work / "four.txt").exists()
+    encoded = subprocess.run(["uudecode", "-o", "/dev/stdout", work / "kept/encoded"], capture_output=True, check=True)
+    assert encoded.stdout == (work / "kept" / f"{len(CHANGES) - 1}-move-{archive}").read_bytes()
+    (each,) = [path for path in (work / "kept").iterdir() if path.name.startswith("five.txt")]
+    if each.suffix == ".pgp":
+        # A message of one file holds that file alone.
+        assert opened_by_gpg(each, work, environment) == b"five, later\n"
+    else:
+        assert held_by_peer(each, work, environment) == {"five.txt": b"five, later\n"}
