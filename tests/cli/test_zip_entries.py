@@ -403,3 +403,21 @@ def test_a_link_that_7z_encrypts_is_made_once_its_target_passes_its_check(brevik
     result = brevikc("-extract", f"-passphrase={PASSPHRASE}", "b.zip", "bad/", status=1)
     assert "lnk" in result.err and not os.path.lexists(work / "bad/lnk")
 
+
+# A warning that -error makes a refusal stops the entry before its file takes the name; without it the data stay.
+@pytest.mark.parametrize("source", ["file", "pipe"])
+def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, work, source):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("one", b"first file\n")
+        archive.writestr("two", b"second file\n")
+    raw = (work / "a.zip").read_bytes().replace(b"first", b"frost")
+    (work / "a.zip").write_bytes(raw)
+    archive = ["-archivetype=zip", "-noarchiveextension", "-"] if source == "pipe" else ["a.zip"]
+    given = {"input": raw} if source == "pipe" else {}
+
+    result = brevikc("-extract", *archive, "kept/", status=1, **given)
+    assert "(W4) Warning! File fails CRC check: one" in result.err
+    assert (work / "kept/one").read_bytes() == b"frost file\n" and (work / "kept/two").exists()
+    result = brevikc("-extract", "-error=4", *archive, "refused/", status=73, **given)
+    assert "(W4) Warning! File fails CRC check: one" in result.err
+    assert not (work / "refused/one").exists() and not (work / "refused/two").exists()

@@ -206,11 +206,14 @@ VXUINT64 ZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
 
     // Where no CRC guards the data, their size is all that tells that the headers were changed.
     const VXUINT32 check = checkSumResult(context, entry, source, hashes->getCheckSum(VX_HASH_ALG_CRC32));
+    // A listener that refuses what a check found answers by stopping, before the target takes the data as its own.
     const ArchiveProgress progress(context, this);
-    progress.result(item, VX_PROGRESS_CHECKSUM, nullptr, check == VX_S_OK && sizeDiffers ? VX_E_ARCHIVE_SIZE : check);
+    vxCheckAbort(progress.result(item, VX_PROGRESS_CHECKSUM, nullptr,
+                                 check == VX_S_OK && sizeDiffers ? VX_E_ARCHIVE_SIZE : check));
     if (checkValue) {
         const bool matches = vx_qi<ZipAVHash>(checkValue)->verify(entry.getRawAttributes());
-        progress.result(item, VX_PROGRESS_AUTHENTICITY, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);
+        vxCheckAbort(
+            progress.result(item, VX_PROGRESS_AUTHENTICITY, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM));
     }
     m_signatures->verifyItemDS(context, *this, entry, *hashes);
     return written;
