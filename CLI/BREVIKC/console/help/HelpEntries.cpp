@@ -416,7 +416,7 @@ constexpr HelpEntry kEntries[] = {
     // Signatures.
     {OPT_AUTHENTICATE, HELP_CONFIGURABLE,
      "Refuse an archive that has no valid signature. A signer that is not trusted (W40) or revoked (W42) only gives "
-     "a warning, and the data are extracted; -error=40,42 makes that a refusal.",
+     "a warning, and the data are extracted; -error=40,42 makes that a refusal, which keeps no file of such a signer.",
      "", "brevikc -extract -authenticate save.zip"},
     {OPT_AUTHENTICITY, HELP_UNLISTED,
      "This option is no longer available. Please use digital signatures, through the CERTIFICATES and SIGN "
