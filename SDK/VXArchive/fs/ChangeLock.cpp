@@ -192,7 +192,8 @@ int unfitForLockFile(int descriptor)
     // What the system says to an open of a pipe or socket that it cannot serve as a file.
     if (!S_ISREG(status.st_mode))
         return ENXIO;
-    return status.st_nlink == 1 ? 0 : EMLINK;
+    // One without a name has just been removed by the run that held it, which the caller finds out and goes on.
+    return status.st_nlink <= 1 ? 0 : EMLINK;
 }
 
 /// Opens the file beside the archive, making it when there is none. An existing file is opened without O_CREAT,
