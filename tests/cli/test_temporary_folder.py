@@ -4,6 +4,7 @@ it is copied into the archive's place, keeps the archive's mode, and leaves noth
 import os
 import shlex
 import subprocess
+import zipfile
 
 import pytest
 
@@ -25,6 +26,15 @@ CHANGES = [
     ("delete", "-delete {archive} one.txt", {"two.txt": b"two, later\n", "three.txt": b"three\n"}),
     ("move", "-add -move {archive} four.txt", {"two.txt": b"two, later\n", "three.txt": b"three\n",
                                               "four.txt": b"four\n"}),
+]  # fmt: skip
+
+# What is done to a ZIP archive alone, after the changes: the file that is made and kept, and the mode of the archive
+# after it, or of the self-extractor made of it.
+ZIP_STEPS = [
+    ("comment", "-comment=all {archive} two.txt", "{archive}", "{archive}", 600),
+    ("header", "-header {archive}", "{archive}", "{archive}", 600),
+    ("sfx", "-sfx {archive}", "{place}/a.exe", "{place}/a.exe", 700),
+    ("fix", "-fix={place}/fixed.zip {archive}", "{place}/fixed.zip", "{archive}", 600),
 ]  # fmt: skip
 
 
@@ -79,7 +89,17 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
             f"step {name} {program} {change.format(archive=f'{place}/{archive}')}",
             f"cp {place}/{archive} kept/{number}-{name}-{archive}",
         ]
+    zip_steps = ZIP_STEPS if format_name == "zip" else []
+    for name, change, made, shown, _ in zip_steps:
+        where = {"archive": f"{place}/{archive}", "place": place}
+        steps += [
+            f"shown={shown.format(**where)}",
+            f"echo 'typed {name}' | step {name} {program} {change.format(**where)}",
+            f"cp {made.format(**where)} kept/{name}",
+        ]
     steps += [
+        "shown=" + f"{place}/{archive}",
+        f"cp {place}/{archive} kept/before-encoding",
         f"step encode {program} -encode {place}/{archive}",
         f"cp {place}/{archive}.uue kept/encoded",
         # The second run replaces the archive that the first made for the same file.
@@ -91,10 +111,11 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
     script = f"""
         mounted=$1
         mkdir -p {place}
+        shown={place}/{archive}
         step() {{
             name=$1; shift
             set +e; TMPDIR={temporary} "$@" >/dev/null 2>>errors; status=$?; set -e
-            echo "$name $status $(stat -c %a {place}/{archive}) $(ls -A {temporary} | tr '\\n' ' ')"
+            echo "$name $status $(stat -c %a $shown) $(ls -A {temporary} | tr '\\n' ' ')"
         }}
         {chr(10).join(steps)}
     """
@@ -104,14 +125,23 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
     report = result.stdout + result.stderr + (work / "errors").read_text()
     assert result.returncode == 0, report
     # Every change ends with 0, leaves the archive owner-only, and leaves the temporary folder empty.
-    names = [name for name, _, _ in CHANGES] + ["encode", "each", "each-again"]
-    assert result.stdout.splitlines() == [f"{name} 0 600 " for name in names], report
+    shown = [(name, 600) for name, _, _ in CHANGES] + [(name, mode) for name, *_, mode in zip_steps]
+    shown += [("encode", 600), ("each", 600), ("each-again", 600)]
+    assert result.stdout.splitlines() == [f"{name} 0 {mode} " for name, mode in shown], report
 
     for number, (name, _, holds) in enumerate(CHANGES):
         assert held_by_peer(work / "kept" / f"{number}-{name}-{archive}", work, environment) == holds, name
+    for name, *_ in zip_steps:
+        # Each keeps what the step before made, and unzip finds it sound.
+        subprocess.run(["unzip", "-tq", work / "kept" / name], capture_output=True, check=True)
+        with zipfile.ZipFile(work / "kept" / name) as opened:
+            assert {entry: opened.read(entry) for entry in opened.namelist()} == CHANGES[-1][2], name
+            assert opened.getinfo("two.txt").comment == b"typed comment", name
+            if name != "fix":
+                assert opened.comment == (b"" if name == "comment" else b"typed header"), name
     assert not (work / "four.txt").exists()
     encoded = subprocess.run(["uudecode", "-o", "/dev/stdout", work / "kept/encoded"], capture_output=True, check=True)
-    assert encoded.stdout == (work / "kept" / f"{len(CHANGES) - 1}-move-{archive}").read_bytes()
+    assert encoded.stdout == (work / "kept/before-encoding").read_bytes()
     (each,) = [path for path in (work / "kept").iterdir() if path.name.startswith("five.txt")]
     if each.suffix == ".pgp":
         # A message of one file holds that file alone.

@@ -44,8 +44,8 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
     const bool known = stat(vxNarrow(zip.name()).c_str(), &source) == 0;
     if (known)
         readers.setAttributes(vxAttributesOfMode(S_IFREG | (source.st_mode & DEFFILEMODE)));
-    zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP, zip.archiveOptions(),
-                           zip.itemOptions(), VX_ITEM_SORT_NONE);
+    zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP,
+                           zip.archiveOptions(), zip.itemOptions(), VX_ITEM_SORT_NONE);
 }
 
 } // namespace
