@@ -7,6 +7,7 @@ import subprocess
 import zipfile
 
 import pytest
+from conftest import says
 
 SECRET = "long enough secret"
 GPG = ["gpg", "--batch", "--quiet", "--no-symkey-cache", "--pinentry-mode", "loopback", "--passphrase", SECRET]
@@ -148,3 +149,41 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
         assert opened_by_gpg(each, work, environment) == b"five, later\n"
     else:
         assert held_by_peer(each, work, environment) == {"five.txt": b"five, later\n"}
+
+
+# What each kind of unfit folder is made of, and the system's reason that it cannot hold a file.
+UNFIT_FOLDERS = {
+    "missing": (lambda path: None, "No such file or directory"),
+    "read-only": (lambda path: path.mkdir(mode=0o555), "Permission denied"),
+    "a file": (lambda path: path.write_text("not a folder\n"), "Not a directory"),
+}
+
+
+@pytest.mark.parametrize("unfit", UNFIT_FOLDERS)
+@pytest.mark.parametrize("named_by", ["-temp", "TMPDIR"])
+def test_an_update_with_a_temporary_folder_that_cannot_hold_it_works_elsewhere_or_names_the_folder(
+        brevikc, work, environment, named_by, unfit):
+    make, reason = UNFIT_FOLDERS[unfit]
+    for name in ("one", "two"):
+        (work / f"{name}.txt").write_text(f"{name}\n")
+    brevikc("-add", "a.zip", "one.txt")
+    before = (work / "a.zip").read_bytes()
+    folder = work / "unfit"
+    make(folder)
+    if named_by == "-temp":
+        # The folder of the option is given up for the system's, where the archive is written as ever.
+        result = brevikc("-add", f"-temp={folder}", "a.zip", "two.txt", status=0 if unfit == "read-only" else 1)
+        if unfit != "read-only":
+            assert says(result.err, f"(W21) Warning! Invalid temporary file directory: {folder}"), result.err
+        with zipfile.ZipFile(work / "a.zip") as opened:
+            assert sorted(opened.namelist()) == ["one.txt", "two.txt"]
+    else:
+        # The system's own folder has nothing behind it: the run names the folder and why, and changes nothing.
+        result = brevikc("-add", "a.zip", "two.txt", env={"TMPDIR": str(folder)}, status=14)
+        assert says(result.err, f"(W21) Warning! Invalid temporary file directory: {folder} ({reason})"), result.err
+        assert says(result.err, "(E14) Can't create archive: a.zip"), result.err
+        assert (work / "a.zip").read_bytes() == before
+    assert sorted(os.listdir(work)) == sorted(["a.zip", "one.txt", "two.txt", *(["unfit"] if folder.exists() else [])])
+    assert os.listdir(environment["TMPDIR"]) == []
+    if folder.is_dir():
+        assert os.listdir(folder) == []
