@@ -36,6 +36,7 @@ ZIP_STEPS = [
     ("header", "-header {archive}", "{archive}", "{archive}", 600),
     ("sfx", "-sfx {archive}", "{place}/a.exe", "{place}/a.exe", 700),
     ("fix", "-fix={place}/fixed.zip {archive}", "{place}/fixed.zip", "{archive}", 600),
+    ("sign", "-sign -certificate=Ann -keypassphrase=at-rest {archive}", "{archive}", "{archive}", 600),
 ]  # fmt: skip
 
 
@@ -71,9 +72,13 @@ FILE_SYSTEMS = {
 @pytest.mark.parametrize("elsewhere", ["temporary", "archive"],
                          ids=["the temporary folder on a file system of its own", "the archive on one of its own"])
 @pytest.mark.parametrize("format_name", FORMATS)
-def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevikc, work, environment, elsewhere,
-                                                                           format_name, file_system):
+def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevikc, vxcerttool, work, environment,
+                                                                           elsewhere, format_name, file_system):
     archive, options = FORMATS[format_name]
+    if format_name == "zip":
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out",
+                        "ann.pem", "-subj", "/CN=Ann", "-days", "100"], cwd=work, capture_output=True, check=True)
+        vxcerttool("-add", "-passout", "at-rest", "ann.pem", "ann.key")
     for name in ("one", "two", "three", "four", "five"):
         (work / f"{name}.txt").write_text(f"{name}\n")
     for folder in ("mounted", "lower", "upper", "overlay-work"):
@@ -96,7 +101,7 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
         steps += [
             f"shown={shown.format(**where)}",
             f"echo 'typed {name}' | step {name} {program} {change.format(**where)}",
-            f"cp {made.format(**where)} kept/{name}",
+            f"cp {made.format(**where)} kept/{name}.zip",
         ]
     steps += [
         "shown=" + f"{place}/{archive}",
@@ -132,14 +137,20 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
 
     for number, (name, _, holds) in enumerate(CHANGES):
         assert held_by_peer(work / "kept" / f"{number}-{name}-{archive}", work, environment) == holds, name
-    for name, *_ in zip_steps:
+    for name in [name for name, *_ in zip_steps if name != "sign"]:
         # Each keeps what the step before made, and unzip finds it sound.
-        subprocess.run(["unzip", "-tq", work / "kept" / name], capture_output=True, check=True)
-        with zipfile.ZipFile(work / "kept" / name) as opened:
+        subprocess.run(["unzip", "-tq", work / "kept" / f"{name}.zip"], capture_output=True, check=True)
+        with zipfile.ZipFile(work / "kept" / f"{name}.zip") as opened:
             assert {entry: opened.read(entry) for entry in opened.namelist()} == CHANGES[-1][2], name
             assert opened.getinfo("two.txt").comment == b"typed comment", name
             if name != "fix":
                 assert opened.comment == (b"" if name == "comment" else b"typed header"), name
+    if zip_steps:
+        # No peer here reads a signed directory: the program itself checks the signature and unpacks the files.
+        result = brevikc("-test", "-authenticate", "kept/sign.zip", status=1)
+        assert says(result.out + result.err, "Central Directory is signed by: Ann"), result.out + result.err
+        brevikc("-extract", "kept/sign.zip", "signed/", status=1)
+        assert {path.name: path.read_bytes() for path in (work / "signed").iterdir()} == CHANGES[-1][2]
     assert not (work / "four.txt").exists()
     encoded = subprocess.run(["uudecode", "-o", "/dev/stdout", work / "kept/encoded"], capture_output=True, check=True)
     assert encoded.stdout == (work / "kept/before-encoding").read_bytes()
