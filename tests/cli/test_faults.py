@@ -586,6 +586,28 @@ def test_an_archive_that_the_system_will_not_let_be_replaced_is_refused_with_its
     assert (work / "new.txt").exists()
 
 
+@pytest.mark.parametrize("refusal", ["read-only folder", "another's archive in a sticky folder"])
+def test_a_repaired_archive_that_the_system_will_not_let_be_written_is_refused_with_its_reason(
+        brevikc, as_another_user, work, refusal):
+    (work / "one.txt").write_text("one\n")
+    brevikc("-add", "a.zip", "one.txt")
+    drop = work / "drop"
+    drop.mkdir()
+    if refusal == "read-only folder":
+        drop.chmod(0o555)
+    else:
+        os.chown(drop, OTHER_USER, OTHER_USER)
+        drop.chmod(0o1777)
+        as_another_user("brevikc")("-add", drop / "x.zip", work / "one.txt")
+    before = sorted(os.listdir(drop))
+    held = (drop / "x.zip").read_bytes() if before else None
+    result = brevikc("-fix=drop/x.zip", "a.zip", status=16)
+    drop.chmod(0o755)
+    assert says(result.err, "(E16) Cannot open file for write access: drop/x.zip (Permission denied)"), result.err
+    assert sorted(os.listdir(drop)) == before
+    assert held is None or (drop / "x.zip").read_bytes() == held
+
+
 def test_a_folder_made_read_only_during_the_run_is_named_as_the_reason_and_the_archive_stays(
         brevikc, work, environment):
     drop = work / "drop"

@@ -7,6 +7,7 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/commands/listeners/SaveWatcher.h"
 #include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
 #include "fs/FileSystem.h"
 #include "text/TextFormat.h"
 
@@ -39,7 +40,8 @@ bool isFolder(const VXString& name)
     return !name.isEmpty() && stat(vxNarrow(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName)
+/// `temporaryFolder` is where the new archive is written before it takes the archive's place.
+[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName, VXCSTR temporaryFolder)
 {
     stopIfAborted();
     if (reportDeferredError() || hasErrorStatus())
@@ -59,8 +61,15 @@ bool isFolder(const VXString& name)
     }
     // With what the system gave as the reason, such as a folder that nobody may write in.
     if (const int cause = file ? static_cast<int>(file->getSystemError()) : 0;
-        error == ERR_CANNOT_CREATE_ARCHIVE && cause)
-        failCommand(error, VXString(archiveName) + L" (" + VXString(std::strerror(cause)) + L")");
+        error == ERR_CANNOT_CREATE_ARCHIVE && cause) {
+        const VXString reason = L" (" + VXString(std::strerror(cause)) + L")";
+        // The folder to mend is the temporary one, where nothing could be written, not the archive's.
+        if (temporaryFolder && *temporaryFolder && file->getFileName() == temporaryFolder) {
+            reportWarning(WARN_INVALID_TEMP_FOLDER, VXString(temporaryFolder) + reason);
+            failCommand(error, archiveName);
+        }
+        failCommand(error, VXString(archiveName) + reason);
+    }
     failCommand(error, archiveName);
 }
 
@@ -99,7 +108,7 @@ bool ZipFile::save()
         else
             write();
     } catch (const VXException& failure) {
-        failSave(failure, name());
+        failSave(failure, name(), m_archiveOptions->getTempPath());
     }
     stopIfAborted();
     return watcher->isComplete();
