@@ -857,6 +857,24 @@ def test_a_repair_keeps_each_intact_entry_under_its_own_name(brevikc, peer, work
         assert {name: fixed.read(name) for name in kept} == kept
 
 
+
+@pytest.mark.parametrize("directory_kept", [True, False], ids=["from a pipe", "no directory"])
+def test_a_descriptor_lookalike_in_stored_data_is_read_as_data(brevikc, work, directory_kept):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in LOOKALIKE.items():
+            archive.writestr(name, data)
+    raw = bytes(pipe.written)
+    if directory_kept:
+        brevikc("-extract", "-", "out/", input=raw)
+    else:
+        # The reader of local headers names the directory that is missing, and reads every entry whole.
+        (work / "x.zip").write_bytes(without_directory(raw))
+        run = brevikc("-extract", "x.zip", "out/", status=1)
+        assert re.findall(r"\((W\d+)\) Warning!", run.err) == ["W58"], run.err
+    assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == LOOKALIKE
+
+
 # Fields of the central header.
 CENTRAL_FIELDS = {"CRC": 16, "packed size": 20, "size": 24}
 

@@ -23,6 +23,11 @@ bool startsRecord(VXBytes bytes)
 
 } // namespace
 
+bool vxZipHoldsPlainData(const ZipArchiveItem& entry)
+{
+    return entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted();
+}
+
 VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64, bool checksPlainData)
 {
     VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);

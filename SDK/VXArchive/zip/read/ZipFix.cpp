@@ -398,8 +398,7 @@ private:
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
                                    VX_CP_OEM);
-            const bool plain = entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted();
-            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, plain);
+            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
