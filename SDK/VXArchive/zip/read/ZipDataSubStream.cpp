@@ -25,7 +25,9 @@ bool startsRecord(VXBytes bytes)
 
 bool vxZipHoldsPlainData(const ZipArchiveItem& entry)
 {
-    return entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted();
+    // A folder is taken as stored whatever its header says, and some writers give it two bytes of empty Deflate data.
+    return entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted() &&
+           !entry.hasFlag(VX_ITEM_FLAG_FOLDER);
 }
 
 VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64, bool checksPlainData)
