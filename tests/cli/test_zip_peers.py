@@ -819,15 +819,20 @@ PLAIN = {name: b"".join(b"%s, line %d\n" % (name.encode(), n) for n in range(200
 # header behind it.
 LOOKALIKE = {"first.txt": b"a" * 100 + b"PK\7\x08" + struct.pack("<III", 1, 100, 100) + b"PK\3\4" + b"b" * 26,
              "second.txt": PLAIN["second.txt"]}
-# How the archive is made, how it is damaged, and the entries that are left out, each with its warning. The others come
-# out as they went in.
+# How the archive is made, how it is damaged, and the entries that are named, each with its warning: those with W48
+# are kept under their central name, the others left out. The rest come out as they went in.
 REPAIRS = {
     "encryption bit set in a local header": ("deflated", in_local_header("second.txt", 6, "<H", lambda flags: flags | 1),
                                             [("W5", "second.txt")]),
     "local name length cut": ("deflated", in_local_header("second.txt", 26, "<H", lambda size: 6),
-                              [("W5", "second.txt")]),
+                              [("W48", "second.txt")]),
+    "local name length cut, stored": ("stored", in_local_header("second.txt", 26, "<H", lambda size: 6),
+                                      [("W48", "second.txt")]),
     "last byte of a local name": ("deflated", in_local_header("first.txt", 38, "<B", lambda byte: ord("X")),
-                                  [("W5", "first.txt")]),
+                                  [("W48", "first.txt")]),
+    "local name length cut, data damaged": ("deflated", lambda raw: in_local_header("second.txt", 26, "<H",
+                                                                                    lambda size: 6)(
+        in_local_header("second.txt", 40, "<B", lambda byte: byte ^ 0xFF)(raw)), [("W5", "second.txt")]),
     "zero bytes before the directory": ("deflated", inserted_at(directory, bytes(22)), []),
     "bytes cut out of the first entry": ("deflated", cut_out(lambda raw: data_of("first.txt")(raw) + 40, 10),
                                          [("W58", "first.txt")]),
@@ -863,13 +868,36 @@ def test_a_repair_keeps_each_intact_entry_under_its_own_name(brevikc, peer, work
         kept = {name: data for name, data in files.items() if name != "third.txt"}
         assert zipfile.ZipFile(work / "fixed.zip").namelist() == list(files)
     else:
-        assert (run.status, warned) == (150 if left_out else 0, left_out), run.err
-        kept = {name: data for name, data in files.items() if name not in {name for _, name in left_out}}
+        dropped = {name for warning, name in left_out if warning != "W48"}
+        assert (run.status, warned) == (150 if dropped else 1 if left_out else 0, left_out), run.err
+        kept = {name: data for name, data in files.items() if name not in dropped}
         assert read_all(work / "fixed.zip") == kept
         peer("unzip", "-tq", "fixed.zip")
         peer("7z", "t", "fixed.zip")
+        peer("unzip", "-q", "-d", "by-unzip", "fixed.zip")
+        peer("7z", "x", "-oby-7z", "fixed.zip")
+        for folder in ("by-unzip", "by-7z"):
+            assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == kept
     with zipfile.ZipFile(work / "fixed.zip") as fixed:
         assert {name: fixed.read(name) for name in kept} == kept
+
+
+
+@pytest.mark.parametrize("directory_kept", [True, False], ids=["from a pipe", "no directory"])
+def test_a_descriptor_lookalike_in_stored_data_is_read_as_data(brevikc, work, directory_kept):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in LOOKALIKE.items():
+            archive.writestr(name, data)
+    raw = bytes(pipe.written)
+    if directory_kept:
+        brevikc("-extract", "-", "out/", input=raw)
+    else:
+        # The reader of local headers names the directory that is missing, and reads every entry whole.
+        (work / "x.zip").write_bytes(without_directory(raw))
+        run = brevikc("-extract", "x.zip", "out/", status=1)
+        assert re.findall(r"\((W\d+)\) Warning!", run.err) == ["W58"], run.err
+    assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == LOOKALIKE
 
 
 # Fields of the central header.

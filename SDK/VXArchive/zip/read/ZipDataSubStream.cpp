@@ -23,6 +23,13 @@ bool startsRecord(VXBytes bytes)
 
 } // namespace
 
+bool vxZipHoldsPlainData(const ZipArchiveItem& entry)
+{
+    // A folder is taken as stored whatever its header says, and some writers give it two bytes of empty Deflate data.
+    return entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted() &&
+           !entry.hasFlag(VX_ITEM_FLAG_FOLDER);
+}
+
 VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64, bool checksPlainData)
 {
     VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);

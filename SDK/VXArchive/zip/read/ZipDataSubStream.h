@@ -14,6 +14,10 @@ class ZipScanStream;
 /// Input that ends without one raises `VX_E_ZIP_TRUNCATED`. Where the data are their own plain bytes (stored, not
 /// encrypted), a descriptor can also be asked to give their CRC, so that one that stands inside them by chance is
 /// passed.
+/// Whether the entry's stored bytes are its plain data (a file stored, not encrypted), so that the CRC of a descriptor
+/// can be checked as they are read; `checksPlainData` of `ZipDataSubStream` is to be given for such an entry.
+bool vxZipHoldsPlainData(const ZipArchiveItem& entry);
+
 class ZipDataSubStream final : public FilteredStream {
 public:
     /// `archive` stands at the entry's first byte. `zip64` says that the descriptor's sizes are 64 bits wide.

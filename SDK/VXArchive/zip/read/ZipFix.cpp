@@ -1,3 +1,4 @@
+#include "core/Crc32.h"
 #include "core/ScopeExit.h"
 #include "engine/ArchiveProgress.h"
 #include "fs/FileSystem.h"
@@ -11,6 +12,8 @@
 #include "zip/records/ZipFormat.h"
 
 #include <Arcavel/ByteReader.h>
+#include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXStreamFactory.h>
 
@@ -108,7 +111,7 @@ private:
                 continue;
             try {
                 if (listed)
-                    copyListedEntry(source, *listed, *entry);
+                    copyListedEntry(source, *listed, *entry, offset);
                 else
                     copyUnlistedEntry(source, entry, {segment, offset});
             } catch (const VXException& failure) {
@@ -144,14 +147,107 @@ private:
     /// An entry that its old central header describes, and whose local header was found where it says. Where the
     /// two agree on everything that reading compares, the new archive keeps the central header, and so the name, the
     /// attributes and the records (a link's target, a strong cipher's) that only it holds.
-    void copyListedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local)
+    void copyListedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local, VXUINT64 offset)
     {
         if (!listed.agreesWith(local))
-            return leaveOut(listed, VX_E_ZIP_LOCAL_HEADER);
+            return copyMisnamedEntry(source, listed, local, offset);
         // Bytes cut out of the data leave them overlapping the next entry's header.
         if (runsIntoNextEntry(source.tell(), listed.getCompressSize()))
             return leaveOut(listed, VX_E_STREAM_ERROR);
         finishCopy(listed, copyEntry(source, listed, local));
+    }
+
+    /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
+    /// that differs, in its bytes or in its length (which moves where the data begin), and the data that the central
+    /// name's length places pass the central CRC, the entry is copied under its central name, and the name that the
+    /// local header gave is said. Otherwise it is left out, and the walk goes on behind the local header as read.
+    void copyMisnamedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local, VXUINT64 offset)
+    {
+        const VXUINT64 behindHeader = source.tell();
+        const ZipArchiveItemPtr renamed = m_sourceSeeks ? readUnderCentralName(source, listed, offset) : nullptr;
+        if (!renamed || runsIntoNextEntry(source.tell(), listed.getCompressSize()) || !passesCheck(source, listed)) {
+            if (m_sourceSeeks)
+                source.seek(static_cast<VXINT64>(behindHeader), VX_SEEK_DIR_BEGIN, 0);
+            return leaveOut(listed, VX_E_ZIP_LOCAL_HEADER);
+        }
+        vxCheckAbort(
+            m_progress.result(&listed, VX_PROGRESS_INVALID_ITEM_NAME, local.getName(), VX_E_ARCHIVE_INVALID_NAME));
+        finishCopy(listed, copyEntry(source, listed, *renamed));
+    }
+
+    /// The local header that begins at `offset`, read with the name of the central header `listed` in place of its
+    /// own, and the source left at the data behind it. Empty where it then still disagrees with `listed`.
+    static ZipArchiveItemPtr readUnderCentralName(ZipScanStream& source, ZipArchiveItem& listed, VXUINT64 offset)
+    {
+        constexpr VXUINT32 kNameSizeOffset = 26;
+        ZipArchiveItem::HeaderInfo info;
+        listed.getCentralHeaderSize(info, 0, VX_CP_OEM);
+        const VXBytes name = info.m_nameData.bytes();
+        source.seek(static_cast<VXINT64>(offset), VX_SEEK_DIR_BEGIN, 0);
+        ByteReader fixed(source.peek(ZIP_LOCAL_HEADER_SIZE));
+        if (fixed.remaining() < ZIP_LOCAL_HEADER_SIZE)
+            return nullptr;
+        VXBuffer header;
+        ByteWriter(header).bytes(fixed.bytes(kNameSizeOffset));
+        fixed.skip(sizeof(VXUINT16));
+        const VXUINT16 extraSize = fixed.u16le();
+        const VXUINT32 size = ZIP_LOCAL_HEADER_SIZE + name.size() + extraSize;
+        const VXBytes whole = source.peek(size);
+        if (size > ZipScanStream::kCapacity || whole.size() < size)
+            return nullptr;
+        ByteWriter(header)
+            .u16le(static_cast<VXUINT16>(name.size()))
+            .u16le(extraSize)
+            .bytes(name)
+            .bytes(whole.subspan(ZIP_LOCAL_HEADER_SIZE + name.size(), extraSize));
+        source.skip(size);
+        try {
+            const ZipArchiveItemPtr local = ZipArchiveItem::create();
+            local->readLocalHeader(vxCreateMemoryStream(header.data(), header.size()), 0, VX_CP_OEM);
+            return listed.agreesWith(*local) ? local : nullptr;
+        } catch (const VXException&) {
+            return nullptr;
+        }
+    }
+
+    /// Whether the data at the source's position expand to the size and the CRC that the central header `listed`
+    /// gives; the source is back at them afterwards. Encrypted data cannot tell without their key.
+    static bool passesCheck(ZipScanStream& source, const ZipArchiveItem& listed)
+    {
+        if (listed.isEncrypted() || listed.isStrongEncrypted() || !listed.isCRC32Valid())
+            return false;
+        const VXUINT64 dataOffset = source.tell();
+        bool passed = false;
+        try {
+            const VXStreamPtr stored = vxCreateSubStream(&source, listed.getCompressSize());
+            const VX_COMPRESS_METHOD method = listed.getCompressMethodID();
+            const VXStreamPtr data = method == VX_COMPRESS_METHOD_STORE
+                                         ? stored
+                                         : VXStreamPtr(vxCreateEntryExtractStream(
+                                               stored, {method, listed.getGeneralFlags(), listed.getSize()}));
+            passed = data && expandsTo(*data, listed.getSize(), listed.getCheckSum());
+        } catch (const VXException&) {
+            passed = false; // Data that cannot be expanded are damaged.
+        }
+        source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, 0);
+        return passed;
+    }
+
+    /// Reads no more than one byte past `size`, so that data that expand without end are soon refused.
+    static bool expandsTo(VXStream& data, VXUINT64 size, VXUINT32 checkSum)
+    {
+        std::vector<VXBYTE> buffer(VX_COMPRESS_BUFFER_SIZE);
+        VXUINT32 crc = VX_CRC32_INITIAL;
+        VXUINT64 total = 0;
+        while (total <= size) {
+            const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(buffer.size(), size - total + 1));
+            const VXUINT32 count = data.read(buffer.data(), wanted);
+            if (count == 0)
+                break;
+            crc = vxcrc32(buffer.data(), count, crc);
+            total += count;
+        }
+        return total == size && ~crc == checkSum;
     }
 
     /// Whether the entry was copied.
@@ -398,8 +494,7 @@ private:
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
                                    VX_CP_OEM);
-            const bool plain = entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted();
-            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, plain);
+            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
