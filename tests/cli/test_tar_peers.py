@@ -268,6 +268,24 @@ def test_a_tar_without_record_padding_reads_whole_before_bytes_after_the_compres
     assert f"(W5) Warning! File header is damaged: {work / name}" in tested
 
 
+# Bytes after the compressed data, from a tar ended at its zero blocks and from one padded to whole 10240-byte records.
+TRAILED = {
+    "tgz": lambda tar: gzip.compress(tar) + b"junk\n",
+    "padded tgz": lambda tar: gzip.compress(tar + bytes(-len(tar) % 10240)) + b"junk\n",
+    "tbz": lambda tar: bz2.compress(tar) + b"junk\n",
+    "padded tbz": lambda tar: bz2.compress(tar + bytes(-len(tar) % 10240)) + b"junk\n",
+}
+
+
+@pytest.mark.parametrize("kind", TRAILED)
+def test_damage_after_a_compressed_tar_on_standard_input_names_it_as_given(brevikc, work, kind):
+    archive = TRAILED[kind](member(b"f", b"hello\n") + END)
+    for command in (("-test", "-"), ("-view", "-"), ("-extract", "-", "out/")):
+        result = brevikc(*command, input=archive, status=1)
+        assert "(W5) Warning! File header is damaged: -\n" in result.err, command
+    assert (work / "out/f").read_bytes() == b"hello\n"
+
+
 def test_a_member_appended_with_the_name_of_another_is_what_comes_out(brevikc, peer, work):
     (work / "d").mkdir()
     for text in ("old\n", "new\n"):

@@ -54,7 +54,7 @@ void ZipProgress::endDirectory(VXUINT32 result)
         printNewLine();
     }
     if (result == VX_E_ZIP_UNSUPPORTED_METHOD)
-        reportWarning(WARN_UNKNOWN_METHOD, m_archiveFile.isEmpty() ? L"-" : m_archiveFile.str());
+        reportWarning(WARN_UNKNOWN_METHOD, archiveName());
 }
 
 void ZipProgress::announce(VXCSTR pattern, VXUINT64 fileCount)

@@ -222,7 +222,10 @@ void ZipProgress::beginField(const Event& event, VXUINT64 total)
 
 void ZipProgress::reportRefusedItem(const Event& event, VXUINT32 result)
 {
-    reportWarning(result == VX_E_ARCHIVE_TOO_DEEP ? WARN_TOO_DEEP : WARN_BAD_HEADER, event.text);
+    // Damage after the last item is the archive's, which a stream may know by no name of its own.
+    const bool unnamed = !event.item && (!event.text || !*event.text);
+    reportWarning(result == VX_E_ARCHIVE_TOO_DEEP ? WARN_TOO_DEEP : WARN_BAD_HEADER,
+                  unnamed ? archiveName() : event.text);
     // Met while the item was being read, the damage is its verdict.
     m_verdictShown = true;
     // The archive written anew would lack it.

@@ -94,6 +94,8 @@ private:
     static void announce(VXCSTR pattern, VXUINT64 fileCount = 0);
     void reportSourceKept(const Event& event, VXUINT32 result);
     static void reportWipeResult(VXCSTR name, VXUINT32 result);
+    /// The archive as the user gave it: "-" for standard input.
+    VXCSTR archiveName() const { return m_archiveFile.isEmpty() ? L"-" : m_archiveFile.c_str(); }
 
     // Signatures and time-stamps.
     void endSignatureEvent(const Event& event, VXUINT32 result);
