@@ -713,9 +713,17 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     (work / "r/sub").chmod(0o700)
     os.symlink("t.txt", work / "r/l")
     make(brevikc, peer)
+    # An archive comment, in bytes that are no valid text, and an owner-only archive: the copy keeps both.
+    comment = b"kept \xff note"
+    raw = (work / "a.zip").read_bytes()
+    end = raw.rindex(b"PK\5\6")
+    (work / "a.zip").write_bytes(raw[: end + 20] + struct.pack("<H", len(comment)) + comment)
+    (work / "a.zip").chmod(0o600)
 
     run = brevikc("-fix=fixed.zip", "a.zip")
     assert "Warning" not in run.err, run.err
+    assert oct((work / "fixed.zip").stat().st_mode & 0o7777) == oct(0o600)
+    assert zipfile.ZipFile(work / "fixed.zip").comment == comment
     secret = [f"-passphrase={PASSPHRASE}"]
     before = extracted(brevikc, work, "a.zip", "before", *secret)
     assert extracted(brevikc, work, "fixed.zip", "after", *secret) == before
