@@ -739,7 +739,8 @@ private:
             vxCreateFileStream(name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_ALWAYS, &status);
         if (!file)
             return nullptr;
-        if (!source.mayRead(identity().value_or(VXFileIdentity())) && file->setSize(0) && takePermissions(name, sourceName))
+        if (!source.mayRead(identity().value_or(VXFileIdentity())) && file->setSize(0) &&
+            takePermissions(name, sourceName))
             return file;
         if (!existed)
             g_pFileSystem->deleteFile(name);
