@@ -715,9 +715,7 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     make(brevikc, peer)
     # An archive comment, in bytes that are no valid text, and an owner-only archive: the copy keeps both.
     comment = b"kept \xff note"
-    raw = (work / "a.zip").read_bytes()
-    end = raw.rindex(b"PK\5\6")
-    (work / "a.zip").write_bytes(raw[: end + 20] + struct.pack("<H", len(comment)) + comment)
+    commented(work / "a.zip", comment)
     (work / "a.zip").chmod(0o600)
 
     run = brevikc("-fix=fixed.zip", "a.zip")
@@ -738,6 +736,13 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")
 
 
+def commented(path, comment):
+    """Gives the archive's end record the comment, in place of none."""
+    raw = path.read_bytes()
+    end = raw.rindex(b"PK\5\6")
+    path.write_bytes(raw[: end + 20] + struct.pack("<H", len(comment)) + comment)
+
+
 def end_record_cut(work):
     raw = (work / "a.zip").read_bytes()
     (work / "a.zip").write_bytes(raw[: raw.rindex(b"PK\5\6") + 8])
@@ -756,11 +761,16 @@ def test_a_repair_keeps_what_a_directory_met_on_the_way_holds(brevikc, peer, wor
     (work / "r/sub").chmod(0o700)
     os.symlink("noise", work / "r/l")
     brevikc("-add", "-directories", "-filetype=all", *made, "a.zip", "r/*")
+    commented(work / "a.zip", b"the set's note")
+    (work / "a.zip").chmod(0o640)
     before = extracted(brevikc, work, "a.zip", "before")
     damage(work)
 
     brevikc("-fix=fixed.zip", "a.zip")
     assert extracted(brevikc, work, "fixed.zip", "after") == before
+    # A set's comment is read from its last segment; an end record cut short has none to give.
+    assert zipfile.ZipFile(work / "fixed.zip").comment == (b"" if damage is end_record_cut else b"the set's note")
+    assert oct((work / "fixed.zip").stat().st_mode & 0o7777) == oct(0o640)
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
 
