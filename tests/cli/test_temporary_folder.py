@@ -35,7 +35,7 @@ ZIP_STEPS = [
     ("comment", "-comment=all {archive} two.txt", "{archive}", "{archive}", 600),
     ("header", "-header {archive}", "{archive}", "{archive}", 600),
     ("sfx", "-sfx {archive}", "{place}/a.exe", "{place}/a.exe", 700),
-    ("fix", "-fix={place}/fixed.zip {archive}", "{place}/fixed.zip", "{archive}", 600),
+    ("fix", "-fix={place}/fixed.zip {archive}", "{place}/fixed.zip", "{place}/fixed.zip", 600),
     ("sign", "-sign -certificate=Ann -keypassphrase=at-rest {archive}", "{archive}", "{archive}", 600),
 ]  # fmt: skip
 
@@ -143,8 +143,7 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
         with zipfile.ZipFile(work / "kept" / f"{name}.zip") as opened:
             assert {entry: opened.read(entry) for entry in opened.namelist()} == CHANGES[-1][2], name
             assert opened.getinfo("two.txt").comment == b"typed comment", name
-            if name != "fix":
-                assert opened.comment == (b"" if name == "comment" else b"typed header"), name
+            assert opened.comment == (b"" if name == "comment" else b"typed header"), name
     if zip_steps:
         # No peer here reads a signed directory: the program itself checks the signature and unpacks the files.
         result = brevikc("-test", "-authenticate", "kept/sign.zip", status=1)

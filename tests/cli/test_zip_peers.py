@@ -713,9 +713,15 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     (work / "r/sub").chmod(0o700)
     os.symlink("t.txt", work / "r/l")
     make(brevikc, peer)
+    # An archive comment, in bytes that are no valid text, and an owner-only archive: the copy keeps both.
+    comment = b"kept \xff note"
+    commented(work / "a.zip", comment)
+    (work / "a.zip").chmod(0o600)
 
     run = brevikc("-fix=fixed.zip", "a.zip")
     assert "Warning" not in run.err, run.err
+    assert oct((work / "fixed.zip").stat().st_mode & 0o7777) == oct(0o600)
+    assert zipfile.ZipFile(work / "fixed.zip").comment == comment
     secret = [f"-passphrase={PASSPHRASE}"]
     before = extracted(brevikc, work, "a.zip", "before", *secret)
     assert extracted(brevikc, work, "fixed.zip", "after", *secret) == before
@@ -728,6 +734,13 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     if not strong:  # unzip knows no strong encryption
         peer("unzip", "-tq", "-P", PASSPHRASE, "fixed.zip")
     peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")
+
+
+def commented(path, comment):
+    """Gives the archive's end record the comment, in place of none."""
+    raw = path.read_bytes()
+    end = raw.rindex(b"PK\5\6")
+    path.write_bytes(raw[: end + 20] + struct.pack("<H", len(comment)) + comment)
 
 
 def end_record_cut(work):
@@ -748,11 +761,16 @@ def test_a_repair_keeps_what_a_directory_met_on_the_way_holds(brevikc, peer, wor
     (work / "r/sub").chmod(0o700)
     os.symlink("noise", work / "r/l")
     brevikc("-add", "-directories", "-filetype=all", *made, "a.zip", "r/*")
+    commented(work / "a.zip", b"the set's note")
+    (work / "a.zip").chmod(0o640)
     before = extracted(brevikc, work, "a.zip", "before")
     damage(work)
 
     brevikc("-fix=fixed.zip", "a.zip")
     assert extracted(brevikc, work, "fixed.zip", "after") == before
+    # A set's comment is read from its last segment; an end record cut short has none to give.
+    assert zipfile.ZipFile(work / "fixed.zip").comment == (b"" if damage is end_record_cut else b"the set's note")
+    assert oct((work / "fixed.zip").stat().st_mode & 0o7777) == oct(0o640)
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
 

@@ -17,8 +17,11 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXStreamFactory.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -55,8 +58,10 @@ public:
     VXUINT32 convert(VXStream& source, ListedEntries listed = {})
     {
         m_sourceSeeks = source.getStat() & VX_STREAM_SEEK;
-        if (m_sourceSeeks)
+        if (m_sourceSeeks) {
+            keepComment(source);
             source.seek(static_cast<VXINT64>(listed.start), VX_SEEK_DIR_BEGIN, 0);
+        }
         m_listed = std::move(listed.byOffset);
         m_unplaced = std::move(listed.unplaced);
         for (const auto& [offset, entry] : m_listed)
@@ -87,6 +92,18 @@ public:
     bool isSaved() const { return m_saved; }
 
 private:
+    /// Takes the archive comment from the end record, where one can be read; the bytes are kept as they are stored.
+    void keepComment(VXStream& source)
+    {
+        try {
+            ZipCentralDirEnd end;
+            if (end.read(&source, true))
+                m_comment.emplace(end.getComment(), VXBuffer(end.getCommentBytes()));
+        } catch (const VXException&) {
+            // An end record that is cut short gives no comment; the entries are still looked for.
+        }
+    }
+
     /// Returns what ended the walk early, or `VX_S_OK`.
     VXUINT32 copyEntries(ZipScanStream& source)
     {
@@ -362,6 +379,10 @@ private:
             vxWriteFully(&m_target, header);
         }
         end.setDirectorySize(m_target.tell() - end.getDirectoryOffset());
+        if (m_comment) {
+            end.setComment(m_comment->first);
+            end.keepCommentBytes(m_comment->first, m_comment->second);
+        }
         end.write(&m_target, false);
         m_target.flush();
         m_saved = true;
@@ -535,6 +556,7 @@ private:
     const VXPtr<ZipExtractArchive> m_archive; ///< Holds the tree that keeps the names apart.
     const ArchiveProgress m_progress;
     std::vector<ZipArchiveItemPtr> m_entries;
+    std::optional<std::pair<VXString, VXBuffer>> m_comment; ///< The source's archive comment, as text and as stored.
     std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
     std::vector<ZipArchiveItemPtr> m_unplaced;      ///< Those of the old directory found nowhere that it says.
     std::set<VXUINT64> m_headerOffsets;             ///< Where the old directory's local headers were found.
@@ -560,7 +582,7 @@ public:
     {
         const auto set = ZipMultiStream::create(context, sourceName, nullptr, VXUINT64_MAX,
                                                 ZipMultiStream::FLAG_SEARCH_LAST, nullptr, nullptr);
-        const VXStreamPtr target = set->openSegment(0) ? createTarget(*set, targetName) : nullptr;
+        const VXStreamPtr target = set->openSegment(0) ? createTarget(*set, sourceName, targetName) : nullptr;
         if (!target)
             return VX_E_FILE_ACCESS_DENIED;
 
@@ -706,7 +728,9 @@ private:
     }
 
     /// Empty when the file cannot be made, or would be read as a part of the source, which is checked before it is cut.
-    static VXStreamPtr createTarget(const ZipMultiStream& source, VXCSTR name)
+    /// Those who may not read the archive may not read its repaired copy either, so the copy takes the archive's
+    /// permissions, whatever a file made anew would have.
+    static VXStreamPtr createTarget(const ZipMultiStream& source, VXCSTR sourceName, VXCSTR name)
     {
         const auto identity = [name] { return FileSystem::getFileIdentity(name, FileSystem::Links::follow); };
         const bool existed = identity().has_value();
@@ -715,11 +739,20 @@ private:
             vxCreateFileStream(name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_ALWAYS, &status);
         if (!file)
             return nullptr;
-        if (!source.mayRead(identity().value_or(VXFileIdentity())))
-            return file->setSize(0) ? file : nullptr;
+        if (!source.mayRead(identity().value_or(VXFileIdentity())) && file->setSize(0) &&
+            takePermissions(name, sourceName))
+            return file;
         if (!existed)
             g_pFileSystem->deleteFile(name);
         return nullptr;
+    }
+
+    /// Gives the file the read and write permissions of the archive; true where they are known and set.
+    static bool takePermissions(VXCSTR name, VXCSTR sourceName)
+    {
+        struct stat archive {};
+        return stat(vxNarrow(sourceName).c_str(), &archive) == 0 &&
+               chmod(vxNarrow(name).c_str(), archive.st_mode & DEFFILEMODE) == 0;
     }
 
     const VXPtr<VXSession> m_session;
