@@ -12,7 +12,7 @@ import zlib
 
 import pytest
 from conftest import FAILURE
-from handmade import lha_entry
+from handmade import binhex, lha_entry
 
 LONG_TARGET = "../../../../" + "a" * 90 + "/f"
 
@@ -415,6 +415,8 @@ def _two_files(peer, work, kind):
         damaged = bytearray(packed.getvalue())
         damaged[-8] ^= 1
         return bytes(damaged)
+    if kind == "hqx":
+        return binhex(b"one", files["one"], coded=b"frost file\n")
     if kind == "zip":
         packed = io.BytesIO()
         with zipfile.ZipFile(packed, "w") as archive:
@@ -433,13 +435,13 @@ def _two_files(peer, work, kind):
 
 # A warning that -error makes a refusal stops the entry before its file takes the name; without it the data stay.
 @pytest.mark.parametrize("kind, source", [("zip", "file"), ("zip", "pipe"), ("gz", "file"), ("gz", "pipe"),
-                                          ("7z", "file"), ("lzh", "file")])
+                                          ("7z", "file"), ("lzh", "file"), ("hqx", "file")])
 def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, peer, work, kind, source):
     raw = _two_files(peer, work, kind)
     (work / f"a.{kind}").write_bytes(raw)
     archive = [f"-archivetype={kind}", "-noarchiveextension", "-"] if source == "pipe" else [f"a.{kind}"]
     given = {"input": raw} if source == "pipe" else {}
-    later = [] if kind == "gz" else ["two"]
+    later = [] if kind in ("gz", "hqx") else ["two"]
 
     result = brevikc("-extract", *archive, "kept/", status=1, **given)
     assert "(W4) Warning! File fails CRC check: one" in result.err
