@@ -3,6 +3,7 @@
 import hashlib
 import os
 import random
+import shutil
 import struct
 
 import pytest
@@ -423,6 +424,10 @@ def test_an_entry_that_fails_its_crc_is_named_and_the_others_come_out(brevikc, p
     tested = brevikc("-test", name, status=1)
     assert "fails CRC check: b\n" in tested.err and "Aborted" not in tested.err
     assert "Testing: c" in tested.out and tested.out.count(" OK") == 2
+    # Under -error the run ends there, and the refused data do not stay under the entry's name.
+    shutil.rmtree(work / "out")
+    assert extract(name, "-error=4", status=73) == {"a": THREE["a"]}
+    assert "(W4) Warning! File fails CRC check: b\n" in extract.result.err
 
 
 def test_a_rar_entry_after_one_that_failed_to_expand(extract):

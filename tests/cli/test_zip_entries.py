@@ -1,5 +1,6 @@
 """Entries that other tools write in ways of their own, mostly in ZIP: links, names, attributes, data without a file."""
 
+import gzip
 import io
 import os
 import random
@@ -11,7 +12,7 @@ import zlib
 
 import pytest
 from conftest import FAILURE
-from handmade import lha_entry
+from handmade import binhex, lha_entry
 
 LONG_TARGET = "../../../../" + "a" * 90 + "/f"
 
@@ -404,20 +405,49 @@ def test_a_link_that_7z_encrypts_is_made_once_its_target_passes_its_check(brevik
     assert "lnk" in result.err and not os.path.lexists(work / "bad/lnk")
 
 
+def _two_files(peer, work, kind):
+    """An archive of one and two, in which the data of one no longer match its CRC."""
+    files = {"one": b"first file\n", "two": b"second file\n"}
+    if kind == "gz":
+        packed = io.BytesIO()
+        with gzip.GzipFile("one", "wb", fileobj=packed, mtime=0) as member:
+            member.write(files["one"])
+        damaged = bytearray(packed.getvalue())
+        damaged[-8] ^= 1
+        return bytes(damaged)
+    if kind == "hqx":
+        return binhex(b"one", files["one"], coded=b"frost file\n")
+    if kind == "zip":
+        packed = io.BytesIO()
+        with zipfile.ZipFile(packed, "w") as archive:
+            for name, data in files.items():
+                archive.writestr(name, data)
+        content = packed.getvalue()
+    elif kind == "7z":
+        for name, data in files.items():
+            (work / name).write_bytes(data)
+        peer("7z", "a", "-mx0", "a.7z", *files)
+        content = (work / "a.7z").read_bytes()
+    else:
+        content = b"".join(lha_entry(1, name.encode(), data) for name, data in files.items()) + b"\0"
+    return content.replace(b"first", b"frost")
+
+
 # A warning that -error makes a refusal stops the entry before its file takes the name; without it the data stay.
-@pytest.mark.parametrize("source", ["file", "pipe"])
-def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, work, source):
-    with zipfile.ZipFile(work / "a.zip", "w") as archive:
-        archive.writestr("one", b"first file\n")
-        archive.writestr("two", b"second file\n")
-    raw = (work / "a.zip").read_bytes().replace(b"first", b"frost")
-    (work / "a.zip").write_bytes(raw)
-    archive = ["-archivetype=zip", "-noarchiveextension", "-"] if source == "pipe" else ["a.zip"]
+@pytest.mark.parametrize("kind, source", [("zip", "file"), ("zip", "pipe"), ("gz", "file"), ("gz", "pipe"),
+                                          ("7z", "file"), ("lzh", "file"), ("hqx", "file")])
+def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, peer, work, kind, source):
+    raw = _two_files(peer, work, kind)
+    (work / f"a.{kind}").write_bytes(raw)
+    archive = [f"-archivetype={kind}", "-noarchiveextension", "-"] if source == "pipe" else [f"a.{kind}"]
     given = {"input": raw} if source == "pipe" else {}
+    later = [] if kind in ("gz", "hqx") else ["two"]
 
     result = brevikc("-extract", *archive, "kept/", status=1, **given)
     assert "(W4) Warning! File fails CRC check: one" in result.err
-    assert (work / "kept/one").read_bytes() == b"frost file\n" and (work / "kept/two").exists()
+    # The gzip member keeps its data and loses its CRC instead.
+    assert (work / "kept/one").read_bytes() == (b"first file\n" if kind == "gz" else b"frost file\n")
+    assert sorted(os.listdir(work / "kept")) == ["one", *later]
     result = brevikc("-extract", "-error=4", *archive, "refused/", status=73, **given)
     assert "(W4) Warning! File fails CRC check: one" in result.err
-    assert not (work / "refused/one").exists() and not (work / "refused/two").exists()
+    assert not (work / "refused").exists() or os.listdir(work / "refused") == []

@@ -80,6 +80,8 @@ VXUINT64 ArjExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
 {
     const VXUINT64 written = ExtractArchive::extractVerify(context, item, source, target);
     const auto* data = dynamic_cast<ArjExtractStream*>(vx_qi<CompressStream>(source));
-    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, data ? data->getReturnCode() : VX_S_OK);
+    // A listener that refuses what the check found answers by stopping, before the target takes the data as its own.
+    vxCheckAbort(ArchiveProgress(context, this)
+                     .result(item, VX_PROGRESS_CHECKSUM, nullptr, data ? data->getReturnCode() : VX_S_OK));
     return written;
 }

@@ -118,6 +118,6 @@ VXUINT64 BinHexExtractArchive::extractVerify(VXArchiveContext* context, VXArchiv
 
     const VXUINT64 written = ExtractArchive::extractVerify(context, item, source, target);
     const VXUINT32 result = decoder->readCheckSum() == Check::matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
-    ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, result);
+    vxCheckAbort(ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, result));
     return written;
 }

@@ -25,7 +25,7 @@ VXUINT64 GZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveI
     if (status == VX_E_COMPRESS_TRAILING_DATA)
         vxReportTrailingData(progress, item, item->getPath());
     else
-        progress.result(item, VX_PROGRESS_CHECKSUM, nullptr, status);
+        vxCheckAbort(progress.result(item, VX_PROGRESS_CHECKSUM, nullptr, status));
     return written;
 }
 

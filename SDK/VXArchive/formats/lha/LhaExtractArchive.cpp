@@ -77,7 +77,7 @@ VXUINT64 LhaExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
     finishExtractTarget(output);
 
     const bool matches = hash->getCheckSum(VX_HASH_ALG_CRC16_LHA) == item->getCheckSum();
-    ArchiveProgress(context, this)
-        .result(item, VX_PROGRESS_CHECKSUM, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);
+    vxCheckAbort(ArchiveProgress(context, this)
+                     .result(item, VX_PROGRESS_CHECKSUM, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM));
     return written;
 }

@@ -99,7 +99,7 @@ VXUINT32 RarExtractArchive::extractAll(VXArchiveContext* context, VXExtractCB ca
             // Whole data under a wrong checksum stay, as in the other formats; the listeners hear of it, if any.
             VX_RAISE_IF(status == VX_E_COMPRESS_BAD_DATA || (status != VX_S_OK && !context), status);
             finishExtractTarget(output);
-            ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, status);
+            vxCheckAbort(ArchiveProgress(context, this).result(item, VX_PROGRESS_CHECKSUM, nullptr, status));
         };
         if (item && !walk.offer(item, copy, open))
             break;

@@ -98,13 +98,14 @@ private:
 
     void endEntry(VXUINT32 result) override
     {
-        m_itemOpen = false;
         result = resultFor(*m_item, m_isLost && result == VX_S_OK ? VX_E_7Z_ERROR : result);
-        // Whole data under a wrong checksum stay, as in the other formats, and the listeners hear of it.
+        // Whole data under a wrong checksum stay, as in the other formats, and the listeners hear of it. One that
+        // refuses them answers by stopping, and the entry, still open, is then ended as failed.
         if (result == VX_E_ARCHIVE_CHECKSUM && m_context) {
-            ArchiveProgress(m_context, &m_reader).result(m_item, VX_PROGRESS_CHECKSUM, nullptr, result);
+            vxCheckAbort(ArchiveProgress(m_context, &m_reader).result(m_item, VX_PROGRESS_CHECKSUM, nullptr, result));
             result = VX_S_OK;
         }
+        m_itemOpen = false;
         call(VX_EXTRACT_PHASE_DONE, result);
         ++m_finished;
     }
