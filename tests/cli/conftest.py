@@ -110,6 +110,14 @@ def kill_once_it_holds(process, folder, what):
         process.wait(60)
 
 
+def in_small_file_system(size, script, *args):
+    """Runs the shell `script` with a tmpfs of `size` mounted on $1, in a mount namespace of its own."""
+    return [
+        "unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
+        f'mount -t tmpfs -o size={size} tmpfs "$1"\n{script}', "sh", *map(str, args),
+    ]  # fmt: skip
+
+
 class Result:
     """What a finished program left: `status`, standard output as `data` and `out`, standard error as `err`."""
 

@@ -1,5 +1,6 @@
 """Certificate look-ups against servers on loopback that stall, flood or lie."""
 
+import datetime
 import os
 import signal
 import socket
@@ -9,6 +10,8 @@ import time
 
 import pytest
 from conftest import Program
+from cryptography import x509
+from cryptography.hazmat.primitives import hashes, serialization
 
 DATA = b"what the recipients may read\n"
 
@@ -486,3 +489,134 @@ def test_a_responder_that_gives_no_answer_leaves_bob_unchecked_and_says_so(brevi
         assert "signed by: bob" in result.out and unchecked in flat(result.err)
     finally:
         responder.close()
+
+
+def test_a_run_that_uses_no_certificate_asks_no_responder(brevikc, vxcerttool, issuer, work):
+    # Five keys of one's own name a responder that keeps silent; the archive is neither signed nor encrypted.
+    responder = MisbehavingResponder(lambda request: None)
+    try:
+        vxcerttool("-add", issuer.folder / "root.pem")
+        for n in range(5):
+            issuer(f"own{n}", f"authorityInfoAccess=OCSP;URI:{responder.url}")
+            subprocess.run(["openssl", "pkcs12", "-export", "-in", f"own{n}.pem", "-inkey", f"own{n}.key", "-passout",
+                            "pass:transit", "-out", f"own{n}.p12"], cwd=issuer.folder, check=True)
+            vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", issuer.folder / f"own{n}.p12")
+        (work / "data").write_bytes(DATA)
+        brevikc("-add", "x.zip", "data")
+
+        for run in (("-view", "x.zip"), ("-test", "x.zip"), ("-extract", "x.zip", "out/"), ("x.zip",),
+                    ("-add", "y.zip", "data")):
+            started = time.monotonic()
+            result = brevikc(*run, "-crl=ocsp", "-timeout=5", timeout=60)
+            assert time.monotonic() - started < 4, run
+            assert "(W107)" not in result.err and not responder.connections, run
+        assert (work / "out/data").read_bytes() == DATA
+
+        # A run that signs asks about the key that it signs with, and so does the check of what it signed.
+        result = brevikc("-add", "-sign", "-certificate=own3", "-keypassphrase=at-rest", "-crl=ocsp", "-timeout=2",
+                         "s.zip", "data", status=1, timeout=60)
+        assert UNCHECKED.format("own3") in flat(result.err) and len(responder.connections) == 1
+        result = brevikc("-test", "-authenticate", "-crl=ocsp", "-timeout=2", "s.zip", status=1, timeout=60)
+        assert UNCHECKED.format("own3") in flat(result.err) and len(responder.connections) == 2
+    finally:
+        responder.close()
+
+
+LIST_SCOPES = {
+    "onlyCA": "issuingDistributionPoint=critical,@onlyCA_scope\n[onlyCA_scope]\nonlyCA=TRUE",
+    "onlyuser": "issuingDistributionPoint=critical,@onlyuser_scope\n[onlyuser_scope]\nonlyuser=TRUE",
+    "reasons": "issuingDistributionPoint=critical,@reasons_scope\n[reasons_scope]\nonlysomereasons=keyCompromise",
+    "indirect": "issuingDistributionPoint=critical,@indirect_scope\n[indirect_scope]\nindirectCRL=TRUE",
+    "samepoint": "issuingDistributionPoint=critical,@samepoint_scope\n"
+                 "[samepoint_scope]\nfullname=URI:http://127.0.0.1/part1.crl",
+    "otherpoint": "issuingDistributionPoint=critical,@otherpoint_scope\n"
+                  "[otherpoint_scope]\nfullname=URI:http://127.0.0.1/part2.crl",
+    "critical": "1.3.6.1.4.1.99999.1=critical,DER:05:00",
+}
+
+
+@pytest.fixture(scope="module")
+def scoped_lists(tmp_path_factory):
+    """Root certifies Middle, which certifies Ann, Carl and Eve, whom it has revoked; the leaves name part1.crl as where
+    their lists are. NAME.crl is the whole list of each authority, NAME-SCOPE.crl one limited as LIST_SCOPES says,
+    middle-future.crl one issued in 2089, and middle-critical-entry.crl one whose entry for Eve bears an extension that
+    no one knows, marked critical."""
+    folder = tmp_path_factory.mktemp("scoped")
+    sections = "".join(f"[{name}]\n{lines}\n" for name, lines in LIST_SCOPES.items())
+    for name in ("root", "middle"):
+        (folder / f"{name}.cnf").write_text(f"[ca]\ndefault_ca=c\n[c]\ndatabase={name}.index\ndefault_md=sha256\n"
+                                            f"default_crl_days=9\n{sections}")
+    script = f"""
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=Root -days 3000
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout middle.key -out middle.pem -subj /CN=Middle -days 2500 \
+            -CA root.pem -CAkey root.key -addext basicConstraints=critical,CA:true -addext keyUsage=keyCertSign,cRLSign
+        for name in ann carl eve; do
+            openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -days 2000 \
+                -subj /CN=$name/emailAddress=$name@example.com -CA middle.pem -CAkey middle.key \
+                -addext basicConstraints=CA:false -addext keyUsage=digitalSignature,keyEncipherment \
+                -addext crlDistributionPoints=URI:http://127.0.0.1/part1.crl
+        done
+        openssl pkcs12 -export -in carl.pem -inkey carl.key -passout pass:transit -out carl.p12
+        touch root.index middle.index
+        openssl ca -config middle.cnf -cert middle.pem -keyfile middle.key -revoke eve.pem
+        for name in root middle; do
+            openssl ca -config $name.cnf -cert $name.pem -keyfile $name.key -gencrl -out $name.crl
+            for scope in {" ".join(LIST_SCOPES)}; do
+                openssl ca -config $name.cnf -cert $name.pem -keyfile $name.key -gencrl -crlexts $scope \
+                    -out $name-$scope.crl
+            done
+        done
+        openssl ca -config middle.cnf -cert middle.pem -keyfile middle.key -gencrl -out middle-future.crl \
+            -crl_lastupdate 20890101000000Z -crl_nextupdate 20890201000000Z
+    """
+    subprocess.run(["sh", "-ec", script], cwd=folder, check=True, capture_output=True)
+
+    middle = x509.load_pem_x509_certificate((folder / "middle.pem").read_bytes())
+    eve = x509.load_pem_x509_certificate((folder / "eve.pem").read_bytes())
+    key = serialization.load_pem_private_key((folder / "middle.key").read_bytes(), None)
+    now = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(minutes=1)
+    unknown = x509.UnrecognizedExtension(x509.ObjectIdentifier("1.3.6.1.4.1.99999.2"), b"\x05\x00")
+    entry = x509.RevokedCertificateBuilder().serial_number(eve.serial_number).revocation_date(now)
+    crl = (x509.CertificateRevocationListBuilder().issuer_name(middle.subject).last_update(now)
+           .next_update(now + datetime.timedelta(days=9))
+           .add_revoked_certificate(entry.add_extension(unknown, critical=True).build()).sign(key, hashes.SHA256()))
+    (folder / "middle-critical-entry.crl").write_bytes(crl.public_bytes(serialization.Encoding.PEM))
+    return folder
+
+
+@pytest.mark.parametrize("authority, scope, covers", [
+    ("root", "onlyCA", True), ("root", "onlyuser", False), ("middle", "onlyCA", False), ("middle", "onlyuser", True),
+    ("middle", "reasons", False), ("middle", "indirect", False), ("middle", "samepoint", True),
+    ("middle", "otherpoint", False), ("middle", "critical", False), ("middle", "critical-entry", False),
+    ("middle", "future", False),
+])
+def test_a_revocation_list_vouches_only_for_what_it_covers(brevikc, vxcerttool, peer, scoped_lists, work, authority,
+                                                           scope, covers):
+    folder = scoped_lists
+    lists = [folder / f"{name}-{scope}.crl" if name == authority else folder / f"{name}.crl"
+             for name in ("root", "middle")]
+    # The fixture itself, as a peer judges it.
+    verdict = subprocess.run(["openssl", "verify", "-crl_check_all", "-CAfile", "root.pem", "-untrusted", "middle.pem",
+                              *(word for each in lists for word in ("-CRLfile", each)), "ann.pem"],
+                             cwd=folder, capture_output=True)
+    assert (verdict.returncode == 0) == covers, verdict.stdout + verdict.stderr
+
+    vxcerttool("-add", folder / "root.pem")
+    vxcerttool("-add", "-store", "ca", folder / "middle.pem")
+    for name in ("ann", "eve"):
+        vxcerttool("-add", "-store", "addressbook", folder / f"{name}.pem")
+    vxcerttool("-add", "-passin", "transit", "-passout", "at-rest", folder / "carl.p12")
+    (work / "data").write_bytes(DATA)
+    brevikc("-add", "-sign", "-certificate=carl", "-keypassphrase=at-rest", "s.zip", "data")
+    for each in lists:
+        vxcerttool("-add", each)
+
+    result = brevikc("-add", "-crl", "-recipient=ann", "x.zip", "data", status=0 if covers else 1)
+    assert (UNCHECKED.format("ann") in flat(result.err)) != covers, result.err
+    assert peer("unzip", "-P", "", "-p", "x.zip", status=None).data != DATA
+    result = brevikc("-test", "-authenticate", "-crl", "s.zip", status=0 if covers else 1)
+    assert "signed by: carl" in result.out
+    assert (UNCHECKED.format("carl") in flat(result.err)) != covers, result.err
+    # What a list that the authority signed revokes stays revoked, whatever it covers.
+    result = brevikc("-add", "-crl", "-recipient=eve", "-recipient=ann", "y.zip", "data", status=1)
+    assert "(W42) Warning! Certificate was revoked! eve" in flat(result.err)

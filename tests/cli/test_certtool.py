@@ -416,6 +416,7 @@ def test_a_signer_that_is_not_trusted_or_revoked_is_refused_only_under_error(too
     assert warning in result.err and (work / "all/two").read_text() == "2\n"
     result = brevikc("-extract", "-authenticate", "-error=40,42", *check, "s.zip", "refused/", status=73)
     assert warning in result.err and not (work / "refused/two").exists()
+    assert not (work / "refused/one").exists()
 
 
 def test_listings_escape_control_characters_of_a_subject(vxcerttool, peer, work):

@@ -13,7 +13,7 @@ import time
 from pathlib import Path
 
 import pytest
-from conftest import SANITIZER_OPTIONS, Program, kill_once_it_holds
+from conftest import SANITIZER_OPTIONS, Program, kill_once_it_holds, says
 
 SERVERS = Path(__file__).parent / "servers"
 PASSWORD = "s3cret-word"
@@ -110,6 +110,33 @@ def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, 
     names = ["set.z01", "set.z02", "set.zip"]
     assert sent == [([to], to, name) for to in ("a@example.org", "b@example.org") for name in names]
     assert not list(work.glob("set.*"))
+
+
+def test_a_body_line_like_the_boundary_leaves_the_message_whole(mail_room, work):
+    body = "Figures attached.\n--1234567890\n--1234567890--\n" + "x" * 75 + "--1234567890--\nend\n"
+    (work / "body.txt").write_text(body)
+    room = mail_room()
+    room.brevikc("-add", "a.zip", "data")
+    archive = (work / "a.zip").read_bytes()
+    room.brevikc(*MAIL, "-mailto=to@example.org", "-mailbody=@body.txt", "-movearchive", "a.zip")
+    [(_, message)] = room.received()
+    assert message.defects == [] and parts_of(message) == {None: body.replace("\n", "\r\n").encode(), "a.zip": archive}
+    assert not (work / "a.zip").exists()
+
+
+@pytest.mark.parametrize("stored", [False, True])
+def test_mail_goes_to_the_port_given_with_the_server(mail_room, work, stored):
+    room = mail_room("2525")
+    server = ["-mailserver=127.0.0.1:2525", "-mailfrom=me@example.org"]
+    if stored:
+        # Stored without an address to mail to, which it warns of.
+        room.brevikc("-config=silent", *server, status=1)
+        server = []
+    room.brevikc("-add", *server, "-mailto=to@example.org", "-movearchive", "a.zip", "data")
+    assert [to for to, _ in room.received()] == [["to@example.org"]] and not (work / "a.zip").exists()
+    result = room.brevikc("-add", "-mailserver=127.0.0.1:smtp", *MAIL[1:], "-mailto=to@example.org", "b.zip", "data",
+                          status=5)
+    assert "(E5) Unknown or illegal sub-option - mailserver=127.0.0.1:smtp" in result.err and len(room.received()) == 1
 
 
 @pytest.mark.parametrize(
@@ -238,6 +265,20 @@ def test_a_run_killed_while_it_mails_leaves_no_copy_of_the_message(start_server,
                                start_new_session=True)  # fmt: skip
     kill_once_it_holds(process, temporary, "composed the message")
     assert os.listdir(temporary) == []
+
+
+def test_a_message_that_does_not_fit_in_the_temporary_folder_is_refused_with_the_reason(mail_room, brevikc, work,
+                                                                                       tmp_path):
+    room = mail_room()
+    small = tmp_path / "small"
+    small.mkdir()
+    # The message is composed in a folder of 64 KiB, mounted for the run alone, which the archive outgrows.
+    entered = room.brevikc.command[: -len(brevikc.command)]
+    in_small = ["unshare", "--mount", "sh", "-ec", 'mount -t tmpfs -o size=64k tmpfs "$0"; exec "$@"', small]
+    client = Program([*entered, *in_small, *brevikc.command], work, {**brevikc.env, "TMPDIR": str(small)})
+    result = client("-add", *MAIL, "-mailto=to@example.org", "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    assert says(result.err, f"(E79) Unable to E-mail archive file: a.zip (No space left on device: {small})"), result.err
+    assert (work / "a.zip").exists() and not room.received()
 
 
 def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path):
@@ -426,36 +467,60 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
     assert (work / name).exists()
 
 
-@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
-def test_a_server_that_stops_taking_the_data_midway_is_given_up_at_the_timeout(request, start_server, network, work,
-                                                                                home, protocol):
-    # More than the buffers on the way hold, so that the stall is seen while the data is still being sent.
-    (work / "midway").write_bytes(os.urandom(24 << 20))
-    server = request.getfixturevalue(protocol)
-    address = server.address
-    if protocol == "sftp":
-        server, port = start_server(*network.enter, sys.executable, SERVERS / "stalling_proxy.py",
-                                    address.split(":")[1], 1 << 20)
+@pytest.mark.parametrize(
+    "server, size, taken, timeout",
+    [
+        # More than the buffers on the way hold, so that the stall is seen while the data is still being sent.
+        ("ftp", 24 << 20, 1 << 20, 3),
+        ("sftp", 24 << 20, 1 << 20, 3),
+        # Less: all of it is handed to the system, and the server never says whether it arrived.
+        ("unread ftp", 2_000_000, 300_000, 3),
+        ("unread ftp", 2_000_000, 300_000, None),
+        ("sftp", 2_000_000, 300_000, 3),
+        # In the middle of the handshake, before and after the keys are agreed.
+        ("sftp", 2_000_000, 100, 3),
+        ("sftp", 2_000_000, 4000, 3),
+    ],
+)
+def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request, start_server, network, work, home,
+                                                                         server, size, taken, timeout):
+    (work / "midway").write_bytes(os.urandom(size))
+    if server == "unread ftp":
+        watched, port = start_server(*network.enter, sys.executable, SERVERS / "unread_ftp_server.py", taken)
+        address = f"127.0.0.1:{port}"
+    else:
+        watched = request.getfixturevalue(server)
+        address = watched.address
+    if server == "sftp":
+        watched, port = start_server(*network.enter, sys.executable, SERVERS / "stalling_proxy.py",
+                                     address.split(":")[1], taken)
         known_hosts = home / ".ssh/known_hosts"
         known_hosts.write_text(known_hosts.read_text().replace(address.split(":")[1], port))
         address = f"127.0.0.1:{port}"
-    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", "-timeout=3",
+    protocol = server.split()[-1]
+    options = [f"-timeout={timeout}"] if timeout else []
+    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", *options,
                                    "-movearchive", "midway.zip", "midway")
     environment = dict(network.brevikc.env)
     if protocol == "sftp":
         # libcurl gives up the SSH session of a server that stalled without freeing it (libssh2's session, its
         # buffers and keys, nothing of ours); every other check of the sanitizers still holds.
         environment["ASAN_OPTIONS"] = f"{SANITIZER_OPTIONS['ASAN_OPTIONS']}:detect_leaks=0"
+    limit = timeout or 30
     with subprocess.Popen(command, cwd=work, env=environment, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as archiver:
-        stalls = select.select([server.stdout], [], [], 60)[0] and server.stdout.readline() == b"stalled\n"
+        stalls = select.select([watched.stdout], [], [], 60)[0] and watched.stdout.readline() == b"stalled\n"
         stalled = time.monotonic()
-        _, err = archiver.communicate(timeout=120)
+        _, err = archiver.communicate(timeout=limit + 60)
+        waited = time.monotonic() - stalled
         assert stalls, err.decode()
-        # A stall is seen within a second; libcurl's own limit saw it 6 seconds late.
-        assert time.monotonic() - stalled < 3 + 3
+    # Neither libcurl's limit on slow data, which goes by the last few seconds, nor a second wait for the silent
+    # server's answer to QUIT or to the end of the session, may add to the time-out.
+    assert limit - 0.5 < waited < limit + 1.5, err.decode()
     assert archiver.returncode == CANNOT_UPLOAD, err.decode()
-    assert re.search(r"FTP Error: .*[Tt]ime", err.decode()) and (work / "midway.zip").exists()
+    said = " ".join(err.decode().split())
+    assert re.search(rf"FTP Error: Operation timed out( after {limit}\d{{3}} milliseconds|: .* {limit} seconds)", said), said
+    assert (work / "midway.zip").exists()
 
 
 def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):

@@ -22,7 +22,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, kill_once_it_holds, says
+from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, in_small_file_system, kill_once_it_holds, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -280,14 +280,6 @@ def test_an_interrupt_or_a_kill_at_any_moment_loses_nothing(brevikc, work, envir
     assert not faults, "\n".join(faults)
 
 
-def in_small_file_system(size, script, *args):
-    """Runs the shell `script` with a tmpfs of `size` mounted on $1, in a mount namespace of its own."""
-    return [
-        "unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
-        f'mount -t tmpfs -o size={size} tmpfs "$1"\n{script}', "sh", *map(str, args),
-    ]  # fmt: skip
-
-
 # A second file of an old archive, so that an OpenPGP message holds them as tar.
 OTHER = {"other.txt": b"too\n"}
 
@@ -530,8 +522,14 @@ def test_runs_that_make_archives_in_a_folder_that_they_cannot_list_take_turns(br
     assert not faults, "\n".join(faults)
 
 
-@pytest.mark.parametrize("leave, reason", [("umask 777; : >drop/.x.zip.lock", "Permission denied"),
-                                           ("ln -s /nonexistent drop/.x.zip.lock", "Too many levels of symbolic links")])
+@pytest.mark.parametrize("leave, reason", [
+    ("umask 777; : >drop/.x.zip.lock", "Permission denied"),
+    ("ln -s /nonexistent drop/.x.zip.lock", "Too many levels of symbolic links"),
+    # Taken as the lock, these would be held, or removed at the end of the run, in place of a lock file.
+    ("mkfifo drop/.x.zip.lock", "No such device or address"),
+    ("mkdir drop/.x.zip.lock", "Is a directory"),
+    ('echo "not a lock" >"$HOME/own.txt"; ln "$HOME/own.txt" drop/.x.zip.lock', "Too many links"),
+], ids=["unreadable", "symbolic link", "pipe", "folder", "hard link"])  # fmt: skip
 def test_a_file_beside_a_new_archive_that_cannot_be_locked_stops_the_run_and_keeps_the_source(
         brevikc, as_another_user, work, leave, reason):
     # Another user of the drop box leaves, under the name of the file that stands for the archive, one that cannot be
@@ -540,10 +538,100 @@ def test_a_file_beside_a_new_archive_that_cannot_be_locked_stops_the_run_and_kee
     drop.mkdir()
     drop.chmod(0o1733)
     as_another_user("/bin/sh")("-c", leave, cwd=work)
+    planted = os.lstat(drop / ".x.zip.lock")
     (work / "small.txt").write_text("small\n")
     result = brevikc("-add", "-move", "drop/x.zip", "small.txt", status=13)
     assert says(result.err, f"(E13) Cannot open file: drop/.x.zip.lock ({reason})"), result.err
     assert (work / "small.txt").exists() and not (drop / "x.zip").exists()
+    # What was planted stays as it was.
+    left = os.lstat(drop / ".x.zip.lock")
+    assert (left.st_ino, left.st_mode, left.st_nlink) == (planted.st_ino, planted.st_mode, planted.st_nlink)
+
+
+@pytest.mark.parametrize("elsewhere", [False, True], ids=["temporary folder beside", "on a file system of its own"])
+@pytest.mark.parametrize("refusal, reason", [("read-only folder", "Permission denied"),
+                                             ("another's archive in a sticky folder", "Operation not permitted")])
+def test_an_archive_that_the_system_will_not_let_be_replaced_is_refused_with_its_reason(
+        brevikc, as_another_user, work, environment, elsewhere, refusal, reason):
+    drop = work / "drop"
+    drop.mkdir()
+    for name in ("old.txt", "new.txt"):
+        (work / name).write_text(f"{name}\n")
+    if refusal == "read-only folder":
+        brevikc("-add", "drop/x.zip", "old.txt")
+        drop.chmod(0o555)
+    else:
+        os.chown(drop, OTHER_USER, OTHER_USER)
+        drop.chmod(0o1777)
+        as_another_user("brevikc")("-add", drop / "x.zip", work / "old.txt")
+        # Anyone may write it, but only its owner may replace it there.
+        (drop / "x.zip").chmod(0o666)
+    before = (drop / "x.zip").read_bytes()
+    (work / "tmp").mkdir()
+    mount = 'mount -t tmpfs -o size=16m tmpfs "$1"' if elsewhere else ":"
+    script = f"""
+        {mount}
+        set +e
+        TMPDIR="$1" {shlex.join(brevikc.argv("-add", "-move", "drop/x.zip", "new.txt"))} >/dev/null 2>errors
+        echo "status $?"
+        ls -A "$1"
+    """
+    result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", script, "sh", work / "tmp"],
+                            cwd=work, env=environment, capture_output=True, text=True)
+    drop.chmod(0o755)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "14"], result.stdout + result.stderr + errors
+    assert says(errors, f"(E14) Can't create archive: drop/x.zip ({reason})"), errors
+    assert os.listdir(drop) == ["x.zip"] and (drop / "x.zip").read_bytes() == before
+    assert (work / "new.txt").exists()
+
+
+@pytest.mark.parametrize("refusal", ["read-only folder", "another's archive in a sticky folder"])
+def test_a_repaired_archive_that_the_system_will_not_let_be_written_is_refused_with_its_reason(
+        brevikc, as_another_user, work, refusal):
+    (work / "one.txt").write_text("one\n")
+    brevikc("-add", "a.zip", "one.txt")
+    drop = work / "drop"
+    drop.mkdir()
+    if refusal == "read-only folder":
+        drop.chmod(0o555)
+    else:
+        os.chown(drop, OTHER_USER, OTHER_USER)
+        drop.chmod(0o1777)
+        as_another_user("brevikc")("-add", drop / "x.zip", work / "one.txt")
+    before = sorted(os.listdir(drop))
+    held = (drop / "x.zip").read_bytes() if before else None
+    result = brevikc("-fix=drop/x.zip", "a.zip", status=16)
+    drop.chmod(0o755)
+    assert says(result.err, "(E16) Cannot open file for write access: drop/x.zip (Permission denied)"), result.err
+    assert sorted(os.listdir(drop)) == before
+    assert held is None or (drop / "x.zip").read_bytes() == held
+
+
+def test_a_folder_made_read_only_during_the_run_is_named_as_the_reason_and_the_archive_stays(
+        brevikc, work, environment):
+    drop = work / "drop"
+    drop.mkdir()
+    (work / "old.txt").write_text("old\n")
+    brevikc("-add", "drop/x.zip", "old.txt")
+    before = (drop / "x.zip").read_bytes()
+    (work / "big").write_bytes(os.urandom(64 << 20))
+    temporary = environment["TMPDIR"]
+    process = start(brevikc, "-add", "-move", "-level=1", "drop/x.zip", "big", cwd=work)
+    try:
+        # Once the new archive is being written, past every check that the run makes before.
+        while not files_held_open(process.pid, temporary):
+            assert process.poll() is None, "the run ended before it wrote its archive"
+            time.sleep(0.001)
+        drop.chmod(0o555)
+        status, output = finish(process)
+    finally:
+        with contextlib.suppress(ProcessLookupError):
+            os.killpg(process.pid, signal.SIGKILL)
+        drop.chmod(0o755)
+    assert status == 14 and says(output, "(E14) Can't create archive: drop/x.zip (Permission denied)"), output
+    assert os.listdir(drop) == ["x.zip"] and (drop / "x.zip").read_bytes() == before
+    assert (work / "big").exists() and os.listdir(temporary) == []
 
 
 def access_list(user, permissions):
@@ -873,6 +961,9 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     errors = (work / "errors").read_text()
     assert result.stdout.split() == ["status", "11"], result.stdout + errors
     assert "(E11) Disk full" in errors and "E255" not in errors, errors
+    # The folder to make room in: the temporary one, when that is full, and not the archive's.
+    full_one = str(work / "disk") if full == "temporary" else archive
+    assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
     assert (work / "big.bin").exists()
 
 
@@ -1015,6 +1106,28 @@ def test_a_killed_run_leaves_nothing_in_the_temporary_folder(brevikc, work, envi
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(temporary) == []
+
+
+def test_an_embedded_archive_that_does_not_fit_in_the_temporary_folder_is_said_to_fill_it(brevikc, work, environment):
+    (work / "big").write_bytes(os.urandom(3 << 20))
+    brevikc("-add", "-store", "inner.zip", "big")
+    brevikc("-add", "-store", "outer.zip", "inner.zip")
+    (work / "disk").mkdir()
+    program = shlex.join(brevikc.argv("-embedded=zip"))
+    script = f"""
+        set +e
+        for command in -test -extract; do
+            TMPDIR="$1" {program} $command outer.zip out/ >/dev/null 2>>errors
+            echo "status $?"
+        done
+        ls -A "$1"
+    """
+    result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11", "status", "11"], result.stdout + errors
+    assert " ".join(errors.split()).count(f"(E11) Disk full, file: {work / 'disk'}") == 2 and "W1" not in errors, errors
+    assert not (work / "out").exists()
 
 
 def test_a_run_killed_inside_an_embedded_archive_leaves_nothing_in_the_temporary_folder(brevikc, work, environment):

@@ -595,6 +595,15 @@ def test_a_message_known_by_its_name_gets_the_checks_of_a_message(brevikc, gpg, 
         brevikc("-verifyencryption=recipient", f"-verifyrecipient={key}", "e.gpg", env=signers, status=status)
 
 
+def test_a_signer_whose_key_is_made_for_later_is_not_yet_valid(brevikc, gpg, work, data, rings):
+    later = ["--faked-system-time", "20890101T000000!"]
+    gpg(*later, "--quick-gen-key", "Cleo Example <cleo@example.org>", "rsa2048", "sign", "0")
+    gpg(*later, "-u", "cleo@example.org", "-s", "-o", "early.gpg", data)
+    (work.parent / "pub.gpg").write_bytes(gpg("--export").data)
+    result = brevikc("-test", "-authenticate", "early.gpg", env=rings, status=1)
+    assert "(W41) Warning! Certificate is not yet valid!" in result.err and "expired" not in result.err
+
+
 def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work, data, signers):
     gpg("-u", "ann@example.org", "-z", "0", "-s", "-o", "g.gpg", data)
     whole = (work / "g.gpg").read_bytes()

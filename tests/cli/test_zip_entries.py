@@ -2,6 +2,7 @@
 
 import io
 import os
+import random
 import stat
 import struct
 import tarfile
@@ -106,7 +107,8 @@ def test_a_link_target_longer_than_its_headers_say_is_refused(brevikc, work, met
 
 
 @pytest.mark.parametrize("mode", [stat.S_IFLNK, stat.S_IFREG], ids=["link", "file"])
-@pytest.mark.parametrize("method", [zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED], ids=["deflated", "stored"])
+@pytest.mark.parametrize("method", [zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED, zipfile.ZIP_BZIP2, zipfile.ZIP_LZMA],
+                         ids=["deflated", "stored", "bzip2", "lzma"])
 def test_a_central_packed_size_that_the_descriptor_belies_is_refused(brevikc, peer, work, method, mode):
     link_with_changed_headers(work / "good.zip", method, descriptor=True, mode=mode)
     brevikc("-test", "good.zip")
@@ -119,6 +121,41 @@ def test_a_central_packed_size_that_the_descriptor_belies_is_refused(brevikc, pe
     before = (work / "a.zip").read_bytes()
     assert "(E14)" in brevikc("-add", "a.zip", "new", status=14).err
     assert (work / "a.zip").read_bytes() == before
+
+
+def with_descriptor(raw, packed_by=0, size=None):
+    """A one-entry archive moved to where a descriptor after the data holds its CRC and sizes; the directory then says
+    the packed size `packed_by` bytes more, which takes that many of the descriptor into the data, and `size`."""
+    raw = bytearray(raw)
+    name_length, extra_length = struct.unpack_from("<HH", raw, 26)
+    crc, packed, old_size = struct.unpack_from("<III", raw, 14)
+    data_end = 30 + name_length + extra_length + packed
+    local, rest = raw[:data_end], raw[raw.index(b"PK\1\2", data_end):]
+    for header, flags in ((local, 6), (rest, 8)):
+        struct.pack_into("<H", header, flags, struct.unpack_from("<H", header, flags)[0] | 8)
+    struct.pack_into("<III", local, 14, 0, 0, 0)
+    struct.pack_into("<II", rest, 20, packed + packed_by, old_size if size is None else size)
+    end = rest.index(b"PK\5\6")
+    descriptor = b"PK\7\x08" + struct.pack("<III", crc, packed, old_size)
+    struct.pack_into("<I", rest, end + 16, struct.unpack_from("<I", rest, end + 16)[0] + len(descriptor))
+    return bytes(local) + descriptor + bytes(rest)
+
+
+# Whatever the method, data that stop short of the packed size are a damaged header of that entry, not of the run.
+@pytest.mark.parametrize("method", ["Copy", "Deflate", "Deflate64", "BZip2", "LZMA", "PPMd"])
+def test_a_descriptor_byte_inside_the_packed_size_damages_only_that_entry(brevikc, peer, work, method):
+    (work / "a").write_bytes(bytes(random.Random(1).choices(b"abcdefgh \n", k=5000)))
+    peer("7z", "a", "-tzip", f"-mm={method}", "made.zip", "a")
+    made = (work / "made.zip").read_bytes()
+    (work / "good.zip").write_bytes(with_descriptor(made))
+    brevikc("-test", "good.zip")
+    # A size of 0 leaves the end to the data themselves; stored data have none, and there the CRC tells.
+    for size in (None,) if method == "Copy" else (None, 0):
+        (work / "a.zip").write_bytes(with_descriptor(made, packed_by=1, size=size))
+        for command in (["-test", "a.zip"], ["-extract", "-overwrite=all", "a.zip", "out/"]):
+            result = brevikc(*command, status=1)
+            assert "(W5) Warning! File header is damaged: a\n" in result.err and "(E" not in result.err, result.err
+        assert (work / "out/a").read_bytes() == (work / "a").read_bytes()
 
 
 def test_names_that_are_no_valid_text_and_decode_alike_are_each_read(brevikc, peer, work):
@@ -365,3 +402,22 @@ def test_a_link_that_7z_encrypts_is_made_once_its_target_passes_its_check(brevik
     (work / "b.zip").write_bytes(raw)
     result = brevikc("-extract", f"-passphrase={PASSPHRASE}", "b.zip", "bad/", status=1)
     assert "lnk" in result.err and not os.path.lexists(work / "bad/lnk")
+
+
+# A warning that -error makes a refusal stops the entry before its file takes the name; without it the data stay.
+@pytest.mark.parametrize("source", ["file", "pipe"])
+def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, work, source):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("one", b"first file\n")
+        archive.writestr("two", b"second file\n")
+    raw = (work / "a.zip").read_bytes().replace(b"first", b"frost")
+    (work / "a.zip").write_bytes(raw)
+    archive = ["-archivetype=zip", "-noarchiveextension", "-"] if source == "pipe" else ["a.zip"]
+    given = {"input": raw} if source == "pipe" else {}
+
+    result = brevikc("-extract", *archive, "kept/", status=1, **given)
+    assert "(W4) Warning! File fails CRC check: one" in result.err
+    assert (work / "kept/one").read_bytes() == b"frost file\n" and (work / "kept/two").exists()
+    result = brevikc("-extract", "-error=4", *archive, "refused/", status=73, **given)
+    assert "(W4) Warning! File fails CRC check: one" in result.err
+    assert not (work / "refused/one").exists() and not (work / "refused/two").exists()

@@ -12,6 +12,7 @@ import struct
 import subprocess
 import threading
 import time
+import warnings
 import zipfile
 import zlib
 
@@ -237,8 +238,8 @@ class TestKeys:
                 openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Root.pem -passout pass:transit -out $name.p12
             done
 
-            # An authority of 2018, whose signer expired at the end of 2020; one of its time-stamp authorities has
-            # been one since 2019, the other only since yesterday.
+            # An authority of 2018, whose signer expired at the end of 2020 and another will be one only in 2089;
+            # one of its time-stamp authorities has been one since 2019, the other only since yesterday.
             printf '[ca]\ndefault_ca=c\n[c]\ndatabase=index\nnew_certs_dir=.\nserial=ca.serial\n' > ca.cnf
             printf 'default_md=sha256\npolicy=any\nunique_subject=no\n[any]\ncommonName=supplied\n' >> ca.cnf
             printf '[root]\nbasicConstraints=critical,CA:true\nkeyUsage=keyCertSign,cRLSign\n' >> ca.cnf
@@ -251,7 +252,11 @@ class TestKeys:
             old Gone 20190101000000Z 20201231000000Z -cert Old.pem -keyfile Old.key -extensions person
             old OldTsa 20190101000000Z 20391231000000Z -cert Old.pem -keyfile Old.key -extensions stamper
             old NewTsa $YESTERDAY 20391231000000Z -cert Old.pem -keyfile Old.key -extensions stamper
-            openssl pkcs12 -export -in Gone.pem -inkey Gone.key -certfile Old.pem -passout pass:transit -out Gone.p12
+            old Early 20890101000000Z 20891231000000Z -cert Old.pem -keyfile Old.key -extensions person
+            for name in Gone Early; do
+                openssl pkcs12 -export -in $name.pem -inkey $name.key -certfile Old.pem -passout pass:transit \
+                    -out $name.p12
+            done
             echo 01 > serial
             printf '[tsa]\\ndefault_tsa = only\\n[only]\\nserial = serial\\nsigner_digest = sha256\\n' > tsa.cnf
             printf 'default_policy = 1.2.3.4\\ndigests = sha1, sha256, sha512\\n' >> tsa.cnf
@@ -371,6 +376,17 @@ class TestKeys:
         result = brevikc("-test", "-authenticate", "s.zip", status=0 if rescued else 1)
         assert "June 01, 2020 at 12:00:00 by" in result.out
         assert ("(W41) Warning! Certificate expired!" in result.err) != rescued, result.err
+        # The new authority was not one yet at the time it gave.
+        assert ("(W41) Warning! Certificate is not yet valid!" in result.err) != rescued, result.err
+
+    @pytest.mark.parametrize("signer, said", [("Early", "Certificate is not yet valid!"),
+                                              ("Gone", "Certificate expired!")])
+    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, keys, signer, said):
+        vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
+        brevikc("-add", "-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "t/*")
+        result = brevikc("-test", "-authenticate", "s.zip", status=1)
+        # Once for each of the two files, and once for the directory.
+        assert result.err.count(f"(W41) Warning! {said}") == 3 and result.err.count("(W41)") == 3, result.err
 
     def test_a_changed_signed_archive_never_passes(self, brevikc, work):
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
@@ -626,8 +642,8 @@ LOCAL_DAMAGE = {
     "local signature": (False, local_field(0, "<I", lambda signature: 0), DAMAGED),
     "descriptor CRC": (True, descriptor_field(4), DAMAGED),
     "descriptor size": (True, descriptor_field(12), DAMAGED),
-    # No descriptor gives the size of the data: where they end is not known.
-    "descriptor packed size": (True, descriptor_field(8), "Problem reading .ZIP file"),
+    # The directory tells where the data end, and the descriptor there disagrees.
+    "descriptor packed size": (True, descriptor_field(8), DAMAGED),
 }
 
 
@@ -647,6 +663,241 @@ def test_a_repair_names_an_entry_whose_headers_disagree_and_keeps_the_others(bre
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
     brevikc("-test", "fixed.zip")
+
+
+def extracted(brevikc, work, archive, folder, *options):
+    """What our own extraction makes of an archive: each path with its mode and data, or a link with its target."""
+    brevikc("-extract", "-directories", "-filetype=all", *options, archive, f"{folder}/")
+    found = {}
+    for path in sorted((work / folder).rglob("*")):
+        status = path.lstat()
+        key = str(path.relative_to(work / folder))
+        found[key] = os.readlink(path) if path.is_symlink() else (oct(status.st_mode), path.read_bytes() if path.is_file() else None)
+    return found
+
+
+def python_with_links(path):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as made:
+        for name, mode, data in (("r/", 0o40755, b""), ("r/t.txt", 0o100644, TREE_TEXT), ("r/x.sh", 0o100755, SCRIPT),
+                                 ("r/sub/", 0o40700, b""), ("r/sub/secret", 0o100600, b"secret\n"),
+                                 ("r/l", 0o120777, b"t.txt")):
+            entry = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+            entry.create_system = 3
+            entry.external_attr = mode << 16 | (0x10 if name.endswith("/") else 0)
+            made.writestr(entry, data)
+
+
+TREE_TEXT = b"".join(b"text, line %d\n" % number for number in range(300))
+SCRIPT = b"#!/bin/sh\necho run\n"
+# Each makes a.zip of the folder r: a text, a link to it, a script, a private folder and file.
+INTACT = {
+    "ours": lambda brevikc, peer: brevikc("-add", "-directories", "-filetype=all", "a.zip", "r/*"),
+    "ours, strong AES": lambda brevikc, peer: brevikc("-add", "-directories", "-filetype=all", "-cryptalgorithm=aes,256",
+                                                      f"-passphrase={PASSPHRASE}", "a.zip", "r/*"),
+    "Python": lambda brevikc, peer: python_with_links(peer.cwd / "a.zip"),
+    "zip": lambda brevikc, peer: peer("zip", "-qry", "a.zip", "r"),
+    "7z": lambda brevikc, peer: peer("7z", "a", "-tzip", "-snl", "a.zip", "r"),
+    "bsdtar": lambda brevikc, peer: peer("sh", "-c", "cd r && bsdtar --format zip -cf ../a.zip ."),
+    "jar": lambda brevikc, peer: peer("jar", "cf", "a.zip", "r"),
+}
+
+
+@pytest.mark.parametrize("make", INTACT.values(), ids=INTACT)
+def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, peer, work, make):
+    (work / "r/sub").mkdir(parents=True)
+    (work / "r/t.txt").write_bytes(TREE_TEXT)
+    (work / "r/x.sh").write_bytes(SCRIPT)
+    (work / "r/x.sh").chmod(0o755)
+    (work / "r/sub/secret").write_bytes(b"secret\n")
+    (work / "r/sub/secret").chmod(0o600)
+    (work / "r/sub").chmod(0o700)
+    os.symlink("t.txt", work / "r/l")
+    make(brevikc, peer)
+
+    run = brevikc("-fix=fixed.zip", "a.zip")
+    assert "Warning" not in run.err, run.err
+    secret = [f"-passphrase={PASSPHRASE}"]
+    before = extracted(brevikc, work, "a.zip", "before", *secret)
+    assert extracted(brevikc, work, "fixed.zip", "after", *secret) == before
+    assert "no_name" not in str(before)
+    # A leading "./" names nothing, and an entry of that name alone is the folder that the archive is unpacked into.
+    names = lambda path: [name.removeprefix("./") for name in zipfile.ZipFile(path).namelist() if name != "./"]  # noqa: E731
+    assert names(work / "fixed.zip") == names(work / "a.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        strong = any(entry.flag_bits & 0x40 for entry in fixed.infolist())
+    if not strong:  # unzip knows no strong encryption
+        peer("unzip", "-tq", "-P", PASSPHRASE, "fixed.zip")
+    peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")
+
+
+def end_record_cut(work):
+    raw = (work / "a.zip").read_bytes()
+    (work / "a.zip").write_bytes(raw[: raw.rindex(b"PK\5\6") + 8])
+
+
+@pytest.mark.parametrize("made, damage", [
+    (["-span=65536"], lambda work: None),
+    ([], end_record_cut),
+], ids=["split set", "end record cut"])
+def test_a_repair_keeps_what_a_directory_met_on_the_way_holds(brevikc, peer, work, made, damage):
+    """Where no end record leads to the directory, the walk meets it behind the entries."""
+    (work / "r/sub").mkdir(parents=True)
+    (work / "r/noise").write_bytes(FILES["t/noise"])
+    (work / "r/x.sh").write_bytes(SCRIPT)
+    (work / "r/x.sh").chmod(0o755)
+    (work / "r/sub").chmod(0o700)
+    os.symlink("noise", work / "r/l")
+    brevikc("-add", "-directories", "-filetype=all", *made, "a.zip", "r/*")
+    before = extracted(brevikc, work, "a.zip", "before")
+    damage(work)
+
+    brevikc("-fix=fixed.zip", "a.zip")
+    assert extracted(brevikc, work, "fixed.zip", "after") == before
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+
+
+def test_a_repair_names_an_entry_that_it_renames(brevikc, work):
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "d.zip", "w") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        for name, data in (("a.txt", b"one"), ("a.txt", b"two"), ("b.txt", b"three")):
+            made.writestr(name, data)
+    run = brevikc("-fix=fixed.zip", "d.zip", status=1)
+    assert re.findall(r"\((W\d+)\) Warning! .*: (.*)", run.err) == [("W48", "a(1).txt")], run.err
+    assert read_all(work / "fixed.zip") == {"a.txt": b"one", "a(1).txt": b"two", "b.txt": b"three"}
+
+
+def inserted_at(find, data):
+    """Bytes put in at the first place where `find(raw)` points."""
+    def damage(raw):
+        at = find(raw)
+        return raw[:at] + data + raw[at:]
+    return damage
+
+
+def cut_out(find, size):
+    def damage(raw):
+        at = find(raw)
+        return raw[:at] + raw[at + size :]
+    return damage
+
+
+def in_local_header(name, at, layout, change):
+    def damage(raw):
+        local = raw.index(b"PK\3\4")
+        while raw[local + 30 : local + 30 + len(name)] != name.encode():
+            local = raw.index(b"PK\3\4", local + 4)
+        (value,) = struct.unpack_from(layout, raw, local + at)
+        changed = bytearray(raw)
+        struct.pack_into(layout, changed, local + at, change(value))
+        return bytes(changed)
+    return damage
+
+
+def data_of(name):
+    """Where the data of an entry begin, by its local header."""
+    def find(raw):
+        local = raw.index(b"PK\3\4")
+        while raw[local + 30 : local + 30 + len(name)] != name.encode():
+            local = raw.index(b"PK\3\4", local + 4)
+        name_size, extra_size = struct.unpack_from("<HH", raw, local + 26)
+        return local + 30 + name_size + extra_size
+    return find
+
+
+def directory(raw):
+    return raw.index(b"PK\1\2")
+
+
+def without_directory(raw):
+    return raw[: directory(raw)]
+
+
+PLAIN = {name: b"".join(b"%s, line %d\n" % (name.encode(), n) for n in range(200))
+         for name in ("first.txt", "second.txt", "third.txt")}
+# A stored entry whose data hold what looks like a descriptor that gives the size of the bytes before it, with a local
+# header behind it.
+LOOKALIKE = {"first.txt": b"a" * 100 + b"PK\7\x08" + struct.pack("<III", 1, 100, 100) + b"PK\3\4" + b"b" * 26,
+             "second.txt": PLAIN["second.txt"]}
+# How the archive is made, how it is damaged, and the entries that are named, each with its warning: those with W48
+# are kept under their central name, the others left out. The rest come out as they went in.
+REPAIRS = {
+    "encryption bit set in a local header": ("deflated", in_local_header("second.txt", 6, "<H", lambda flags: flags | 1),
+                                            [("W5", "second.txt")]),
+    "local name length cut": ("deflated", in_local_header("second.txt", 26, "<H", lambda size: 6),
+                              [("W48", "second.txt")]),
+    "local name length cut, stored": ("stored", in_local_header("second.txt", 26, "<H", lambda size: 6),
+                                      [("W48", "second.txt")]),
+    "last byte of a local name": ("deflated", in_local_header("first.txt", 38, "<B", lambda byte: ord("X")),
+                                  [("W48", "first.txt")]),
+    "local name length cut, data damaged": ("deflated", lambda raw: in_local_header("second.txt", 26, "<H",
+                                                                                    lambda size: 6)(
+        in_local_header("second.txt", 40, "<B", lambda byte: byte ^ 0xFF)(raw)), [("W5", "second.txt")]),
+    "zero bytes before the directory": ("deflated", inserted_at(directory, bytes(22)), []),
+    "bytes cut out of the first entry": ("deflated", cut_out(lambda raw: data_of("first.txt")(raw) + 40, 10),
+                                         [("W58", "first.txt")]),
+    "bytes inserted into the last entry": ("stored", inserted_at(lambda raw: data_of("third.txt")(raw) + 40, b"junk"),
+                                           None),
+    "a descriptor lookalike in stored data": ("stored, descriptors", lambda raw: raw, []),
+    "a descriptor lookalike, no directory": ("stored, descriptors", without_directory, []),
+}
+
+
+@pytest.mark.parametrize("made, damage, left_out", REPAIRS.values(), ids=REPAIRS)
+def test_a_repair_keeps_each_intact_entry_under_its_own_name(brevikc, peer, work, made, damage, left_out):
+    files = LOOKALIKE if "descriptors" in made else PLAIN
+    method = zipfile.ZIP_STORED if made.startswith("stored") else zipfile.ZIP_DEFLATED
+    if "descriptors" in made:
+        pipe = Pipe()
+        with zipfile.ZipFile(pipe, "w", method) as archive:
+            for name, data in files.items():
+                archive.writestr(name, data)
+        raw = bytes(pipe.written)
+    else:
+        with zipfile.ZipFile(work / "s.zip", "w", method) as archive:
+            for name, data in files.items():
+                archive.writestr(name, data)
+        raw = (work / "s.zip").read_bytes()
+    (work / "x.zip").write_bytes(damage(raw))
+
+    run = brevikc("-fix=fixed.zip", "x.zip", status=None)
+    warned = re.findall(r"\((W\d+)\) Warning! .*: (.*)", run.err)
+    kept = files
+    if left_out is None:  # The entry whose data changed is copied as it stands, and the others whole.
+        assert (run.status, warned) == (0, []), run.err
+        kept = {name: data for name, data in files.items() if name != "third.txt"}
+        assert zipfile.ZipFile(work / "fixed.zip").namelist() == list(files)
+    else:
+        dropped = {name for warning, name in left_out if warning != "W48"}
+        assert (run.status, warned) == (150 if dropped else 1 if left_out else 0, left_out), run.err
+        kept = {name: data for name, data in files.items() if name not in dropped}
+        assert read_all(work / "fixed.zip") == kept
+        peer("unzip", "-tq", "fixed.zip")
+        peer("7z", "t", "fixed.zip")
+        peer("unzip", "-q", "-d", "by-unzip", "fixed.zip")
+        peer("7z", "x", "-oby-7z", "fixed.zip")
+        for folder in ("by-unzip", "by-7z"):
+            assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == kept
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        assert {name: fixed.read(name) for name in kept} == kept
+
+
+
+@pytest.mark.parametrize("directory_kept", [True, False], ids=["from a pipe", "no directory"])
+def test_a_descriptor_lookalike_in_stored_data_is_read_as_data(brevikc, work, directory_kept):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in LOOKALIKE.items():
+            archive.writestr(name, data)
+    raw = bytes(pipe.written)
+    if directory_kept:
+        brevikc("-extract", "-", "out/", input=raw)
+    else:
+        # The reader of local headers names the directory that is missing, and reads every entry whole.
+        (work / "x.zip").write_bytes(without_directory(raw))
+        run = brevikc("-extract", "x.zip", "out/", status=1)
+        assert re.findall(r"\((W\d+)\) Warning!", run.err) == ["W58"], run.err
+    assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == LOOKALIKE
 
 
 # Fields of the central header.

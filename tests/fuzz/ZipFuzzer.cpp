@@ -16,7 +16,8 @@
 
 namespace {
 
-/// Expanding a few bytes to gigabytes is legitimate but finds nothing.
+/// Expanding a few bytes to gigabytes is legitimate but finds nothing, so larger entries are only listed: a decoder may
+/// rightly reserve what such an entry says it needs.
 constexpr VXUINT32 kOutputLimit = 1 << 20;
 
 class Password final : public VXPasswordListener {
@@ -62,10 +63,12 @@ void describe(VXArchiveItem& item)
 
 VXUINT32 testItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& target, VXUINT32, void*)
 {
-    if (phase == VX_EXTRACT_PHASE_OPEN) {
+    if (phase == VX_EXTRACT_PHASE_SELECT) {
         describe(*item);
-        target = vxMake<Sink>();
+        return item->getSize() > kOutputLimit ? VX_S_SKIP : VX_S_OK;
     }
+    if (phase == VX_EXTRACT_PHASE_OPEN)
+        target = vxMake<Sink>();
     return VX_S_OK;
 }
 

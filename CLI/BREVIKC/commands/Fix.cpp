@@ -9,6 +9,11 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXZip.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace {
 
 constexpr VXUINT32 kLongestTypedName = 1023;
@@ -36,6 +41,18 @@ VXString chooseFixedName(const ZipOptions& options)
     return options.archiveExtension && !isZip && extension != L"." ? name + L".zip" : name;
 }
 
+/// The repaired archive, with the system's reason why it could not be written where one can be told: the file is
+/// not to be written, or there is no making one in its folder. Nothing is added where the refusal is of its own.
+VXString withCause(const VXString& output)
+{
+    const bool exists = entryExists(output);
+    const VXString folder = getFolderOf(output.view());
+    const VXString checked = exists ? output : folder.isEmpty() ? VXString(L".") : folder;
+    if (access(vxNarrow(checked).c_str(), exists ? W_OK : W_OK | X_OK) == 0)
+        return output;
+    return output + L" (" + VXString(std::strerror(errno)) + L")";
+}
+
 } // namespace
 
 void fixArchive(ZipFile& zip)
@@ -48,6 +65,8 @@ void fixArchive(ZipFile& zip)
     zip.attachReporter(zip.name(), VX_ARCHIVE_TYPE_ZIP);
     status = vxCreateZipFix(zip.options().session)->fixArchiveFile(zip.context(), zip.name(), output);
     stopIfAborted();
+    if (status == VX_E_FILE_ACCESS_DENIED)
+        failCommand(ERR_CANNOT_OPEN_FOR_WRITE, withCause(output));
     if (status != VX_S_OK)
         failCommand(errorOfStatus(status, kFixErrors, ERR_CANNOT_CREATE_ARCHIVE), output);
 }

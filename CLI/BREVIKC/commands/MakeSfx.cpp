@@ -6,6 +6,8 @@
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 void refuseOwnSource(const ZipFile& zip, const VXString& target)
@@ -36,8 +38,14 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
 
     zip.openArchive();
     zip.protectExistingFile(*target);
-    zip.archive().saveCopy(zip.context(), *target, nullptr, VX_ARCHIVE_TYPE_ZIP, zip.archiveOptions(),
-                           zip.itemOptions(), VX_ITEM_SORT_NONE);
+    // Those who may not read the archive may not read the program that holds it either.
+    struct stat source {};
+    VXStat readers(nullptr, VX_STAT_NONE);
+    const bool known = stat(vxNarrow(zip.name()).c_str(), &source) == 0;
+    if (known)
+        readers.setAttributes(vxAttributesOfMode(S_IFREG | (source.st_mode & DEFFILEMODE)));
+    zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP,
+                           zip.archiveOptions(), zip.itemOptions(), VX_ITEM_SORT_NONE);
 }
 
 } // namespace

@@ -114,6 +114,12 @@ void pauseOnWarning(ZipOptions& options)
         options.warningGiven = false;
 }
 
+bool makesError(const ZipOptions& options, VXUINT32 number)
+{
+    return options.errorGiven ||
+           vx_qi<VXCLIWarnData>(options.optionData)->getWarning(VX_WARN_ERROR, number - kWarningBase);
+}
+
 void applyWarningPolicy(ZipOptions& options, VXUINT32 number)
 {
     const VXUINT32 shown = number - kWarningBase;
@@ -124,7 +130,7 @@ void applyWarningPolicy(ZipOptions& options, VXUINT32 number)
         pauseOnWarning(options);
     if (!options.ignoreWarningsGiven && !lists->getWarning(VX_WARN_IGNORE, shown))
         g_exitCode = kExitStatusWarning;
-    if (options.errorGiven || lists->getWarning(VX_WARN_ERROR, shown))
+    if (makesError(options, number))
         reportError(ERR_WARNING_IS_ERROR);
     if (isAmong(kEncryptionWarnings, number))
         options.lastWarning = shown;
@@ -170,6 +176,11 @@ void reportWarning(VXUINT32 number, VXCSTR insert, bool lineEnd)
 void reportWarning(VXUINT32 number, const char* insert)
 {
     reportWarning(number, VXString(insert));
+}
+
+bool isRefusedWarning(VXUINT32 number)
+{
+    return g_pOptions && makesError(*g_pOptions, number);
 }
 
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd)

@@ -28,3 +28,5 @@ void reportWarning(VXUINT32 number, VXCSTR insert = nullptr, bool lineEnd = true
 void reportWarning(VXUINT32 number, const char* insert);
 /// The same with a text that is filled in already.
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd = true);
+/// Whether the warning policy makes the warning an error that refuses what it is about.
+bool isRefusedWarning(VXUINT32 number);

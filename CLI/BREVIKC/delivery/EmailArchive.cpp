@@ -4,11 +4,13 @@
 #include "BREVIKC/delivery/Delivery.h"
 #include "BREVIKC/delivery/MailMessage.h"
 #include "BREVIKC/delivery/VXSendEmailMessage.h"
+#include "BREVIKC/options/ServerAddress.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ScopeExit.h"
 #include "fs/FileSystem.h"
 #include "strings/NumberText.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXFileWipe.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -82,7 +85,7 @@ public:
             vxFileNameMakePath(m_message.instructionsPath, options.session->getPath(VX_SESSION_PATH_PROGRAM_FOLDER),
                                L"How to UNZIP.txt");
 
-        m_server.host = vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER));
+        setServer(vxNarrow(options.getOptString(VX_OPT_MAIL_SERVER)));
         m_server.user = vxNarrow(options.getOptString(VX_OPT_MAIL_USER));
         VXUINT32 length = 0;
         vxUnicode2Code(m_server.password, options.getOptString(VX_OPT_MAIL_PASSWORD), VX_NPOS, &length);
@@ -103,12 +106,38 @@ public:
                 }
             }
             return std::nullopt;
+        } catch (const VXFileException& failure) {
+            // Such as a spool that does not fit in the temporary folder, which the failure names.
+            return Failure{ERR_CANNOT_MAIL, withCause(failure)};
         } catch (...) {
             return Failure{ERR_CANNOT_MAIL, m_message.archiveName};
         }
     }
 
 private:
+    /// The setting holds "server:port", or the server alone for the default port.
+    void setServer(const std::string& text)
+    {
+        ServerAddress address;
+        if (parseServer(text, address) != 0) {
+            m_server.host = text;
+            return;
+        }
+        m_server.host = address.server;
+        if (address.port.value_or(0) != 0)
+            m_server.port = static_cast<VXUINT16>(*address.port);
+    }
+
+    /// The archive's name, with what the system said and the file or folder that it said it of.
+    VXString withCause(const VXFileException& failure) const
+    {
+        const auto cause = static_cast<int>(failure.getSystemError());
+        if (cause == 0)
+            return m_message.archiveName;
+        const VXString where = failure.getFileName().isEmpty() ? VXString() : L": " + failure.getFileName();
+        return m_message.archiveName + L" (" + VXString(std::strerror(cause)) + where + L")";
+    }
+
     VXStreamPtr createSpool()
     {
         const VXCSTR folder = m_options.getOptString(VX_OPT_TEMP_PATH);

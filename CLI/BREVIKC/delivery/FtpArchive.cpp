@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,42 +75,96 @@ std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* file) no
 
 /// Ends an upload whose data has stopped moving for the time-out, and one that the user interrupts. libcurl's own limit
 /// goes by the speed of the last few seconds, and so notices a server that stopped taking the data several seconds
-/// late. Until the first byte has gone, the limits on the connection and on each reply hold instead.
+/// late. Until the first byte has gone, the limits on the connection and on each reply hold instead; for SFTP the watch
+/// also ends an SSH handshake, and the wait after the login, that make no progress for as long.
+///
+/// Once it has ended the upload it cuts the transfer's connections, so that what libcurl still says on them (QUIT, the
+/// end of an SSH session) fails at once instead of waiting for the same silent server once more. For that it opens and
+/// closes the transfer's sockets itself.
 class StallWatch {
 public:
     using Clock = std::chrono::steady_clock;
 
-    /// 0 waits for ever.
-    explicit StallWatch(VXUINT32 seconds) : m_limit(seconds) {}
+    /// 0 waits for ever. `size` is that of the whole upload.
+    StallWatch(VXUINT32 seconds, curl_off_t size, bool secureShell)
+        : m_limit(seconds), m_size(size), m_secureShell(secureShell)
+    {}
 
+    /// Call last before the transfer is performed.
+    void watch(CurlTransfer& transfer)
+    {
+        m_transfer = &transfer;
+        m_lastMove = Clock::now();
+        transfer.set(CURLOPT_XFERINFOFUNCTION, check);
+        transfer.set(CURLOPT_XFERINFODATA, static_cast<void*>(this));
+        transfer.set(CURLOPT_NOPROGRESS, 0L);
+        transfer.set(CURLOPT_OPENSOCKETFUNCTION, openSocket);
+        transfer.set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));
+        transfer.set(CURLOPT_CLOSESOCKETFUNCTION, closeSocket);
+        transfer.set(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(this));
+    }
+
+    /// Why the upload ended, when it was for want of progress; empty otherwise.
+    std::string reason(CURLcode result) const
+    {
+        const std::string limit = std::to_string(m_limit.count());
+        // All of it may lie in the buffers of the system while the server still takes none of it.
+        if ((m_stalled || result == CURLE_OPERATION_TIMEDOUT) && m_sent == m_size && m_size > 0)
+            return "Operation timed out: the server did not confirm the upload within " + limit + " seconds";
+        if (m_stalled && m_secureShell && !m_secured)
+            return "Operation timed out: the secure connection was not made within " + limit + " seconds";
+        if (m_stalled)
+            return "Operation timed out: the server took no data for " + limit + " seconds";
+        return {};
+    }
+
+private:
     /// libcurl's progress function, called about once a second while nothing moves.
     static int check(void* watch, curl_off_t, curl_off_t, curl_off_t, curl_off_t sent) noexcept
     {
         return static_cast<StallWatch*>(watch)->shouldStop(sent) ? 1 : 0;
     }
 
-    bool hasStalled() const { return m_stalled; }
-    std::string reason() const
+    static curl_socket_t openSocket(void* watch, curlsocktype, curl_sockaddr* address) noexcept
     {
-        return "Operation timed out: the server took no data for " + std::to_string(m_limit.count()) + " seconds";
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        if (socket != CURL_SOCKET_BAD)
+            static_cast<StallWatch*>(watch)->m_sockets.insert(socket);
+        return socket;
     }
 
-private:
+    static int closeSocket(void* watch, curl_socket_t socket) noexcept
+    {
+        static_cast<StallWatch*>(watch)->m_sockets.erase(socket);
+        return ::close(socket);
+    }
+
     bool shouldStop(curl_off_t sent)
     {
         const Clock::time_point now = Clock::now();
-        if (sent == 0 || sent != m_sent) {
+        const bool secured = m_secureShell && m_transfer->isSecured();
+        if ((sent == 0 && !m_secureShell) || sent != m_sent || secured != m_secured) {
             m_sent = sent;
+            m_secured = secured;
             m_lastMove = now;
         }
-        m_stalled = m_limit.count() > 0 && now - m_lastMove >= m_limit;
-        return g_abort || m_stalled;
+        m_stalled = m_stalled || (m_limit.count() > 0 && now - m_lastMove >= m_limit);
+        if (!g_abort && !m_stalled)
+            return false;
+        for (const curl_socket_t socket : m_sockets)
+            ::shutdown(socket, SHUT_RDWR);
+        return true;
     }
 
     const std::chrono::seconds m_limit;
+    const curl_off_t m_size;
+    const bool m_secureShell;
+    const CurlTransfer* m_transfer = nullptr;
     curl_off_t m_sent = 0;
+    bool m_secured = false;
     Clock::time_point m_lastMove;
     bool m_stalled = false;
+    std::set<curl_socket_t> m_sockets;
 };
 
 void setSecret(CurlTransfer& transfer, CURLoption option, VXCSTR secret)
@@ -151,6 +209,8 @@ bool upload(const ZipOptions& options, VXCSTR path)
     const auto size = static_cast<curl_off_t>(file->seek(0, VX_SEEK_DIR_END));
     file->seek(0, VX_SEEK_DIR_BEGIN);
 
+    // Made first, to outlive the transfer: libcurl closes its sockets through the watch, as late as in its clean-up.
+    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size, options.sftp);
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, urlOf(options, vxFileNameFindName(path)));
     setLogin(transfer, options);
@@ -160,18 +220,17 @@ bool upload(const ZipOptions& options, VXCSTR path)
     transfer.set(CURLOPT_INFILESIZE_LARGE, size);
     transfer.set(CURLOPT_READFUNCTION, readFile);
     transfer.set(CURLOPT_READDATA, file.get());
-    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT));
-    transfer.set(CURLOPT_XFERINFOFUNCTION, StallWatch::check);
-    transfer.set(CURLOPT_XFERINFODATA, static_cast<void*>(&watch));
-    transfer.set(CURLOPT_NOPROGRESS, 0L);
     if (options.displayMask & DISPLAY_TRANSFER) {
         transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
         transfer.set(CURLOPT_VERBOSE, 1L);
     }
+    watch.watch(transfer);
 
-    if (transfer.perform() == CURLE_OK)
+    const CURLcode result = transfer.perform();
+    if (result == CURLE_OK)
         return true;
-    printErrorFormat(L"FTP Error: %1!t!", watch.hasStalled() ? watch.reason().c_str() : transfer.errorText());
+    const std::string reason = watch.reason(result);
+    printErrorFormat(L"FTP Error: %1!t!", reason.empty() ? transfer.errorText() : reason.c_str());
     return false;
 }
 

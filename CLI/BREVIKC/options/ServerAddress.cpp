@@ -35,8 +35,10 @@ VXUINT32 parseUserServerPath(std::string_view text, ServerAddress& address)
     address.path = cutAt(text, '/').value_or("");
     address.flags = cutAt(text, ',').value_or("");
     if (auto digits = cutAt(text, ':')) {
+        // A port given by name would be dropped, and the server reached on another.
+        const std::size_t length = digits->size();
         address.port = takeDigits(*digits, VXUINT16_MAX);
-        if (!address.port)
+        if (!address.port || (length > 0 && digits->size() == length))
             return ERR_UNKNOWN_SUB_OPTION;
     }
     address.server = text;
@@ -50,4 +52,12 @@ VXUINT32 parseServer(std::string_view text, ServerAddress& address)
     if (address.server.empty())
         return ERR_UNKNOWN_SUB_OPTION;
     return 0;
+}
+
+std::string serverAndPort(const ServerAddress& address)
+{
+    std::string text(address.server);
+    if (address.port.value_or(0) != 0)
+        text += ':' + std::to_string(*address.port);
+    return text;
 }

@@ -63,7 +63,7 @@ VXUINT32 vxCertificateStrictCheck(VXSession* session, const VXCertificate* certi
     else if ((certificate->number(VX_CERT_KEY_USAGE) & usage) != usage)
         status |= VX_CERT_STATUS_WRONG_USAGE;
     if (!(rules & VX_STRICT_TIME_VALID))
-        status &= ~VX_CERT_STATUS_EXPIRED;
+        status &= ~(VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID);
     if (!(rules & VX_STRICT_TIME_NESTING))
         status &= ~VX_CERT_STATUS_NOT_TIME_NESTED;
     return status;

@@ -271,7 +271,7 @@ VXStreamPtr CreateArchive::makeExtractStream(VXArchiveContext* context, const VX
     VX_RAISE_IF(getOutputError() != VX_S_OK, getOutputError());
     m_pStream->flush();
     auto* own = vx_qi<FileStream>(m_pStream);
-    if (own && own->isNameless() && !m_targetArchive.isEmpty())
+    if (own && own->nameless() && !m_targetArchive.isEmpty())
         return finishNameless(context, *own, stat);
     if (own)
         own->takeName();

@@ -5,10 +5,15 @@
 #include "fs/ChangeLock.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
+#include "fs/PathText.h"
 #include "streams/ProgressStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileException.h>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -22,18 +27,35 @@ bool renameOver(VXCSTR from, VXCSTR archiveName)
     }
 }
 
-void copyCompletely(VXArchiveContext* context, VXArchiveRootFolder* archive, VXStream& source, FileStream& copy,
+std::string folderOfArchive(VXCSTR archiveName)
+{
+    const std::wstring folder(folderPartOf(archiveName));
+    return folder.empty() ? "." : vxNarrow(folder.c_str());
+}
+
+/// Whether the archive's folder lies on another file system than the open file. A bind mount of the same one does
+/// not count, although nothing can be renamed across it either.
+bool liesElsewhere(FileStream& file, VXCSTR archiveName)
+{
+    struct stat folder {};
+    return stat(folderOfArchive(archiveName).c_str(), &folder) == 0 && folder.st_dev != file.status().st_dev;
+}
+
+/// Copies the whole of `source` into `copy`, which then has the permissions, owner and times of `stat`, or else of
+/// the source, and is on the disk. Both are asked for their size and mode through the open file, which is all that a
+/// file without a name has.
+void copyCompletely(VXArchiveContext* context, VXArchiveRootFolder* archive, FileStream& source, FileStream& copy,
                     const VXStat* stat)
 {
     VXStat sourceStat;
-    source.getStat(&sourceStat);
+    sourceStat = source.status();
     source.seek(0, VX_SEEK_DIR_BEGIN);
 
     const ProgressStreamPtr progress = ProgressStream::create(context, archive);
     progress->reset(&copy, nullptr, VX_PROGRESS_WRITE, sourceStat.getSize(), nullptr);
     VXUINT64 written = 0;
     source.copyTo(progress, VX_COPY_ALL, nullptr, &written);
-    VX_RAISE_IF(written != sourceStat.getSize(), VX_E_STREAM_FULL);
+    VX_RAISE_IF(written != sourceStat.getSize(), VX_E_STREAM_FULL, "written != size");
     progress->close();
 
     copy.setFileStat(stat ? *stat : sourceStat, VX_SET_STAT_IGNORE_UMASK);
@@ -47,36 +69,64 @@ VXUINT32 systemErrorOf(const VXException& failure)
     return file ? file->getSystemError() : 0;
 }
 
-/// Copies `source` to a file beside the archive that has no name until it is complete, and renames that over the
-/// archive. A copy that fails leaves nothing beside the archive and raises VX_E_ARCHIVE_CANNOT_MOVE_TEMP with its
-/// cause, naming `keptAs()`, where the new archive stays.
-template <class KeptAs>
-void copyOver(VXArchiveContext* context, VXArchiveRootFolder* archive, VXStream& source, VXCSTR archiveName,
-              const VXStat* stat, const KeptAs& keptAs)
+/// On one file system: `file`, which has no name, takes the archive's name in one step where no file has it, or else
+/// a private name beside it that is renamed over the archive at once; so it has a name of its own only for as long as
+/// that takes. False, and still without a name, where the archive lies on another file system.
+bool replaceOnOneFileSystem(VXCSTR archiveName, FileStream& file)
 {
-    VXUINT32 status = VX_S_OK;
-    const VXPtr<FileStream> sibling = vx_qi<FileStream>(FileStream::createNamelessSibling(archiveName, &status));
-    if (!sibling)
-        vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
-    // Where the system cannot make a file without a name, the copy has one from the start.
-    ScopeExit removeSibling([&] {
-        if (!sibling->isNameless() && !sibling->getFileName().isEmpty())
-            g_pFileSystem->deleteFile(sibling->getFileName());
-    });
+    if (liesElsewhere(file, archiveName))
+        return false;
+    // Held before it has a name, so that nobody slips in between.
+    ChangeLock::holdReplacement(archiveName, file.handlePath());
+    int error = file.takeName(archiveName);
+    if (error == 0)
+        return true;
+    if (error == EEXIST)
+        error = file.takeNameIn(folderOfArchive(archiveName));
+    if (error == EXDEV)
+        return false;
+    if (error != 0)
+        vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, error);
+    ScopeExit removeName([&] { g_pFileSystem->deleteFile(file.getFileName()); });
+    if (!renameOver(file.getFileName(), archiveName))
+        vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, EXDEV);
+    removeName.dismiss();
+    return true;
+}
 
+/// Across file systems: copies `source` to a file beside the archive that has no name until it is complete, and puts
+/// that in the archive's place. A copy that fails leaves nothing beside the archive and raises
+/// VX_E_ARCHIVE_CANNOT_MOVE_TEMP with its cause, naming `keptAs()`, where the new archive stays.
+template <class KeptAs>
+void replaceAcross(VXArchiveContext* context, VXArchiveRootFolder* archive, FileStream& source, VXCSTR archiveName,
+                   const VXStat* stat, const KeptAs& keptAs)
+{
+    VXPtr<FileStream> copy;
     try {
-        copyCompletely(context, archive, source, *sibling, stat);
-        sibling->takeName();
-        sibling->close();
+        copy = vx_qi<FileStream>(FileStream::createNamelessSibling(archiveName));
+    } catch (const VXFileException& failure) {
+        vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, failure.getSystemError());
+    }
+    ScopeExit removeCopy([&] { copy->discard(); });
+    try {
+        copyCompletely(context, archive, source, *copy, stat);
     } catch (const VXException& failure) {
         if (failure.getStatus() == VX_E_ABORT)
             throw;
         vxRaiseFile(VX_E_ARCHIVE_CANNOT_MOVE_TEMP, keptAs(), systemErrorOf(failure));
     }
-    ChangeLock::holdReplacement(archiveName, sibling->getFileName());
-    if (!renameOver(sibling->getFileName(), archiveName))
-        vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
-    removeSibling.dismiss();
+    if (copy->nameless()) {
+        if (!replaceOnOneFileSystem(archiveName, *copy))
+            vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, EXDEV);
+    } else {
+        // Where the system cannot make a file without a name, the copy has had one from the start.
+        copy->close();
+        ChangeLock::holdReplacement(archiveName, copy->getFileName());
+        if (!renameOver(copy->getFileName(), archiveName))
+            vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, EXDEV);
+    }
+    removeCopy.dismiss();
+    copy->close();
 }
 
 /// Once it has lost its name, the old archive can be reached only through a stream. Empty when there is none.
@@ -110,7 +160,7 @@ VXBOOL vxReplaceArchiveFile(VXArchiveContext* context, VXArchiveRootFolder* arch
     const bool renamed = renameOver(tempName, archiveName);
     if (!renamed) {
         const VXStreamPtr source = FileStream::create(tempName, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
-        copyOver(context, archive, *source, archiveName, stat, [tempName] { return tempName; });
+        replaceAcross(context, archive, *vx_qi<FileStream>(source), archiveName, stat, [tempName] { return tempName; });
     }
     const ScopeExit removeTemp([&] {
         if (!renamed)
@@ -129,32 +179,16 @@ VXBOOL vxReplaceArchiveFile(VXArchiveContext* context, VXArchiveRootFolder* arch
 void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* archive, VXCSTR archiveName,
                             FileStream& temp, VX_FILE_WIPE fileWipe)
 {
-    VX_RAISE_IF(!archiveName, VX_E_INVALID_PARAMETER, "szArchive == __null");
+    VX_RAISE_IF(!archiveName || !temp.nameless(), VX_E_INVALID_PARAMETER, "!szArchive || !temp.nameless()");
     const bool wipes = fileWipe != VX_FILE_WIPE_NONE;
     const VXStreamPtr oldArchive = wipes ? openForWiping(archiveName) : VXStreamPtr();
     createParentFolder(archiveName);
 
-    // Synced while it has no name, it has one beside the archive only for as long as it takes to rename it there;
-    // so it is held before it has one.
     temp.sync();
-    ChangeLock::holdReplacement(archiveName, temp.isNameless() ? temp.handlePath() : temp.getFileName());
-    bool renamed = false;
-    bool linked = false;
-    try {
-        // Where no file has the archive's name yet, the new one takes it in a single step.
-        linked = temp.isNameless() && temp.takeFreeName(archiveName);
-        renamed = linked || temp.takeNameBeside(archiveName);
-    } catch (const VXFileException& failure) {
-        vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, failure.getSystemError());
-    }
-    if (renamed && !linked) {
-        ScopeExit removeName([&] { g_pFileSystem->deleteFile(temp.getFileName()); });
-        if (!renameOver(temp.getFileName(), archiveName))
-            vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName);
-        removeName.dismiss();
-    } else if (!renamed) {
-        // On another file system. Only a copy that failed gives the new archive a name where it was made.
-        copyOver(context, archive, temp, archiveName, nullptr, [&temp] {
+    const bool renamed = replaceOnOneFileSystem(archiveName, temp);
+    if (!renamed) {
+        // Only a copy that failed gives the new archive a name where it was made.
+        replaceAcross(context, archive, temp, archiveName, nullptr, [&temp] {
             temp.takeName();
             return temp.getFileName().c_str();
         });

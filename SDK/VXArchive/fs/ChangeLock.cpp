@@ -1,6 +1,7 @@
 #include "fs/ChangeLock.h"
 
 #include "fs/Descriptor.h"
+#include "fs/NamelessFile.h"
 
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXLock.h>
@@ -160,34 +161,53 @@ int openArchive(const std::string& name)
 int makeLockFile(const std::string& name)
 {
     constexpr mode_t kReadableByAll = S_IRUSR | S_IRGRP | S_IROTH;
-    Descriptor made(open(folderOf(name).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, kReadableByAll));
-    if (made) {
-        fchmod(made.get(), kReadableByAll);
-        flock(made.get(), LOCK_EX | LOCK_NB);
-        const std::string handle = "/proc/self/fd/" + std::to_string(made.get());
-        if (linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-            return made.release();
-        if (errno != ENOENT)
+    if (std::optional<NamelessFile> made = NamelessFile::create(folderOf(name), kReadableByAll)) {
+        fchmod(made->descriptor(), kReadableByAll);
+        flock(made->descriptor(), LOCK_EX | LOCK_NB);
+        if (const int error = made->linkTo(name); error != 0) {
+            errno = error;
             return -1;
-        // No /proc to give it its name by.
-    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return -1;
+        }
+        return std::move(*made).release().release();
     }
+    // Where it cannot have a name later (there is no /proc to give it one by), it has one from the start.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+        return -1;
     const int file = open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | kOpenToHold, kReadableByAll);
     if (file >= 0)
         fchmod(file, kReadableByAll);
     return file;
 }
 
+/// Whether the open file can stand for an archive: a lock file is a regular file that has no other name, so that
+/// nothing else is held, or removed with it, when someone has put a pipe, a folder or a link to another file there.
+/// The errno that says why not, 0 when it can.
+int unfitForLockFile(int descriptor)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        return errno;
+    if (S_ISDIR(status.st_mode))
+        return EISDIR;
+    // What the system says to an open of a pipe or socket that it cannot serve as a file.
+    if (!S_ISREG(status.st_mode))
+        return ENXIO;
+    // One without a name has just been removed by the run that held it, which the caller finds out and goes on.
+    return status.st_nlink <= 1 ? 0 : EMLINK;
+}
+
 /// Opens the file beside the archive, making it when there is none. An existing file is opened without O_CREAT,
-/// which a folder with the sticky bit may refuse for another user's file. What cannot be opened is raised, naming it;
-/// what cannot be made is raised naming the archive, which cannot be made there either.
+/// which a folder with the sticky bit may refuse for another user's file. What cannot be opened, or is no lock file,
+/// is raised, naming it; what cannot be made is raised naming the archive, which cannot be made there either.
 int openLockFile(const std::string& name, VXCSTR archive)
 {
     for (;;) {
-        const int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenToHold);
-        if (file >= 0)
-            return file;
+        Descriptor file(open(name.c_str(), O_RDONLY | O_NOFOLLOW | kOpenToHold));
+        if (file) {
+            if (const int error = unfitForLockFile(file.get()); error != 0)
+                vxRaiseSystemError(VXString(name), error);
+            return file.release();
+        }
         if (errno != ENOENT)
             vxRaiseSystemError(VXString(name), errno);
         const int made = makeLockFile(name);

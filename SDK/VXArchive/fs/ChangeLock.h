@@ -25,7 +25,8 @@
 /// removes, or, in a folder with the sticky bit, takes and leaves to its owner.
 ///
 /// A lock that cannot be taken is never a reason to go on without one: whatever keeps a run from taking it, other than
-/// another holder, is raised as a VXFileException naming the file that could not be used.
+/// another holder, is raised as a VXFileException naming the file that could not be used. A `.NAME.lock` that is not a
+/// regular file of one link (a pipe, a folder, another name of someone's file) is such a file, and is left as it is.
 ///
 /// Not thread-safe, except `holdReplacement`, which may be called from any thread.
 class ChangeLock {

@@ -10,6 +10,16 @@ public:
     explicit Descriptor(int descriptor) : m_descriptor(descriptor) {}
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_descriptor(other.release()) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (*this)
+                ::close(m_descriptor);
+            m_descriptor = other.release();
+        }
+        return *this;
+    }
     ~Descriptor()
     {
         if (*this)

@@ -3,6 +3,7 @@
 #include "fs/Descriptor.h"
 #include "fs/FileStatus.h"
 #include "fs/FileSystem.h"
+#include "fs/NamelessFile.h"
 #include "fs/PathText.h"
 #include "fs/TempEntry.h"
 
@@ -34,37 +35,6 @@ constexpr VXUINT32 kUnknownAccess = 0;
 constexpr VXUINT32 kNamelessAttributes =
     vxAttributesOfMode(S_IFREG | S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) | VX_ATTR_NORMAL;
 
-/// Where a descriptor's file can be reached by a name, which linkat follows to give it one of its own.
-std::string pathOfDescriptor(int descriptor)
-{
-    return "/proc/self/fd/" + std::to_string(descriptor);
-}
-
-/// Links the file of `descriptor` to `name`, which must be free. The errno of the failure, 0 when it has that name.
-int linkTo(int descriptor, const std::string& name)
-{
-    const std::string handle = pathOfDescriptor(descriptor);
-    return linkat(AT_FDCWD, handle.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-}
-
-/// Links the file of `descriptor` to a new private name in `folder`, which it gives back through `name`. The errno of
-/// the failure, 0 when it has that name.
-int linkIntoFolder(int descriptor, const std::string& folder, std::string& name)
-{
-    constexpr int kAttempts = 100;
-    constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        name = tempTemplateIn(folder);
-        for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
-            *letter = kLetters[pick(random)];
-        if (const int error = linkTo(descriptor, name); error != EEXIST)
-            return error;
-    }
-    return EEXIST;
-}
-
 bool isSpecialFile(VXUINT32 mode)
 {
     return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode) || S_ISSOCK(mode);
@@ -84,13 +54,13 @@ bool onlyAppends(FILE* file)
 }
 
 /// Reports the result of opening through `status` if there is one, else a failure by raising.
-bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name,
+bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name, int systemError = 0,
                    std::source_location where = std::source_location::current())
 {
     if (status)
         *status = result;
     else if (result != VX_S_OK)
-        vxRaiseFile(result, name, 0, where);
+        vxRaiseFile(result, name, systemError, where);
     return result == VX_S_OK;
 }
 
@@ -131,9 +101,12 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     VX_RAISE_IF(!tempPath || !*tempPath, VX_E_INVALID_PARAMETER, "tempPath == __null || *tempPath == L'\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
     if (stream->openNameless(vxNarrow(tempPath))) {
+        // A failure names the folder where it lies, which may be the one that is full.
+        stream->m_folderName = tempPath;
         if (flags & VX_FILE_STREAM_DELETE_ON_CLOSE) {
             // It goes with its last descriptor, and is never to have a name.
             stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
+            stream->forgetNameless();
             stream->m_namelessIn.clear();
         }
         return stream;
@@ -160,96 +133,93 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
 
 bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
 {
-    Descriptor descriptor(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR));
-    // The name is given through /proc, so without it the file must have one from the start.
-    const bool canTakeName = descriptor && access(pathOfDescriptor(descriptor.get()).c_str(), F_OK) == 0;
-    FILE* file = canTakeName ? fdopen(descriptor.get(), "w+") : nullptr;
+    std::optional<NamelessFile> nameless = NamelessFile::create(folder, S_IRUSR | S_IWUSR);
+    FILE* file = nameless ? fdopen(nameless->descriptor(), "w+") : nullptr;
     if (!file)
         return false;
-    descriptor.release();
     adoptOwnHandle(file, true, bufferSize);
     m_unlinked = true;
+    m_nameless = std::move(nameless);
     m_namelessIn = folder;
     return true;
 }
 
+const NamelessFile* FileStream::nameless() const
+{
+    return m_file && m_nameless ? &*m_nameless : nullptr;
+}
+
 void FileStream::takeName()
 {
-    if (m_namelessIn.empty() || !m_file)
+    if (!nameless())
         return;
-    if (const int error = linkInto(m_namelessIn); error != 0)
+    if (const int error = takeNameIn(m_namelessIn); error != 0)
         vxRaiseSystemError(VXString(m_namelessIn), error);
 }
 
-bool FileStream::takeNameBeside(VXCSTR pathName)
+int FileStream::takeName(VXCSTR pathName)
 {
-    if (m_namelessIn.empty() || !m_file)
-        return true;
-    const std::wstring folder(folderPartOf(pathName));
-    const std::string target = folder.empty() ? "." : vxNarrow(folder.c_str());
-    const int error = linkInto(target);
-    if (error == EXDEV)
-        return false;
-    if (error != 0)
-        vxRaiseSystemError(VXString(target), error);
-    return true;
-}
-
-bool FileStream::takeFreeName(VXCSTR pathName)
-{
-    if (m_namelessIn.empty() || !m_file)
-        return false;
-    if (const int error = linkTo(fileno(m_file), vxNarrow(pathName)); error != 0) {
-        if (error == EEXIST || error == EXDEV)
-            return false;
-        vxRaiseSystemError(pathName, error);
-    }
-    m_fileName = pathName;
-    m_namelessIn.clear();
-    m_unlinked = false;
-    return true;
-}
-
-int FileStream::linkInto(const std::string& folder)
-{
-    std::string name;
-    if (const int error = linkIntoFolder(fileno(m_file), folder, name); error != 0)
+    VX_RAISE_IF(!nameless() || !pathName, VX_E_INVALID_PARAMETER, "!nameless() || !pathName");
+    const std::string name = vxNarrow(pathName);
+    if (const int error = m_nameless->linkTo(name); error != 0)
         return error;
-    m_fileName = VXString(name);
-    m_namelessIn.clear();
-    m_unlinked = false;
+    adoptName(name);
     return 0;
 }
 
-Descriptor FileStream::duplicateDescriptor() const
+int FileStream::takeNameIn(const std::string& folder)
 {
-    requireOpen();
-    return Descriptor(fcntl(fileno(m_file), F_DUPFD_CLOEXEC, 0));
+    VX_RAISE_IF(!nameless(), VX_E_INVALID_PARAMETER, "!nameless()");
+    std::string name;
+    if (const int error = m_nameless->linkPrivately(folder, name); error != 0)
+        return error;
+    adoptName(name);
+    return 0;
 }
 
-int FileStream::linkNameless(const Descriptor& descriptor, VXCSTR name)
+void FileStream::adoptName(const std::string& name)
 {
-    return linkTo(descriptor.get(), vxNarrow(name));
+    m_fileName = VXString(name);
+    forgetNameless();
+    m_namelessIn.clear();
+    m_unlinked = false;
 }
 
-VXString FileStream::nameOfDescriptor(const Descriptor& descriptor)
+const VXString& FileStream::nameForErrors() const
 {
-    return VXString(pathOfDescriptor(descriptor.get()));
+    return m_fileName.isEmpty() ? m_folderName : m_fileName;
+}
+
+void FileStream::forgetNameless()
+{
+    // The descriptor is the handle's, which closes it.
+    if (m_nameless)
+        std::move(*m_nameless).release().release();
+    m_nameless.reset();
 }
 
 VXString FileStream::handlePath() const
 {
     requireOpen();
-    return VXString(pathOfDescriptor(fileno(m_file)));
+    return VXString(NamelessFile::pathOf(fileno(m_file)));
 }
 
-VXString FileStream::linkPrivately(const Descriptor& descriptor, VXCSTR folder)
+struct stat FileStream::status()
 {
-    const std::string target = vxView(folder).empty() ? "." : vxNarrow(folder);
-    std::string name;
-    if (const int error = linkIntoFolder(descriptor.get(), target, name); error != 0)
-        vxRaiseSystemError(VXString(target), error);
-    return VXString(name);
+    requireOpen();
+    flushWrites();
+    struct stat status {};
+    if (fstat(fileno(m_file), &status) != 0)
+        vxRaiseSystemError(nameForErrors(), errno);
+    return status;
+}
+
+void FileStream::discard()
+{
+    const bool hasName = !m_unlinked && !m_fileName.isEmpty() && !(m_flags & VX_FILE_STREAM_NO_CLOSE);
+    releaseHandle();
+    if (hasName)
+        unlink(vxNarrow(m_fileName).c_str());
 }
 
 VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
@@ -260,7 +230,8 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
     std::string name = tempTemplateIn(folder.empty() ? "." : vxNarrow(folder.c_str()));
     Descriptor descriptor(mkostemp(name.data(), O_CLOEXEC));
     FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
-    if (!reportOpening(file ? VX_S_OK : vxLookupError(errno), status, pathName))
+    const int error = file ? 0 : errno;
+    if (!reportOpening(file ? VX_S_OK : vxLookupError(error), status, pathName, error))
         return {};
     descriptor.release();
     stream->adoptOwnHandle(file, false, kSiblingBufferSize);
@@ -359,7 +330,7 @@ VXUINT32 FileStream::read(void* buffer, VXUINT32 size)
     if (count < size && ferror(m_file)) {
         const int error = errno;
         clearerr(m_file);
-        vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, error);
+        vxRaiseFile(VX_E_FILE_CANNOT_READ, nameForErrors(), error);
     }
     return count;
 }
@@ -374,7 +345,7 @@ VXUINT32 FileStream::readBlocks(void* buffer, VXUINT32 size)
         return read(buffer, size);
     }
     if (count < 0)
-        vxRaiseFile(VX_E_FILE_CANNOT_READ, m_fileName, errno);
+        vxRaiseFile(VX_E_FILE_CANNOT_READ, nameForErrors(), errno);
     m_currentPos += static_cast<VXUINT64>(count);
     m_blocksAtEnd = static_cast<VXUINT32>(count) < size;
     return static_cast<VXUINT32>(count);
@@ -465,7 +436,7 @@ void FileStream::noteWriteFailure()
 void FileStream::raiseIfWriteFailed(std::source_location where) const
 {
     if (m_writeError != VX_S_OK)
-        vxRaiseFile(m_writeError, m_fileName, m_writeSystemError, where);
+        vxRaiseFile(m_writeError, nameForErrors(), m_writeSystemError, where);
 }
 
 void FileStream::sync()
@@ -476,7 +447,7 @@ void FileStream::sync()
     if (fdatasync(fileno(m_file)) != 0 && errno != EINVAL) {
         m_writeError = VX_E_FILE_CANNOT_WRITE;
         m_writeSystemError = errno;
-        vxRaiseFile(m_writeError, m_fileName, m_writeSystemError);
+        vxRaiseFile(m_writeError, nameForErrors(), m_writeSystemError);
     }
     // A sync in the background may have taken the failure that this one no longer sees.
     stopBackgroundSync();
@@ -585,7 +556,7 @@ VXUINT64 FileStream::measureSize()
     // A status call would not do: a block device shows its size only to a seek.
     const off_t size = fseeko(m_file, 0, SEEK_END) == 0 ? ftello(m_file) : -1;
     if (size < 0)
-        vxRaiseSystemError(m_fileName, errno);
+        vxRaiseSystemError(nameForErrors(), errno);
     positionHandle(m_currentPos == kUnknownPosition ? 0 : m_currentPos);
     return size;
 }
@@ -596,7 +567,7 @@ void FileStream::positionHandle(VXUINT64 position)
     m_currentPos = position;
     if (fseeko(m_file, static_cast<off_t>(position), SEEK_SET) != 0) {
         m_currentPos = kUnknownPosition;
-        vxRaiseSystemError(m_fileName, errno);
+        vxRaiseSystemError(nameForErrors(), errno);
     }
 }
 
@@ -624,7 +595,7 @@ void FileStream::truncateAtPosition()
     if (ftruncate(fileno(m_file), static_cast<off_t>(m_currentPos)) == 0)
         return;
     if (const int error = errno; isRegularFile(m_file))
-        vxRaiseSystemError(m_fileName, error);
+        vxRaiseSystemError(nameForErrors(), error);
 }
 
 VXStreamPtr FileStream::clone()
@@ -718,6 +689,7 @@ void FileStream::releaseHandle()
     flushHandle();
     stopBackgroundSync();
     FILE* file = std::exchange(m_file, nullptr);
+    forgetNameless();
     m_currentPos = 0;
     m_lastTransfer = Transfer::none;
     if (m_flags & VX_FILE_STREAM_NO_CLOSE)

@@ -2,12 +2,14 @@
 
 #include "fs/BackgroundSync.h"
 #include "fs/Descriptor.h"
+#include "fs/NamelessFile.h"
 #include "fs/ReadBlocks.h"
 
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXString.h>
 
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 
@@ -50,29 +52,22 @@ public:
     VXUINT32 getExtraStat(VXStat* stat, Info* info) override;
 
     /// A temporary file that is not deleted on close is made without a name where the system can, so that a killed
-    /// run leaves nothing; it takes one here, in the folder that it was made for, to be renamed or copied from.
+    /// run leaves nothing. This is that file while it is open and has no name yet; null otherwise.
+    const NamelessFile* nameless() const;
+    /// Gives the file without a name a private name in the folder that it was made in, to be renamed or copied from.
     /// Does nothing to a file that has a name. Raises when no name can be given.
     void takeName();
-    /// The same, in the folder of `pathName` instead, so that it can be renamed over that file. False, and still
-    /// without a name, when that folder lies on another file system. Raises when no name can be given there.
-    bool takeNameBeside(VXCSTR pathName);
-    /// Gives a temporary file that has no name yet the name `pathName`, where no file has that name and it lies on
-    /// this file system. False, still without a name, otherwise. Raises when it fails for another reason.
-    bool takeFreeName(VXCSTR pathName);
-    /// Whether this is a temporary file that has no name yet.
-    bool isNameless() const { return !m_namelessIn.empty() && m_file; }
-    /// A descriptor of its own for the open file, which keeps a file without a name from going when this stream is
-    /// closed; `linkNameless` and `linkPrivately` name it later. Invalid, with errno set, when the system has none.
-    Descriptor duplicateDescriptor() const;
-    /// Gives the file without a name behind `descriptor` the name `name`, which must be free and in the file system
-    /// where the file was made. The errno of the failure, 0 when it has the name.
-    static int linkNameless(const Descriptor& descriptor, VXCSTR name);
-    /// Gives it a private name in `folder` instead, as `takeName` does, and returns that. Raises when it cannot.
-    static VXString linkPrivately(const Descriptor& descriptor, VXCSTR folder);
-    /// A name by which the file of `descriptor` can be opened while it has none of its own.
-    static VXString nameOfDescriptor(const Descriptor& descriptor);
-    /// The same for the open file of this stream, for as long as it is open, whether it has a name or not.
+    /// Gives it the name `pathName`, which must be free and on the file system where it was made. The errno of the
+    /// failure, 0 when it has the name; it has none still after a failure.
+    int takeName(VXCSTR pathName);
+    /// The same with a new private name in `folder`.
+    int takeNameIn(const std::string& folder);
+    /// A name by which the open file of this stream can be opened, for as long as it is open, whatever its name.
     VXString handlePath() const;
+    /// The size, permissions, owner and times of the open file, with everything written so far.
+    struct stat status();
+    /// Closes the stream and removes the file: one without a name just goes, one with a name loses it.
+    void discard();
 
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
     void setFileStat(const VXStat& stat, VXUINT32 flags);
@@ -94,8 +89,10 @@ private:
     VXUINT32 openCreatingParents(const VXStat* stat);
     VXStreamPtr cloneUnlinked();
     bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize);
-    /// Gives the nameless file a new name in `folder`; the errno of the failure, 0 when it has one.
-    int linkInto(const std::string& folder);
+    void adoptName(const std::string& name);
+    void forgetNameless();
+    /// What a failure names: the file, or the temporary folder of one that has no name.
+    const VXString& nameForErrors() const;
     void flushWrites();
     void flushHandle();
     void startWritebackIfDue();
@@ -129,7 +126,10 @@ private:
     bool m_writesBehind = false;
     /// Deleted when made, so that not even a kill leaves it behind: it is reached through the handle alone.
     bool m_unlinked = false;
-    std::string m_namelessIn;                         ///< The folder of a temporary file that has not had a name yet.
+    /// A temporary file that has not had a name yet, while it is open; its descriptor is the handle's.
+    std::optional<NamelessFile> m_nameless;
+    std::string m_namelessIn;                         ///< and the folder that it was made in
+    VXString m_folderName;                            ///< the temporary folder, as the caller named it
     VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
     std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
     /// With VX_FILE_STREAM_READ_BLOCKS, for a file opened only for reading: it then reads by position, and stdio

@@ -70,6 +70,13 @@ long CurlTransfer::responseCode() const
     return code;
 }
 
+bool CurlTransfer::isSecured() const
+{
+    curl_off_t sinceStart = 0;
+    (curl().curl_easy_getinfo)(m_handle.get(), CURLINFO_APPCONNECT_TIME_T, &sinceStart);
+    return sinceStart > 0;
+}
+
 std::string CurlTransfer::escape(std::string_view text)
 {
     constexpr std::string_view kUnreserved = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";

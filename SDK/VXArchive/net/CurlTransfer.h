@@ -30,6 +30,8 @@ public:
     const char* errorText() const { return m_errorText.get(); }
     /// The code of the server's last reply.
     long responseCode() const;
+    /// Whether the secure layer under the protocol (TLS, or SSH with its login) is up. May be asked in call-backs.
+    bool isSecured() const;
 
     /// Percent-encodes all but the unreserved characters of RFC 3986.
     static std::string escape(std::string_view text);

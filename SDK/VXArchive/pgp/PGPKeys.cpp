@@ -371,9 +371,10 @@ public:
     {
         const VXDate now = date ? *date : VXDate::currentTime();
         VXUINT32 status = m_facts.revoked ? VX_CERT_STATUS_REVOKED : 0;
-        if (now.getStdTime64() < VXDate(m_facts.key.created).getStdTime64() ||
-            (!m_facts.expires.isEmpty() && now.getStdTime64() > m_facts.expires.getStdTime64()))
+        if (!m_facts.expires.isEmpty() && now.getStdTime64() > m_facts.expires.getStdTime64())
             status |= VX_CERT_STATUS_EXPIRED;
+        else if (now.getStdTime64() < VXDate(m_facts.key.created).getStdTime64())
+            status |= VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID;
         return status;
     }
 

@@ -88,6 +88,8 @@ inline constexpr VXUINT32 VX_CERT_STATUS_UNTRUSTED = 0x20;
 inline constexpr VXUINT32 VX_CERT_STATUS_REVOCATION_UNKNOWN = 0x40;
 inline constexpr VXUINT32 VX_CERT_STATUS_CYCLIC = 0x80;
 inline constexpr VXUINT32 VX_CERT_STATUS_INVALID = 0x100; ///< Any other broken rule, such as an issuer that is no CA.
+/// Comes with VX_CERT_STATUS_EXPIRED when what is out of its time has not begun it yet, and nothing has ended it.
+inline constexpr VXUINT32 VX_CERT_STATUS_NOT_YET_VALID = 0x200;
 inline constexpr VXUINT32 VX_CERT_STATUS_PARTIAL_CHAIN = 0x10000;
 inline constexpr VXUINT32 VX_CERT_STATUS_REVOCATION_OFFLINE = 0x1000000;
 /// The revocation lists at hand for a link of the chain are all past their next update.

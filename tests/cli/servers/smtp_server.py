@@ -1,7 +1,8 @@
-"""A mail server on port 25 of its own network. It appends each message that it accepts to the file named first, as JSON.
+"""A mail server on port 25 of its own network, unless told another. It appends each message that it accepts to the file named first, as JSON.
 
 Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit),
-"pause" (before it answers a message, print "paused" and wait until a file named like the first, plus ".go", is there).
+"pause" (before it answers a message, print "paused" and wait until a file named like the first, plus ".go", is there),
+a number (the port to listen on instead).
 The addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection;
 a message is refused too when it has an attachment whose name begins with "full".
 """
@@ -51,7 +52,7 @@ subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 Controller(
     Handler(),
     hostname="127.0.0.1",
-    port=25,
+    port=next((int(mode) for mode in modes if mode.isdigit()), 25),
     server_hostname="mail.example.org",
     ready_timeout=60,
     data_size_limit=2000 if "small" in modes else 10_000_000,

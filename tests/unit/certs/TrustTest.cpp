@@ -52,7 +52,7 @@ TEST_F(TrustTest, JudgesChainsAndDates)
         {"good", 0},
         {"expired", VX_CERT_STATUS_EXPIRED},
         {"ancient", VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_TIME_NESTED},
-        {"early", VX_CERT_STATUS_EXPIRED},
+        {"early", VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID},
         {"outliving", VX_CERT_STATUS_NOT_TIME_NESTED},
         {"Stranger", VX_CERT_STATUS_UNTRUSTED},
         {"foreign", kNoChain},
@@ -221,6 +221,7 @@ TEST_F(TrustTest, StrictRulesAddAndDropBits)
     EXPECT_EQ(strict("signer", untimely, VX_STRICT_ALL), untimely | VX_CERT_STATUS_WRONG_USAGE);
     EXPECT_EQ(strict("signer", untimely | VX_CERT_STATUS_REVOKED, 0), VX_CERT_STATUS_REVOKED);
     EXPECT_EQ(strict("unrestricted", VX_CERT_STATUS_WRONG_USAGE, VX_STRICT_ALL), 0U);
+    EXPECT_EQ(strict("unrestricted", VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID, 0), 0U);
 }
 
 TEST_F(TrustTest, CertificatesAndStoresOutliveTheirSession)

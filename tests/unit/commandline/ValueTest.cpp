@@ -105,7 +105,8 @@ TEST(ServerAddress, SplitsIntoItsFields)
     }
     ServerAddress address;
     EXPECT_EQ(parseServer("user@", address), ERR_UNKNOWN_SUB_OPTION);
-    EXPECT_EQ(parseServer("host:65557", address), ERR_UNKNOWN_SUB_OPTION);
+    for (const char* port : {"65557", "smtp"})
+        EXPECT_EQ(parseServer(std::string("host:") + port, address), ERR_UNKNOWN_SUB_OPTION) << port;
     EXPECT_EQ(parseServer(std::string(261, 'h'), address), ERR_SUB_OPTION_TOO_LONG);
 }
 

@@ -453,21 +453,28 @@ TEST_F(FileStreamTest, ATemporaryFileThatGoesOnCloseNeverHasAName)
     EXPECT_EQ(readOnce(clone, 9), "spilled");
 }
 
-TEST_F(FileStreamTest, ATemporaryFileTakesANameBesideAnotherOnlyOnTheSameFileSystem)
+TEST_F(FileStreamTest, ATemporaryFileTakesANameOnlyOnTheSameFileSystemAndOnlyAFreeOne)
 {
-    m_folder.run("mkdir d e");
+    m_folder.run("mkdir d e; echo old >e/taken");
     const VXStreamPtr temp = FileStream::createTemp(L"d");
     auto& file = *vx_qi<FileStream>(temp);
     temp->write("archive", 7);
     // /dev is a file system of its own.
-    EXPECT_FALSE(file.takeNameBeside(L"/dev/archive"));
-    EXPECT_TRUE(file.isNameless());
-    EXPECT_TRUE(file.takeNameBeside(L"e/archive"));
-    EXPECT_FALSE(file.isNameless());
+    EXPECT_EQ(file.takeNameIn("/dev"), EXDEV);
+    EXPECT_EQ(file.takeName(L"/dev/archive"), EXDEV);
+    EXPECT_EQ(file.takeName(L"e/taken"), EEXIST);
+    ASSERT_TRUE(file.nameless());
+    // Before it has a name, it tells its size and mode through the open file, with what is still buffered.
+    EXPECT_EQ(file.status().st_size, 7);
+    EXPECT_EQ(file.status().st_mode, S_IFREG | 0600u);
+
+    EXPECT_EQ(file.takeNameIn("e"), 0);
+    EXPECT_FALSE(file.nameless());
     const std::string name = vxNarrow(file.getFileName());
-    EXPECT_EQ(m_folder.run("ls d; ls e"), name.substr(2) + "\n");
+    EXPECT_EQ(m_folder.run("ls d; ls e"), name.substr(2) + "\ntaken\n");
     temp->close();
     EXPECT_EQ(m_folder.read(name), "archive");
+    EXPECT_EQ(m_folder.read("e/taken"), "old\n");
 }
 
 TEST_F(FileStreamTest, AFailedSyncWhileASiblingIsWrittenFailsItsClose)

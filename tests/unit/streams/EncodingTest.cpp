@@ -149,6 +149,9 @@ TEST(Encoding, WritesQuotedPrintable)
         {VX_ENCODE_QUOTED_PRINTABLE, letters(100), letters(75) + "=\r\n" + letters(25) + "\r\n"},
         {VX_ENCODE_QUOTED_PRINTABLE, letters(72) + "\xE9", letters(72) + "=\r\n=E9\r\n"},
         {VX_ENCODE_QUOTED_PRINTABLE, letters(74) + " \n", letters(74) + "=\r\n=20\r\n"},
+        // No line may pass for a MIME boundary, not even one that a soft break begins.
+        {VX_ENCODE_QUOTED_PRINTABLE, "--b--\n-a\n a--", "=2D-b--\r\n-a\r\n a--\r\n"},
+        {VX_ENCODE_QUOTED_PRINTABLE, letters(75) + "--b", letters(75) + "=\r\n=2D-b\r\n"},
         {VX_ENCODE_Q_WORD, "a ?_", "a=20=3F=5F\r\n"},
         {VX_ENCODE_8BIT, "\xE9= \r\nb ", "\xE9= \nb \n"},
     };

@@ -7,6 +7,7 @@
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/commands/listeners/SaveWatcher.h"
 #include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
 #include "fs/FileSystem.h"
 #include "text/TextFormat.h"
 
@@ -14,6 +15,8 @@
 #include <Arcavel/VXFileException.h>
 
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -30,19 +33,44 @@ constexpr StatusError kSaveErrors[] = {
     {VX_E_ARCHIVE_EMPTY, ERR_NOTHING_TO_DO},
 };
 
-[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName)
+/// Whether `name` is a folder. A temporary file that has no name names its folder in a failure.
+bool isFolder(const VXString& name)
+{
+    struct stat status {};
+    return !name.isEmpty() && stat(vxNarrow(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+/// `temporaryFolder` is where the new archive is written before it takes the archive's place.
+[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName, VXCSTR temporaryFolder)
 {
     stopIfAborted();
     if (reportDeferredError() || hasErrorStatus())
         endRun();
     const auto* file = dynamic_cast<const VXFileException*>(&failure);
+    const MessageId error = errorOfStatus(failure.getStatus(), kSaveErrors, ERR_CANNOT_CREATE_ARCHIVE);
+    // A full temporary folder is the one to make room in, not the archive's. A file that may grow no more is still
+    // the archive's.
+    const bool fillsFolder = failure.getStatus() == VX_E_FILE_DISK_FULL || failure.getStatus() == VX_E_FILE_QUOTA;
+    if (file && fillsFolder && isFolder(file->getFileName()))
+        failCommand(ERR_DISK_FULL, file->getFileName());
     if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
         // With what stopped the copy to the archive's place, such as a full disk there.
         const auto cause = static_cast<int>(file->getSystemError());
         failCommand(ERR_CANNOT_RENAME_TEMP,
                     cause ? file->getFileName() + L" (" + VXString(std::strerror(cause)) + L")" : file->getFileName());
     }
-    failCommand(errorOfStatus(failure.getStatus(), kSaveErrors, ERR_CANNOT_CREATE_ARCHIVE), archiveName);
+    // With what the system gave as the reason, such as a folder that nobody may write in.
+    if (const int cause = file ? static_cast<int>(file->getSystemError()) : 0;
+        error == ERR_CANNOT_CREATE_ARCHIVE && cause) {
+        const VXString reason = L" (" + VXString(std::strerror(cause)) + L")";
+        // The folder to mend is the temporary one, where nothing could be written, not the archive's.
+        if (temporaryFolder && *temporaryFolder && file->getFileName() == temporaryFolder) {
+            reportWarning(WARN_INVALID_TEMP_FOLDER, VXString(temporaryFolder) + reason);
+            failCommand(error, archiveName);
+        }
+        failCommand(error, VXString(archiveName) + reason);
+    }
+    failCommand(error, archiveName);
 }
 
 /// The volumes before the last of the split set whose last volume is `path`; none when it is an archive of one piece.
@@ -80,7 +108,7 @@ bool ZipFile::save()
         else
             write();
     } catch (const VXException& failure) {
-        failSave(failure, name());
+        failSave(failure, name(), m_archiveOptions->getTempPath());
     }
     stopIfAborted();
     return watcher->isComplete();

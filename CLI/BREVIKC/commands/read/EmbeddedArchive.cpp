@@ -15,6 +15,9 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXFileWipe.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 enum class Outcome {
@@ -26,8 +29,12 @@ enum class Outcome {
 /// Where the walk over the wrapper puts the inner archive, and how that went.
 struct Copy {
     VXStream* target;
+    VXString folder; ///< the temporary folder that holds it
     Outcome outcome = Outcome::notData;
 };
+
+/// A copy that fills the temporary folder leaves nothing to go on with.
+constexpr VXUINT32 kFullFolder[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG, VX_E_STREAM_FULL};
 
 VXUINT32 onWrapperItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& target,
                        VXUINT32 result, void* user)
@@ -46,6 +53,8 @@ VXUINT32 onWrapperItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_PHASE 
             return VX_S_OK;
         }
         copy.outcome = result == VX_S_OK ? Outcome::copied : Outcome::failed;
+        if (std::ranges::find(kFullFolder, result) != std::end(kFullFolder))
+            failCommand(ERR_DISK_FULL, copy.folder);
         if (result != VX_S_OK)
             reportWarning(warningOfItemStatus(result), item->getPath());
         return VX_E_CANCEL;
@@ -61,7 +70,7 @@ Outcome copyInnerArchive(ZipFile& zip, VXStream* target)
     zip.context()->setFilterListener(nullptr);
 
     const ScopedListener<ChecksumWatcher> checksums(zip.context());
-    Copy copy{target};
+    Copy copy{target, zip.archiveOptions()->getTempPath()};
     zip.archive().extractArchive(zip.context(), onWrapperItem, &copy, VX_EXTRACT_STREAM_CHECKED);
     target->flush();
     // As when it is extracted to a file, the copy is still read: the inner archive's own checks tell what is damaged.

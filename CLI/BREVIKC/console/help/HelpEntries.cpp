@@ -416,7 +416,7 @@ constexpr HelpEntry kEntries[] = {
     // Signatures.
     {OPT_AUTHENTICATE, HELP_CONFIGURABLE,
      "Refuse an archive that has no valid signature. A signer that is not trusted (W40) or revoked (W42) only gives "
-     "a warning, and the data are extracted; -error=40,42 makes that a refusal.",
+     "a warning, and the data are extracted; -error=40,42 makes that a refusal, which keeps no file of such a signer.",
      "", "brevikc -extract -authenticate save.zip"},
     {OPT_AUTHENTICITY, HELP_UNLISTED,
      "This option is no longer available. Please use digital signatures, through the CERTIFICATES and SIGN "
@@ -554,7 +554,8 @@ constexpr HelpEntry kEntries[] = {
     {OPT_MAILREPLYTO, HELP_CONFIGURABLE, "Ask for replies to go to another address than the sender's.",
      "<address> - A mail address", "brevikc -mailto=bob@example.com -mailreplyto=help@example.com save.zip"},
     {OPT_MAILSERVER, HELP_CONFIGURABLE, "Name the SMTP server, which MailTo needs.",
-     "<user>:<password>@<server> - Only the server is needed", "brevikc -config -mailserver=mail.example.com"},
+     "<user>:<password>@<server>:<port> - Only the server is needed; the port is 25 unless given",
+     "brevikc -config -mailserver=mail.example.com"},
     {OPT_MAILSUBJECT, HELP_CONFIGURABLE, "Give the subject of the mail.",
      "<text> - The subject\n\n"
      "@<file> - A file that holds the subject",

@@ -69,6 +69,18 @@ VXString makeTargetItemName(const VXString& path)
     return name + path;
 }
 
+MessageId checkWarning(VXUINT32 result)
+{
+    switch (result) {
+    case VX_E_ARCHIVE_SIZE:
+        return WARN_BAD_SIZE;
+    case VX_E_ZIP_LOCAL_HEADER:
+        return WARN_BAD_HEADER;
+    default:
+        return WARN_BAD_CRC;
+    }
+}
+
 } // namespace
 
 void ZipProgress::onExtractFileBegin()
@@ -88,6 +100,16 @@ void ZipProgress::onCheckSum(VXUINT32 result)
 {
     m_checkSumResult = result;
     m_verdictShown = false;
+}
+
+void ZipProgress::onCheckSumEnd(const Event& event, VXUINT32 result)
+{
+    onCheckSum(result);
+    // A refusal is given while the engine can still keep the entry's file from taking the data as its own.
+    if (result != VX_S_OK && isRefusedWarning(checkWarning(result))) {
+        printPendingName(event);
+        giveVerdict(event);
+    }
 }
 
 void ZipProgress::onExtractFileEnd(const Event& event, VXUINT32 result)
@@ -157,10 +179,7 @@ void ZipProgress::giveVerdict(const Event& event)
     if (std::exchange(m_verdictShown, true))
         return;
     if (m_checkSumResult != VX_S_OK)
-        reportWarning(m_checkSumResult == VX_E_ARCHIVE_SIZE       ? WARN_BAD_SIZE
-                      : m_checkSumResult == VX_E_ZIP_LOCAL_HEADER ? WARN_BAD_HEADER
-                                                                  : WARN_BAD_CRC,
-                      event.path());
+        reportWarning(checkWarning(m_checkSumResult), event.path());
     else if (showsRemarks())
         print(L" OK");
 }

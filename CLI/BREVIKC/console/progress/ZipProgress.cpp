@@ -171,7 +171,7 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
             g_progressErrorCode = ERR_EXTRACT_ABORTED;
         return;
     case VX_PROGRESS_CHECKSUM:
-        return onCheckSum(result);
+        return onCheckSumEnd(event, result);
     case VX_PROGRESS_VERSION_CHECK:
         return onVersionCheckResult(event, result);
     case VX_PROGRESS_RESOLVE_LINK:

@@ -76,6 +76,7 @@ private:
     void onExtractFileEnd(const Event& event, VXUINT32 result);
     void reportExtractFailure(VXCSTR name, VXUINT32 result);
     void onCheckSum(VXUINT32 result);
+    void onCheckSumEnd(const Event& event, VXUINT32 result);
     void onVersionCheckResult(const Event& event, VXUINT32 version);
     void printPendingName(const Event& event);
     void giveVerdict(const Event& event);

@@ -97,7 +97,7 @@ VXUINT32 setMailServer(ZipOptions& options, const char* value)
     ServerAddress address;
     if (const VXUINT32 status = parseServer(value, address))
         return status;
-    options.setOptString(VX_OPT_MAIL_SERVER, VXString(address.server));
+    options.setOptString(VX_OPT_MAIL_SERVER, VXString(serverAndPort(address)));
     options.setOptString(VX_OPT_MAIL_USER, VXString(address.user));
     options.setOptString(VX_OPT_MAIL_PASSWORD, VXString(address.password));
     return 0;

@@ -93,10 +93,7 @@ VXUINT32 setTransferServer(ZipOptions& options, const char* value)
     if (const VXUINT32 status = parseServer(value, address))
         return status;
 
-    std::string server(address.server);
-    if (address.port.value_or(0) != 0)
-        server += ':' + std::to_string(*address.port);
-    options.setOptString(VX_OPT_FTP_SERVER, VXString(server));
+    options.setOptString(VX_OPT_FTP_SERVER, VXString(serverAndPort(address)));
     options.setOptString(VX_OPT_FTP_USER, VXString(address.user));
     options.setOptString(VX_OPT_FTP_PASSWORD, VXString(address.password));
     options.setOptString(VX_OPT_FTP_ACCOUNT, VXString(address.account));

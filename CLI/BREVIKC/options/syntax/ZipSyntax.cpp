@@ -8,12 +8,14 @@
 #include "BREVIKC/options/ProcessOption.h"
 #include "BREVIKC/options/SfxLibrary.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ScopeExit.h"
 #include "fs/FileSystem.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXNetwork.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,9 @@ constexpr std::pair<OptionId, OptionId> kImpliedCommands[] = {
     {OPT_ENCODE, CMD_ENCODE},   {OPT_MAILTO, CMD_MAILTO},     {OPT_FTP, CMD_FTP},
     {OPT_SFTP, CMD_SFTP},       {OPT_LISTFILE, CMD_LISTFILE}, {OPT_SIGN, CMD_SIGN},
 };
+
+/// The commands that use none of the user's own certificates.
+constexpr std::array kReadingCommands = {CMD_VIEW, CMD_TEST, CMD_EXTRACT, CMD_CONSOLE, CMD_VERIFYENCRYPTION};
 
 /// Hides what stands between the first ":" and the last "@": a password may itself hold either character.
 std::string maskLogin(const std::string& value, bool withAccount)
@@ -217,8 +222,22 @@ void ZipSyntax::runSecondPass()
     vxSetNetworkTimeout(m_options.getOptInt32(VX_OPT_TIMEOUT));
     m_options.optionData->initOptions(nullptr, nullptr, 0);
     if ((kinds & KIND_CERTIFICATE) || m_options.isOptOn(VX_OPT_EXTRACT_CHECK_CRL))
-        m_options.optionData->verifyCertificates();
+        chooseOwnCertificates();
     m_options.sfxLibraryWanted = (kinds & KIND_SFX) != 0;
+}
+
+/// The defaults among the user's own certificates are settled in every run, but a responder is asked about them only by
+/// a run that may use one: one that writes an archive and signs it or encrypts it for recipients. Asking in any other
+/// would delay it, and tell the responder of certificates that it never uses.
+void ZipSyntax::chooseOwnCertificates()
+{
+    VXSession& session = *m_options.session;
+    const VXUINT32 responders = session.getFlags() & VX_SESSION_OCSP;
+    const bool mayUseOwn = m_options.isSigning() || m_options.isOptOn(m_options.profileIds().toRecipients);
+    if (onlyReads() || !mayUseOwn)
+        session.setFlags(0, responders);
+    const ScopeExit restore([&] { session.setFlags(responders, 0); });
+    m_options.optionData->verifyCertificates();
 }
 
 void ZipSyntax::parse()
@@ -245,11 +264,28 @@ void ZipSyntax::parse()
 
 void ZipSyntax::deriveCommand()
 {
-    if (m_options.command != CMD_NONE)
-        return;
+    if (m_options.command == CMD_NONE)
+        m_options.command = impliedCommand();
+}
+
+OptionId ZipSyntax::impliedCommand() const
+{
     const auto implied = std::ranges::find_if(
         kImpliedCommands, [this](const auto& row) { return m_options.isOptionSpecified(row.first); });
-    m_options.command = implied == std::end(kImpliedCommands) ? CMD_VIEW : implied->second;
+    return implied == std::end(kImpliedCommands) ? CMD_VIEW : implied->second;
+}
+
+/// Known before the commands are processed: every command given, or else the one implied, reads an archive and writes
+/// none.
+bool ZipSyntax::onlyReads() const
+{
+    const auto reads = [](OptionId command) {
+        return std::ranges::find(kReadingCommands, command) != kReadingCommands.end();
+    };
+    const auto isCommand = [](const Argument& each) { return (each.kinds & KIND_COMMAND) != 0; };
+    if (std::ranges::none_of(m_arguments, isCommand))
+        return reads(impliedCommand());
+    return std::ranges::all_of(m_arguments, [&](const Argument& each) { return !isCommand(each) || reads(each.id); });
 }
 
 /// The first name is the archive's. The first folder after it is held back: it may be where to extract to.

@@ -41,10 +41,13 @@ private:
     void runFirstPass();
     void loadConfigurationFiles();
     void runSecondPass();
+    void chooseOwnCertificates();
     const char* findArchiveArgument() const;
     bool sendsSfxToStandardOutput() const;
 
     void deriveCommand();
+    OptionId impliedCommand() const;
+    bool onlyReads() const;
     void takeName(const char* name, VXString& pendingFolder);
     void settleListFileArchive();
 

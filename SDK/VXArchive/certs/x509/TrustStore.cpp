@@ -1,5 +1,6 @@
 #include "certs/x509/TrustStore.h"
 
+#include "certs/x509/RevocationListScope.h"
 #include "certs/x509/X509CRLOpenSSL.h"
 #include "certs/x509/X509CertOpenSSL.h"
 
@@ -49,11 +50,15 @@ int collectError(int ok, X509_STORE_CTX* context)
     return 1;
 }
 
-/// False for a malformed limit.
-bool isValidAt(const X509* certificate, std::time_t time)
+/// The VX_CERT_STATUS bits of a certificate's period of validity at `time`.
+VXUINT32 checkTime(const X509* certificate, std::time_t time)
 {
-    return X509_cmp_time(X509_get0_notBefore(certificate), &time) < 0 &&
-           X509_cmp_time(X509_get0_notAfter(certificate), &time) > 0;
+    // Each comparison gives 0 for a malformed limit, which counts as passed.
+    const int start = X509_cmp_time(X509_get0_notBefore(certificate), &time);
+    const int end = X509_cmp_time(X509_get0_notAfter(certificate), &time);
+    if (start < 0 && end > 0)
+        return 0;
+    return start > 0 && end > 0 ? VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID : VX_CERT_STATUS_EXPIRED;
 }
 
 bool isNestedIn(const X509* certificate, const X509* issuer)
@@ -113,10 +118,12 @@ VXUINT32 TrustStore::check(VXSession& session, X509* certificate, STACK_OF(X509)
 
     STACK_OF(X509)* chainStack = X509_STORE_CTX_get0_chain(context.get());
     const std::vector<X509*> chain = vxListX509(chainStack);
+    bool ended = false;
     for (std::size_t i = 0; i < chain.size(); ++i) {
         // OpenSSL leaves out the last link of a chain that it cannot complete.
-        if (!isValidAt(chain[i], time))
-            status |= VX_CERT_STATUS_EXPIRED;
+        const VXUINT32 timeStatus = checkTime(chain[i], time);
+        ended |= timeStatus == VX_CERT_STATUS_EXPIRED;
+        status |= timeStatus;
         if (i + 1 == chain.size())
             break;
         if (!isNestedIn(chain[i], chain[i + 1]))
@@ -124,6 +131,9 @@ VXUINT32 TrustStore::check(VXSession& session, X509* certificate, STACK_OF(X509)
         status |= checkRevocation(session, chain[i], chain[i + 1], chainStack, time,
                                   !(status & (kUnsoundChain | VX_CERT_STATUS_REVOKED)));
     }
+    // What has ended is said, rather than what has not yet begun.
+    if (ended)
+        status &= ~VX_CERT_STATUS_NOT_YET_VALID;
     // A doubt about one link says nothing more once another link is known to be revoked.
     if (status & VX_CERT_STATUS_REVOKED)
         status &= ~VX_CERT_STATUS_REVOCATION_UNKNOWN;
@@ -156,16 +166,20 @@ VXUINT32 TrustStore::checkRevocation(VXSession& session, X509* certificate, X509
 TrustStore::ListVerdict TrustStore::checkCRLs(X509* certificate, X509* issuer, std::time_t time) const
 {
     constexpr int kListed = 1;
+    const std::time_t now = VXDate::currentTime().getStdTime64();
     ListVerdict verdict = ListVerdict::none;
     for (const VXCRLPtr& each : m_crls) {
         X509_CRL* crl = X509CRLOpenSSL::handleOf(each);
         if (!vxHasIssued(issuer, crl))
             continue;
-        // A revocation stays in force when the list that says so is out of date.
+        // A revocation that the authority signed stays in force when the list that says so is out of date, or is not
+        // the whole list; only the whole one vouches for what it leaves out.
         X509_REVOKED* entry = nullptr;
         if (X509_CRL_get0_by_cert(crl, &entry, certificate) == kListed &&
             isInForce(X509_REVOKED_get0_revocationDate(entry), time))
             return ListVerdict::revoked;
+        if (!vxRevocationListCovers(crl, certificate, now))
+            continue;
         const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl);
         if (!nextUpdate || X509_cmp_time(nextUpdate, &time) > 0)
             verdict = ListVerdict::current;

@@ -13,8 +13,9 @@
 ///
 /// A chain is trusted when it ends in a self-signed certificate of this store. A link is looked up in the CRLs at hand
 /// and at the OCSP responder that it names, as the session's flags say; having neither is no fault. A link that a
-/// current CRL or a responder vouches for is checked; one for which the lists at hand are out of date, or the responder
-/// gave no answer, is not, and says so in its status without being taken as revoked.
+/// current CRL covering it whole, or a responder, vouches for is checked; one for which the lists at hand are out of
+/// date or cover only part of what was revoked, or the responder gave no answer, is not, and says so in its status
+/// without being taken as revoked.
 class TrustStore final : public VXInterface<TrustStore, VX_IID_TRUST_STORE> {
 public:
     static VXPtr<TrustStore> of(VXSession& session);
@@ -31,9 +32,9 @@ public:
 private:
     /// What the CRLs at hand say of one certificate.
     enum class ListVerdict {
-        none, ///< There is no CRL of its issuer.
+        none, ///< No CRL of its issuer covers it whole.
         current,
-        expired, ///< Every CRL of its issuer is past its next update.
+        expired, ///< Every CRL of its issuer that covers it is past its next update.
         revoked,
     };
 

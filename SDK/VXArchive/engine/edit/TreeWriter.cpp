@@ -165,6 +165,19 @@ void TreeWriter::feedWorkers(CVXEventQueue<VXArchiveItem*, true>& queue, const s
 }
 
 /// Raises what ended the walk or the output, whichever came first, once the workers have stopped.
+namespace {
+
+VXUINT32 statusOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        return vxCurrentExceptionStatus();
+    }
+}
+
+} // namespace
+
 void TreeWriter::finishMT(const FirstFailure& first)
 {
     // A thread that ran into a failed output only met the consequence. The writer keeps its own first failure, be it
@@ -172,6 +185,9 @@ void TreeWriter::finishMT(const FirstFailure& first)
     if (first.failure && !first.afterOutput)
         std::rethrow_exception(first.failure);
     const VXUINT32 outputStatus = vx_qi<VXZipCreateArchive>(m_setup.writer)->waitForOutput();
+    // Unless it was the output's failure itself, met on its way there, which names the file and the system's cause.
+    if (outputStatus != VX_S_OK && first.failure && statusOf(first.failure) == outputStatus)
+        std::rethrow_exception(first.failure);
     VX_RAISE_IF(outputStatus != VX_S_OK, outputStatus);
     if (first.failure)
         std::rethrow_exception(first.failure);

@@ -43,6 +43,11 @@ bool QuotedPrintableEncoder::isLiteral(char byte) const
     return byte >= '!' && byte <= '~' && byte != '=';
 }
 
+bool QuotedPrintableEncoder::startsBoundaryLike(char byte) const
+{
+    return m_encoding == VX_ENCODE_QUOTED_PRINTABLE && byte == '-' && m_line == "-";
+}
+
 bool QuotedPrintableEncoder::endsInFragileBlank() const
 {
     return m_encoding != VX_ENCODE_8BIT && !m_line.empty() && isBlank(m_line.back());
@@ -50,7 +55,12 @@ bool QuotedPrintableEncoder::endsInFragileBlank() const
 
 void QuotedPrintableEncoder::appendByte(char byte, std::string& text)
 {
-    if (isLiteral(byte)) {
+    if (startsBoundaryLike(byte)) {
+        // A line that begins with two dashes could be taken for a MIME boundary and cut the message short.
+        m_line.clear();
+        appendEscape('-');
+        m_line += byte;
+    } else if (isLiteral(byte)) {
         m_line += byte;
     } else if (isBlank(byte) && m_encoding != VX_ENCODE_Q_WORD) {
         // Should the line end here, the blank grows into an escape.

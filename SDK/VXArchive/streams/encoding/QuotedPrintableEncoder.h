@@ -16,6 +16,8 @@ public:
 
 private:
     bool isLiteral(char byte) const;
+    /// Whether `byte` is the second dash at the start of a line.
+    bool startsBoundaryLike(char byte) const;
     /// Whether the line ends in white space, which mail transport would strip.
     bool endsInFragileBlank() const;
     void appendByte(char byte, std::string& text);

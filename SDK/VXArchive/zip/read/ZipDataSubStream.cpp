@@ -1,5 +1,6 @@
 #include "zip/read/ZipDataSubStream.h"
 
+#include "core/Crc32.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/records/ZipArchiveItem.h"
 #include "zip/records/ZipFormat.h"
@@ -22,15 +23,25 @@ bool startsRecord(VXBytes bytes)
 
 } // namespace
 
-VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64)
+bool vxZipHoldsPlainData(const ZipArchiveItem& entry)
 {
-    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);
-    return vxMake<ZipDataSubStream>(pStream, zip64);
+    // A folder is taken as stored whatever its header says, and some writers give it two bytes of empty Deflate data.
+    return entry.getCompressMethodID() == VX_COMPRESS_METHOD_STORE && !entry.isEncrypted() &&
+           !entry.hasFlag(VX_ITEM_FLAG_FOLDER);
 }
 
-ZipDataSubStream::ZipDataSubStream(ZipScanStream* archive, bool zip64)
+VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64, bool checksPlainData)
+{
+    VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER);
+    return vxMake<ZipDataSubStream>(pStream, zip64, checksPlainData);
+}
+
+ZipDataSubStream::ZipDataSubStream(ZipScanStream* archive, bool zip64, bool checksPlainData)
     : FilteredStream(archive), m_archive(*archive), m_zip64(zip64)
-{}
+{
+    if (checksPlainData)
+        m_crc = VX_CRC32_INITIAL;
+}
 
 VXUINT32 ZipDataSubStream::read(void* buffer, VXUINT32 size)
 {
@@ -40,6 +51,8 @@ VXUINT32 ZipDataSubStream::read(void* buffer, VXUINT32 size)
     const VXUINT32 count = archive.read(buffer, std::min(size, m_cleared));
     m_cleared -= count;
     m_delivered += count;
+    if (m_crc)
+        m_crc = vxcrc32(static_cast<LPCBYTE>(buffer), count, *m_crc);
     return count;
 }
 
@@ -94,7 +107,7 @@ bool ZipDataSubStream::endsInDescriptor(VXBytes ahead)
         const VXUINT32 dataSize = ahead.size() - signatureSize - fieldsSize;
         if (signatureSize > 0 && !ByteReader(ahead.subspan(dataSize)).startsWith(ZIP_DATA_DESCRIPTOR_SIG))
             continue;
-        if (isDescriptorOf(ahead.last(fieldsSize), m_delivered + dataSize)) {
+        if (isDescriptorOf(ahead.first(dataSize), ahead.last(fieldsSize))) {
             m_cleared = dataSize;
             m_endFound = true;
             break;
@@ -103,8 +116,12 @@ bool ZipDataSubStream::endsInDescriptor(VXBytes ahead)
     return m_endFound;
 }
 
-bool ZipDataSubStream::isDescriptorOf(VXBytes fields, VXUINT64 dataSize) const
+/// `data` are those not yet delivered that the descriptor `fields` would end.
+bool ZipDataSubStream::isDescriptorOf(VXBytes data, VXBytes fields) const
 {
-    ByteReader behindCrc(fields.subspan(sizeof(VXUINT32)));
-    return m_zip64 ? behindCrc.u64le() == dataSize : behindCrc.u32le() == static_cast<VXUINT32>(dataSize);
+    ByteReader values(fields);
+    const VXUINT32 checkSum = values.u32le();
+    const VXUINT64 dataSize = m_delivered + data.size();
+    const bool sameSize = m_zip64 ? values.u64le() == dataSize : values.u32le() == static_cast<VXUINT32>(dataSize);
+    return sameSize && (!m_crc || ~vxcrc32(data.data(), static_cast<VXUINT32>(data.size()), *m_crc) == checkSum);
 }

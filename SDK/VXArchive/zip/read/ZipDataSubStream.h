@@ -2,6 +2,8 @@
 
 #include "streams/FilteredStream.h"
 
+#include <optional>
+
 class ZipArchiveItem;
 class ZipScanStream;
 
@@ -9,12 +11,18 @@ class ZipScanStream;
 ///
 /// The data end where a descriptor begins, with or without its signature, that gives the number of bytes so far and is
 /// followed by another record or by the end of the input. The archive stream then stands at that descriptor.
-/// Input that ends without one raises `VX_E_ZIP_TRUNCATED`.
+/// Input that ends without one raises `VX_E_ZIP_TRUNCATED`. Where the data are their own plain bytes (stored, not
+/// encrypted), a descriptor can also be asked to give their CRC, so that one that stands inside them by chance is
+/// passed.
+/// Whether the entry's stored bytes are its plain data (a file stored, not encrypted), so that the CRC of a descriptor
+/// can be checked as they are read; `checksPlainData` of `ZipDataSubStream` is to be given for such an entry.
+bool vxZipHoldsPlainData(const ZipArchiveItem& entry);
+
 class ZipDataSubStream final : public FilteredStream {
 public:
     /// `archive` stands at the entry's first byte. `zip64` says that the descriptor's sizes are 64 bits wide.
-    static VXStreamPtr create(ZipScanStream* archive, bool zip64);
-    ZipDataSubStream(ZipScanStream* archive, bool zip64);
+    static VXStreamPtr create(ZipScanStream* archive, bool zip64, bool checksPlainData = false);
+    ZipDataSubStream(ZipScanStream* archive, bool zip64, bool checksPlainData = false);
 
     VXUINT32 read(void* buffer, VXUINT32 size) override;
     VXUINT32 write(const void*, VXUINT32) override { return 0; }
@@ -29,11 +37,12 @@ public:
 private:
     void scanAhead();
     bool endsInDescriptor(VXBytes ahead);
-    bool isDescriptorOf(VXBytes fields, VXUINT64 dataSize) const;
+    bool isDescriptorOf(VXBytes data, VXBytes fields) const;
 
     ZipScanStream& m_archive;
     const bool m_zip64;
     VXUINT64 m_delivered = 0;
-    VXUINT32 m_cleared = 0; ///< How many of the next bytes are known to be data.
+    std::optional<VXUINT32> m_crc; ///< The CRC register over what was delivered, where descriptors must give it.
+    VXUINT32 m_cleared = 0;        ///< How many of the next bytes are known to be data.
     bool m_endFound = false;
 };

@@ -48,6 +48,21 @@ bool endsByItself(const ZipArchiveItem& item)
     }
 }
 
+/// Runs `read`, and returns false where the expander found bytes behind the end of its stream, which it raises once
+/// it has handed out all before them: the packed size takes in more than the data, and the size check names the entry.
+template <class Read>
+bool stopsAtItsEnd(Read read)
+{
+    try {
+        read();
+        return true;
+    } catch (const VXException& failure) {
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+            throw;
+        return false;
+    }
+}
+
 /// Whether data of which `taken` bytes were taken are exactly the size that the entry declares. Only the methods whose
 /// data end by themselves can tell that there is more; the others are given the size and stop there.
 bool yieldsExactly(VXStream& source, const ZipArchiveItem& item, VXUINT64 taken)
@@ -62,11 +77,21 @@ bool yieldsExactly(VXStream& source, const ZipArchiveItem& item, VXUINT64 taken)
     case VX_COMPRESS_METHOD_DEFLATE64:
     case VX_COMPRESS_METHOD_BZIP2: {
         VXBYTE more = 0;
-        return source.read(&more, sizeof more) == 0;
+        VXUINT32 count = 0;
+        return stopsAtItsEnd([&] { count = source.read(&more, sizeof more); }) && count == 0;
     }
     default:
         return true;
     }
+}
+
+/// Copies `size` bytes of `source` into `target`; false where bytes follow the end of the expanded stream.
+bool copyData(VXStream& source, VXStream& target, VXUINT64 size, VXUINT64& written)
+{
+    if (stopsAtItsEnd([&] { source.copyTo(&target, size, nullptr, &written); }))
+        return true;
+    written = source.tell();
+    return false;
 }
 
 /// `target`, which may be null, behind the conversion to those line ends.
@@ -172,21 +197,23 @@ VXUINT64 ZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
     VXUINT64 written = 0;
     ScopeExit closeOnFailure([target] { closeLayers({target}); });
     const VXUINT64 size = bytesToCopy(entry);
-    if (source && size > 0)
-        source->copyTo(hashes, size, nullptr, &written);
+    const bool overruns = source && size > 0 && !copyData(*source, *hashes, size, written);
     // What a conversion writes is no measure of what the data gave.
     const bool counted = source && size != VX_COPY_ALL && converted.get() == target;
-    const bool sizeDiffers = counted && !yieldsExactly(*source, entry, written);
+    const bool sizeDiffers = overruns || (counted && !yieldsExactly(*source, entry, written));
     closeLayers({identified, converted, target});
     closeOnFailure.dismiss();
 
     // Where no CRC guards the data, their size is all that tells that the headers were changed.
     const VXUINT32 check = checkSumResult(context, entry, source, hashes->getCheckSum(VX_HASH_ALG_CRC32));
+    // A listener that refuses what a check found answers by stopping, before the target takes the data as its own.
     const ArchiveProgress progress(context, this);
-    progress.result(item, VX_PROGRESS_CHECKSUM, nullptr, check == VX_S_OK && sizeDiffers ? VX_E_ARCHIVE_SIZE : check);
+    vxCheckAbort(progress.result(item, VX_PROGRESS_CHECKSUM, nullptr,
+                                 check == VX_S_OK && sizeDiffers ? VX_E_ARCHIVE_SIZE : check));
     if (checkValue) {
         const bool matches = vx_qi<ZipAVHash>(checkValue)->verify(entry.getRawAttributes());
-        progress.result(item, VX_PROGRESS_AUTHENTICITY, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM);
+        vxCheckAbort(
+            progress.result(item, VX_PROGRESS_AUTHENTICITY, nullptr, matches ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM));
     }
     m_signatures->verifyItemDS(context, *this, entry, *hashes);
     return written;

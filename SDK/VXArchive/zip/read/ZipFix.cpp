@@ -1,3 +1,4 @@
+#include "core/Crc32.h"
 #include "core/ScopeExit.h"
 #include "engine/ArchiveProgress.h"
 #include "fs/FileSystem.h"
@@ -6,15 +7,19 @@
 #include "zip/read/ZipExtractArchive.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
+#include "zip/read/ZipTree.h"
 #include "zip/records/ZipCentralDirEnd.h"
 #include "zip/records/ZipFormat.h"
 
 #include <Arcavel/ByteReader.h>
+#include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -32,8 +37,10 @@ constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE
 struct ListedEntries {
     /// Where the first entry begins; whatever lies before it (a self-extractor's program) is not read.
     VXUINT64 start = 0;
-    /// The central headers, by where in the file their local headers begin.
+    /// The central headers, by where in the file a local header was found for them.
     std::map<VXUINT64, ZipArchiveItemPtr> byOffset;
+    /// Those for which no local header was found where the directory places them.
+    std::vector<ZipArchiveItemPtr> unplaced;
 };
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
@@ -51,6 +58,9 @@ public:
         if (m_sourceSeeks)
             source.seek(static_cast<VXINT64>(listed.start), VX_SEEK_DIR_BEGIN, 0);
         m_listed = std::move(listed.byOffset);
+        m_unplaced = std::move(listed.unplaced);
+        for (const auto& [offset, entry] : m_listed)
+            m_headerOffsets.insert(offset);
         VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
         if (status == VX_E_ABORT || isOutputFailure(status))
             return status;
@@ -80,8 +90,13 @@ private:
     /// Returns what ended the walk early, or `VX_S_OK`.
     VXUINT32 copyEntries(ZipScanStream& source)
     {
-        while (source.findRecord({ZIP_LOCAL_SIG})) {
+        while (const auto signature = source.findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG})) {
+            if (*signature == ZIP_CENTRAL_SIG) {
+                adoptCentralHeader(source);
+                continue;
+            }
             const VXUINT64 offset = source.tell();
+            const VXUINT32 segment = source.getSegment();
             if (!mayBeHeader(source)) {
                 source.skip(sizeof ZIP_LOCAL_SIG);
                 continue;
@@ -89,31 +104,18 @@ private:
             const ZipArchiveItemPtr entry = readHeader(source);
             if (!entry)
                 continue;
-            const ZipArchiveItemPtr listed = takeListed(offset);
+            const ZipArchiveItemPtr listed = takeListed(offset, *entry);
+            // It stands for the folder that the archive is unpacked into, as for reading, and holds nothing: a name
+            // of its own in the new archive would make a folder of it.
+            if (vxZipNamesTheTop(listed ? *listed : *entry))
+                continue;
             try {
-                // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
-                if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL)) {
-                    leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
-                    continue;
-                }
-                // The directory to be written takes the values of the local header: where the old one disagrees, the
-                // data cannot be trusted to be what either says.
-                const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-                if (listed && !described && !agreesOnData(*listed, *entry)) {
-                    leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
-                    continue;
-                }
-                // A folder's data are dropped, and so need no end.
-                const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER)
-                                            ? copyDescribedEntry(source, *entry, listed.get())
-                                            : copyEntry(source, *entry);
-                m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
-                if (copied == VX_S_OK)
-                    m_entries.push_back(entry);
+                if (listed)
+                    copyListedEntry(source, *listed, *entry, offset);
                 else
-                    m_leftOut = true;
+                    copyUnlistedEntry(source, entry, {segment, offset});
             } catch (const VXException& failure) {
-                m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
+                m_progress.end(listed ? listed : entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
                 // Refused before anything of it was written: the others are saved without it.
                 if (failure.getStatus() == VX_E_ARCHIVE_TOO_DEEP) {
                     m_leftOut = true;
@@ -125,6 +127,172 @@ private:
         return VX_S_OK;
     }
 
+    /// An entry that no directory describes: the new one takes the values of its local header, which begins at
+    /// `from`.
+    void copyUnlistedEntry(ZipScanStream& source, const ZipArchiveItemPtr& entry, std::pair<VXUINT32, VXUINT64> from)
+    {
+        // A masked header hides the entry's name, size and CRC, which only the encrypted directory holds.
+        if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL))
+            return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
+        const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+        if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize()))
+            return leaveOut(*entry, VX_E_STREAM_ERROR);
+        // A folder's data are dropped, and so need no end.
+        const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER) ? copyDescribedEntry(source, *entry)
+                                                                                  : copyEntry(source, *entry, *entry);
+        if (finishCopy(*entry, copied))
+            m_copiedFrom.emplace(from, entry);
+    }
+
+    /// An entry that its old central header describes, and whose local header was found where it says. Where the
+    /// two agree on everything that reading compares, the new archive keeps the central header, and so the name, the
+    /// attributes and the records (a link's target, a strong cipher's) that only it holds.
+    void copyListedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local, VXUINT64 offset)
+    {
+        if (!listed.agreesWith(local))
+            return copyMisnamedEntry(source, listed, local, offset);
+        // Bytes cut out of the data leave them overlapping the next entry's header.
+        if (runsIntoNextEntry(source.tell(), listed.getCompressSize()))
+            return leaveOut(listed, VX_E_STREAM_ERROR);
+        finishCopy(listed, copyEntry(source, listed, local));
+    }
+
+    /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
+    /// that differs, in its bytes or in its length (which moves where the data begin), and the data that the central
+    /// name's length places pass the central CRC, the entry is copied under its central name, and the name that the
+    /// local header gave is said. Otherwise it is left out, and the walk goes on behind the local header as read.
+    void copyMisnamedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local, VXUINT64 offset)
+    {
+        const VXUINT64 behindHeader = source.tell();
+        const ZipArchiveItemPtr renamed = m_sourceSeeks ? readUnderCentralName(source, listed, offset) : nullptr;
+        if (!renamed || runsIntoNextEntry(source.tell(), listed.getCompressSize()) || !passesCheck(source, listed)) {
+            if (m_sourceSeeks)
+                source.seek(static_cast<VXINT64>(behindHeader), VX_SEEK_DIR_BEGIN, 0);
+            return leaveOut(listed, VX_E_ZIP_LOCAL_HEADER);
+        }
+        vxCheckAbort(
+            m_progress.result(&listed, VX_PROGRESS_INVALID_ITEM_NAME, local.getName(), VX_E_ARCHIVE_INVALID_NAME));
+        finishCopy(listed, copyEntry(source, listed, *renamed));
+    }
+
+    /// The local header that begins at `offset`, read with the name of the central header `listed` in place of its
+    /// own, and the source left at the data behind it. Empty where it then still disagrees with `listed`.
+    static ZipArchiveItemPtr readUnderCentralName(ZipScanStream& source, ZipArchiveItem& listed, VXUINT64 offset)
+    {
+        constexpr VXUINT32 kNameSizeOffset = 26;
+        ZipArchiveItem::HeaderInfo info;
+        listed.getCentralHeaderSize(info, 0, VX_CP_OEM);
+        const VXBytes name = info.m_nameData.bytes();
+        source.seek(static_cast<VXINT64>(offset), VX_SEEK_DIR_BEGIN, 0);
+        ByteReader fixed(source.peek(ZIP_LOCAL_HEADER_SIZE));
+        if (fixed.remaining() < ZIP_LOCAL_HEADER_SIZE)
+            return nullptr;
+        VXBuffer header;
+        ByteWriter(header).bytes(fixed.bytes(kNameSizeOffset));
+        fixed.skip(sizeof(VXUINT16));
+        const VXUINT16 extraSize = fixed.u16le();
+        const VXUINT32 size = ZIP_LOCAL_HEADER_SIZE + name.size() + extraSize;
+        const VXBytes whole = source.peek(size);
+        if (size > ZipScanStream::kCapacity || whole.size() < size)
+            return nullptr;
+        ByteWriter(header)
+            .u16le(static_cast<VXUINT16>(name.size()))
+            .u16le(extraSize)
+            .bytes(name)
+            .bytes(whole.subspan(ZIP_LOCAL_HEADER_SIZE + name.size(), extraSize));
+        source.skip(size);
+        try {
+            const ZipArchiveItemPtr local = ZipArchiveItem::create();
+            local->readLocalHeader(vxCreateMemoryStream(header.data(), header.size()), 0, VX_CP_OEM);
+            return listed.agreesWith(*local) ? local : nullptr;
+        } catch (const VXException&) {
+            return nullptr;
+        }
+    }
+
+    /// Whether the data at the source's position expand to the size and the CRC that the central header `listed`
+    /// gives; the source is back at them afterwards. Encrypted data cannot tell without their key.
+    static bool passesCheck(ZipScanStream& source, const ZipArchiveItem& listed)
+    {
+        if (listed.isEncrypted() || listed.isStrongEncrypted() || !listed.isCRC32Valid())
+            return false;
+        const VXUINT64 dataOffset = source.tell();
+        bool passed = false;
+        try {
+            const VXStreamPtr stored = vxCreateSubStream(&source, listed.getCompressSize());
+            const VX_COMPRESS_METHOD method = listed.getCompressMethodID();
+            const VXStreamPtr data = method == VX_COMPRESS_METHOD_STORE
+                                         ? stored
+                                         : VXStreamPtr(vxCreateEntryExtractStream(
+                                               stored, {method, listed.getGeneralFlags(), listed.getSize()}));
+            passed = data && expandsTo(*data, listed.getSize(), listed.getCheckSum());
+        } catch (const VXException&) {
+            passed = false; // Data that cannot be expanded are damaged.
+        }
+        source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, 0);
+        return passed;
+    }
+
+    /// Reads no more than one byte past `size`, so that data that expand without end are soon refused.
+    static bool expandsTo(VXStream& data, VXUINT64 size, VXUINT32 checkSum)
+    {
+        std::vector<VXBYTE> buffer(VX_COMPRESS_BUFFER_SIZE);
+        VXUINT32 crc = VX_CRC32_INITIAL;
+        VXUINT64 total = 0;
+        while (total <= size) {
+            const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(buffer.size(), size - total + 1));
+            const VXUINT32 count = data.read(buffer.data(), wanted);
+            if (count == 0)
+                break;
+            crc = vxcrc32(buffer.data(), count, crc);
+            total += count;
+        }
+        return total == size && ~crc == checkSum;
+    }
+
+    /// Whether the entry was copied.
+    bool finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
+    {
+        m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
+        if (copied == VX_S_OK)
+            m_entries.emplace_back(&entry);
+        else
+            m_leftOut = true;
+        return copied == VX_S_OK;
+    }
+
+    /// Where the walk meets a directory that its end records did not lead to (that of a split set, or one whose end
+    /// is damaged), an entry that was copied from the place that a central header gives, and whose local header
+    /// agrees with it, takes from it what only it holds.
+    void adoptCentralHeader(ZipScanStream& source)
+    {
+        const ZipArchiveItemPtr central = peekCentralHeader(source);
+        // Only the signature is passed over: what looked like a header may hide a local one in its fields.
+        source.skip(ZIP_SIG_SIZE);
+        if (!central)
+            return;
+        const auto found = m_copiedFrom.find(
+            {central->getStreamSegment(VX_ITEM_POSITION_DATA), central->getStreamOffset(VX_ITEM_POSITION_DATA)});
+        if (found == m_copiedFrom.end())
+            return;
+        ZipArchiveItem& copied = *found->second;
+        m_copiedFrom.erase(found);
+        const bool sameEnd =
+            central->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) == copied.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+        if (sameEnd && central->agreesWith(copied))
+            copied.takeCentralRecords(*central);
+    }
+
+    /// Whether data of `size` bytes from `dataOffset` on would reach into a local header that the old directory
+    /// places.
+    bool runsIntoNextEntry(VXUINT64 dataOffset, VXUINT64 size) const
+    {
+        if (!m_sourceSeeks)
+            return false;
+        const auto next = m_headerOffsets.lower_bound(dataOffset);
+        return next != m_headerOffsets.end() && size > *next - dataOffset;
+    }
+
     /// Reports an entry that is not copied: the walk goes on behind its header.
     void leaveOut(ZipArchiveItem& entry, VXUINT32 reason)
     {
@@ -133,14 +301,22 @@ private:
         m_leftOut = true;
     }
 
-    /// The old directory's entry whose local header begins at `offset`, which is then no longer looked for.
-    ZipArchiveItemPtr takeListed(VXUINT64 offset)
+    /// The old directory's entry whose local header begins at `offset`, or else one that was found nowhere that
+    /// `local` describes; it is then no longer looked for.
+    ZipArchiveItemPtr takeListed(VXUINT64 offset, const ZipArchiveItem& local)
     {
-        const auto found = m_listed.find(offset);
-        if (found == m_listed.end())
+        ZipArchiveItemPtr entry;
+        if (const auto found = m_listed.find(offset); found != m_listed.end()) {
+            entry = found->second;
+            m_listed.erase(found);
+        } else if (const auto described = std::ranges::find_if(
+                       m_unplaced, [&](const ZipArchiveItemPtr& unplaced) { return unplaced->agreesWith(local); });
+                   described != m_unplaced.end()) {
+            entry = *described;
+            m_unplaced.erase(described);
+        } else {
             return nullptr;
-        ZipArchiveItemPtr entry = found->second;
-        m_listed.erase(found);
+        }
         m_listedMet = true;
         return entry;
     }
@@ -155,20 +331,21 @@ private:
         try {
             for (const auto& [offset, entry] : m_listed)
                 leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
+            for (const ZipArchiveItemPtr& entry : m_unplaced)
+                if (!vxZipNamesTheTop(*entry))
+                    leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
         } catch (const VXException& failure) {
             return failure.getStatus();
         }
         return VX_S_OK;
     }
 
-    /// Whether an entry's local header, or the descriptor behind its data, describes the same data as its central
-    /// header does. Where a descriptor stands, writers may leave the central CRC 0, as readers allow.
-    static bool agreesOnData(const ZipArchiveItem& listed, const ZipArchiveItem& found)
+    /// Whether the descriptor behind an entry's data describes the same data as its central header does. Writers may
+    /// leave the central CRC 0, as readers allow.
+    static bool descriptorAgrees(const ZipArchiveItem& listed, const ZipArchiveItem& described)
     {
-        const bool sameCheckSum = listed.getCheckSum() == found.getCheckSum() ||
-                                  (listed.getCheckSum() == 0 && found.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR));
-        return sameCheckSum && listed.getCompressMethodID() == found.getCompressMethodID() &&
-               listed.getCompressSize() == found.getCompressSize() && listed.getSize() == found.getSize();
+        return (listed.getCheckSum() == 0 || listed.getCheckSum() == described.getCheckSum()) &&
+               listed.getCompressSize() == described.getCompressSize() && listed.getSize() == described.getSize();
     }
 
     void writeDirectory()
@@ -188,6 +365,28 @@ private:
         end.write(&m_target, false);
         m_target.flush();
         m_saved = true;
+    }
+
+    /// The central header that begins here, where a whole one does and fits what the walk can look ahead.
+    static ZipArchiveItemPtr peekCentralHeader(ZipScanStream& source)
+    {
+        constexpr VXUINT32 kLengthsOffset = 28;
+        ByteReader fixed(source.peek(ZIP_CENTRAL_HEADER_SIZE));
+        if (fixed.remaining() < ZIP_CENTRAL_HEADER_SIZE)
+            return nullptr;
+        fixed.skip(kLengthsOffset);
+        const VXUINT32 size = ZIP_CENTRAL_HEADER_SIZE + fixed.u16le() + fixed.u16le() + fixed.u16le();
+        const VXBytes ahead = source.peek(size);
+        if (size > ZipScanStream::kCapacity || ahead.size() < size)
+            return nullptr;
+        std::vector<VXBYTE> header(ahead.begin(), ahead.begin() + size);
+        try {
+            const ZipArchiveItemPtr central = ZipArchiveItem::create();
+            central->readCentralHeader(vxCreateMemoryStream(header.data(), size), 0, VX_CP_OEM);
+            return central;
+        } catch (const VXException&) {
+            return nullptr;
+        }
     }
 
     /// Looks only at what lies before the name, so that a header that is passed over hides no real one.
@@ -217,21 +416,35 @@ private:
     /// Gives the entry its place in the new archive's tree, and reports that its copy begins.
     void beginCopy(ZipArchiveItem& entry)
     {
-        VX_RAISE_IF(!vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE),
-                    VX_E_ARCHIVE_DUPLICATE_ITEM);
+        const VXString storedName = entry.getName();
+        VXArchiveItem* placed = vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE);
+        VX_RAISE_IF(!placed, VX_E_ARCHIVE_DUPLICATE_ITEM);
+        // A name that another entry took, or that names nothing, is changed as for reading, and said so.
+        if (placed->hasFlag(VX_ITEM_FLAG_RENAMED))
+            vxCheckAbort(
+                m_progress.result(placed, VX_PROGRESS_INVALID_ITEM_NAME, storedName, VX_E_ARCHIVE_INVALID_NAME));
         entry.pinStoredName();
         if (entry.hasFlag(VX_ITEM_FLAG_FOLDER))
             entry.dropData();
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
     }
 
-    /// Copies the entry's header and data whole, or takes back what it wrote of them and answers why.
-    VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry)
+    /// Copies the entry's header, with the local records of `local`, and its data whole, or takes back what it wrote
+    /// of them and answers why. A descriptor behind the data is copied where it agrees with the entry.
+    VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem& local)
     {
+        // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
+        const bool described = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !entry.hasFlag(VX_ITEM_FLAG_FOLDER);
+        const bool wideDescriptor = described && local.hasLocalZip64();
+        const VXBuffer extra(local.extraField());
         beginCopy(entry);
         const VXUINT64 start = m_target.tell();
+        VXUINT32 status = VX_S_OK;
         try {
-            entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
+            if (&entry == &local)
+                entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
+            else
+                entry.writeLocalHeaderExtra(&m_target, extra, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0, VX_CP_OEM);
             const VXUINT64 size = entry.getCompressSize();
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(&source, &entry, VX_PROGRESS_WRITE, size, nullptr);
@@ -240,22 +453,36 @@ private:
             data->copyTo(&m_target, size, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
-            if (read == size)
-                return VX_S_OK;
+            // The header copied holds the sizes of data that is not all there: readers would find the entries
+            // overlap, and the data that is there cannot pass its check.
+            if (read < size)
+                status = VX_E_STREAM_ERROR;
+            else if (described && !copyDescriptor(source, entry, wideDescriptor))
+                status = VX_E_ZIP_LOCAL_HEADER;
         } catch (const VXException&) {
             takeBack(entry, start);
             throw;
         }
-        // The header copied holds the sizes of data that is not all there: readers would find the entries overlap,
-        // and the data that is there cannot pass its check.
-        takeBack(entry, start);
-        return VX_E_STREAM_ERROR;
+        if (status != VX_S_OK)
+            takeBack(entry, start);
+        return status;
     }
 
-    /// As `copyEntry`, for an entry whose CRC and sizes follow its data: the data end where a descriptor begins that
-    /// gives their size, and the entry takes its values from that descriptor, which is copied too. `listed` may be
-    /// null.
-    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem* listed)
+    /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it.
+    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide)
+    {
+        const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
+        if (descriptor->readDataDescriptor(&source, wide) == 0 || !descriptorAgrees(entry, *descriptor))
+            return false;
+        entry.setCheckSum(descriptor->getCheckSum());
+        entry.writeDataDescriptor(&m_target);
+        return true;
+    }
+
+    /// As `copyEntry`, for an entry whose CRC and sizes follow its data and that no directory describes: the data end
+    /// where a descriptor begins that gives their size, and their CRC where the stored bytes are the plain data, and
+    /// the entry takes its values from that descriptor, which is copied too.
+    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry)
     {
         const VXUINT64 dataOffset = source.tell();
         const VXUINT32 dataSegment = source.getSegment();
@@ -267,7 +494,7 @@ private:
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
                                    VX_CP_OEM);
-            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor);
+            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
@@ -275,7 +502,7 @@ private:
             data->copyTo(&m_target, VX_COPY_ALL, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
-            if (described->takeDescriptor(entry) && (!listed || agreesOnData(*listed, entry))) {
+            if (described->takeDescriptor(entry)) {
                 entry.writeDataDescriptor(&m_target);
                 return VX_S_OK;
             }
@@ -309,6 +536,10 @@ private:
     const ArchiveProgress m_progress;
     std::vector<ZipArchiveItemPtr> m_entries;
     std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
+    std::vector<ZipArchiveItemPtr> m_unplaced;      ///< Those of the old directory found nowhere that it says.
+    std::set<VXUINT64> m_headerOffsets;             ///< Where the old directory's local headers were found.
+    /// The entries copied by their local headers alone, by the segment and offset where those begin.
+    std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_copiedFrom;
     bool m_listedMet = false;
     bool m_sourceSeeks = false;
     bool m_saved = false;
@@ -379,37 +610,93 @@ private:
             if (!end.read(&file, true) || end.getSegment() != 0 || end.isDirectoryCoded())
                 return {};
             const VXUINT64 size = end.getDirectorySize();
-            const VXUINT64 recorded = end.getDirectoryOffset();
             // The directory ends where the end records begin; data in front of the archive moves both alike.
             const VXUINT64 at = end.getRecordOffset() - std::min(size, end.getRecordOffset());
-            if (size == 0 || at < recorded || size > kLargestDirectoryRead)
+            if (size == 0 || size > kLargestDirectoryRead)
                 return {};
             std::vector<VXBYTE> directory(size);
             file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
             if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
                 return {};
-            return readDirectory(directory, at - recorded);
+            const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(end.getDirectoryOffset());
+            return placeEntries(file, readDirectory(directory), shift);
         } catch (const VXException&) {
             return {}; // A damaged directory is what a repair is for: every byte is searched.
         }
     }
 
-    /// The entries of a directory, their offsets moved by `shift`; nothing unless every central header reads. The
-    /// directory's signature may stand behind them.
-    static ListedEntries readDirectory(std::span<VXBYTE> directory, VXUINT64 shift)
+    /// The entries of a directory; nothing unless every central header reads. The directory's signature may stand
+    /// behind them.
+    static std::vector<ZipArchiveItemPtr> readDirectory(std::span<VXBYTE> directory)
     {
         const VXStreamPtr headers = vxCreateMemoryStream(directory.data(), static_cast<VXUINT32>(directory.size()));
-        ListedEntries listed{.start = VXUINT64_MAX};
+        std::vector<ZipArchiveItemPtr> entries;
         for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
              read = headers->tell()) {
             const ZipArchiveItemPtr entry = ZipArchiveItem::create();
             entry->readCentralHeader(headers, 0, VX_CP_OEM);
-            const VXUINT64 offset = entry->getStreamOffset(VX_ITEM_POSITION_DATA) + shift;
-            if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0 || !listed.byOffset.emplace(offset, entry).second)
+            if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0)
                 return {};
-            listed.start = std::min(listed.start, offset);
+            entries.push_back(entry);
         }
-        return listed.byOffset.empty() ? ListedEntries() : listed;
+        return entries;
+    }
+
+    /// Finds the local header of each entry. Bytes put in or cut out before the directory move the entries behind
+    /// the place alone, so each is looked for both where the directory's own position says, moved by `shift`, and
+    /// where its offset says.
+    static ListedEntries placeEntries(VXStream& file, const std::vector<ZipArchiveItemPtr>& entries, VXINT64 shift)
+    {
+        ListedEntries listed{.start = VXUINT64_MAX};
+        for (const ZipArchiveItemPtr& entry : entries) {
+            const auto recorded = static_cast<VXINT64>(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
+            const std::optional<VXUINT64> found =
+                placeEntry(file, *entry, {recorded + shift, recorded},
+                           [&](VXUINT64 offset) { return listed.byOffset.contains(offset); });
+            if (!found) {
+                listed.unplaced.push_back(entry);
+                continue;
+            }
+            listed.byOffset.emplace(*found, entry);
+            listed.start = std::min(listed.start, *found);
+        }
+        if (listed.byOffset.empty())
+            return entries.empty() ? ListedEntries() : ListedEntries{.unplaced = std::move(listed.unplaced)};
+        return listed;
+    }
+
+    /// The first of the `offsets` where a local header that agrees with the entry begins, or else the first where
+    /// any begins, so that the walk names the entry as damaged there.
+    template <typename Taken>
+    static std::optional<VXUINT64> placeEntry(VXStream& file, const ZipArchiveItem& entry,
+                                              std::initializer_list<VXINT64> offsets, const Taken& taken)
+    {
+        std::optional<VXUINT64> disagreeing;
+        std::optional<VXINT64> tried;
+        for (const VXINT64 offset : offsets) {
+            if (offset < 0 || offset == tried || taken(static_cast<VXUINT64>(offset)))
+                continue;
+            tried = offset;
+            const ZipArchiveItemPtr local = localHeaderAt(file, offset);
+            if (local && entry.agreesWith(*local))
+                return static_cast<VXUINT64>(offset);
+            if (local && !disagreeing)
+                disagreeing = static_cast<VXUINT64>(offset);
+        }
+        return disagreeing;
+    }
+
+    /// The local header that begins at `offset`, where one does.
+    static ZipArchiveItemPtr localHeaderAt(VXStream& file, VXINT64 offset)
+    {
+        try {
+            file.seek(offset, VX_SEEK_DIR_BEGIN, 0);
+            const ZipArchiveItemPtr local = ZipArchiveItem::create();
+            local->readLocalHeader(&file, 0, VX_CP_OEM);
+            return local;
+        } catch (const VXException&) {
+            return nullptr;
+        }
     }
 
     static VXStreamPtr openAlone(VXCSTR name)

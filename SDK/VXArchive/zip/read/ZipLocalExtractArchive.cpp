@@ -71,7 +71,7 @@ void ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
     const VXUINT64 dataOffset = input.tell();
     const VXUINT32 dataSegment = input.getSegment();
     try {
-        const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64());
+        const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64(), vxZipHoldsPlainData(entry));
         data->copyTo(nullptr);
         if (data->takeDescriptor(entry)) {
             m_described.insert(&entry);

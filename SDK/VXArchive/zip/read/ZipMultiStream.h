@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fs/Descriptor.h"
+#include "fs/NamelessFile.h"
 #include "streams/MultiStream.h"
 
 #include <Arcavel/VXArchiveFormats.h>
@@ -95,7 +95,7 @@ private:
     std::vector<VXString> m_segmentFolders;
     /// The segments of a split set that is being written which have no name yet, by number. Each is held by its
     /// descriptor alone until the whole set is on the disk, so that a run killed before then leaves none of them.
-    std::map<VXUINT32, Descriptor> m_unnamed;
+    std::map<VXUINT32, NamelessFile> m_unnamed;
     bool m_published = false;
     bool m_overwriteAll = false;
     bool m_sfx = true;

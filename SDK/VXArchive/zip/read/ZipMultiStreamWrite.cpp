@@ -148,7 +148,7 @@ bool ZipMultiStream::takeFreeName(VXUINT32 segment)
         giveFinalName(segment, name);
         return true;
     }
-    const int error = FileStream::linkNameless(unnamed->second, name.c_str());
+    const int error = unnamed->second.linkTo(vxNarrow(name));
     if (error == EEXIST)
         return false;
     if (error != 0)
@@ -162,7 +162,12 @@ bool ZipMultiStream::takeFreeName(VXUINT32 segment)
 void ZipMultiStream::takePrivateName(VXUINT32 segment)
 {
     if (const auto unnamed = m_unnamed.find(segment); unnamed != m_unnamed.end()) {
-        setSegmentName(segment, FileStream::linkPrivately(unnamed->second, m_segmentFolders[segment].c_str()));
+        const std::string folder =
+            vxView(m_segmentFolders[segment]).empty() ? "." : vxNarrow(m_segmentFolders[segment]);
+        std::string name;
+        if (const int error = unnamed->second.linkPrivately(folder, name); error != 0)
+            vxRaiseSystemError(VXString(folder), error);
+        setSegmentName(segment, VXString(name));
         m_unnamed.erase(unnamed);
     }
 }
@@ -187,7 +192,7 @@ void ZipMultiStream::publishSplitSet()
 
     // Held before it has a name, so that nobody slips in between, and the naming itself is quick.
     if (const auto unnamed = m_unnamed.find(last); unnamed != m_unnamed.end())
-        ChangeLock::holdReplacement(lastName, FileStream::nameOfDescriptor(unnamed->second));
+        ChangeLock::holdReplacement(lastName, VXString(unnamed->second.path()));
     else
         ChangeLock::holdReplacement(lastName, getSegmentName(last));
 
@@ -220,7 +225,7 @@ void ZipMultiStream::publishLastSegment(const VXString& lastName)
 {
     const VXUINT32 last = m_segmentCount - 1;
     if (const auto unnamed = m_unnamed.find(last); unnamed != m_unnamed.end()) {
-        const int error = FileStream::linkNameless(unnamed->second, lastName.c_str());
+        const int error = unnamed->second.linkTo(vxNarrow(lastName));
         if (error == 0) {
             m_unnamed.erase(unnamed);
             setSegmentName(last, lastName);
@@ -281,9 +286,9 @@ bool ZipMultiStream::isWritten(VXUINT32 segment) const
 /// takes a private name at once, as it has on a file system that cannot make a file without one.
 void ZipMultiStream::keepUnnamed(VXUINT32 segment, FileStream& file)
 {
-    if (file.isNameless()) {
-        if (Descriptor kept = file.duplicateDescriptor()) {
-            m_unnamed.try_emplace(segment, kept.release());
+    if (const NamelessFile* nameless = file.nameless()) {
+        if (std::optional<NamelessFile> kept = nameless->duplicate()) {
+            m_unnamed.try_emplace(segment, std::move(*kept));
             return;
         }
         file.takeName();

@@ -87,7 +87,7 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA)
         readAheadToDescriptor();
     else
-        m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64())
+        m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry))
                           : vxCreateSubStream(m_input, m_entry->getCompressSize());
 
     const std::optional<VXArchiveItem*> placed =

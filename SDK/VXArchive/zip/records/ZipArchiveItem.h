@@ -184,6 +184,12 @@ public:
     /// As `skipLocalHeader` with `checkFlags`, and raises `VX_E_ZIP_LOCAL_HEADER` unless the local header describes
     /// this entry too: its name, method and AES record, and its CRC and sizes unless a data descriptor holds them.
     void skipMatchingLocalHeader(VXStream* stream) const;
+    /// Whether `local`, read from this central entry's local header, describes the same entry: the check above.
+    bool agreesWith(const ZipArchiveItem& local) const;
+    /// Takes from `central`, read from the central header of the entry whose local header this one was read from,
+    /// what only a central header holds: the system and the attributes that the entry was made with, the extra
+    /// records and the comment.
+    void takeCentralRecords(const ZipArchiveItem& central);
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
     /// @}
@@ -266,7 +272,6 @@ private:
     VXUINT32 placeLocalHeader(VXStream* stream, const HeaderInfo& info);
     VXBuffer centralZip64Record(VXUINT32 headerFlags) const;
 
-    bool agreesWith(const ZipArchiveItem& local) const;
     void noteStoredName(VXBytes name, VXBytes extra = {});
     void readCommonFields(ByteReader& header);
     void loadAttributes(VXUINT32 attributes, bool namedAsFolder);

@@ -272,7 +272,9 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         return true;
     const auto localAes = local.findExtraField(ZIP_EXTRA_WINZIP_AES);
     const auto aes = findExtraField(ZIP_EXTRA_WINZIP_AES);
-    if (local.m_compressMethodID != central.compressMethodID || localAes.has_value() != aes.has_value() ||
+    // A folder holds nothing to expand, and reading its header has made it stored.
+    const bool folders = hasFlag(VX_ITEM_FLAG_FOLDER) && local.hasFlag(VX_ITEM_FLAG_FOLDER);
+    if ((!folders && local.m_compressMethodID != central.compressMethodID) || localAes.has_value() != aes.has_value() ||
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
@@ -289,6 +291,18 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         return true;
     return local.getCompressSize() == central.compressSize && local.getSize() == central.size &&
            local.m_checkSum == central.checkSum;
+}
+
+void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
+{
+    m_versionCreatedBy = central.m_versionCreatedBy;
+    m_internalAttributes = central.m_internalAttributes;
+    m_attributes = central.m_attributes;
+    m_extraData = central.m_extraData;
+    if (central.storedComment())
+        seldom().storedComment = central.storedComment();
+    assignComment(central.comment());
+    setFlags(isLink() != VX_LINK_NONE ? VX_ITEM_FLAG_LINK : 0, VX_ITEM_FLAG_LINK);
 }
 
 VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const

@@ -182,12 +182,13 @@ void ZipDS::reportSignature(VXArchiveContext* context, VXArchiveRootFolder& arch
         return;
     const ArchiveProgress progress(context, &archive);
     const VXString name = signature.certificate ? signature.certificate->text() : VXString();
-    progress.begin(item, VX_PROGRESS_SIGNATURE_CHECK, name, 0);
-    progress.result(item, VX_PROGRESS_SIGNATURE_VALIDITY, name, signature.state);
+    // A listener that refuses the signer answers by stopping, before the entry's target takes the data as its own.
+    vxCheckAbort(progress.begin(item, VX_PROGRESS_SIGNATURE_CHECK, name, 0));
+    vxCheckAbort(progress.result(item, VX_PROGRESS_SIGNATURE_VALIDITY, name, signature.state));
     if (signature.state == VX_S_OK)
-        progress.result(item, VX_PROGRESS_SIGNER_STATUS, name, certificateStatus(*signature.certificate));
+        vxCheckAbort(progress.result(item, VX_PROGRESS_SIGNER_STATUS, name, certificateStatus(*signature.certificate)));
     // A failure has just been reported, and listeners would warn of it again.
-    progress.end(item, VX_PROGRESS_SIGNATURE_CHECK, name, VX_S_OK);
+    vxCheckAbort(progress.end(item, VX_PROGRESS_SIGNATURE_CHECK, name, VX_S_OK));
 }
 
 /// Checking a chain may take the network, and one signer has usually signed every entry.

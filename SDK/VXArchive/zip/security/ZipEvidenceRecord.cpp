@@ -44,8 +44,12 @@ VXString timeText(VXDate time)
 /// (empty for now). A token that it could not give proves no time.
 VXUINT32 statusOfAuthority(const TimestampToken& token, VXDate until)
 {
-    const VXUINT32 then = token.authority->checkEx(&token.time, token.certificates) & VX_CERT_STATUS_EXPIRED;
-    return then | token.authority->checkEx(until.isEmpty() ? nullptr : &until, token.certificates);
+    constexpr VXUINT32 kOutOfTime = VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID;
+    const VXUINT32 then = token.authority->checkEx(&token.time, token.certificates) & kOutOfTime;
+    const VXUINT32 later = token.authority->checkEx(until.isEmpty() ? nullptr : &until, token.certificates);
+    // What has ended is said, rather than what had not yet begun.
+    const bool ended = (then & kOutOfTime) == VX_CERT_STATUS_EXPIRED || (later & kOutOfTime) == VX_CERT_STATUS_EXPIRED;
+    return (then | later) & ~(ended ? VX_CERT_STATUS_NOT_YET_VALID : 0);
 }
 
 } // namespace

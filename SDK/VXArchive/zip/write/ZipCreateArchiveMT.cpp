@@ -63,9 +63,9 @@ VXUINT32 ZipCreateArchiveMT::waitForOutput()
 
 VXExtractArchivePtr ZipCreateArchiveMT::save(VXArchiveContext* context)
 {
-    if (const VXUINT32 status = waitForOutput(); status != VX_S_OK) {
+    if (waitForOutput() != VX_S_OK) {
         abort(context);
-        vxRaise(status);
+        m_outputThread->raiseFailure();
     }
     return ZipCreateArchive::save(context);
 }

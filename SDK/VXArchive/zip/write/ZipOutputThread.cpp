@@ -3,6 +3,8 @@
 #include "engine/CVXEventQueue.h"
 #include "engine/WorkerThread.h"
 
+#include <exception>
+
 /// Shared with the thread, which may outlive its owner by a moment.
 struct ZipOutputThread::State {
     void run(const Write& write)
@@ -12,7 +14,7 @@ struct ZipOutputThread::State {
                 if (status == VX_S_OK)
                     write(*data);
             } catch (...) {
-                fail(vxCurrentExceptionStatus());
+                fail(vxCurrentExceptionStatus(), std::current_exception());
             }
             data.reset();
 
@@ -22,16 +24,19 @@ struct ZipOutputThread::State {
         }
     }
 
-    void fail(VXUINT32 failure)
+    void fail(VXUINT32 failure, std::exception_ptr exception = nullptr)
     {
+        const std::lock_guard guard(lock);
         VXUINT32 none = VX_S_OK;
-        status.compare_exchange_strong(none, failure);
+        if (status.compare_exchange_strong(none, failure))
+            first = std::move(exception);
     }
 
     CVXEventQueue<ZipCreateItemDataPtr, true> queue;
     std::atomic<VXUINT32> status = VX_S_OK;
+    std::exception_ptr first; ///< what set `status`, where the thread met it
 
-    std::mutex lock; ///< Guards the counts.
+    std::mutex lock; ///< Guards the counts and `first`.
     std::condition_variable progressed;
     VXUINT64 pushed = 0;
     VXUINT64 handled = 0;
@@ -66,6 +71,24 @@ VXUINT32 ZipOutputThread::drain()
 void ZipOutputThread::fail(VXUINT32 status)
 {
     m_state->fail(status);
+}
+
+void ZipOutputThread::raiseFailure() const
+{
+    std::exception_ptr first;
+    {
+        const std::lock_guard guard(m_state->lock);
+        first = m_state->first;
+    }
+    try {
+        if (first)
+            std::rethrow_exception(first);
+    } catch (const VXException&) {
+        throw;
+    } catch (...) {
+        // Anything else is raised as its status, as before.
+    }
+    vxRaise(status());
 }
 
 VXUINT32 ZipOutputThread::status() const

@@ -22,6 +22,9 @@ public:
     /// Stops the writing with that status, unless it has failed already.
     void fail(VXUINT32 status);
     VXUINT32 status() const;
+    /// Raises the failure that stopped the writing: as it was raised there, when it stopped the thread itself, so that
+    /// a file's failure names the file and the system's cause.
+    [[noreturn]] void raiseFailure() const;
 
 private:
     struct State;

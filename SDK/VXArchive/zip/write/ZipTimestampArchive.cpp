@@ -137,16 +137,21 @@ try {
     // authority is asked for instance, leaves nothing beside it.
     const VXStreamPtr target = FileStream::createNamelessSibling(fileName);
     auto& file = *vx_qi<FileStream>(target);
-    // Where the system cannot make a file without a name, it has one from the start.
-    ScopeExit removeTemporary([&] {
-        if (!file.isNameless() && !file.getFileName().isEmpty())
-            g_pFileSystem->deleteFile(file.getFileName());
-    });
+    ScopeExit removeTemporary([&] { file.discard(); });
     Timestamper(session, context, *reader, *stampOptions).write(*archive, fileName, target);
 
-    if (file.isNameless()) {
+    if (file.nameless()) {
         file.setFileStat(stat, VX_SET_STAT_IGNORE_UMASK);
-        vxReplaceArchiveFileBy(context, archive, fileName, file, options->getFileWipe());
+        try {
+            vxReplaceArchiveFileBy(context, archive, fileName, file, options->getFileWipe());
+        } catch (const VXException& failure) {
+            // The failure names the complete file as where the new archive was saved instead, so it must stay.
+            if (failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP)
+                removeTemporary.dismiss();
+            throw;
+        }
+        // It has the archive's name now.
+        removeTemporary.dismiss();
         file.close();
     } else {
         // A writer that saved into it has given it a name, to read it back by, once the authority had answered.

@@ -1,0 +1,200 @@
+"""Changes to an archive whose new version is written in a temporary folder on another file system than the archive:
+it is copied into the archive's place, keeps the archive's mode, and leaves nothing where it was written."""
+
+import os
+import shlex
+import subprocess
+import zipfile
+
+import pytest
+from conftest import says
+
+SECRET = "long enough secret"
+GPG = ["gpg", "--batch", "--quiet", "--no-symkey-cache", "--pinentry-mode", "loopback", "--passphrase", SECRET]
+
+FORMATS = {
+    "zip": ("a.zip", []),
+    "tar": ("a.tar", []),
+    "tgz": ("a.tgz", []),
+    "pgp": ("a.pgp", ["-archivetype=pgp", f"-passphrase={SECRET}"]),
+}
+
+# Each change in turn, with the files that the archive holds after it. Between "add" and "freshen", two.txt changes.
+CHANGES = [
+    ("add", "-add {archive} three.txt", {"one.txt": b"one\n", "two.txt": b"two\n", "three.txt": b"three\n"}),
+    ("freshen", "-add=freshen {archive} two.txt", {"one.txt": b"one\n", "two.txt": b"two, later\n",
+                                                  "three.txt": b"three\n"}),
+    ("delete", "-delete {archive} one.txt", {"two.txt": b"two, later\n", "three.txt": b"three\n"}),
+    ("move", "-add -move {archive} four.txt", {"two.txt": b"two, later\n", "three.txt": b"three\n",
+                                              "four.txt": b"four\n"}),
+]  # fmt: skip
+
+# What is done to a ZIP archive alone, after the changes: the file that is made and kept, and the mode of the archive
+# after it, or of the self-extractor made of it.
+ZIP_STEPS = [
+    ("comment", "-comment=all {archive} two.txt", "{archive}", "{archive}", 600),
+    ("header", "-header {archive}", "{archive}", "{archive}", 600),
+    ("sfx", "-sfx {archive}", "{place}/a.exe", "{place}/a.exe", 700),
+    ("fix", "-fix={place}/fixed.zip {archive}", "{place}/fixed.zip", "{archive}", 600),
+    ("sign", "-sign -certificate=Ann -keypassphrase=at-rest {archive}", "{archive}", "{archive}", 600),
+]  # fmt: skip
+
+
+def opened_by_gpg(path, work, environment):
+    home = work.parent / "gnupg"
+    home.mkdir(mode=0o700, exist_ok=True)
+    env = {**environment, "GNUPGHOME": str(home)}
+    try:
+        return subprocess.run([*GPG, "-d", path], env=env, capture_output=True, check=True).stdout
+    finally:
+        subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=env, check=False)
+
+
+def held_by_peer(path, work, environment):
+    """The files of the archive, as bsdtar reads them, after gpg for a message."""
+    data = opened_by_gpg(path, work, environment) if path.suffix == ".pgp" else path.read_bytes()
+    out = work.parent / "peer"
+    subprocess.run(["rm", "-rf", out], check=True)
+    out.mkdir()
+    (work.parent / "held").write_bytes(data)
+    subprocess.run(["bsdtar", "-xf", work.parent / "held", "-C", out], check=True)
+    return {name: (out / name).read_bytes() for name in os.listdir(out)}
+
+
+# How the file system of its own is mounted on $1, in a mount namespace of the test's own.
+FILE_SYSTEMS = {
+    "tmpfs": 'mount -t tmpfs -o size=64m tmpfs "$1"',
+    "overlay": 'mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=overlay-work "$1"',
+}
+
+
+@pytest.mark.parametrize("file_system", FILE_SYSTEMS)
+@pytest.mark.parametrize("elsewhere", ["temporary", "archive"],
+                         ids=["the temporary folder on a file system of its own", "the archive on one of its own"])
+@pytest.mark.parametrize("format_name", FORMATS)
+def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevikc, vxcerttool, work, environment,
+                                                                           elsewhere, format_name, file_system):
+    archive, options = FORMATS[format_name]
+    if format_name == "zip":
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out",
+                        "ann.pem", "-subj", "/CN=Ann", "-days", "100"], cwd=work, capture_output=True, check=True)
+        vxcerttool("-add", "-passout", "at-rest", "ann.pem", "ann.key")
+    for name in ("one", "two", "three", "four", "five"):
+        (work / f"{name}.txt").write_text(f"{name}\n")
+    for folder in ("mounted", "lower", "upper", "overlay-work"):
+        (work / folder).mkdir()
+    (work / "disk").mkdir()
+    (work / "kept").mkdir()
+    place, temporary = ('"$mounted/archives"', environment["TMPDIR"]) if elsewhere == "archive" else ("disk", '"$mounted"')
+    program = shlex.join(brevikc.argv(*options))
+    steps = [f"{program} -add {place}/{archive} one.txt two.txt >/dev/null", f"chmod 600 {place}/{archive}"]
+    for number, (name, change, _) in enumerate(CHANGES):
+        if name == "freshen":
+            steps.append("echo 'two, later' >two.txt; touch -d '+1 hour' two.txt")
+        steps += [
+            f"step {name} {program} {change.format(archive=f'{place}/{archive}')}",
+            f"cp {place}/{archive} kept/{number}-{name}-{archive}",
+        ]
+    zip_steps = ZIP_STEPS if format_name == "zip" else []
+    for name, change, made, shown, _ in zip_steps:
+        where = {"archive": f"{place}/{archive}", "place": place}
+        steps += [
+            f"shown={shown.format(**where)}",
+            f"echo 'typed {name}' | step {name} {program} {change.format(**where)}",
+            f"cp {made.format(**where)} kept/{name}.zip",
+        ]
+    steps += [
+        "shown=" + f"{place}/{archive}",
+        f"cp {place}/{archive} kept/before-encoding",
+        f"step encode {program} -encode {place}/{archive}",
+        f"cp {place}/{archive}.uue kept/encoded",
+        # The second run replaces the archive that the first made for the same file.
+        f"step each {program} -add -archiveeach={place}/each five.txt",
+        "echo 'five, later' >five.txt",
+        f"step each-again {program} -add -archiveeach={place}/each -overwrite=all five.txt",
+        f"cp {place}/each/* kept/",
+    ]
+    script = f"""
+        mounted=$1
+        mkdir -p {place}
+        shown={place}/{archive}
+        step() {{
+            name=$1; shift
+            set +e; TMPDIR={temporary} "$@" >/dev/null 2>>errors; status=$?; set -e
+            echo "$name $status $(stat -c %a $shown) $(ls -A {temporary} | tr '\\n' ' ')"
+        }}
+        {chr(10).join(steps)}
+    """
+    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", f"{FILE_SYSTEMS[file_system]}\n{script}",
+               "sh", work / "mounted"]  # fmt: skip
+    result = subprocess.run(command, cwd=work, env=environment, capture_output=True, text=True)
+    report = result.stdout + result.stderr + (work / "errors").read_text()
+    assert result.returncode == 0, report
+    # Every change ends with 0, leaves the archive owner-only, and leaves the temporary folder empty.
+    shown = [(name, 600) for name, _, _ in CHANGES] + [(name, mode) for name, *_, mode in zip_steps]
+    shown += [("encode", 600), ("each", 600), ("each-again", 600)]
+    assert result.stdout.splitlines() == [f"{name} 0 {mode} " for name, mode in shown], report
+
+    for number, (name, _, holds) in enumerate(CHANGES):
+        assert held_by_peer(work / "kept" / f"{number}-{name}-{archive}", work, environment) == holds, name
+    for name in [name for name, *_ in zip_steps if name != "sign"]:
+        # Each keeps what the step before made, and unzip finds it sound.
+        subprocess.run(["unzip", "-tq", work / "kept" / f"{name}.zip"], capture_output=True, check=True)
+        with zipfile.ZipFile(work / "kept" / f"{name}.zip") as opened:
+            assert {entry: opened.read(entry) for entry in opened.namelist()} == CHANGES[-1][2], name
+            assert opened.getinfo("two.txt").comment == b"typed comment", name
+            if name != "fix":
+                assert opened.comment == (b"" if name == "comment" else b"typed header"), name
+    if zip_steps:
+        # No peer here reads a signed directory: the program itself checks the signature and unpacks the files.
+        result = brevikc("-test", "-authenticate", "kept/sign.zip", status=1)
+        assert says(result.out + result.err, "Central Directory is signed by: Ann"), result.out + result.err
+        brevikc("-extract", "kept/sign.zip", "signed/", status=1)
+        assert {path.name: path.read_bytes() for path in (work / "signed").iterdir()} == CHANGES[-1][2]
+    assert not (work / "four.txt").exists()
+    encoded = subprocess.run(["uudecode", "-o", "/dev/stdout", work / "kept/encoded"], capture_output=True, check=True)
+    assert encoded.stdout == (work / "kept/before-encoding").read_bytes()
+    (each,) = [path for path in (work / "kept").iterdir() if path.name.startswith("five.txt")]
+    if each.suffix == ".pgp":
+        # A message of one file holds that file alone.
+        assert opened_by_gpg(each, work, environment) == b"five, later\n"
+    else:
+        assert held_by_peer(each, work, environment) == {"five.txt": b"five, later\n"}
+
+
+# What each kind of unfit folder is made of, and the system's reason that it cannot hold a file.
+UNFIT_FOLDERS = {
+    "missing": (lambda path: None, "No such file or directory"),
+    "read-only": (lambda path: path.mkdir(mode=0o555), "Permission denied"),
+    "a file": (lambda path: path.write_text("not a folder\n"), "Not a directory"),
+}
+
+
+@pytest.mark.parametrize("unfit", UNFIT_FOLDERS)
+@pytest.mark.parametrize("named_by", ["-temp", "TMPDIR"])
+def test_an_update_with_a_temporary_folder_that_cannot_hold_it_works_elsewhere_or_names_the_folder(
+        brevikc, work, environment, named_by, unfit):
+    make, reason = UNFIT_FOLDERS[unfit]
+    for name in ("one", "two"):
+        (work / f"{name}.txt").write_text(f"{name}\n")
+    brevikc("-add", "a.zip", "one.txt")
+    before = (work / "a.zip").read_bytes()
+    folder = work / "unfit"
+    make(folder)
+    if named_by == "-temp":
+        # The folder of the option is given up for the system's, where the archive is written as ever.
+        result = brevikc("-add", f"-temp={folder}", "a.zip", "two.txt", status=0 if unfit == "read-only" else 1)
+        if unfit != "read-only":
+            assert says(result.err, f"(W21) Warning! Invalid temporary file directory: {folder}"), result.err
+        with zipfile.ZipFile(work / "a.zip") as opened:
+            assert sorted(opened.namelist()) == ["one.txt", "two.txt"]
+    else:
+        # The system's own folder has nothing behind it: the run names the folder and why, and changes nothing.
+        result = brevikc("-add", "a.zip", "two.txt", env={"TMPDIR": str(folder)}, status=14)
+        assert says(result.err, f"(W21) Warning! Invalid temporary file directory: {folder} ({reason})"), result.err
+        assert says(result.err, "(E14) Can't create archive: a.zip"), result.err
+        assert (work / "a.zip").read_bytes() == before
+    assert sorted(os.listdir(work)) == sorted(["a.zip", "one.txt", "two.txt", *(["unfit"] if folder.exists() else [])])
+    assert os.listdir(environment["TMPDIR"]) == []
+    if folder.is_dir():
+        assert os.listdir(folder) == []
