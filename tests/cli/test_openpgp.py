@@ -53,6 +53,39 @@ def test_gpg_messages_are_read_from_files_and_pipes(brevikc, gpg, work, data, ar
     assert piped.data == DATA
 
 
+@pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"]], ids=["packed", "plain", "encrypted"])
+def test_a_message_on_standard_input_is_read_when_named_and_otherwise_refused_as_unknown(brevikc, gpg, work, data, store):
+    gpg(*store, "-o", "m.gpg", data)
+    piped = (work / "m.gpg").read_bytes()
+    read = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
+                   input=piped)
+    assert read.data == DATA
+    # Its first bytes tell no format that standard input is known by, which is said as it is of a file.
+    for command in (["-test"], ["-extract", "-noarchiveextension"]):
+        result = brevikc(*command, f"-passphrase={SECRET}", "-", *(["out/"] if "-extract" in command else []),
+                         input=piped, status=34)
+        assert says(result.err, "(E34) Invalid archive format: -")
+    assert not (work / "out").exists()
+
+
+@pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"], ["-c", "--compress-algo", "zlib"]],
+                         ids=["packed", "plain", "encrypted", "zlib"])
+def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, work, data, store):
+    gpg(*store, "-o", "m.gpg", data)
+    whole = (work / "m.gpg").read_bytes()
+    (work / "m.gpg").write_bytes(whole + b"garbage\n")
+    warning = "(W5) Warning! File header is damaged: m"
+    for command in (["-test", "m.gpg"], ["-extract", "m.gpg", "out/"]):
+        assert says(brevikc(*command, f"-passphrase={SECRET}", status=1).err, warning)
+    assert (work / "out/m").read_bytes() == DATA
+    piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
+                    input=whole + b"garbage\n", status=1)
+    assert piped.data == DATA
+    # Zeros that fill up a record are no damage.
+    (work / "m.gpg").write_bytes(whole + bytes(700))
+    assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
+
+
 @pytest.mark.parametrize("program, arguments, expected", [
     ("brevikc", ["-extract", "m.gpg", "out/"], "out/m"),
     ("brevikc", ["-extract", "-usepgpname", "m.gpg", "out/"], "out/stored.name"),
