@@ -86,6 +86,17 @@ def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, w
     assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
 
 
+def test_bytes_after_a_message_holding_a_tar_name_the_message(brevikc, gpg, peer, work):
+    (work / "tree").mkdir()
+    (work / "tree/inner.txt").write_bytes(DATA)
+    peer("tar", "cf", "t.tar", "tree")
+    gpg("--store", "-o", "m.gpg", "t.tar")
+    (work / "m.gpg").write_bytes((work / "m.gpg").read_bytes() + b"garbage\n")
+    for command in (["-test", "m.gpg"], ["-view", "m.gpg"], ["-extract", "m.gpg", "out/"]):
+        assert says(brevikc(*command, status=1).err, f"(W5) Warning! File header is damaged: {work / 'm.gpg'}")
+    assert (work / "out/tree/inner.txt").read_bytes() == DATA
+
+
 @pytest.mark.parametrize("program, arguments, expected", [
     ("brevikc", ["-extract", "m.gpg", "out/"], "out/m"),
     ("brevikc", ["-extract", "-usepgpname", "m.gpg", "out/"], "out/stored.name"),

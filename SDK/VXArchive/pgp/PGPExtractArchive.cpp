@@ -124,9 +124,25 @@ private:
     bool m_trailing = false;
 };
 
+/// Reads `content` to its end for its checks and its size alone, which it returns. Bytes after the message are told of
+/// when it is read for its files.
+VXUINT64 readThrough(VXStream* content)
+{
+    VXUINT64 size = 0;
+    try {
+        content->copyTo(nullptr, VX_COPY_ALL, &size);
+    } catch (const VXException& failure) {
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+            throw;
+        size = content->tell();
+    }
+    return size;
+}
+
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
 /// are made: signatures, modification codes, and the armour's checksum. Bytes after the last packet of a binary
-/// message `message` that begin no packet then raise VX_E_COMPRESS_TRAILING_DATA, once all checks have passed.
+/// message `message` that begin no packet then raise VX_E_COMPRESS_TRAILING_DATA, once all checks have passed, and
+/// again at every read after, as a decompressor does.
 class LiteralStream final : public PGPPassStream {
 public:
     LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour, VXStreamPtr message,
@@ -141,19 +157,19 @@ public:
         if (read == 0 && !m_finished) {
             m_finished = true;
             m_signatures->finish();
-            bool trailing = m_signatures->endedOnOtherBytes();
+            m_trailing = m_signatures->endedOnOtherBytes();
             for (auto layer = m_outer.rbegin(); layer != m_outer.rend(); ++layer) {
                 (*layer)->copyTo(nullptr);
                 if (const auto* expanded = dynamic_cast<const ExpandedStream*>(layer->get()))
-                    trailing = expanded->endedOnOtherBytes() || trailing;
+                    m_trailing = expanded->endedOnOtherBytes() || m_trailing;
             }
             if (m_armour) {
                 m_armour->copyTo(nullptr);
                 m_armour->close();
             }
-            trailing = (m_message && hasOtherBytes(m_message)) || trailing;
-            VX_RAISE_IF(trailing, VX_E_COMPRESS_TRAILING_DATA, "bytes after the last packet");
+            m_trailing = (m_message && hasOtherBytes(m_message)) || m_trailing;
         }
+        VX_RAISE_IF(read == 0 && m_trailing, VX_E_COMPRESS_TRAILING_DATA, "bytes after the last packet");
         m_position += read;
         return read;
     }
@@ -164,6 +180,7 @@ private:
     VXStreamPtr m_message;
     std::shared_ptr<PGPSignatureCheck> m_signatures;
     bool m_finished = false;
+    bool m_trailing = false;
 };
 
 /// Gives back the bytes that were read to look at them.
@@ -347,9 +364,7 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL) || literal.sealed) {
         m_unreadData = data;
     } else {
-        VXUINT64 size = 0;
-        data->copyTo(nullptr, VX_COPY_ALL, &size);
-        item->setSize(size);
+        item->setSize(readThrough(data));
         item->setCompressSize(file.getSize());
     }
     return VX_S_OK;
@@ -632,7 +647,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         m_signatures->setListeners({context, this, nullptr});
         if (canGoBack) {
             // A file can be read twice, so that no file of the tar is handed out before its signatures are judged.
-            content->copyTo(nullptr);
+            readThrough(content);
             archive->seek(static_cast<VXINT64>(messageStart), VX_SEEK_DIR_BEGIN);
             readItem(context, archive, item);
             content = std::move(m_unreadData);
@@ -702,7 +717,7 @@ void PGPExtractArchive::checkSignaturesFirst(VXArchiveContext* context, VXStream
     m_signatureListeners = {context, this, nullptr};
     const ScopeExit forget([this] { m_signatureListeners = {}; });
     content->seek(0, VX_SEEK_DIR_BEGIN);
-    content->copyTo(nullptr);
+    readThrough(content);
     m_signatureListeners = {};
     content->seek(0, VX_SEEK_DIR_BEGIN);
 }
