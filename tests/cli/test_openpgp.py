@@ -54,18 +54,14 @@ def test_gpg_messages_are_read_from_files_and_pipes(brevikc, gpg, work, data, ar
 
 
 @pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"]], ids=["packed", "plain", "encrypted"])
-def test_a_message_on_standard_input_is_read_when_named_and_otherwise_refused_as_unknown(brevikc, gpg, work, data, store):
+def test_a_message_named_by_its_type_is_read_from_standard_input(brevikc, gpg, work, data, store):
     gpg(*store, "-o", "m.gpg", data)
     piped = (work / "m.gpg").read_bytes()
     read = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
                    input=piped)
     assert read.data == DATA
-    # Its first bytes tell no format that standard input is known by, which is said as it is of a file.
-    for command in (["-test"], ["-extract", "-noarchiveextension"]):
-        result = brevikc(*command, f"-passphrase={SECRET}", "-", *(["out/"] if "-extract" in command else []),
-                         input=piped, status=34)
-        assert says(result.err, "(E34) Invalid archive format: -")
-    assert not (work / "out").exists()
+    brevikc("-extract", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-", "out/", input=piped)
+    assert (work / "out/data").read_bytes() == DATA
 
 
 @pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"], ["-c", "--compress-algo", "zlib"]],
@@ -86,10 +82,11 @@ def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, w
     assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
 
 
-def test_bytes_after_a_message_holding_a_tar_name_the_message(brevikc, gpg, peer, work):
+@pytest.mark.parametrize("blocking", [[], ["-b1"]], ids=["padded", "unpadded"])
+def test_bytes_after_a_message_holding_a_tar_name_the_message(brevikc, gpg, peer, work, blocking):
     (work / "tree").mkdir()
     (work / "tree/inner.txt").write_bytes(DATA)
-    peer("tar", "cf", "t.tar", "tree")
+    peer("tar", *blocking, "-cf", "t.tar", "tree")
     gpg("--store", "-o", "m.gpg", "t.tar")
     (work / "m.gpg").write_bytes((work / "m.gpg").read_bytes() + b"garbage\n")
     for command in (["-test", "m.gpg"], ["-view", "m.gpg"], ["-extract", "m.gpg", "out/"]):

@@ -46,6 +46,8 @@ std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
     return body;
 }
 
+constexpr VXUINT32 kZlibChecksumSize = 4;
+
 /// Whether what is left of `stream` holds anything but zeros, which pad a record.
 bool hasOtherBytes(VXStream* stream)
 {
@@ -110,7 +112,7 @@ public:
         m_position += read;
         if (read == 0 && size != 0 && m_body) {
             const VXStreamPtr body = std::move(m_body);
-            VXBYTE checksum[4];
+            VXBYTE checksum[kZlibChecksumSize];
             m_trailing = vxReadFully(body, checksum, m_skipped) == m_skipped && hasOtherBytes(body);
         }
         return read;
@@ -293,7 +295,6 @@ VXStreamPtr openCompressed(VXSession* session, VXStream* packet)
     const VXStreamPtr body = vxMake<CompressedBody>(packet);
     VXBYTE algorithm = 0;
     vxReadExactly(body, &algorithm, 1, VX_E_ARCHIVE_INVALID_FORMAT);
-    constexpr VXUINT32 kZlibChecksumSize = 4;
     VXUINT32 skipped = 0;
     switch (algorithm) {
     case PGP_UNCOMPRESSED:

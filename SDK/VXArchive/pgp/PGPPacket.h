@@ -85,10 +85,10 @@ private:
 
 /// The next packet's header; nothing at the end of the data. Damage raises VX_E_ARCHIVE_INVALID_FORMAT.
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream);
-/// The header of the packet that `first`, already read from `stream`, begins.
-PGPPacketHeader vxReadPGPPacketHeaderAfter(VXBYTE first, VXStream& stream);
 /// The same from a buffer, whose reader raises where the header is cut.
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(ByteReader& bytes);
+/// The header of the packet that `first`, already read from `stream`, begins.
+PGPPacketHeader vxReadPGPPacketHeaderAfter(VXBYTE first, VXStream& stream);
 
 /// A packet of this tag with this body, in the new format.
 void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body);

@@ -123,16 +123,10 @@ bool ZipFile::examineStream(Source& source)
     VX_ARCHIVE_TYPE detected = VX_ARCHIVE_TYPE_UNKNOWN;
     m_stream = openStreamArchive(m_options, source.path, modifies ? StreamAccess::write : StreamAccess::read,
                                  modifies || isTypeGiven ? nullptr : &detected);
-    // Bytes that tell no format are refused as a file of them is, not read as a ZIP archive that they are not; the
-    // syntaxes that know only messages read them as one.
-    const bool isTold =
-        !m_stream || modifies || isTypeGiven || m_options.isPGP() || detected != VX_ARCHIVE_TYPE_UNKNOWN;
     if (detected != VX_ARCHIVE_TYPE_UNKNOWN)
         m_type = detected;
     printHeader(source.path, source.exists);
     attachReporter(source.path, m_type);
-    if (!isTold)
-        return refuse(ERR_INVALID_FORMAT, source.path);
     return m_stream || refuse(modifies ? ERR_CANNOT_OPEN_FOR_WRITE : ERR_CANNOT_OPEN, source.path);
 }
 
