@@ -53,6 +53,47 @@ def test_gpg_messages_are_read_from_files_and_pipes(brevikc, gpg, work, data, ar
     assert piped.data == DATA
 
 
+@pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"]], ids=["packed", "plain", "encrypted"])
+def test_a_message_named_by_its_type_is_read_from_standard_input(brevikc, gpg, work, data, store):
+    gpg(*store, "-o", "m.gpg", data)
+    piped = (work / "m.gpg").read_bytes()
+    read = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
+                   input=piped)
+    assert read.data == DATA
+    brevikc("-extract", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-", "out/", input=piped)
+    assert (work / "out/data").read_bytes() == DATA
+
+
+@pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"], ["-c", "--compress-algo", "zlib"]],
+                         ids=["packed", "plain", "encrypted", "zlib"])
+def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, work, data, store):
+    gpg(*store, "-o", "m.gpg", data)
+    whole = (work / "m.gpg").read_bytes()
+    (work / "m.gpg").write_bytes(whole + b"garbage\n")
+    warning = "(W5) Warning! File header is damaged: m"
+    for command in (["-test", "m.gpg"], ["-extract", "m.gpg", "out/"]):
+        assert says(brevikc(*command, f"-passphrase={SECRET}", status=1).err, warning)
+    assert (work / "out/m").read_bytes() == DATA
+    piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
+                    input=whole + b"garbage\n", status=1)
+    assert piped.data == DATA
+    # Zeros that fill up a record are no damage.
+    (work / "m.gpg").write_bytes(whole + bytes(700))
+    assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
+
+
+@pytest.mark.parametrize("blocking", [[], ["-b1"]], ids=["padded", "unpadded"])
+def test_bytes_after_a_message_holding_a_tar_name_the_message(brevikc, gpg, peer, work, blocking):
+    (work / "tree").mkdir()
+    (work / "tree/inner.txt").write_bytes(DATA)
+    peer("tar", *blocking, "-cf", "t.tar", "tree")
+    gpg("--store", "-o", "m.gpg", "t.tar")
+    (work / "m.gpg").write_bytes((work / "m.gpg").read_bytes() + b"garbage\n")
+    for command in (["-test", "m.gpg"], ["-view", "m.gpg"], ["-extract", "m.gpg", "out/"]):
+        assert says(brevikc(*command, status=1).err, f"(W5) Warning! File header is damaged: {work / 'm.gpg'}")
+    assert (work / "out/tree/inner.txt").read_bytes() == DATA
+
+
 @pytest.mark.parametrize("program, arguments, expected", [
     ("brevikc", ["-extract", "m.gpg", "out/"], "out/m"),
     ("brevikc", ["-extract", "-usepgpname", "m.gpg", "out/"], "out/stored.name"),

@@ -46,14 +46,111 @@ std::vector<VXBYTE> readBody(VXStream* packets, const PGPPacketHeader& header)
     return body;
 }
 
+constexpr VXUINT32 kZlibChecksumSize = 4;
+
+/// Whether what is left of `stream` holds anything but zeros, which pad a record.
+bool hasOtherBytes(VXStream* stream)
+{
+    VXBYTE buffer[4096];
+    bool other = false;
+    while (const VXUINT32 read = stream->read(buffer, sizeof buffer))
+        other = other || std::any_of(buffer, buffer + read, [](VXBYTE byte) { return byte != 0; });
+    return other;
+}
+
+/// The body of a compressed packet, which takes back what the expander read beyond the end of its data: a packet
+/// whose length runs to the end of the message holds whatever follows it, and that is looked at once it has ended.
+class CompressedBody final : public PGPPassStream {
+public:
+    explicit CompressedBody(VXStream* body) : PGPPassStream(body, true) {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        VXUINT32 count = 0;
+        if (m_givenBack != 0) {
+            count = std::min(size, m_givenBack);
+            std::copy_n(m_last.end() - m_givenBack, count, static_cast<VXBYTE*>(buffer));
+            m_givenBack -= count;
+        } else {
+            count = inner().read(buffer, size);
+            m_last.insert(m_last.end(), static_cast<VXBYTE*>(buffer), static_cast<VXBYTE*>(buffer) + count);
+            if (m_last.size() > kKept)
+                m_last.erase(m_last.begin(), m_last.end() - kKept);
+        }
+        m_position += count;
+        return count;
+    }
+    /// Goes back no further than the last 64 KiB read from the body, more than the expander takes in at once.
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment) override
+    {
+        if (offset >= 0 || origin != VX_SEEK_DIR_CURRENT)
+            return PGPPassStream::seek(offset, origin, segment);
+        const VXUINT64 back = -static_cast<VXUINT64>(offset);
+        VX_RAISE_IF(back > m_last.size() - m_givenBack, VX_E_STREAM_CANNOT_SEEK);
+        m_givenBack += static_cast<VXUINT32>(back);
+        return m_position -= back;
+    }
+    VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) | VX_STREAM_SEEK; }
+
+private:
+    static constexpr std::size_t kKept = 1 << 16;
+    std::vector<VXBYTE> m_last;
+    VXUINT32 m_givenBack = 0;
+};
+
+/// The expanded data of a compressed packet. At their end, what is left of the packet's body beyond `skipped` bytes
+/// (the checksum of zlib) is looked at: anything but zeros there follows the message.
+class ExpandedStream final : public PGPPassStream {
+public:
+    ExpandedStream(VXStream* expanded, VXStreamPtr body, VXUINT32 skipped)
+        : PGPPassStream(expanded, true), m_body(std::move(body)), m_skipped(skipped)
+    {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        const VXUINT32 read = inner().read(buffer, size);
+        m_position += read;
+        if (read == 0 && size != 0 && m_body) {
+            const VXStreamPtr body = std::move(m_body);
+            VXBYTE checksum[kZlibChecksumSize];
+            m_trailing = vxReadFully(body, checksum, m_skipped) == m_skipped && hasOtherBytes(body);
+        }
+        return read;
+    }
+    /// Whether the end was reached and anything but zeros followed it.
+    bool endedOnOtherBytes() const { return m_trailing; }
+
+private:
+    VXStreamPtr m_body;
+    const VXUINT32 m_skipped;
+    bool m_trailing = false;
+};
+
+/// Reads `content` to its end for its checks and its size alone, which it returns. Bytes after the message are told of
+/// when it is read for its files.
+VXUINT64 readThrough(VXStream* content)
+{
+    VXUINT64 size = 0;
+    try {
+        content->copyTo(nullptr, VX_COPY_ALL, &size);
+    } catch (const VXException& failure) {
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+            throw;
+        size = content->tell();
+    }
+    return size;
+}
+
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
-/// are made: signatures, modification codes, and the armour's checksum.
+/// are made: signatures, modification codes, and the armour's checksum. Bytes after the last packet of a binary
+/// message `message` that begin no packet then raise VX_E_COMPRESS_TRAILING_DATA, once all checks have passed, and
+/// again at every read after, as a decompressor does.
 class LiteralStream final : public PGPPassStream {
 public:
-    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour,
+    LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour, VXStreamPtr message,
                   std::shared_ptr<PGPSignatureCheck> signatures)
         : PGPPassStream(data, true), m_outer(std::move(outer)), m_armour(std::move(armour)),
-          m_signatures(std::move(signatures))
+          m_message(std::move(message)), m_signatures(std::move(signatures))
     {}
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
@@ -62,13 +159,19 @@ public:
         if (read == 0 && !m_finished) {
             m_finished = true;
             m_signatures->finish();
-            for (auto layer = m_outer.rbegin(); layer != m_outer.rend(); ++layer)
+            m_trailing = m_signatures->endedOnOtherBytes();
+            for (auto layer = m_outer.rbegin(); layer != m_outer.rend(); ++layer) {
                 (*layer)->copyTo(nullptr);
+                if (const auto* expanded = dynamic_cast<const ExpandedStream*>(layer->get()))
+                    m_trailing = expanded->endedOnOtherBytes() || m_trailing;
+            }
             if (m_armour) {
                 m_armour->copyTo(nullptr);
                 m_armour->close();
             }
+            m_trailing = (m_message && hasOtherBytes(m_message)) || m_trailing;
         }
+        VX_RAISE_IF(read == 0 && m_trailing, VX_E_COMPRESS_TRAILING_DATA, "bytes after the last packet");
         m_position += read;
         return read;
     }
@@ -76,8 +179,10 @@ public:
 private:
     std::vector<VXStreamPtr> m_outer;
     VXStreamPtr m_armour;
+    VXStreamPtr m_message;
     std::shared_ptr<PGPSignatureCheck> m_signatures;
     bool m_finished = false;
+    bool m_trailing = false;
 };
 
 /// Gives back the bytes that were read to look at them.
@@ -185,22 +290,26 @@ VXStreamPtr openArmour(VXStream* text)
     return vxCreateDecodeStream(lines, VX_ENCODE_ARMOR, kLineBufferSize);
 }
 
-VXStreamPtr openCompressed(VXSession* session, VXStream* body)
+VXStreamPtr openCompressed(VXSession* session, VXStream* packet)
 {
+    const VXStreamPtr body = vxMake<CompressedBody>(packet);
     VXBYTE algorithm = 0;
     vxReadExactly(body, &algorithm, 1, VX_E_ARCHIVE_INVALID_FORMAT);
+    VXUINT32 skipped = 0;
     switch (algorithm) {
     case PGP_UNCOMPRESSED:
         return body;
     case PGP_ZLIB: {
-        // The zlib header; its checksum at the end is left unread, for the data are checked otherwise.
+        // The zlib header; its checksum at the end is passed over, for the data are checked otherwise.
         VXBYTE header[2];
         vxReadExactly(body, header, sizeof header, VX_E_ARCHIVE_INVALID_FORMAT);
+        skipped = kZlibChecksumSize;
         [[fallthrough]];
     }
     case PGP_ZIP:
-        return vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_DEFLATE, 0,
-                                        VX_COMPRESS_OPTION_STREAMING);
+        return vxMake<ExpandedStream>(
+            vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_DEFLATE, 0, VX_COMPRESS_OPTION_STREAMING),
+            body, skipped);
     case PGP_BZIP2:
         return vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_BZIP2, 0,
                                         VX_COMPRESS_OPTION_SINGLE_STREAM);
@@ -256,9 +365,7 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL) || literal.sealed) {
         m_unreadData = data;
     } else {
-        VXUINT64 size = 0;
-        data->copyTo(nullptr, VX_COPY_ALL, &size);
-        item->setSize(size);
+        item->setSize(readThrough(data));
         item->setCompressSize(file.getSize());
     }
     return VX_S_OK;
@@ -286,7 +393,7 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
     const VXStreamPtr data = readPackets(context, armour ? armour : source, 0, literal, outer);
-    return vxMake<LiteralStream>(data, std::move(outer), armour, m_signatures);
+    return vxMake<LiteralStream>(data, std::move(outer), armour, armour ? VXStreamPtr() : source, m_signatures);
 }
 
 VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* packets, unsigned depth,
@@ -541,7 +648,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         m_signatures->setListeners({context, this, nullptr});
         if (canGoBack) {
             // A file can be read twice, so that no file of the tar is handed out before its signatures are judged.
-            content->copyTo(nullptr);
+            readThrough(content);
             archive->seek(static_cast<VXINT64>(messageStart), VX_SEEK_DIR_BEGIN);
             readItem(context, archive, item);
             content = std::move(m_unreadData);
@@ -575,9 +682,19 @@ VXUINT64 PGPExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
 {
     m_signatures->setListeners({context, this, item});
     m_signatures->reportIfUnsigned();
-    const VXUINT64 written = SingleFileReader::extractVerify(context, item, source, target);
+    VX_RAISE_IF(!item, VX_E_INVALID_PARAMETER, "pItem == __null");
+    const VXStreamPtr output = prepareExtractTarget(context, item, target, extractFlagsOf(source));
+    VXUINT64 read = 0;
+    VXUINT64 written = 0;
+    const VXUINT32 status =
+        source ? copyKeeping(context, source, output, {VX_E_COMPRESS_TRAILING_DATA}, read, written) : VX_S_OK;
+    finishExtractTarget(output);
+    if (auto* update = vx_qi<VXArchiveItemUpdate>(item); update && !(item->getUsageMask() & VX_STAT_SIZE))
+        update->setSize(output ? written : read);
     // Data that were looked at when the message was opened may have ended already.
     m_signatures->reportIfDue();
+    if (status != VX_S_OK)
+        vxReportTrailingData(ArchiveProgress(context, this), item, item->getPath());
     return written;
 }
 
@@ -601,7 +718,7 @@ void PGPExtractArchive::checkSignaturesFirst(VXArchiveContext* context, VXStream
     m_signatureListeners = {context, this, nullptr};
     const ScopeExit forget([this] { m_signatureListeners = {}; });
     content->seek(0, VX_SEEK_DIR_BEGIN);
-    content->copyTo(nullptr);
+    readThrough(content);
     m_signatureListeners = {};
     content->seek(0, VX_SEEK_DIR_BEGIN);
 }

@@ -112,6 +112,11 @@ std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream)
     return readHeaderAfter(first, StreamBytes{stream});
 }
 
+PGPPacketHeader vxReadPGPPacketHeaderAfter(VXBYTE first, VXStream& stream)
+{
+    return readHeaderAfter(first, StreamBytes{stream});
+}
+
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(ByteReader& bytes)
 {
     if (bytes.atEnd())

@@ -87,6 +87,8 @@ private:
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(VXStream& stream);
 /// The same from a buffer, whose reader raises where the header is cut.
 std::optional<PGPPacketHeader> vxReadPGPPacketHeader(ByteReader& bytes);
+/// The header of the packet that `first`, already read from `stream`, begins.
+PGPPacketHeader vxReadPGPPacketHeaderAfter(VXBYTE first, VXStream& stream);
 
 /// A packet of this tag with this body, in the new format.
 void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body);

@@ -140,15 +140,21 @@ void PGPSignatureCheck::finish()
         return;
     }
     for (;;) {
-        const std::optional<PGPPacketHeader> header = vxReadPGPPacketHeader(*m_packets);
-        if (!header)
+        VXBYTE first = 0;
+        if (m_packets->read(&first, 1) != 1)
             break;
-        if (header->tag == PGP_TAG_MARKER) {
-            vxMake<PGPBodyReader>(m_packets, *header)->skipRest();
+        // What begins no packet follows the message; the reader of the data tells of it.
+        if (!(first & PGP_PACKET_BIT)) {
+            m_otherByte = first;
+            break;
+        }
+        const PGPPacketHeader header = vxReadPGPPacketHeaderAfter(first, *m_packets);
+        if (header.tag == PGP_TAG_MARKER) {
+            vxMake<PGPBodyReader>(m_packets, header)->skipRest();
             continue;
         }
-        VX_RAISE_IF(header->tag != PGP_TAG_SIGNATURE, VX_E_ARCHIVE_INVALID_FORMAT, "a packet after the signed data");
-        addTrailingSignature(readSignatureBody(m_packets, *header));
+        VX_RAISE_IF(header.tag != PGP_TAG_SIGNATURE, VX_E_ARCHIVE_INVALID_FORMAT, "a packet after the signed data");
+        addTrailingSignature(readSignatureBody(m_packets, header));
     }
     m_packets = nullptr;
     // A cut message can end after its data.

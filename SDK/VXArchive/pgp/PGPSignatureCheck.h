@@ -35,6 +35,8 @@ public:
     /// Reads the signatures after the data and checks them all, then tells the listeners, if there are any yet.
     /// Answers only once. Only the reader of the literal data may call it, for it keeps `packets` alive.
     void finish();
+    /// Whether `finish` met a byte that begins no packet after the data, and took it in for nothing.
+    bool endedOnOtherBytes() const { return m_otherByte != 0; }
     /// Tells the listeners, if the data have ended and they have not yet been told.
     void reportIfDue();
     /// Tells them at once when nothing in front of the data announced a signature: the last word on an unsigned
@@ -67,5 +69,7 @@ private:
     VXCertificateStorePtr m_keys;
     Listeners m_listeners;
     bool m_finished = false;
+    /// The byte after the last packet, or 0 for none or a zero, which pads a record.
+    VXBYTE m_otherByte = 0;
     bool m_reported = false;
 };
