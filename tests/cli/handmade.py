@@ -2,11 +2,27 @@
 
 import binascii
 import hashlib
+import io
 import struct
 import zlib
 
 TIME = 1_000_000_000
 DOS_TIME = (21 << 9 | 9 << 5 | 9) << 16 | 1 << 11 | 46 << 5 | 20  # The same moment, in UTC.
+
+
+class Pipe(io.RawIOBase):
+    """Takes what is written to it, and cannot seek: Python's zipfile then puts each entry's sizes behind its data."""
+
+    def __init__(self):
+        super().__init__()
+        self.written = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, data):
+        self.written += data
+        return len(data)
 
 
 def pack_bits(fields):

@@ -12,7 +12,7 @@ import zlib
 
 import pytest
 from conftest import FAILURE
-from handmade import binhex, lha_entry
+from handmade import Pipe, binhex, lha_entry
 
 LONG_TARGET = "../../../../" + "a" * 90 + "/f"
 
@@ -59,31 +59,16 @@ def test_a_link_whose_target_is_its_compressed_data_is_made_and_kept(brevikc, pe
     assert os.readlink(work / "again" / link) == LONG_TARGET
 
 
-class Unseekable(io.RawIOBase):
-    """Where zipfile writes a data descriptor behind each entry."""
-
-    def __init__(self):
-        super().__init__()
-        self.data = bytearray()
-
-    def writable(self):
-        return True
-
-    def write(self, data):
-        self.data += data
-        return len(data)
-
-
 def link_with_changed_headers(path, method, size=None, crc=None, packed_by=0, descriptor=False, mode=stat.S_IFLNK):
     """`target.txt`, and `l` with the target `target.txt` whose headers then say `size`, `crc` and the packed size
     `packed_by` bytes more than they are; the local header only where no descriptor follows the data."""
     entry = zipfile.ZipInfo("l")
     entry.create_system, entry.external_attr, entry.compress_type = 3, (mode | 0o777) << 16, method
-    out = Unseekable() if descriptor else io.BytesIO()
+    out = Pipe() if descriptor else io.BytesIO()
     with zipfile.ZipFile(out, "w") as archive:
         archive.writestr("target.txt", b"hello\n")
         archive.writestr(entry, b"target.txt")
-    raw = bytearray(out.getvalue() if not descriptor else out.data)
+    raw = bytearray(out.getvalue() if not descriptor else out.written)
     for signature, fields in ((b"PK\3\4", 14), (b"PK\1\2", 16)):
         if signature == b"PK\3\4" and descriptor:
             continue

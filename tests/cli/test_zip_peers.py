@@ -18,6 +18,7 @@ import zlib
 
 import pytest
 from conftest import FAILURE
+from handmade import Pipe
 
 PASSPHRASE = "long enough"
 # Four GiB pass through each of the slow steps, which takes minutes under the sanitizers on a busy machine.
@@ -546,21 +547,6 @@ def test_an_entry_whose_headers_or_size_disagree_fails_alone(brevikc, peer, work
             assert f"File header is damaged: {shown}" in result.err and (work / "x.zip").read_bytes() == before
 
 
-class Pipe(io.RawIOBase):
-    """Takes what is written to it, and cannot seek: Python's zipfile then puts each entry's sizes behind its data."""
-
-    def __init__(self):
-        super().__init__()
-        self.written = bytearray()
-
-    def writable(self):
-        return True
-
-    def write(self, data):
-        self.written += data
-        return len(data)
-
-
 def zip_to_a_pipe(files):
     pipe = Pipe()
     with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED) as made:
@@ -984,19 +970,6 @@ def test_a_file_keeps_its_date_at_and_before_1970(brevikc, peer, work):
     assert [entry.filename for entry in zipfile.ZipFile(work / "a.zip").infolist() if ntfs in entry.extra] == ["before"]
 
 
-class _Unseekable(io.RawIOBase):
-    def __init__(self):
-        super().__init__()
-        self.data = bytearray()
-
-    def writable(self):
-        return True
-
-    def write(self, data):
-        self.data += data
-        return len(data)
-
-
 def _sanitized(peer, program):
     return re.search(r"\blib[a-z]+san\.so", peer("ldd", program).out) is not None
 
@@ -1007,11 +980,11 @@ def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(br
     if _sanitized(peer, brevikc.command[-1]):
         pytest.skip("the sanitizers reserve more address space than any limit of it leaves")
     data = b"hello lzma\n" * 1000
-    out = _Unseekable() if descriptor else io.BytesIO()
+    out = Pipe() if descriptor else io.BytesIO()
     with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_LZMA) as archive:
         archive.writestr("f.txt", data)
         archive.writestr("g.txt", data[:100])
-    raw = bytearray(out.data if descriptor else out.getvalue())
+    raw = bytearray(out.written if descriptor else out.getvalue())
     for local in (0, raw.index(b"PK\3\4", 4)):
         start = local + 30 + sum(struct.unpack_from("<HH", raw, local + 26))
         assert raw[start + 2 : start + 4] == b"\5\0"
