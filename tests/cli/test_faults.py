@@ -22,7 +22,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, in_small_file_system, kill_once_it_holds, says
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, OTHER_USER, SANITIZER_OPTIONS, Program, files_held_open, in_small_file_system, kill_once_it_holds, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -1156,6 +1156,63 @@ def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brev
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(work) == ["big"]
+
+
+# Runs the command after it as on a file system that cannot make a file without a name (NFS, SMB, FUSE): the system
+# refuses every open with O_TMPFILE, as those do, by a seccomp filter that the command inherits. x86-64 only.
+WITHOUT_NAMELESS_FILES = r"""
+import ctypes, os, struct, sys
+LOAD, JUMP_IF_EQUAL, JUMP_IF_SET, RETURN = 0x20, 0x15, 0x45, 0x06
+ARCH_X86_64, OPENAT, O_TMPFILE_BIT = 0xC000003E, 257, 0o20000000
+ALLOW, REFUSE = 0x7FFF0000, 0x00050000 | 95  # EOPNOTSUPP
+program = [
+    (LOAD, 0, 0, 4), (JUMP_IF_EQUAL, 0, 5, ARCH_X86_64),
+    (LOAD, 0, 0, 0), (JUMP_IF_EQUAL, 0, 3, OPENAT),
+    (LOAD, 0, 0, 32), (JUMP_IF_SET, 0, 1, O_TMPFILE_BIT),
+    (RETURN, 0, 0, REFUSE), (RETURN, 0, 0, ALLOW),
+]
+code = b"".join(struct.pack("HBBI", *step) for step in program)
+buffer = ctypes.create_string_buffer(code)
+fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
+libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
+if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
+    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
+os.execvp(sys.argv[1], sys.argv[1:])
+"""
+
+
+def leftovers_of(folder, archive):
+    return sorted(name for name in os.listdir(folder) if re.fullmatch(rf"\.{re.escape(archive)}\.[A-Za-z0-9]{{6}}", name))
+
+
+@pytest.mark.skipif(os.uname().machine != "x86_64", reason="the filter is written for x86-64")
+@pytest.mark.parametrize(
+    "options", [["n.zip"], ["-mt=4", "n.zip"], ["n.tgz"], ["-archivetype=pgp", "n.pgp"]]
+)
+def test_a_part_that_a_killed_run_left_beside_an_archive_says_whose_it_is_and_goes_with_the_next_run_that_holds_it(
+        work, environment, options):
+    brevikc = Program([sys.executable, "-c", WITHOUT_NAMELESS_FILES, *AS_UNKNOWN_USER, BIN / "brevikc"], work,
+                      environment)  # fmt: skip
+    archive = options[-1]
+    (work / "out").mkdir()
+    (work / "big").write_bytes(os.urandom(60 << 20))
+    (work / "small").write_text("small\n")
+    process = start(brevikc, "-add", "-level=9", *options[:-1], f"out/{archive}", "big", cwd=work)
+    kill_once_it_holds(process, work / "out", "wrote the archive")
+    # Without a file without a name, the new archive has had a name from the start: one that tells whose it is.
+    (left,) = leftovers_of(work / "out", archive)
+    assert os.listdir(work / "out") == [left]
+    # What is not such a part of this archive stays: another program's file of that form, another archive's part.
+    decoys = [f".{archive}.rsyncX", f".other{archive}{left[len(archive) + 1:]}"]
+    for name in decoys:
+        (work / "out" / name).write_text("someone's\n")
+    # A run that only reads holds nothing, and so removes nothing; the next that makes the archive does.
+    brevikc("-test", f"out/{archive}", status=FAILURE)
+    assert sorted(os.listdir(work / "out")) == sorted([left, *decoys])
+    brevikc("-add", *options[:-1], f"out/{archive}", "small")
+    assert sorted(os.listdir(work / "out")) == sorted([archive, *decoys])
+    brevikc("-test", *options[:-1], f"out/{archive}")
 
 
 # Run in a mount namespace where $1 may be a file system of its own: starts the command after it, and kills it as soon

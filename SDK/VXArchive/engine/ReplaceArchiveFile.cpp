@@ -25,12 +25,6 @@ bool renameOver(VXCSTR from, VXCSTR archiveName)
     }
 }
 
-std::string folderOfArchive(VXCSTR archiveName)
-{
-    const std::wstring folder(folderPartOf(archiveName));
-    return folder.empty() ? "." : vxNarrow(folder.c_str());
-}
-
 /// Copies the whole of `source` into `copy`, which then has the permissions, owner and times of `stat`, or else of
 /// the source, and is on the disk. Both are asked for their size and mode through the open file, which is all that a
 /// file without a name has.
@@ -73,7 +67,7 @@ bool replaceOnOneFileSystem(VXCSTR archiveName, FileStream& file)
     if (error == 0)
         return true;
     if (error == EEXIST)
-        error = file.takeNameIn(folderOfArchive(archiveName));
+        error = file.takeNameBeside(archiveName);
     if (error == EXDEV)
         return false;
     if (error != 0)

@@ -5,7 +5,7 @@
 #include "fs/FileSystem.h"
 #include "fs/NamelessFile.h"
 #include "fs/PathText.h"
-#include "fs/TempEntry.h"
+#include "fs/SiblingName.h"
 
 #include <Arcavel/VXFileException.h>
 
@@ -62,6 +62,20 @@ bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name, int systemErr
     else if (result != VX_S_OK)
         vxRaiseFile(result, name, systemError, where);
     return result == VX_S_OK;
+}
+
+/// Makes a file of a new name beside `path`, for its owner alone, whose name comes back through `name`; -1 with errno
+/// when none can be made.
+Descriptor createSiblingFile(const std::string& path, std::string& name)
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = SiblingName::make(path);
+        Descriptor made(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (made || errno != EEXIST)
+            return made;
+    }
+    return Descriptor(-1);
 }
 
 } // namespace
@@ -167,6 +181,16 @@ int FileStream::takeName(VXCSTR pathName)
     return 0;
 }
 
+int FileStream::takeNameBeside(VXCSTR pathName)
+{
+    VX_RAISE_IF(!nameless() || !pathName, VX_E_INVALID_PARAMETER, "!nameless() || !pathName");
+    std::string name;
+    if (const int error = m_nameless->linkBeside(vxNarrow(pathName), name); error != 0)
+        return error;
+    adoptName(name);
+    return 0;
+}
+
 int FileStream::takeNameIn(const std::string& folder)
 {
     VX_RAISE_IF(!nameless(), VX_E_INVALID_PARAMETER, "!nameless()");
@@ -226,9 +250,8 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
 {
     VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
-    const std::wstring folder(folderPartOf(pathName));
-    std::string name = tempTemplateIn(folder.empty() ? "." : vxNarrow(folder.c_str()));
-    Descriptor descriptor(mkostemp(name.data(), O_CLOEXEC));
+    std::string name;
+    Descriptor descriptor = createSiblingFile(vxNarrow(pathName), name);
     FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
     const int error = file ? 0 : errno;
     if (!reportOpening(file ? VX_S_OK : vxLookupError(error), status, pathName, error))

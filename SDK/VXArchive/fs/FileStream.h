@@ -23,7 +23,8 @@ public:
     static VXStreamPtr create(FILE* file, VXUINT16 flags, VXCSTR name = nullptr);
     /// A new private file, open for reading and writing, in `tempPath` or, failing that, in the temporary folder.
     static VXStreamPtr createTemp(VXCSTR tempPath, VXUINT32* status = nullptr, VXUINT16 flags = 0);
-    /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file.
+    /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file. Its name tells
+    /// whose it is (SiblingName), so that a run that holds that file can remove one that a killed run left.
     static VXStreamPtr createSibling(VXCSTR pathName, VXUINT32* status = nullptr, VXUINT16 flags = 0);
     /// The same, without a name where the system can, until takeName gives it one: a killed run leaves nothing.
     static VXStreamPtr createNamelessSibling(VXCSTR pathName, VXUINT32* status = nullptr);
@@ -62,6 +63,8 @@ public:
     int takeName(VXCSTR pathName);
     /// The same with a new private name in `folder`.
     int takeNameIn(const std::string& folder);
+    /// The same with a new private name beside the file `pathName`, which tells whose it is (SiblingName).
+    int takeNameBeside(VXCSTR pathName);
     /// A name by which the open file of this stream can be opened, for as long as it is open, whatever its name.
     VXString handlePath() const;
     /// The size, permissions, owner and times of the open file, with everything written so far.
