@@ -436,3 +436,45 @@ def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, peer, 
     result = brevikc("-extract", "-error=4", *archive, "refused/", status=73, **given)
     assert "(W4) Warning! File fails CRC check: one" in result.err
     assert not (work / "refused").exists() or os.listdir(work / "refused") == []
+
+
+def zip_of(entries):
+    """An archive of (name, method, stored bytes, size, CRC) entries, whose headers say what they are told to."""
+    body, central = b"", b""
+    for name, method, packed, size, crc in entries:
+        name = name.encode()
+        fields = struct.pack("<HHHIIIIHH", 20, 0, method, 0x210000, crc, len(packed), size, len(name), 0)
+        central += struct.pack("<IH", 0x02014B50, 0x314) + fields + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16,
+                                                                                  len(body)) + name
+        body += struct.pack("<I", 0x04034B50) + fields + name + packed
+    count = len(entries)
+    return body + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(body), 0)
+
+
+@pytest.mark.parametrize("source", ["file", "pipe"])
+@pytest.mark.parametrize("kind", ["zip", "gz"])
+def test_a_deflate_stream_damaged_part_way_keeps_what_came_before(brevikc, peer, work, kind, source):
+    before = b"".join(b"line %d, before the damage\n" % number for number in range(4000))
+    whole = before + b"and what the damage took\n" * 100
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    # Then a last block of a type that does not exist.
+    damaged = packer.compress(before) + packer.flush(zlib.Z_FULL_FLUSH) + b"\x07" + b"\xff" * 40
+    if kind == "zip":
+        raw = zip_of([("a", 8, damaged, len(whole), zlib.crc32(whole)), ("z", 0, b"last\n", 5, zlib.crc32(b"last\n"))])
+        name, status = "a", 1
+    else:
+        raw = gzip.compress(b"", mtime=0)[:10] + damaged + struct.pack("<II", zlib.crc32(whole), len(whole))
+        # The data of the one member cannot be gone on with, which ends the run.
+        name, status = "data" if source == "pipe" else "a", 19
+    (work / f"a.{kind}").write_bytes(raw)
+    archive = [f"-archivetype={kind}", "-noarchiveextension", "-"] if source == "pipe" else [f"a.{kind}"]
+    given = {"input": raw} if source == "pipe" else {}
+
+    tested = brevikc("-test", *archive, status=status, **given)
+    extracted = brevikc("-extract", *archive, "out/", status=status, **given)
+    for run, shown in ((tested, name), (extracted, f"out/{name}")):
+        assert f"(W45) Warning! Bad data in compressed stream: {shown}\n" in run.err, run.err
+    assert (work / "out" / name).read_bytes() == before
+    if kind == "zip":
+        assert (work / "out/z").read_bytes() == b"last\n"
+        assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: z")] == ["OK"]
