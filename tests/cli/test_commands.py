@@ -275,6 +275,39 @@ def test_the_name_gets_its_extension(brevikc, work, options, given, written):
     assert [str(path) for path, state in snapshot(work).items() if before.get(path) != state] == [written]
 
 
+@pytest.mark.parametrize("name", ["book.xlsx", "app.apk", "text.odt", "backup", "x.uu"])
+def test_an_existing_archive_is_known_by_its_content_whatever_its_name(brevikc, peer, work, name):
+    if name.endswith(".uu"):
+        (work / "x.txt").write_bytes(TEXT)
+        (work / name).write_bytes(peer("uuencode", "x.txt", "x.txt").data)
+        entries = ["x.txt"]
+    else:
+        make_zip(work / name, {"a.txt": TEXT, "b.txt": b"b"})
+        entries = ["a.txt", "b.txt"]
+    for command in (["-test"], ["-view"], ["-extract", "-overwrite=all"]):
+        assert brevikc(*command, name).out.count(entries[0]) >= 1
+    assert (work / entries[0]).read_bytes() == TEXT
+    brevikc("-test", name.replace(name[1:3], "*"))
+    if name.endswith(".uu"):
+        return
+
+    (work / "c.txt").write_bytes(b"c")
+    brevikc("-add", name, "c.txt")
+    brevikc("-delete", name, "b.txt")
+    assert sorted(zipfile.ZipFile(work / name).namelist()) == ["a.txt", "c.txt"]
+    brevikc("-fix=fixed.zip", name)
+    peer("unzip", "-tq", "fixed.zip")
+    assert not list(work.glob(f"{name}.*"))
+
+
+def test_a_file_that_is_no_archive_is_still_given_the_extension_by_an_addition(brevikc, work):
+    (work / "notes.txt").write_bytes(b"notes")
+    (work / "f").write_bytes(b"f")
+    brevikc("-add", "notes.txt", "f")
+    assert (work / "notes.txt").read_bytes() == b"notes" and zipfile.ZipFile(work / "notes.txt.zip").namelist() == ["f"]
+    assert "Cannot find file" in brevikc("-test", "missing.foo", status=FAILURE).err
+
+
 @pytest.mark.parametrize("kind, peer_test", [("gz", ["gzip", "-t"]), ("tgz", ["gzip", "-t"]), ("bz2", ["bzip2", "-t"]),
                                              ("tbz", ["bzip2", "-t"])])
 def test_the_level_that_is_shown_is_the_one_that_compresses(brevikc, peer, work, kind, peer_test):

@@ -275,19 +275,39 @@ def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
     assert "File header is damaged" in result.err and ".e.dat" in result.err
 
 
-@pytest.mark.parametrize("bits", [0x02, 0x10, 0xFFFF], ids=["hidden", "folder", "all"])
-def test_the_unix_mode_of_an_entry_made_on_unix_outweighs_its_ms_dos_bits(brevikc, peer, work, bits):
+@pytest.mark.parametrize("internal", [0, 0xFFFF], ids=["", "internal 0xFFFF"])
+@pytest.mark.parametrize("system, bits", [(3, 0x02), (3, 0x10), (3, 0xFFFF), (3, 0), (0, 0x10), (0, 0x30)],
+                         ids=["hidden", "folder", "all", "none", "MS-DOS folder", "MS-DOS folder, archive"])
+def test_the_unix_mode_of_an_entry_outweighs_its_ms_dos_bits(brevikc, peer, work, system, bits, internal):
     with zipfile.ZipFile(work / "a.zip", "w") as archive:
         for name, data in (("a.txt", b"a\n"), ("empty", b"")):
             entry = zipfile.ZipInfo(name)
-            entry.create_system, entry.external_attr = 3, (stat.S_IFREG | 0o644) << 16 | bits
+            entry.create_system, entry.external_attr = system, (stat.S_IFREG | 0o640) << 16 | bits
+            entry.internal_attr = internal
             archive.writestr(entry, data)
     assert brevikc("-test", "a.zip").out.count(" OK") == 2
     for tool, command in ((brevikc, ["-extract", "a.zip", "out/"]), (peer, ["unzip", "-q", "a.zip", "-d", "peer"])):
         tool(*command)
-    for tree in ("out", "peer"):
+    brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "piped/", input=(work / "a.zip").read_bytes())
+    for tree in ("out", "peer", "piped"):
         assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "empty"]
         assert (work / tree / "a.txt").read_bytes() == b"a\n" and (work / tree / "empty").is_file()
+    # A pipe meets the mode only in the directory, after the data.
+    assert stat.S_IMODE((work / "out/a.txt").stat().st_mode) == 0o640
+
+
+def test_our_own_entries_made_on_ms_dos_keep_their_unix_mode_beside_a_folder_bit(brevikc, peer, work):
+    (work / "f.txt").write_bytes(b"f")
+    (work / "f.txt").chmod(0o750)
+    brevikc("-add", "a.zip", "f.txt")
+    raw = bytearray((work / "a.zip").read_bytes())
+    central = raw.rindex(b"PK\1\2")
+    assert raw[central + 5] == 0  # made by MS-DOS, with the mode in the high half
+    raw[central + 38] |= 0x10
+    (work / "a.zip").write_bytes(raw)
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-extract", "a.zip", "out/")
+    assert stat.S_IMODE((work / "out/f.txt").stat().st_mode) == 0o750 and (work / "out/f.txt").read_bytes() == b"f"
 
 
 def with_unicode_path_record(path, stored, name):

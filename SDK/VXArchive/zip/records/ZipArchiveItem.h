@@ -95,6 +95,11 @@ public:
     VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
     VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
     VXUINT32 getRawAttributes() const { return m_attributes; }
+    /// Whether the upper bits of the external attributes are a check value of the data, not a mode. The mark counts
+    /// only in an archive that carries the authenticity record, which the reader tells through `ignoreCheckValue`.
+    bool hasCheckValue() const { return (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY) && !m_checkValueIgnored; }
+    /// For an archive without the authenticity record, where other writers set the mark with bits that mean nothing.
+    void ignoreCheckValue();
     /// The CRC as the headers and the data descriptor hold it, which for AE-2 is none.
     VXUINT32 storedCheckSum() const;
     /// The MS-DOS date and time that a header written now would hold: the words that were read, unless the date has
@@ -332,4 +337,5 @@ private:
     bool m_hasStoredNameCheck : 1 = false;
     bool m_hasUnicodeName : 1 = false;
     bool m_hasFileDate : 1 = false; ///< The date came from a file's status, so even 1970-01-01 is meant.
+    bool m_checkValueIgnored : 1 = false;
 };

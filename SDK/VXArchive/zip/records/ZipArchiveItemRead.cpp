@@ -169,13 +169,23 @@ void ZipArchiveItem::loadAttributes(VXUINT32 attributes, bool namedAsFolder)
     // Some writers mark a folder by its name alone, and the mode derived for it must be a folder's.
     const bool lacksMode = vxModeOfAttributes(attributes) == 0;
     setAttributes(namedAsFolder && lacksMode ? attributes | VX_ATTR_DIRECTORY : attributes);
-    if (!(m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)) {
+    if (!hasCheckValue()) {
         setAttributes(getAttributes());
         return;
     }
     // The upper bits are a check value, whatever file type they happen to spell.
     const VXUINT32 kind = attributes & VX_ATTR_DIRECTORY ? VX_ITEM_FLAG_FOLDER : VX_ITEM_FLAG_NON_FOLDER;
     BaseArchiveItem::setFlags(kind, VX_ITEM_FILES_AND_FOLDERS);
+}
+
+void ZipArchiveItem::ignoreCheckValue()
+{
+    if (!hasCheckValue())
+        return;
+    m_checkValueIgnored = true;
+    setAttributes(getAttributes());
+    if (!findExtraField(ZIP_EXTRA_ITEM_SIGNATURE))
+        BaseArchiveItem::setFlags(0, VX_ITEM_FLAG_SIGNED);
 }
 
 void ZipArchiveItem::loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage)
