@@ -401,6 +401,37 @@ class TestKeys:
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
 
+    @pytest.mark.parametrize("name, crc_fixed", [("t/noise", False), ("t/noise", True), ("t/sub/text", False)],
+                             ids=["crc kept", "crc fixed", "packed data damaged"])
+    def test_an_entry_changed_after_signing_is_refused_under_authenticate(self, brevikc, work, name, crc_fixed):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        forged = bytearray((work / "s.zip").read_bytes())
+        # The signature records after the directory are more than zipfile knows.
+        central = forged.find(b"PK\1\2")
+        while forged[central + 46 : central + 46 + struct.unpack_from("<H", forged, central + 28)[0]] != name.encode():
+            central = forged.find(b"PK\1\2", central + 4)
+        (packed,), (local,) = struct.unpack_from("<I", forged, central + 20), struct.unpack_from("<I", forged, central + 42)
+        start = local + 30 + sum(struct.unpack_from("<HH", forged, local + 26))
+        for at in range(start + 100, start + 110):
+            forged[at] ^= 0x55
+        if crc_fixed:
+            crc = struct.pack("<I", zlib.crc32(forged[start : start + packed]))
+            forged[local + 14 : local + 18] = forged[central + 16 : central + 20] = crc
+        (work / "f.zip").write_bytes(forged)
+
+        refused = "(E86) Archive is not signed by a specified verification certificate"
+        for out, checks in (("out", []), ("also", ["-error=40,42"])):
+            for command in (["-test", "f.zip"], ["-extract", "f.zip", f"{out}/"]):
+                result = brevikc(command[0], "-authenticate", *checks, *command[1:], status=86)
+                assert refused in result.err and "(W39) Warning! Signature is invalid!" in result.err, result.err
+            assert not (work / out / name).exists()
+            if crc_fixed:
+                assert not (work / out).exists()
+        if not crc_fixed:
+            # Without the option the damage is told, and the data are kept as far as they go.
+            result = brevikc("-extract", "f.zip", "kept/", status=1)
+            assert "(W39)" in result.err and refused not in result.err and (work / "kept" / name).exists()
+
     def test_others_read_what_is_signed_as_far_as_they_know_the_records(self, brevikc, peer, work):
         brevikc("-add", "-directories", "-sign=-cd", "-certificate=Ann", "-keypassphrase=at-rest", "f.zip", "t/*")
         peer("7z", "t", "f.zip")

@@ -87,6 +87,7 @@ void ZipProgress::onExtractFileBegin()
 {
     m_namePending = true;
     onCheckSum(VX_S_OK);
+    m_checkSumKnown = false;
 }
 
 void ZipProgress::onExtractBegin(const Event& event)
@@ -105,6 +106,7 @@ void ZipProgress::onCheckSum(VXUINT32 result)
 void ZipProgress::onCheckSumEnd(const Event& event, VXUINT32 result)
 {
     onCheckSum(result);
+    m_checkSumKnown = true;
     // A refusal is given while the engine can still keep the entry's file from taking the data as its own.
     if (result != VX_S_OK && isRefusedWarning(checkWarning(result))) {
         printPendingName(event);

@@ -127,6 +127,7 @@ private:
     // The item that is being extracted.
     bool m_namePending = false;
     VXUINT32 m_checkSumResult = VX_S_OK;
+    bool m_checkSumKnown = false; ///< Data that ended in damage never get as far as their check.
     bool m_verdictShown;
     bool m_versionWarned = false;
     bool m_signerShown = false; ///< The next item is set off by an empty line.

@@ -197,7 +197,16 @@ VXUINT64 ZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
     VXUINT64 written = 0;
     ScopeExit closeOnFailure([target] { closeLayers({target}); });
     const VXUINT64 size = bytesToCopy(entry);
-    const bool overruns = source && size > 0 && !copyData(*source, *hashes, size, written);
+    bool overruns = false;
+    try {
+        overruns = source && size > 0 && !copyData(*source, *hashes, size, written);
+    } catch (const VXException& failure) {
+        // Data that end in damage are kept as far as they go, unless a listener refuses an entry whose signature does
+        // not vouch for what they gave.
+        if (failure.getStatus() != VX_E_ABORT)
+            m_signatures->verifyItemDS(context, *this, entry, *hashes);
+        throw;
+    }
     // What a conversion writes is no measure of what the data gave.
     const bool counted = source && size != VX_COPY_ALL && converted.get() == target;
     const bool sizeDiffers = overruns || (counted && !yieldsExactly(*source, entry, written));
