@@ -1455,3 +1455,45 @@ def test_a_message_is_never_written_over_its_own_source(work, environment):
     options = ("--encrypt", "--conventional", "--conventional-passphrase", "long enough", "--overwrite")
     assert "(W77)" in ebs(*options, "--output", "alias", "f", status=1).err
     assert (work / "alias").read_bytes() == TEXT
+
+
+# What is shredded, and the file that may have another name: a source that goes, or the old archive that a change
+# replaces.
+SHREDDINGS = {
+    "a moved source": (["-add", "-move", "-shred=random", "a.zip", "source.txt"], "source.txt"),
+    "the archive on -add": (["-add", "-shred=random", "a.zip", "new.txt"], "a.zip"),
+    "the archive on -delete": (["-delete", "-shred=random", "a.zip", "old.txt"], "a.zip"),
+    "the archive on -add=freshen": (["-add=freshen", "-shred=dod5220", "a.zip", "old.txt"], "a.zip"),
+}
+
+
+@pytest.mark.parametrize("shredding", SHREDDINGS)
+@pytest.mark.parametrize("linked", [False, True], ids=["its only name", "another name too"])
+def test_shredding_overwrites_a_file_only_when_its_last_name_goes(brevikc, work, shredding, linked):
+    arguments, shredded = SHREDDINGS[shredding]
+    (work / "old.txt").write_text("old\n")
+    (work / "new.txt").write_text("new\n")
+    (work / "source.txt").write_bytes(b"source data\n" * 1000)
+    brevikc("-add", "a.zip", "old.txt", "new.txt" if "-delete" in arguments else "source.txt")
+    if "freshen" in shredding:
+        os.utime(work / "old.txt", (time.time() + 3600,) * 2)
+    before = (work / shredded).read_bytes()
+    if linked:
+        os.link(work / shredded, work / "kept")
+    # The data that a shredding overwrites can still be read through a descriptor held since before.
+    with open(work / shredded, "rb") as held:
+        result = brevikc(*arguments, status=1 if linked else 0)
+        held.seek(0)
+        after = held.read()
+    named = says(result.err, f"(W85) Warning! Error shredding file: {work / shredded} (it has other names, which keep "
+                             "its data; only this name was removed)")  # fmt: skip
+    assert named == linked, result.err
+    if linked:
+        # The other name keeps the data whole, and only the name that was to go has gone.
+        assert after == before and (work / "kept").read_bytes() == before
+        assert os.stat(work / "kept").st_nlink == 1
+    else:
+        assert len(after) == len(before) and after != before
+    assert (work / "source.txt").exists() == ("-move" not in arguments)
+    with zipfile.ZipFile(work / "a.zip") as archive:
+        assert archive.testzip() is None

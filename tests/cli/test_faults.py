@@ -937,17 +937,25 @@ def test_archive_each_replaces_an_older_split_set(brevikc, work, peer, first_siz
 
 
 @pytest.mark.parametrize("threads", [[], ["-mt=4"]])
-# The folder of the new archive is full; or that of the temporary file that an update writes; or a file may grow no more.
-@pytest.mark.parametrize("full", ["archive", "temporary", "file size"])
-def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full):
+# The folder of the new archive is full; or that of the temporary file that an update writes, or of those that the
+# threads of a new archive write their items into; or a file may grow no more.
+@pytest.mark.parametrize("full", ["archive", "temporary", "spilled", "file size"])
+# Where files without a name are refused (NFS, FUSE), temporary files have names of their own from the start.
+@pytest.mark.parametrize("nameless", ["made", "refused"], ids=["files without a name", "none"])
+def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full, nameless):
+    if nameless == "refused" and os.uname().machine != "x86_64":
+        pytest.skip("the filter is written for x86-64")
+    if full == "spilled" and not threads:
+        pytest.skip("a single thread writes its items into the archive itself")
     write_tree(work, {"big.bin": random.Random(5).randbytes(3 << 20)})
     (work / "disk").mkdir()
-    program = " ".join(f"'{word}'" for word in brevikc.argv("-add", "-move", *threads))
+    wrapper = [sys.executable, "-c", WITHOUT_NAMELESS_FILES] if nameless == "refused" else []
+    program = " ".join(f"'{word}'" for word in [*wrapper, *brevikc.argv("-add", "-move", *threads)])
     archive = "disk/a.zip" if full == "archive" else "a.zip"
     if full == "temporary":
         write_tree(work, {"old.txt": b"was there\n"})
         brevikc("-add", "a.zip", "old.txt")
-    temporary = '"$disk"' if full == "temporary" else environment["TMPDIR"]
+    temporary = '"$disk"' if full in ("temporary", "spilled") else environment["TMPDIR"]
     # With the signal ignored, a write past the limit fails as one to a full disk does.
     limit = "trap '' XFSZ; ulimit -f 2048" if full == "file size" else ":"
     script = f"""
@@ -959,12 +967,37 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
                             capture_output=True, check=True, text=True)
     errors = (work / "errors").read_text()
-    assert result.stdout.split() == ["status", "11"], result.stdout + errors
-    assert "(E11) Disk full" in errors and "E255" not in errors, errors
-    # The folder to make room in: the temporary one, when that is full, and not the archive's.
-    full_one = str(work / "disk") if full == "temporary" else archive
-    assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
     assert (work / "big.bin").exists()
+    assert "E255" not in errors, errors
+    if full == "file size":
+        # No room on a disk mends that: the archive cannot be as large as it would be.
+        assert result.stdout.split() == ["status", "14"], result.stdout + errors
+        assert says(errors, f"(E14) Can't create archive: {archive} (File too large)"), errors
+        return
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    # The folder to make room in: the temporary one, when that is full, and not the archive's.
+    full_one = str(work / "disk") if full in ("temporary", "spilled") else archive
+    assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
+
+
+@pytest.mark.parametrize("archive", ["a.zip", "a.tgz"])
+@pytest.mark.parametrize("how", ["file", "pipe", "console"])
+def test_a_file_larger_than_the_process_may_write_is_said_to_be_so(brevikc, work, archive, how):
+    write_tree(work, {"big.bin": random.Random(6).randbytes(3 << 20), "small.txt": b"small\n"})
+    brevikc("-add", archive, "small.txt", "big.bin")
+    program = shlex.join(brevikc.argv())
+    read = {
+        "file": f"{program} -extract {archive} out/",
+        "pipe": f"{program} -extract -archivetype={archive[2:]} - out/ <{archive}",
+        "console": f"{program} -extract -console {archive} big.bin >out.bin",
+    }[how]
+    named = {"file": "out/big.bin", "pipe": "out/big.bin", "console": "-"}[how]
+    # With the signal ignored, a write past the limit fails as one to a full disk does; no room on a disk mends it.
+    script = f"trap '' XFSZ; ulimit -f 2048; {read} 2>errors; echo $?"
+    result = subprocess.run(["sh", "-c", script], cwd=work, env=brevikc.env, capture_output=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split()[-1] == "7", result.stdout + errors
+    assert says(errors, f"(E7) Can't create: {named} (File too large)") and "E11" not in errors, errors
 
 
 def test_a_tar_gz_being_extracted_stops_at_an_interrupt_and_at_a_full_disk(brevikc, work, environment):

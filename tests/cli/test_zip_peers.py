@@ -8,6 +8,7 @@ import io
 import os
 import random
 import re
+import shlex
 import struct
 import subprocess
 import threading
@@ -17,7 +18,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import FAILURE
+from conftest import FAILURE, in_small_file_system
 from handmade import Pipe
 
 PASSPHRASE = "long enough"
@@ -1027,3 +1028,29 @@ def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(br
     piped = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "out/", input=bytes(raw))
     assert piped.err == ""
     assert (work / "out/f.txt").read_bytes() == data and (work / "out/g.txt").read_bytes() == data[:100]
+
+
+@pytest.mark.parametrize("method", [zipfile.ZIP_LZMA, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_STORED],
+                         ids=["lzma", "deflate", "bzip2", "store"])
+def test_an_entry_from_a_pipe_needs_no_room_in_the_temporary_folder(brevikc, work, environment, method):
+    # Several times larger, compressed, than what the temporary folder holds; sizes only in descriptors.
+    data = random.Random(7).randbytes(2 << 20) + b"text that compresses\n" * 100_000
+    out = Pipe()
+    with zipfile.ZipFile(out, "w", compression=method) as archive:
+        archive.writestr("big.bin", data)
+        archive.writestr("after.txt", b"after\n")
+    (work / "a.zip").write_bytes(bytes(out.written))
+    program = shlex.join(brevikc.argv())
+    script = f"""
+        for run in "-test" "-extract"; do
+            set +e; TMPDIR=$1 {program} $run -archivetype=zip - out/ <a.zip >/dev/null 2>>errors; echo "$run $?"; set -e
+            ls -A "$1"
+        done
+    """
+    (work / "tmp").mkdir()
+    (work / "errors").touch()
+    result = subprocess.run(in_small_file_system("512k", script, work / "tmp"), cwd=work, env=environment,
+                            capture_output=True, text=True)
+    assert result.stdout.split() == ["-test", "0", "-extract", "0"], result.stdout + result.stderr + (
+        work / "errors").read_text()
+    assert (work / "out/big.bin").read_bytes() == data and (work / "out/after.txt").read_bytes() == b"after\n"

@@ -183,6 +183,11 @@ bool isRefusedWarning(VXUINT32 number)
     return g_pOptions && makesError(*g_pOptions, number);
 }
 
+VXString withSystemReason(const VXString& name, int error)
+{
+    return name + L" (" + VXString(std::strerror(error)) + L")";
+}
+
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd)
 {
     if (hasRunEnded())

@@ -137,6 +137,11 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     if (!reportOpening(result, status, stream->m_fileName))
         return {};
     stream->adoptOwnHandle(file);
+    // Where the system makes no file without a name (NFS, FUSE), it has one from the start; a failure still names
+    // the folder, which is the one to make room in, rather than a name that nobody knows.
+    std::wstring folder(folderPartOf(vxView(stream->m_fileName)));
+    dropTrailingSlashes(folder);
+    stream->m_folderName = VXString(folder);
     if ((flags & VX_FILE_STREAM_DELETE_ON_CLOSE) && unlink(vxNarrow(stream->m_fileName).c_str()) == 0) {
         // The name may be another's by the time this closes.
         stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
@@ -204,6 +209,8 @@ int FileStream::takeNameIn(const std::string& folder)
 void FileStream::adoptName(const std::string& name)
 {
     m_fileName = VXString(name);
+    // It is a file of its own now, which a failure names.
+    m_folderName = VXString();
     forgetNameless();
     m_namelessIn.clear();
     m_unlinked = false;
@@ -211,7 +218,7 @@ void FileStream::adoptName(const std::string& name)
 
 const VXString& FileStream::nameForErrors() const
 {
-    return m_fileName.isEmpty() ? m_folderName : m_fileName;
+    return m_folderName.isEmpty() ? m_fileName : m_folderName;
 }
 
 void FileStream::forgetNameless()

@@ -94,7 +94,7 @@ private:
     bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize);
     void adoptName(const std::string& name);
     void forgetNameless();
-    /// What a failure names: the file, or the temporary folder of one that has no name.
+    /// What a failure names: the file, or the temporary folder of a temporary file that has not taken a name.
     const VXString& nameForErrors() const;
     void flushWrites();
     void flushHandle();
@@ -132,7 +132,7 @@ private:
     /// A temporary file that has not had a name yet, while it is open; its descriptor is the handle's.
     std::optional<NamelessFile> m_nameless;
     std::string m_namelessIn;                         ///< and the folder that it was made in
-    VXString m_folderName;                            ///< the temporary folder, as the caller named it
+    VXString m_folderName;                            ///< the temporary folder of a temporary file
     VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
     std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
     /// With VX_FILE_STREAM_READ_BLOCKS, for a file opened only for reading: it then reads by position, and stdio

@@ -9,6 +9,7 @@
 #include "core/ShownText.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -56,7 +57,6 @@ constexpr Failure kFailures[] = {
     {VX_E_FILE_WRITE_PROTECT, ERR_CANNOT_OPEN_FOR_WRITE},
     {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
     {VX_E_FILE_QUOTA, ERR_DISK_FULL},
-    {VX_E_FILE_TOO_BIG, ERR_DISK_FULL},
     {VX_E_FILE_TIMEOUT, ERR_TIMEOUT},
     {VX_E_STREAM_SEGMENT_NOT_FOUND, ERR_EXTRACT_ABORTED},
 };
@@ -138,6 +138,9 @@ void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
 
     if (result == VX_E_CERT_OPEN_STORE)
         return stopRun(ERR_CANNOT_OPEN_CERTIFICATE, L"the certificate database");
+    // The file would pass the largest size that the process may write (`ulimit -f`): no room on the disk mends that.
+    if (result == VX_E_FILE_TOO_BIG)
+        return stopRun(ERR_CANNOT_CREATE, withSystemReason(VXString(name), EFBIG));
     // Data that the expander cannot go on with end the run, but the entry where that happened is named first.
     if (result == VX_E_COMPRESS_PROCESS)
         reportWarning(WARN_BAD_DATA, name);

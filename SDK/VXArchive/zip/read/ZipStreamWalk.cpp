@@ -2,15 +2,15 @@
 
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
-#include "streams/TempBufferStream.h"
+#include "streams/PrefixedStream.h"
 #include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
-#include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -129,14 +129,28 @@ VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
     return vxCreateSubStream(m_data, VX_COPY_ALL);
 }
 
-/// The dictionary that LZMA data claim is bounded by the size they expand to, which only the descriptor tells; without
-/// it, a claim of gigabytes would be reserved for a few bytes. The data are held until their descriptor has been read.
+/// No match in LZMA data reaches further back than they are long, so the dictionary that they claim is bounded by the
+/// size they expand to, which only the descriptor tells; without it, a claim of gigabytes would be reserved for a few
+/// bytes. Data that fit in memory are held until their descriptor has been read. Longer ones are read as they come, as
+/// those of any other method, under the dictionary they claim: their size would be known only once the whole of them
+/// had been held somewhere, and the temporary folder may be smaller than one entry.
 void ZipStreamWalk::readAheadToDescriptor()
 {
     const auto data = vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64());
-    const VXStreamPtr held = TempBufferStream::create(m_reader.getArchiveOptions()->getTempPath(), kReadAheadInMemory);
-    data->copyTo(held);
+    // One byte more than is held tells whether the data end within it.
+    std::vector<VXBYTE> taken(kReadAheadInMemory + 1);
+    std::size_t count = 0;
+    for (VXUINT32 read = 1; read != 0 && count < taken.size(); count += read)
+        read = data->read(taken.data() + count, static_cast<VXUINT32>(taken.size() - count));
+    taken.resize(count);
+    if (count == kReadAheadInMemory + 1) {
+        m_data = PrefixedStream::create(std::move(taken), data);
+        return;
+    }
     VX_RAISE_IF(!data->takeDescriptor(*m_entry), VX_E_ZIP_TRUNCATED);
+    const VXUINT32 size = std::max<VXUINT32>(static_cast<VXUINT32>(count), 1);
+    const VXStreamPtr held = vxCreateMemoryStream(nullptr, size);
+    held->write(taken.data(), static_cast<VXUINT32>(count));
     held->seek(0, VX_SEEK_DIR_BEGIN);
     m_data = vxCreateSubStream(held, m_entry->getCompressSize());
     m_described = true;
