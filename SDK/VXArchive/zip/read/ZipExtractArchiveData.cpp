@@ -248,7 +248,7 @@ bool ZipExtractArchive::descriptorAgrees(VXArchiveContext* context, ZipArchiveIt
     item.readLocalExtraData(archive, localExtra);
     vxCreateSubStream(archive, item.getCompressSize())->copyTo(nullptr);
     const ZipArchiveItemPtr described = ZipArchiveItem::create();
-    if (described->readDataDescriptor(archive, vxGetExtraFieldData(ZIP_EXTRA_ZIP64, localExtra).has_value()) == 0)
+    if (described->readDataDescriptor(archive, vxGetExtraFieldData(ZIP_EXTRA_ZIP64, localExtra).has_value(), item) == 0)
         return false;
     if (item.getCheckSum() == 0)
         item.setCheckSum(described->getCheckSum());
