@@ -1036,6 +1036,45 @@ def test_a_wrong_passphrase_or_changed_data_never_pass_a_test(brevikc, work, cip
         assert brevikc("-test", *CIPHERS[cipher], "x.zip", status=None).status != 0, at
 
 
+def crcs_zeroed(path):
+    """The archive with every CRC of the entry "b" 0: in its local and central headers and its descriptor."""
+    def zeroed(raw, central, local, offsets):
+        name_size, extra_size = struct.unpack_from("<HH", raw, local + 26)
+        descriptor = local + 30 + name_size + extra_size + struct.unpack_from("<I", raw, central + 20)[0]
+        for at in (local + 14, central + 16, descriptor + 4):
+            struct.pack_into("<I", raw, at, 0)
+    return with_entry_changed(path, "b", zeroed)
+
+
+def unencrypted_ae2(path):
+    """An entry "b" of method 99 whose AE-2 record names Deflate, and whose data are plain Deflate: no CRC, no
+    authentication code, and no encryption bit."""
+    data = THREE["b"]
+    packed = zlib.compress(data)[2:-4]
+    record = struct.pack("<HHH2sBH", 0x9901, 7, 2, b"AE", 3, 8)
+    fields = struct.pack("<HHHIIIIHH", 51, 0, 99, 0x210000, 0, len(packed), len(data), 1, len(record))
+    local = struct.pack("<I", 0x04034B50) + fields + b"b" + record + packed
+    central = struct.pack("<IH", 0x02014B50, 0x333) + fields + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, 0)
+    central += b"b" + record
+    path.write_bytes(local + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0))
+    return path.read_bytes()
+
+
+@pytest.mark.parametrize("make, warning", [
+    (crcs_zeroed, "(W4) Warning! File fails CRC check"),
+    (unencrypted_ae2, "(W5) Warning! File header is damaged"),
+], ids=["every CRC 0", "AE-2 without encryption"])
+def test_data_that_no_check_would_guard_are_refused(brevikc, peer, work, make, warning):
+    (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
+    raw = make(work / "s.zip")
+    (work / "x.zip").write_bytes(raw)
+    for archive, given in ((["x.zip"], {}), (["-noarchiveextension", "-"], {"input": raw})):
+        for command in (["-test"], ["-extract", "-overwrite=all"]):
+            run = brevikc(*command, *archive, status=1, **given)
+            assert re.findall(r"\(W\d+\) Warning! [^:]*: \S+", run.err) == [f"{warning}: b"], run.err
+    peer("unzip", "-tq", "x.zip", status=FAILURE)
+
+
 def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):
     brevikc("-add", "-directories", "-cd=encrypt", *CIPHERS["aes-256"], "a.zip", "t/*")
     # Whole stored paths: a short word turns up by chance in this much cipher text now and then.
