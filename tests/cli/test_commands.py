@@ -138,6 +138,33 @@ def test_threads_store_the_same_hard_links_as_one_thread(brevikc, work):
             assert copy.stat().st_nlink == path.stat().st_nlink, path
 
 
+@pytest.mark.parametrize("written", ["file", "pipe"])
+def test_hard_links_come_back_as_links_from_a_file_and_a_pipe(brevikc, work, written):
+    """Only the directory at the end says which entries are hard links: a pipe meets them as empty files first."""
+    (work / "in/d").mkdir(parents=True)
+    (work / "in/f").write_bytes(b"shared data\n")
+    os.link(work / "in/f", work / "in/g")
+    os.link(work / "in/f", work / "in/d/h")
+    (work / "in/alone").write_bytes(b"")
+    names = ["f", "g", "d/h", "alone"]
+    if written == "pipe":
+        raw = brevikc("-add", "-directories", "-filetype=hlink", "-noarchiveextension", "-", *names, cwd=work / "in").data
+        (work / "l.zip").write_bytes(raw)
+    else:
+        brevikc("-add", "-directories", "-filetype=hlink", "../l.zip", *names, cwd=work / "in")
+        raw = (work / "l.zip").read_bytes()
+
+    for source, archive, given in (("file", "l.zip", {}), ("pipe", "-", {"input": raw})):
+        brevikc("-extract", "-directories", archive, f"{source}/", **given)
+        out = work / source
+        assert {name: (out / name).read_bytes() for name in names} == {
+            "f": b"shared data\n", "g": b"shared data\n", "d/h": b"shared data\n", "alone": b""}
+        assert (out / "f").stat().st_ino == (out / "g").stat().st_ino == (out / "d/h").stat().st_ino, source
+        assert (out / "f").stat().st_nlink == 3 and (out / "alone").stat().st_nlink == 1
+        tested = brevikc("-test", archive, **given)
+        assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: ")] == ["OK"] * 4
+
+
 @pytest.mark.parametrize(
     "line, status",
     [

@@ -498,3 +498,29 @@ def test_a_deflate_stream_damaged_part_way_keeps_what_came_before(brevikc, peer,
     if kind == "zip":
         assert (work / "out/z").read_bytes() == b"last\n"
         assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: z")] == ["OK"]
+
+
+def _file_then_inside_it(kind):
+    """A file "a", then "a/b", which cannot be made below it, then "c"."""
+    files = {"a": b"file a\n", "a/b": b"inside\n", "c": b"later\n"}
+    packed = io.BytesIO()
+    if kind == "zip":
+        with zipfile.ZipFile(packed, "w") as archive:
+            for name, data in files.items():
+                archive.writestr(name, data)
+    else:
+        with tarfile.open(fileobj=packed, mode="w") as archive:
+            for name, data in files.items():
+                member = tarfile.TarInfo(name)
+                member.size = len(data)
+                archive.addfile(member, io.BytesIO(data))
+    return packed.getvalue()
+
+
+@pytest.mark.parametrize("kind", ["zip", "tar"])
+def test_an_entry_that_cannot_be_made_fails_alone_from_a_pipe(brevikc, work, kind):
+    raw = _file_then_inside_it(kind)
+    run = brevikc("-extract", "-directories", f"-archivetype={kind}", "-noarchiveextension", "-", "out/", input=raw,
+                  status=1)
+    assert "(W1) Warning! Can't create: out/a/b" in run.err and "(E" not in run.err, run.err
+    assert (work / "out/a").read_bytes() == b"file a\n" and (work / "out/c").read_bytes() == b"later\n"

@@ -9,6 +9,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import struct
 import subprocess
 import threading
@@ -131,6 +132,81 @@ def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib
     assert "Files: 65537" in peer("7z", "t", "a.zip", timeout=SLOW).out
     assert peer("sh", "-c", "bsdtar -xOf a.zip huge | wc -c", timeout=SLOW).out.strip() == str(0x1_0000_0000 + 123_456)
     brevikc("-test", "a.zip", timeout=SLOW)
+
+
+HUGE = 0x1_0000_0000 + 12_345
+# Its ZIP writer gives an entry's sizes 64 bits in the descriptor, but puts no ZIP64 record in the local header.
+JAVA_ZEROS = """
+import java.io.*;
+import java.util.zip.*;
+
+public class Zeros {
+    public static void main(String[] args) throws IOException {
+        try (ZipOutputStream zip = new ZipOutputStream(new BufferedOutputStream(System.out, 1 << 16))) {
+            zip.setLevel(Deflater.BEST_SPEED);
+            zip.putNextEntry(new ZipEntry("before"));
+            zip.write("before\\n".getBytes());
+            zip.putNextEntry(new ZipEntry("huge"));
+            byte[] zeros = new byte[1 << 20];
+            for (long left = Long.parseLong(args[0]); left > 0; left -= zeros.length)
+                zip.write(zeros, 0, (int) Math.min(left, zeros.length));
+            zip.putNextEntry(new ZipEntry("after"));
+            zip.write("after\\n".getBytes());
+        }
+    }
+}
+"""
+
+
+def zeros_by_python():
+    """With a ZIP64 record in the local header, as the writer puts one where it is told the data may be large."""
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as made:
+        made.writestr("before", b"before\n")
+        with made.open("huge", "w", force_zip64=True) as data:
+            zeros = bytes(1 << 20)
+            for _ in range(HUGE // len(zeros)):
+                data.write(zeros)
+            data.write(bytes(HUGE % len(zeros)))
+        made.writestr("after", b"after\n")
+    return bytes(pipe.written)
+
+
+@pytest.mark.parametrize("writer", ["Java", "Python to a pipe"])
+def test_an_entry_above_4_gib_whose_descriptor_alone_is_wide_is_read_from_a_file_and_a_pipe(brevikc, peer, work,
+                                                                                           writer):
+    if writer == "Java":
+        (work / "Zeros.java").write_text(JAVA_ZEROS)
+        raw = peer("java", "Zeros.java", str(HUGE), timeout=SLOW).data
+    else:
+        raw = zeros_by_python()
+    (work / "z.zip").write_bytes(raw)
+    with zipfile.ZipFile(work / "z.zip") as made:
+        assert made.getinfo("huge").file_size == HUGE and made.getinfo("huge").flag_bits & 0x8
+
+    for archive, given in ((["z.zip"], {}), (["-noarchiveextension", "-"], {"input": raw})):
+        tested = brevikc("-test", *archive, timeout=SLOW, **given)
+        assert sorted(line.split()[1] for line in tested.out.splitlines() if line.split()[-1:] == ["OK"]) == [
+            "after", "before", "huge"], tested.out
+        brevikc("-extract", *archive, "out/", "before", "after", **given)
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == {"before": b"before\n",
+                                                                                        "after": b"after\n"}
+        # The 4 GiB go through a pipe, not onto the disk.
+        command = " ".join(f"'{word}'" for word in brevikc.argv("-console", "-silent", *archive, "huge"))
+        counted = peer("sh", "-c", f"{command} | wc -c", timeout=SLOW, **given)
+        assert counted.out.strip() == str(HUGE)
+        shutil.rmtree(work / "out")
+
+    run = brevikc("-fix=fixed.zip", "z.zip", timeout=SLOW)
+    assert "Warning" not in run.err, run.err
+    peer("unzip", "-tq", "fixed.zip", timeout=SLOW)
+    brevikc("-test", "fixed.zip", timeout=SLOW)
+    # A copy keeps the entry as it was written.
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "z.zip", "new", timeout=SLOW)
+    brevikc("-test", "z.zip", timeout=SLOW)
+    with zipfile.ZipFile(work / "z.zip") as updated:
+        assert sorted(updated.namelist()) == ["after", "before", "huge", "new"]
 
 
 def test_a_split_set_is_read_by_others(brevikc, peer, work):
@@ -936,6 +1012,25 @@ def test_a_descriptor_lookalike_in_stored_data_is_read_as_data(brevikc, work, di
     assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == LOOKALIKE
 
 
+@pytest.mark.parametrize("method", [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED], ids=["stored", "deflated"])
+def test_a_descriptor_crc_that_is_damaged_fails_only_its_entry_from_a_pipe(brevikc, work, method):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", method) as archive:
+        for name, data in THREE.items():
+            archive.writestr(name, data)
+    (work / "s.zip").write_bytes(bytes(pipe.written))
+    raw = with_entry_changed(work / "s.zip", "b", descriptor_field(4))
+    (work / "cut.zip").write_bytes(without_directory(raw))
+    for archive, given, warnings in ((["-"], {"input": raw}, ["W4"]), (["cut.zip"], {}, ["W58", "W4"])):
+        tested = brevikc("-test", *archive, status=1, **given)
+        extracted = brevikc("-extract", "-overwrite=all", *archive, "out/", status=1, **given)
+        for run in (tested, extracted):
+            assert re.findall(r"\((W\d+)\) Warning", run.err) == warnings, run.err
+            assert [name.split("/")[-1] for name in re.findall(r"fails CRC check: (\S+)", run.err)] == ["b"], run.err
+        # The data are kept as they came, as for any other entry that fails its CRC.
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == THREE
+
+
 # Fields of the central header.
 CENTRAL_FIELDS = {"CRC": 16, "packed size": 20, "size": 24}
 
@@ -971,6 +1066,45 @@ def test_a_wrong_passphrase_or_changed_data_never_pass_a_test(brevikc, work, cip
         changed[at] ^= 1
         (work / "x.zip").write_bytes(changed)
         assert brevikc("-test", *CIPHERS[cipher], "x.zip", status=None).status != 0, at
+
+
+def crcs_zeroed(path):
+    """The archive with every CRC of the entry "b" 0: in its local and central headers and its descriptor."""
+    def zeroed(raw, central, local, offsets):
+        name_size, extra_size = struct.unpack_from("<HH", raw, local + 26)
+        descriptor = local + 30 + name_size + extra_size + struct.unpack_from("<I", raw, central + 20)[0]
+        for at in (local + 14, central + 16, descriptor + 4):
+            struct.pack_into("<I", raw, at, 0)
+    return with_entry_changed(path, "b", zeroed)
+
+
+def unencrypted_ae2(path):
+    """An entry "b" of method 99 whose AE-2 record names Deflate, and whose data are plain Deflate: no CRC, no
+    authentication code, and no encryption bit."""
+    data = THREE["b"]
+    packed = zlib.compress(data)[2:-4]
+    record = struct.pack("<HHH2sBH", 0x9901, 7, 2, b"AE", 3, 8)
+    fields = struct.pack("<HHHIIIIHH", 51, 0, 99, 0x210000, 0, len(packed), len(data), 1, len(record))
+    local = struct.pack("<I", 0x04034B50) + fields + b"b" + record + packed
+    central = struct.pack("<IH", 0x02014B50, 0x333) + fields + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, 0)
+    central += b"b" + record
+    path.write_bytes(local + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0))
+    return path.read_bytes()
+
+
+@pytest.mark.parametrize("make, warning", [
+    (crcs_zeroed, "(W4) Warning! File fails CRC check"),
+    (unencrypted_ae2, "(W5) Warning! File header is damaged"),
+], ids=["every CRC 0", "AE-2 without encryption"])
+def test_data_that_no_check_would_guard_are_refused(brevikc, peer, work, make, warning):
+    (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
+    raw = make(work / "s.zip")
+    (work / "x.zip").write_bytes(raw)
+    for archive, given in ((["x.zip"], {}), (["-noarchiveextension", "-"], {"input": raw})):
+        for command in (["-test"], ["-extract", "-overwrite=all"]):
+            run = brevikc(*command, *archive, status=1, **given)
+            assert re.findall(r"\(W\d+\) Warning! [^:]*: \S+", run.err) == [f"{warning}: b"], run.err
+    peer("unzip", "-tq", "x.zip", status=FAILURE)
 
 
 def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):

@@ -43,6 +43,8 @@ constexpr Failure kFailures[] = {
     {VX_E_FILE_CANNOT_CREATE_SOCKET, WARN_CANNOT_CREATE},
     {VX_E_FILE_IS_DIRECTORY, WARN_CANNOT_CREATE},
     {VX_E_FILE_NAME_TOO_LONG, WARN_CANNOT_CREATE},
+    // What the system gives no closer reason for, such as a file where the target's path needs a folder.
+    {VX_E_FILE_ERROR, WARN_CANNOT_CREATE},
     // An expander that cannot start on an entry's data found its header or dictionary damaged.
     {VX_E_COMPRESS_INIT, WARN_BAD_DATA},
     {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},

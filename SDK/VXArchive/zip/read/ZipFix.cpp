@@ -493,7 +493,7 @@ private:
     bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide)
     {
         const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
-        if (descriptor->readDataDescriptor(&source, wide) == 0 || !descriptorAgrees(entry, *descriptor))
+        if (descriptor->readDataDescriptor(&source, wide, entry) == 0 || !descriptorAgrees(entry, *descriptor))
             return false;
         entry.setCheckSum(descriptor->getCheckSum());
         entry.writeDataDescriptor(&m_target);
@@ -523,7 +523,8 @@ private:
             data->copyTo(&m_target, VX_COPY_ALL, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
-            if (described->takeDescriptor(entry)) {
+            // Data whose CRC the descriptor contradicts are damaged, and not copied.
+            if (described->takeDescriptor(entry) && !described->contradictsCrc()) {
                 entry.writeDataDescriptor(&m_target);
                 return VX_S_OK;
             }

@@ -86,9 +86,11 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     m_described = false;
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA)
         readAheadToDescriptor();
+    else if (deferred)
+        m_data = m_delimited =
+            vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
     else
-        m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry))
-                          : vxCreateSubStream(m_input, m_entry->getCompressSize());
+        m_data = vxCreateSubStream(m_input, m_entry->getCompressSize());
 
     const std::optional<VXArchiveItem*> placed =
         vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry, ArchiveProgress(m_context, &m_reader));
@@ -161,12 +163,11 @@ void ZipStreamWalk::finishEntry()
     if (!m_data)
         return;
     m_data->copyTo(nullptr);
-    const bool isWhole = m_described ? m_data->tell() == m_entry->getCompressSize()
-                         : m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)
-                             ? m_entry->readDataDescriptor(m_input, m_entry->hasLocalZip64()) > 0
-                             : m_data->tell() == m_entry->getCompressSize();
+    const bool isWhole =
+        m_delimited ? m_delimited->takeDescriptor(*m_entry) : m_data->tell() == m_entry->getCompressSize();
     VX_RAISE_IF(!isWhole, VX_E_ZIP_TRUNCATED);
     m_data.release();
+    m_delimited.release();
 }
 
 void ZipStreamWalk::readCentralHeader()

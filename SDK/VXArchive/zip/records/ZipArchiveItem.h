@@ -161,7 +161,8 @@ public:
     VXUINT32 writeLocalHeader(VXStream* stream, VXUINT16 extraMode, VXUINT32 headerFlags, VXUINT32 codePage);
     /// With the records of `extra`, less any ZIP64 record, in place of the entry's own.
     VXUINT32 writeLocalHeaderExtra(VXStream* stream, VXBytes extra, VXUINT32 headerFlags, VXUINT32 codePage);
-    /// Writes a descriptor with signature, and with 64-bit sizes if the local header last written has a ZIP64 record.
+    /// Writes a descriptor with signature, and with 64-bit sizes if the local header last written has a ZIP64 record
+    /// or a size exceeds 32 bits.
     void writeDataDescriptor(VXStream* stream) const;
 
     VXUINT32 getCentralHeaderSize(HeaderInfo& info, VXUINT32 headerFlags, VXUINT32 codePage) const;
@@ -197,6 +198,10 @@ public:
     void takeCentralRecords(const ZipArchiveItem& central);
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
+    /// The same, behind the data of `described`, which the directory gave their sizes. Some writers make the sizes 64
+    /// bits wide without a ZIP64 record in the local header where they exceed 32 bits, and that width is taken where
+    /// the other one does not give the sizes that `described` has.
+    VXUINT32 readDataDescriptor(VXStream* stream, bool zip64, const ZipArchiveItem& described);
     /// @}
 
     /// @name Times, owners and links
@@ -268,6 +273,9 @@ private:
     void markExtraChanged(VXUINT16 id);
     void fillDates(VXUINT32 wanted, VXUINT16 what, VXStat& stat) const;
     ZipArchiveItem* baseEntry() const;
+    /// Appends a descriptor of that width, with its signature if it has one; false when the stream ends before.
+    static bool readDescriptorInto(VXBuffer& descriptor, VXStream* stream, bool zip64);
+    void takeDescriptorFields(const VXBuffer& descriptor, bool zip64);
 
     static bool isUnchanged(const StoredTextPtr& stored, const VXString& text);
     VXUINT32 headerCodePage(const VXString& path, VXUINT32 requested) const;

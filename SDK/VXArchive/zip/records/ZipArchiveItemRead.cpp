@@ -324,16 +324,42 @@ VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) c
 
 VXUINT32 ZipArchiveItem::readDataDescriptor(VXStream* stream, bool zip64)
 {
-    const VXUINT32 fieldsSize = vxZipDescriptorSize(zip64);
     VXBuffer descriptor;
-    if (!vxZipReadInto(descriptor, stream, fieldsSize))
+    if (!readDescriptorInto(descriptor, stream, zip64))
         return 0;
-    if (ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG) && !vxZipReadInto(descriptor, stream, ZIP_SIG_SIZE))
-        return 0;
+    takeDescriptorFields(descriptor, zip64);
+    return descriptor.size();
+}
 
-    ByteReader fields(descriptor.bytes().last(fieldsSize));
+VXUINT32 ZipArchiveItem::readDataDescriptor(VXStream* stream, bool zip64, const ZipArchiveItem& described)
+{
+    VXBuffer descriptor;
+    if (!readDescriptorInto(descriptor, stream, zip64))
+        return 0;
+    takeDescriptorFields(descriptor, zip64);
+    const auto exceeds32 = [](VXUINT64 size) { return size >= ZIP_OVERFLOW32; };
+    const bool sameSizes = getCompressSize() == described.getCompressSize() && getSize() == described.getSize();
+    // The wide fields begin as the narrow ones do and are longer by their high halves.
+    constexpr VXUINT32 kWider = vxZipDescriptorSize(true) - vxZipDescriptorSize(false);
+    if (!zip64 && !sameSizes && (exceeds32(described.getCompressSize()) || exceeds32(described.getSize())) &&
+        vxZipReadInto(descriptor, stream, kWider))
+        takeDescriptorFields(descriptor, true);
+    return descriptor.size();
+}
+
+bool ZipArchiveItem::readDescriptorInto(VXBuffer& descriptor, VXStream* stream, bool zip64)
+{
+    if (!vxZipReadInto(descriptor, stream, vxZipDescriptorSize(zip64)))
+        return false;
+    return !ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG) ||
+           vxZipReadInto(descriptor, stream, ZIP_SIG_SIZE);
+}
+
+void ZipArchiveItem::takeDescriptorFields(const VXBuffer& descriptor, bool zip64)
+{
+    const bool hasSignature = ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG);
+    ByteReader fields(descriptor.bytes().subspan(hasSignature ? ZIP_SIG_SIZE : 0, vxZipDescriptorSize(zip64)));
     m_checkSum = fields.u32le();
     setCompressSize(zip64 ? fields.u64le() : fields.u32le());
     setSize(zip64 ? fields.u64le() : fields.u32le());
-    return descriptor.size();
 }
