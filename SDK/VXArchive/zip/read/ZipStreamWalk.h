@@ -2,6 +2,9 @@
 
 #include "zip/read/ZipExtractArchive.h"
 
+#include <map>
+#include <utility>
+
 class ExtractWalk;
 
 /// Reads an archive front to back, as from a pipe. Each entry is offered as its local header is met, and so without
@@ -38,4 +41,6 @@ private:
     ZipArchiveItemPtr m_entry;
     VXStreamPtr m_data; ///< Until the entry is finished.
     bool m_described = false;
+    /// The entries met so far, by where their local headers begin, for the central headers to be held against.
+    std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
 };
