@@ -350,6 +350,35 @@ def test_names_of_the_two_headers_that_carry_one_unicode_record_agree(brevikc, p
     assert "(W5) Warning! File header is damaged" in brevikc("-test", "b.zip", status=FAILURE).err
 
 
+def only_in_central(path):
+    """The entry of `with_unicode_path_record` with its record taken out of the local header."""
+    raw = path.read_bytes()
+    local = raw.index(b"up")
+    size = struct.unpack_from("<H", raw, local + 2)[0] + 4
+    raw = raw[:28] + struct.pack("<H", struct.unpack_from("<H", raw, 28)[0] - size) + raw[30:local] + raw[local + size:]
+    end = bytearray(raw[raw.rindex(b"PK\5\6"):])
+    struct.pack_into("<I", end, 16, struct.unpack_from("<I", end, 16)[0] - size)
+    return raw[:raw.rindex(b"PK\5\6")] + bytes(end)
+
+
+@pytest.mark.parametrize("change", ["other text", "central only"])
+@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
+def test_unicode_records_that_give_the_headers_different_names_are_damage(brevikc, peer, work, change, piped):
+    with_unicode_path_record(work / "a.zip", b"cafe.txt", "caf\u00e9.txt")
+    raw = (work / "a.zip").read_bytes()
+    if change == "other text":
+        raw = raw.replace("caf\u00e9.txt".encode(), "caf\u00e8.txt".encode(), 1)  # the local header comes first
+    else:
+        raw = only_in_central(work / "a.zip")
+    (work / "a.zip").write_bytes(raw)
+    assert "mismatching" in peer("unzip", "-t", "a.zip", status=1).text
+    if piped:
+        result = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "out/", input=raw, status=1)
+    else:
+        result = brevikc("-extract", "a.zip", "out/", status=FAILURE)
+    assert "(W5) Warning! File header is damaged: " in result.err and "caf\u00e9.txt\n" in result.err
+
+
 def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevikc, peer, work):
     (work / "d").mkdir()
     for name in ("a.txt", "b.txt"):

@@ -29,6 +29,11 @@ constexpr VXUINT32 kRecordSignatures[] = {
     ZIP_NEW_CENTRAL_END_LOCATOR_SIG,
 };
 
+std::pair<VXUINT32, VXUINT64> positionOf(const ZipArchiveItem& entry)
+{
+    return {entry.getStreamSegment(VX_ITEM_POSITION_DATA), entry.getStreamOffset(VX_ITEM_POSITION_DATA)};
+}
+
 } // namespace
 
 ZipStreamWalk::ZipStreamWalk(ZipExtractArchive& reader, VXStream* source, VXArchiveContext* context, VXUINT32 flags)
@@ -80,6 +85,7 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     m_entry = ZipArchiveItem::create();
     m_entry->setStreamPosition(m_input->tell(), m_input->getSegment(), VX_ITEM_POSITION_DATA);
     m_entry->readLocalHeader(m_input, 0, VX_CP_OEM);
+    m_met.emplace(positionOf(*m_entry), m_entry);
     VX_RAISE_IF(m_entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL), VX_E_ZIP_STREAMING_FNE,
                 "genFlags & ZIP_FLAG_ENCRYPT_CENTRAL");
     const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
@@ -174,6 +180,10 @@ void ZipStreamWalk::readCentralHeader()
 {
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
+    // The entry has gone by under the name of its local header, which a reader of the directory would not have used.
+    if (const auto local = m_met.find(positionOf(*entry)); local != m_met.end() && !entry->agreesWith(*local->second))
+        vxCheckAbort(ArchiveProgress(m_context, &m_reader)
+                         .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry->getName(), VX_E_ZIP_CENTRAL_HEADER));
     // An entry that is refused has been reported at its local header already.
     vxZipReplaceEntry(*m_reader.m_pRootFolder, *entry, ArchiveProgress(nullptr, &m_reader));
 }

@@ -2,6 +2,9 @@
 
 #include "zip/read/ZipExtractArchive.h"
 
+#include <map>
+#include <utility>
+
 class ExtractWalk;
 class ZipDataSubStream;
 
@@ -40,4 +43,6 @@ private:
     VXStreamPtr m_data;                  ///< Until the entry is finished.
     VXPtr<ZipDataSubStream> m_delimited; ///< The same, where the descriptor behind them ends the data.
     bool m_described = false;
+    /// The entries met so far, by where their local headers begin, for the central headers to be held against.
+    std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
 };

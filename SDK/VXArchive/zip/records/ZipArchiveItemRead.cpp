@@ -147,6 +147,9 @@ void ZipArchiveItem::noteStoredName(VXBytes name, VXBytes extra)
     const auto unicode = readUnicodeRecord(ZIP_EXTRA_UNICODE_PATH, extra);
     m_hasUnicodeName = unicode.has_value();
     m_unicodeNameCheck = unicode ? vxZipCrc32(unicode->text) : 0;
+    // A record made for these bytes gives the name; its text is the name's bytes only where both are plain.
+    m_unicodeNameApplies = unicode && unicode->madeFor == m_storedNameCheck;
+    m_unicodeNameIsStored = m_unicodeNameApplies && std::ranges::equal(unicode->text, name);
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
@@ -288,12 +291,7 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
-    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Writers
-    // that give both headers the same Unicode record may store the name in another code page in each.
-    const bool sameUnicodeName =
-        m_hasUnicodeName && local.m_hasUnicodeName && local.m_unicodeNameCheck == m_unicodeNameCheck;
-    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck &&
-        !sameUnicodeName)
+    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && !namesAgree(local))
         return false;
 
     // Where a data descriptor follows the data, the local header may hold zeros.
@@ -301,6 +299,20 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         return true;
     return local.getCompressSize() == central.compressSize && local.getSize() == central.size &&
            local.m_checkSum == central.checkSum;
+}
+
+/// The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Where both
+/// carry a Unicode record, its text is the name, and writers that give both the same record may store the name in
+/// another code page in each. A record in one header alone must give the same name as the other's bytes: a reader
+/// of either header alone would otherwise write the entry under another name.
+bool ZipArchiveItem::namesAgree(const ZipArchiveItem& local) const
+{
+    if (m_hasUnicodeName && local.m_hasUnicodeName)
+        return local.m_unicodeNameCheck == m_unicodeNameCheck;
+    const auto givesOtherName = [](const ZipArchiveItem& header) {
+        return header.m_unicodeNameApplies && !header.m_unicodeNameIsStored;
+    };
+    return local.m_storedNameCheck == m_storedNameCheck && !givesOtherName(*this) && !givesOtherName(local);
 }
 
 void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
