@@ -949,7 +949,7 @@ REPAIRS = {
     "bytes cut out of the first entry": ("deflated", cut_out(lambda raw: data_of("first.txt")(raw) + 40, 10),
                                          [("W58", "first.txt")]),
     "bytes inserted into the last entry": ("stored", inserted_at(lambda raw: data_of("third.txt")(raw) + 40, b"junk"),
-                                           None),
+                                           [("W4", "third.txt")]),
     "a descriptor lookalike in stored data": ("stored, descriptors", lambda raw: raw, []),
     "a descriptor lookalike, no directory": ("stored, descriptors", without_directory, []),
 }
@@ -974,22 +974,16 @@ def test_a_repair_keeps_each_intact_entry_under_its_own_name(brevikc, peer, work
 
     run = brevikc("-fix=fixed.zip", "x.zip", status=None)
     warned = re.findall(r"\((W\d+)\) Warning! .*: (.*)", run.err)
-    kept = files
-    if left_out is None:  # The entry whose data changed is copied as it stands, and the others whole.
-        assert (run.status, warned) == (0, []), run.err
-        kept = {name: data for name, data in files.items() if name != "third.txt"}
-        assert zipfile.ZipFile(work / "fixed.zip").namelist() == list(files)
-    else:
-        dropped = {name for warning, name in left_out if warning != "W48"}
-        assert (run.status, warned) == (150 if dropped else 1 if left_out else 0, left_out), run.err
-        kept = {name: data for name, data in files.items() if name not in dropped}
-        assert read_all(work / "fixed.zip") == kept
-        peer("unzip", "-tq", "fixed.zip")
-        peer("7z", "t", "fixed.zip")
-        peer("unzip", "-q", "-d", "by-unzip", "fixed.zip")
-        peer("7z", "x", "-oby-7z", "fixed.zip")
-        for folder in ("by-unzip", "by-7z"):
-            assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == kept
+    dropped = {name for warning, name in left_out if warning != "W48"}
+    assert (run.status, warned) == (150 if dropped else 1 if left_out else 0, left_out), run.err
+    kept = {name: data for name, data in files.items() if name not in dropped}
+    assert read_all(work / "fixed.zip") == kept
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    peer("unzip", "-q", "-d", "by-unzip", "fixed.zip")
+    peer("7z", "x", "-oby-7z", "fixed.zip")
+    for folder in ("by-unzip", "by-7z"):
+        assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == kept
     with zipfile.ZipFile(work / "fixed.zip") as fixed:
         assert {name: fixed.read(name) for name in kept} == kept
 

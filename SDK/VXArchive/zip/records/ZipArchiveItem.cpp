@@ -70,6 +70,9 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
     copy.m_generalFlags = item.m_generalFlags;
     copy.m_internalAttributes = item.m_internalAttributes;
     copy.m_checkValueIgnored = item.m_checkValueIgnored;
+    copy.m_storedAttributes = item.m_storedAttributes;
+    copy.m_loadedAttributes = item.m_loadedAttributes;
+    copy.m_hasStoredAttributes = item.m_hasStoredAttributes;
     copy.m_altStreamType = item.m_altStreamType;
     copy.m_extraData = item.m_extraData;
     if (item.m_seldom) {

@@ -196,6 +196,12 @@ public:
     /// what only a central header holds: the system and the attributes that the entry was made with, the extra
     /// records and the comment.
     void takeCentralRecords(const ZipArchiveItem& central);
+    /// Takes from `local`, read from this entry's local header, what the data behind it were written with where the
+    /// central header says otherwise: the version needed to extract them, and whether a data descriptor follows them.
+    void takeLocalFields(const ZipArchiveItem& local);
+    /// Makes the central header say, as a local header does, nothing of the file's mode: a reader then gives the file
+    /// the mode that it gives a new file.
+    void storeNoMode();
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
     /// The same, behind the data of `described`, which the directory gave their sizes. Some writers make the sizes 64
@@ -335,6 +341,11 @@ private:
     VXUINT32 m_dosDateTime = 0;
     VXUINT32 m_storedNameCheck = 0; ///< CRC-32 of the name's bytes in the header; set only when `m_hasStoredNameCheck`.
     VXUINT32 m_unicodeNameCheck = 0; ///< CRC-32 of the header's Unicode name record; set only when `m_hasUnicodeName`.
+    /// The attributes as the central header stored them, and what they came to when read; set only when
+    /// `m_hasStoredAttributes`. While the attributes stay what they came to, a central header written stores them as
+    /// they were: without a mode where the writer gave none.
+    VXUINT32 m_storedAttributes = 0;
+    VXUINT32 m_loadedAttributes = 0;
     VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
     VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
     VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
@@ -349,4 +360,5 @@ private:
     bool m_unicodeNameIsStored : 1 = false; ///< And it gives those very bytes.
     bool m_hasFileDate : 1 = false;         ///< The date came from a file's status, so even 1970-01-01 is meant.
     bool m_checkValueIgnored : 1 = false;
+    bool m_hasStoredAttributes : 1 = false;
 };

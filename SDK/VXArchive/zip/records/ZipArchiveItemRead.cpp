@@ -172,10 +172,13 @@ void ZipArchiveItem::loadAttributes(VXUINT32 attributes, bool namedAsFolder)
     // Some writers mark a folder by its name alone, and the mode derived for it must be a folder's.
     const bool lacksMode = vxModeOfAttributes(attributes) == 0;
     setAttributes(namedAsFolder && lacksMode ? attributes | VX_ATTR_DIRECTORY : attributes);
-    if (!hasCheckValue()) {
+    if (!hasCheckValue())
         setAttributes(getAttributes());
+    m_storedAttributes = attributes;
+    m_loadedAttributes = getRawAttributes();
+    m_hasStoredAttributes = true;
+    if (!hasCheckValue())
         return;
-    }
     // The upper bits are a check value, whatever file type they happen to spell.
     const VXUINT32 kind = attributes & VX_ATTR_DIRECTORY ? VX_ITEM_FLAG_FOLDER : VX_ITEM_FLAG_NON_FOLDER;
     BaseArchiveItem::setFlags(kind, VX_ITEM_FILES_AND_FOLDERS);
@@ -320,11 +323,30 @@ void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
     m_versionCreatedBy = central.m_versionCreatedBy;
     m_internalAttributes = central.m_internalAttributes;
     m_attributes = central.m_attributes;
+    m_storedAttributes = central.m_storedAttributes;
+    m_loadedAttributes = central.m_loadedAttributes;
+    m_hasStoredAttributes = central.m_hasStoredAttributes;
     m_extraData = central.m_extraData;
     if (central.storedComment())
         seldom().storedComment = central.storedComment();
     assignComment(central.comment());
     setFlags(isLink() != VX_LINK_NONE ? VX_ITEM_FLAG_LINK : 0, VX_ITEM_FLAG_LINK);
+}
+
+void ZipArchiveItem::takeLocalFields(const ZipArchiveItem& local)
+{
+    m_versionToExtract = local.m_versionToExtract;
+    changeGeneralFlags(local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR,
+                       ~local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR);
+}
+
+void ZipArchiveItem::storeNoMode()
+{
+    // Made on MS-DOS, whose attributes hold no mode.
+    m_versionCreatedBy = vxZipVersionOf(m_versionCreatedBy);
+    m_storedAttributes = getRawAttributes() & VX_ATTR_DIRECTORY;
+    m_loadedAttributes = getRawAttributes();
+    m_hasStoredAttributes = true;
 }
 
 VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const
