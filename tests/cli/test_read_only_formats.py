@@ -597,3 +597,40 @@ def test_binhex(peer, extract, tree):
 
     runs = binhex(b"runs", b"AAAAA\x90\x90\x90B" + b"C" * 0x90, coded=b"A\x90\x05\x90\0\x90\x03B\x90\x01C\x90\x90")
     assert extract("b.hqx", "-overwrite=all", content=runs) == {"runs": b"AAAAA\x90\x90\x90B" + b"C" * 0x90}
+
+
+def cut_at_a_line_end(text, keep):
+    lines = text.splitlines(keepends=True)
+    return b"".join(lines[:keep(len(lines))])
+
+
+@pytest.mark.parametrize("encoder", [["uuencode"], ["uuencode", "-m"], ["ours"]], ids=["uu", "base64", "xx"])
+def test_a_text_encoded_file_cut_at_a_line_end_keeps_what_came_and_is_called_short(brevikc, peer, work, encoder):
+    data = os.urandom(3000)
+    (work / "data.bin").write_bytes(data)
+    if encoder == ["ours"]:
+        brevikc("-add", "whole.xxe", "data.bin")
+        whole, name = (work / "whole.xxe").read_bytes(), "cut.xxe"
+    else:
+        whole, name = peer(*encoder, "data.bin", "data.bin").data, "cut.uue"
+    (work / "whole.uue").write_bytes(whole)
+    # Half the lines, and all of them but the marks that close the data.
+    for keep in (lambda count: count // 2, lambda count: count - (1 if "-m" in encoder else 2)):
+        text = cut_at_a_line_end(whole, keep)
+        (work / name).write_bytes(text)
+        (work / "data.bin").unlink()
+        for source, piped in ((name, b""), ("-", text)):
+            options = [] if source != "-" else ["-archivetype=" + name.split(".")[1]]
+            for command in (("-test",), ("-extract", "-overwrite=all")):
+                result = brevikc(*command, *options, source, input=piped, status=9)
+                assert "(W12) Warning! Unexpected end of compressed data" in result.err, (source, command)
+            kept = (work / "data.bin").read_bytes()
+            assert data.startswith(kept) and len(kept) >= len(data) * 2 // 5, source
+    brevikc("-test", "-noarchiveextension", "whole.uue")
+
+
+def test_binhex_cut_at_a_line_end_is_damage(brevikc, work):
+    text = binhex(b"name", os.urandom(3000))
+    lines = b"\n".join(text[i:i + 64] for i in range(0, len(text), 64)) + b"\n"
+    (work / "cut.hqx").write_bytes(cut_at_a_line_end(lines, lambda count: count // 2))
+    brevikc("-test", "cut.hqx", status=FAILURE)
