@@ -8,7 +8,8 @@ import struct
 
 import pytest
 from conftest import BIN, FAILURE
-from handmade import (TIME, arj, arj_header, binhex, crc16, lha_entry, rar4, rar4_compress, rar4_entry, rar5,
+from handmade import (LZ5_HISTORY, TIME, arj, arj_header, binhex, crc16, lha_entry, lz5, lz5_tokens, rar4, rar4_compress,
+                      rar4_entry, rar5,
                       rar5_block, rar5_compress, rar5_entry, seven_zip_aes_key, seven_zip_encrypted)
 
 NOISE = random.Random(1).randbytes(40_000)
@@ -279,6 +280,30 @@ def test_lha_data_run_on_into_further_volumes(extract, work):
     (work / "v.l02").unlink()
     extract("v.LZH", "-overwrite=all", status=FAILURE)
 
+
+def test_lha_lz5_entries_are_listed_and_come_out_and_an_unknown_method_fails_alone(brevikc, peer, extract, work):
+    text = b"".join(random.Random(5).choice([b"hello ", b"world ", b"\n"]) for _ in range(3000))
+    data = text + os.urandom(5000) + text  # Longer than the ring, so that matches reach across its end.
+    # Matches into what the ring holds before the first byte: runs, rising and falling bytes, zeros, spaces, and the
+    # bytes where writing begins.
+    start = [(0, 13), (65 * 13, 13), (3328 + 97, 5), (3584 + 10, 4), (3840, 6), (3968, 18), (4078, 3)]
+    expected = bytes(13) + b"A" * 13 + b"abcde" + bytes([245, 244, 243, 242]) + bytes(6) + b" " * 18 + bytes(3)
+    assert LZ5_HISTORY[3968:] == b" " * 110
+    archive = (lha_entry(1, b"history", expected, b"-lz5-", packed=lz5(start)) +
+               lha_entry(1, b"data", data, b"-lz5-", packed=lz5(lz5_tokens(data))) +
+               lha_entry(0, b"unknown", b"x" * 20, b"-lzs-", packed=bytes(15)) + lha_entry(1, b"stored", b"stored") + b"\0")
+    (work / "a.lzh").write_bytes(archive)
+    listed = brevikc("-view", "a.lzh").out
+    assert all(name in listed for name in ("history", "data", "unknown", "stored"))
+    expected_files = {"history": expected, "data": data, "stored": b"stored"}
+    assert extract("a.lzh", status=1) == expected_files
+    assert "(W18) Warning! Unknown compression method for file: out/unknown" in extract.result.err
+    (work / "peer").mkdir()
+    peer("lha", "xw=peer", "a.lzh", status=None)
+    assert (work / "peer/history").read_bytes() == expected and (work / "peer/data").read_bytes() == data
+    # Cut short, the data are damage.
+    (work / "cut.lzh").write_bytes(lha_entry(1, b"data", data, b"-lz5-", packed=lz5(lz5_tokens(data))[:-100]) + b"\0")
+    brevikc("-test", "cut.lzh", status=FAILURE)
 
 def with_header_crc(entry):
     """A level-2 entry with its header CRC, in an extended header of the longer kind that holds one more byte."""
