@@ -76,6 +76,14 @@ VXString describeStop()
     return getErrorText(ERR_USER_ABORT);
 }
 
+/// Standard input that brings the archive cannot answer a question too, whether or not the user silenced it.
+VXString describeRefusedInput()
+{
+    if (g_pOptions && g_pOptions->inputHoldsArchive)
+        return L"BREVIK wanted user input, but standard input holds the archive.";
+    return getErrorText(ERR_INPUT_NOT_ALLOWED);
+}
+
 void recordError(VXUINT32 number, const VXTextArgument& insert)
 {
     if (hasRunEnded())
@@ -83,7 +91,9 @@ void recordError(VXUINT32 number, const VXTextArgument& insert)
     if (number == ERR_USER_ABORT)
         printSetMore(false, 0);
     g_exitCode = static_cast<int>(number);
-    const VXString text = number == ERR_USER_ABORT ? describeStop() : fillMessage(number, insert);
+    const VXString text = number == ERR_USER_ABORT          ? describeStop()
+                          : number == ERR_INPUT_NOT_ALLOWED ? describeRefusedInput()
+                                                            : fillMessage(number, insert);
     printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, text), false, number);
 }
 

@@ -133,6 +133,8 @@ struct RunSettings {
     char optionChar = '-';
     char listChar = '@';
     VXUINT32 displayMask = VX_DEFAULT_DISPLAY_MASK; ///< DisplayKind bits.
+    /// Terminal input is off because standard input brings the archive, not because the user silenced it.
+    bool inputHoldsArchive = false;
     VXString altConfigFile;
     /// The settings files that are there but could not be read when the settings were last loaded.
     std::vector<VXString> unreadableSettings;

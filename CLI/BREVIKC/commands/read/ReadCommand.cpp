@@ -74,7 +74,7 @@ void ReadCommand::run()
         }
         // What comes on standard input is the archive, and no answer to a question.
         if (path == kStandardStream)
-            m_options.setDisplayMask(0, DISPLAY_INPUT);
+            m_options.giveInputToArchive();
         processArchive(path);
     }
     m_printer.close();
