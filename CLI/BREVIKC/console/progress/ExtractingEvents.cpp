@@ -169,6 +169,13 @@ void ZipProgress::onVersionCheckResult(const Event& event, VXUINT32 version)
     m_versionWarned = true;
 }
 
+void ZipProgress::onUnprotectedData(const Event& event)
+{
+    printPendingName(event);
+    m_verdictShown = true;
+    reportWarning(WARN_UNPROTECTED_DATA, event.item ? event.path() : VXString(archiveName()));
+}
+
 void ZipProgress::printPendingName(const Event& event)
 {
     if (!m_namePending || !event.item || !isDisplayed(DISPLAY_DETAIL))

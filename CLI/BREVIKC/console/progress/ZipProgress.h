@@ -78,6 +78,8 @@ private:
     void onCheckSum(VXUINT32 result);
     void onCheckSumEnd(const Event& event, VXUINT32 result);
     void onVersionCheckResult(const Event& event, VXUINT32 version);
+    /// An OpenPGP message whose data nothing protects against changes; its item, if any, gets no "OK".
+    void onUnprotectedData(const Event& event);
     void printPendingName(const Event& event);
     void giveVerdict(const Event& event);
     /// An item that a reader left out of the tree, which an archive written anew must not lose.
