@@ -459,9 +459,19 @@ class TestKeys:
 
     @pytest.mark.parametrize("signer, said", [("Early", "Certificate is not yet valid!"),
                                               ("Gone", "Certificate expired!")])
-    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, keys, signer, said):
+    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, peer, keys, signer, said):
         vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
-        brevikc("-add", "-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "t/*")
+        # What is made now is neither signed with such a certificate nor encrypted for it.
+        signing = ("-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest")
+        result = brevikc("-add", *signing, "s.zip", "t/*", status=1)
+        assert f"(W41) Warning! {said} {signer}. The archive is not signed." in " ".join(result.err.split())
+        assert "signed by" not in brevikc("-test", "s.zip").out
+        result = brevikc("-add", "-directories", f"-recipient={signer}", "r.zip", "t/*", status=1)
+        assert f"(W41) Warning! {said} {signer}\n" in result.err and "(W47)" in result.err
+        assert peer("unzip", "-p", "r.zip", "t/sub/text").data == FILES["t/sub/text"]
+
+        # The archive signed again with it is what a reader meets once its signer's time has passed.
+        brevikc(*signing, "s.zip")
         result = brevikc("-test", "-authenticate", "s.zip", status=1)
         # Once for each of the two files, and once for the directory.
         assert result.err.count(f"(W41) Warning! {said}") == 3 and result.err.count("(W41)") == 3, result.err
