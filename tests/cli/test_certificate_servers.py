@@ -506,9 +506,10 @@ def test_a_run_that_uses_no_certificate_asks_no_responder(brevikc, vxcerttool, i
 
         for run in (("-view", "x.zip"), ("-test", "x.zip"), ("-extract", "x.zip", "out/"), ("x.zip",),
                     ("-add", "y.zip", "data")):
+            # A question to the silent responder would wait the whole minute, which load cannot make of a run.
             started = time.monotonic()
-            result = brevikc(*run, "-crl=ocsp", "-timeout=5", timeout=60)
-            assert time.monotonic() - started < 4, run
+            result = brevikc(*run, "-crl=ocsp", "-timeout=60", timeout=180)
+            assert time.monotonic() - started < 30, run
             assert "(W107)" not in result.err and not responder.connections, run
         assert (work / "out/data").read_bytes() == DATA
 

@@ -297,7 +297,9 @@ def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, 
     started = time.monotonic()
     result = client(*MAIL, "-mailto=to@example.org", "-timeout=3", "-movearchive", "big.zip", status=CANNOT_MAIL,
                     timeout=120)
-    assert time.monotonic() - started < 3 + 4
+    # A byte every half second keeps each wait short, and the slowest reply alone takes 19 s: a bound below that
+    # is all the check needs, and load on the machine cannot reach it.
+    assert time.monotonic() - started < 15
     assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
 
 
@@ -343,7 +345,8 @@ def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, 
     started = time.monotonic()
     result = client("-add", "-mailserver=mail.example.org", *MAIL[1:], "-mailto=to@example.org", "-timeout=3",
                     "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
-    assert time.monotonic() - started < 3 + 4
+    # The resolver alone would wait 30 s.
+    assert time.monotonic() - started < 20
     assert "Mail Error: timed out" in result.err and (work / "a.zip").exists()
 
 
@@ -542,7 +545,8 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
     started = time.monotonic()
     result = brevikc("-add", *options, "-movearchive", name, "data", status=CANNOT_MAIL if server == "mail" else
                      CANNOT_UPLOAD, timeout=limit + 60)
-    assert time.monotonic() - started < limit + 10
+    # Without the time-out the run would wait for ever, and with the default in place of the one given, 30 s.
+    assert time.monotonic() - started < limit + 20
     assert re.search(r"(FTP|Mail) Error: .*[Tt]ime", result.err), result.err
     assert (work / name).exists()
 
@@ -595,8 +599,9 @@ def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request,
         waited = time.monotonic() - stalled
         assert stalls, err.decode()
     # Neither libcurl's limit on slow data, which goes by the last few seconds, nor a second wait for the silent
-    # server's answer to QUIT or to the end of the session, may add to the time-out.
-    assert limit - 0.5 < waited < limit + 1.5, err.decode()
+    # server's answer to QUIT or to the end of the session, may add to the time-out. Either would wait about twice
+    # as long, which is all that the bound catches: a loaded machine adds seconds of its own.
+    assert limit - 0.5 < waited < 2 * limit, err.decode()
     assert archiver.returncode == CANNOT_UPLOAD, err.decode()
     said = " ".join(err.decode().split())
     assert re.search(rf"FTP Error: Operation timed out( after {limit}\d{{3}} milliseconds|: .* {limit} seconds)", said), said

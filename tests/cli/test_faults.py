@@ -694,7 +694,8 @@ def test_a_run_waits_for_what_a_reader_holds_no_longer_than_the_timeout(brevikc,
         waited = time.monotonic() - started
     finally:
         os.close(reader)
-    assert 2 <= waited < 10, waited
+    # A wait for the reader, or for the default of 30 s, is what the bound catches.
+    assert 2 <= waited < 20, waited
     assert says(result.text, f"(E28) Share violation, file is in use by another process: {archive}"), result.text
     assert (work / "f.txt").exists() and (work / "a.zip").read_bytes() == before
     assert not (work / "n.zip").exists() and not (work / "drop/n.zip").exists()
@@ -729,7 +730,8 @@ def test_a_stored_timeout_bounds_the_wait_for_another_run(brevikc, work, given, 
     brevikc("-add", "a.zip", "f.txt")
     before = (work / "a.zip").read_bytes()
     assert "Timeout = 2" in brevikc("-configuration", "-timeout=2").out
-    with held_by_flock(work / "a.zip", 4):
+    # Held long enough that a slow start of the run cannot bring the end of the hold below the shortest wait.
+    with held_by_flock(work / "a.zip", 8):
         started = time.monotonic()
         result = brevikc("-add", "-move", *given, "a.zip", "f.txt", status=status)
         took = time.monotonic() - started

@@ -70,6 +70,8 @@ VXString describeStop()
         return L"The output was closed before the run was done";
     case StopCause::inputEnded:
         return L"End of input where an answer was needed";
+    case StopCause::inBackground:
+        return L"An answer was needed, and the run is in the background of its terminal";
     case StopCause::choice:
         return L"User chose to stop";
     }
