@@ -163,6 +163,10 @@ def test_hard_links_come_back_as_links_from_a_file_and_a_pipe(brevikc, work, wri
         assert (out / "f").stat().st_nlink == 3 and (out / "alone").stat().st_nlink == 1
         tested = brevikc("-test", archive, **given)
         assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: ")] == ["OK"] * 4
+    # From a file the link alone brings its data; a pipe has passed them before it learns that they are needed.
+    alone = brevikc("-extract", "-", "link/", "g", input=raw, status=1)
+    assert "(W75) Warning! Unable to resolve link: g" in alone.err, alone.err
+    assert not (work / "link/g").exists()
 
 
 @pytest.mark.parametrize(

@@ -1144,12 +1144,14 @@ def _sanitized(peer, program):
     return re.search(r"\blib[a-z]+san\.so", peer("ldd", program).out) is not None
 
 
-# The dictionary that LZMA data claim need be no larger than what they expand to, which only a descriptor may tell.
-@pytest.mark.parametrize("descriptor", [False, True], ids=["sizes in the header", "descriptor"])
-def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(brevikc, peer, work, descriptor):
+# The dictionary that LZMA data claim need be no larger than what they expand to, which only a descriptor may tell; a
+# long entry from a pipe, whose descriptor comes too late, gets as large a one as can be had.
+@pytest.mark.parametrize("descriptor, long", [(False, False), (True, False), (True, True)],
+                         ids=["sizes in the header", "descriptor", "descriptor after long data"])
+def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(brevikc, peer, work, descriptor, long):
     if _sanitized(peer, brevikc.command[-1]):
         pytest.skip("the sanitizers reserve more address space than any limit of it leaves")
-    data = b"hello lzma\n" * 1000
+    data = random.Random(8).randbytes(2 << 20) if long else b"hello lzma\n" * 1000
     out = Pipe() if descriptor else io.BytesIO()
     with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_LZMA) as archive:
         archive.writestr("f.txt", data)

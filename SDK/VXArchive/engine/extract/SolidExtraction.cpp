@@ -56,7 +56,8 @@ VXUINT32 SolidExtraction::run()
 
 /// A reader of a stream offers an entry as its first header describes it, and the directory at the end, which alone
 /// may say that it is a hard link, comes too late for it. An entry that came out an empty file beside the file of its
-/// target is made the link that it is, where both are still the files that this run made.
+/// target is made the link that it is, where both are still the files that this run made. Without its target's file
+/// the empty one goes, as a link goes whose data this run has not extracted.
 void SolidExtraction::linkWhatTheDirectoryCalledLinks()
 {
     for (VXArchiveItem* item : ItemRange::tree(m_request.reader, VX_ITEM_FLAG_NON_FOLDER)) {
@@ -66,6 +67,10 @@ void SolidExtraction::linkWhatTheDirectoryCalledLinks()
         try {
             const std::optional<VXString> path = madeFileOf(item);
             const std::optional<VXString> targetPath = path ? madeFileOf(target) : std::nullopt;
+            if (path && !targetPath) {
+                g_pFileSystem->deleteFile(*path);
+                vxCheckAbort(reportUnresolvedLink(item));
+            }
             if (!targetPath || *targetPath == *path)
                 continue;
             Job job{.item = item, .target = *path};

@@ -36,8 +36,6 @@ public:
     /// Once the data have been read to their end, reads the descriptor behind them and gives `entry` its CRC and sizes.
     /// False, and `entry` unchanged, where its size is not that of the data, which were found by its low 32 bits alone.
     bool takeDescriptor(ZipArchiveItem& entry);
-    /// Once the end is found: whether the descriptor's sizes are 64 bits wide.
-    bool isWide() const { return m_wide; }
     /// Once the end is found: whether the data were checked and have another CRC than the descriptor says.
     bool contradictsCrc() const { return m_crcContradicted; }
 
@@ -62,7 +60,7 @@ private:
 
     ZipScanStream& m_archive;
     const bool m_zip64;
-    bool m_wide;
+    bool m_wide; ///< The width of the descriptor found, or else the one that the header says.
     bool m_crcContradicted = false;
     VXUINT64 m_delivered = 0;
     std::optional<VXUINT32> m_crc; ///< The CRC register over what was delivered, where descriptors must give it.
