@@ -1049,6 +1049,8 @@ END_RECORD_CASES = {
     "in a stored entry, bit in its offset": (flipped(zip_holding(INNER), last_end)(16), ["inner.zip", "o1.txt"], 1),
     "in a stored entry, bit in its signature": (flipped(zip_holding(INNER), last_end)(0), ["in1.txt", "in2.txt"], 1),
     "in a stored entry, bit in its count": (flipped(zip_holding(INNER), last_end)(10), ["inner.zip", "o1.txt"], 1),
+    "in a stored entry, bit in its directory's size": (flipped(zip_holding(INNER), last_end)(12),
+                                                       ["inner.zip", "o1.txt"], 1),
     "two archives": (small_zip("a1.txt") + small_zip("b1.txt", "b2.txt"), ["a1.txt"], 1),
     "padded with zeros, as in blocks": (small_zip("a1.txt") + bytes(7000), ["a1.txt"], 0),
     "two archives, bit in the second's signature": (flipped(small_zip("a1.txt") + small_zip("b1.txt"), last_end)(0),

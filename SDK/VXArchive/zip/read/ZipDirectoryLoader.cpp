@@ -85,6 +85,7 @@ void ZipDirectoryLoader::locateDirectory()
         found = offset + searchDirectory();
     m_shift = static_cast<VXINT64>(found - offset);
     m_adjust = found > offset ? found - offset : 0;
+    m_sizeBelied = found == offset && atEnd != offset;
     m_end.setDirectoryOffset(found);
 }
 
@@ -290,6 +291,8 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
                     L" the place that its end record gives",
                 VX_E_ZIP_CENTRAL_END};
     }
+    if (m_sizeBelied)
+        return {L"its central directory does not end where its end record begins", VX_E_ZIP_CENTRAL_END};
     if (m_end.getTrailingSize() != 0)
         return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record", VX_E_COMPRESS_TRAILING_DATA};
     if (m_end.getMissingCommentSize() != 0)

@@ -53,6 +53,7 @@ private:
     VXUINT64 m_adjust = 0; ///< How far data put in front of the archive has moved it.
     /// How far the directory lies from where the end records place it, which the entries may or may not share.
     VXINT64 m_shift = 0;
+    bool m_sizeBelied = false; ///< The directory is where it is recorded, but the size that is recorded with it is not.
     VXUINT64 m_bytesRead = 0;
     VXHashPtr m_storedHash; ///< What the end records know of a coded directory.
     VXHashPtr m_signedHash;
