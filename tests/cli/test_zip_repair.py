@@ -164,6 +164,7 @@ DAMAGES = {
     "a byte inserted into the data": in_data(A, lambda raw, at: raw[: at + 100] + b"x" + raw[at + 100 :]),
     "a byte of the data changed": in_data(A, lambda raw, at: raw[: at + 100] + bytes([raw[at + 100] ^ 1]) + raw[at + 101 :]),
     "version needed 7.8 in the central header": central(A, 6, "<H", lambda version: 78),
+    "version needed 7.8 in the local header": local(A, 4, "<H", lambda version: 78),
     "descriptor bit in the central header": central(A, 8, "<H", lambda flags: flags ^ 0x8),
     "encryption bit in the central header": central(A, 8, "<H", lambda flags: flags | 0x1),
     "MS-DOS folder bit with a Unix mode": lambda raw: central(A, 38, "<I", lambda _: 0x81A40010)(
@@ -175,7 +176,7 @@ DAMAGES = {
     "end record cut": cut_at_end_record,
     "no directory": without_directory,
     "cut in half": lambda raw: raw[: len(raw) // 2],
-    **{f"directory byte {offset}": directory_byte(offset) for offset in (4, 6, 8, 10, 12, 16, 20, 24, 30, 42)},
+    **{f"directory byte {offset}": directory_byte(offset) for offset in (4, 6, 8, 10, 12, 14, 16, 20, 23, 24, 27, 30, 32, 34, 38, 42, 45)},
 }
 
 
@@ -228,6 +229,8 @@ def test_a_repair_keeps_what_extracting_gives_intact_and_nothing_else(brevikc, p
     assert (run.status == 0) == (repaired.keys() == everything.keys()), said
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        assert fixed.testzip() is None
     if damage is DAMAGES["intact"]:
         # Another tool gives the files of the copy the modes that it gives those of the archive.
         peer("unzip", "-q", "w.zip", "-d", "by-unzip-whole")
