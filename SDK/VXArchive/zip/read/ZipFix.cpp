@@ -206,12 +206,12 @@ private:
         listed.takeLocalFields(local);
         // Bytes cut out of the data leave them overlapping the next entry's header, unless it is the size that the
         // directory gives that is wrong; a descriptor behind the data tells where they end.
-        if (runsIntoNextEntry(source.tell(), listed.getCompressSize())) {
-            if (listed.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(listed))
-                return static_cast<void>(finishCopy(listed, copyDescribedEntry(source, listed, local)));
-            return leaveOut(listed, VX_E_STREAM_ERROR);
-        }
-        finishCopy(listed, copyEntry(source, listed, local));
+        if (!runsIntoNextEntry(source.tell(), listed.getCompressSize()))
+            finishCopy(listed, copyEntry(source, listed, local));
+        else if (listed.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(listed))
+            finishCopy(listed, copyDescribedEntry(source, listed, local));
+        else
+            leaveOut(listed, VX_E_STREAM_ERROR);
     }
 
     /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
