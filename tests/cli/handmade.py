@@ -110,20 +110,63 @@ def crc16(data):
     return crc
 
 
-def lha_entry(level, name, data=b"", method=b"-lh0-", system=b"U", area=b"", extensions=(), padding=0, packed_size=None):
-    """`extensions` are their type byte and data; `area` follows the CRC at level 0 and the system id at level 1."""
+def lha_entry(level, name, data=b"", method=b"-lh0-", system=b"U", area=b"", extensions=(), padding=0, packed_size=None,
+              packed=None):
+    """`extensions` are their type byte and data; `area` follows the CRC at level 0 and the system id at level 1.
+    `packed` is what the method made of `data`, if it is not stored."""
     if level == 2:
         extensions = (b"\x01" + name, *extensions)
     chain = b"".join(struct.pack("<H", len(extension) + 2) + extension for extension in extensions) + bytes(2)
+    stored = data if packed is None else packed
     if packed_size is None:
-        packed_size = len(data) + (len(chain) - 2 if level == 1 else 0)
+        packed_size = len(stored) + (len(chain) - 2 if level == 1 else 0)
     common = method + struct.pack("<IIIBB", packed_size, len(data), TIME if level == 2 else DOS_TIME, 0x20, level)
     crc = struct.pack("<H", crc16(data))
     if level == 2:
         header = common + crc + system + chain + bytes(padding)
-        return struct.pack("<H", len(header) + 2) + header + data
+        return struct.pack("<H", len(header) + 2) + header + stored
     header = common + bytes([len(name)]) + name + crc + (area if level == 0 else system + area + chain[:2])
-    return bytes([len(header), sum(header) & 0xFF]) + header + chain[2:] + data
+    return bytes([len(header), sum(header) & 0xFF]) + header + chain[2:] + stored
+
+
+# What the 4096-byte ring of -lz5- holds before the first byte, up to where writing begins.
+LZ5_START = 4096 - 18
+LZ5_HISTORY = (b"".join(bytes([i]) * 13 for i in range(256)) + bytes(range(256)) + bytes(range(255, -1, -1)) + bytes(128)
+               + b" " * 110)
+
+
+def lz5(tokens):
+    """-lz5- data of literal bytes and (ring position, length) matches: a flag byte, lowest bit first, before each 8."""
+    packed = bytearray()
+    for first in range(0, len(tokens), 8):
+        group = tokens[first:first + 8]
+        packed.append(sum(1 << bit for bit, token in enumerate(group) if isinstance(token, int)))
+        for token in group:
+            if isinstance(token, int):
+                packed.append(token)
+            else:
+                position, length = token
+                packed += bytes([position & 0xFF, (position >> 4) & 0xF0 | (length - 3)])
+    return bytes(packed)
+
+
+def lz5_tokens(data):
+    """Greedy matches within `data`, at the ring positions where its bytes were written."""
+    tokens, index, last = [], 0, {}
+    while index < len(data):
+        earlier, length = last.get(data[index:index + 3]), 0
+        if earlier is not None and index - earlier < 4000:
+            while length < 18 and index + length < len(data) and data[earlier + length] == data[index + length]:
+                length += 1
+        if length >= 3:
+            tokens.append(((LZ5_START + earlier) % 4096, length))
+        else:
+            tokens.append(data[index])
+            length = 1
+        for start in range(index, index + length):
+            last[data[start:start + 3]] = start
+        index += length
+    return tokens
 
 
 def arj_header(name, data=b"", host=0, file_type=0, mode=0, name_offset=30, extended=()):

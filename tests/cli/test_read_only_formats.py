@@ -8,7 +8,8 @@ import struct
 
 import pytest
 from conftest import BIN, FAILURE
-from handmade import (TIME, arj, arj_header, binhex, crc16, lha_entry, rar4, rar4_compress, rar4_entry, rar5,
+from handmade import (LZ5_HISTORY, TIME, arj, arj_header, binhex, crc16, lha_entry, lz5, lz5_tokens, rar4, rar4_compress,
+                      rar4_entry, rar5,
                       rar5_block, rar5_compress, rar5_entry, seven_zip_aes_key, seven_zip_encrypted)
 
 NOISE = random.Random(1).randbytes(40_000)
@@ -279,6 +280,30 @@ def test_lha_data_run_on_into_further_volumes(extract, work):
     (work / "v.l02").unlink()
     extract("v.LZH", "-overwrite=all", status=FAILURE)
 
+
+def test_lha_lz5_entries_are_listed_and_come_out_and_an_unknown_method_fails_alone(brevikc, peer, extract, work):
+    text = b"".join(random.Random(5).choice([b"hello ", b"world ", b"\n"]) for _ in range(3000))
+    data = text + os.urandom(5000) + text  # Longer than the ring, so that matches reach across its end.
+    # Matches into what the ring holds before the first byte: runs, rising and falling bytes, zeros, spaces, and the
+    # bytes where writing begins.
+    start = [(0, 13), (65 * 13, 13), (3328 + 97, 5), (3584 + 10, 4), (3840, 6), (3968, 18), (4078, 3)]
+    expected = bytes(13) + b"A" * 13 + b"abcde" + bytes([245, 244, 243, 242]) + bytes(6) + b" " * 18 + bytes(3)
+    assert LZ5_HISTORY[3968:] == b" " * 110
+    archive = (lha_entry(1, b"history", expected, b"-lz5-", packed=lz5(start)) +
+               lha_entry(1, b"data", data, b"-lz5-", packed=lz5(lz5_tokens(data))) +
+               lha_entry(0, b"unknown", b"x" * 20, b"-lzs-", packed=bytes(15)) + lha_entry(1, b"stored", b"stored") + b"\0")
+    (work / "a.lzh").write_bytes(archive)
+    listed = brevikc("-view", "a.lzh").out
+    assert all(name in listed for name in ("history", "data", "unknown", "stored"))
+    expected_files = {"history": expected, "data": data, "stored": b"stored"}
+    assert extract("a.lzh", status=1) == expected_files
+    assert "(W18) Warning! Unknown compression method for file: out/unknown" in extract.result.err
+    (work / "peer").mkdir()
+    peer("lha", "xw=peer", "a.lzh", status=None)
+    assert (work / "peer/history").read_bytes() == expected and (work / "peer/data").read_bytes() == data
+    # Cut short, the data are damage.
+    (work / "cut.lzh").write_bytes(lha_entry(1, b"data", data, b"-lz5-", packed=lz5(lz5_tokens(data))[:-100]) + b"\0")
+    brevikc("-test", "cut.lzh", status=FAILURE)
 
 def with_header_crc(entry):
     """A level-2 entry with its header CRC, in an extended header of the longer kind that holds one more byte."""
@@ -597,3 +622,40 @@ def test_binhex(peer, extract, tree):
 
     runs = binhex(b"runs", b"AAAAA\x90\x90\x90B" + b"C" * 0x90, coded=b"A\x90\x05\x90\0\x90\x03B\x90\x01C\x90\x90")
     assert extract("b.hqx", "-overwrite=all", content=runs) == {"runs": b"AAAAA\x90\x90\x90B" + b"C" * 0x90}
+
+
+def cut_at_a_line_end(text, keep):
+    lines = text.splitlines(keepends=True)
+    return b"".join(lines[:keep(len(lines))])
+
+
+@pytest.mark.parametrize("encoder", [["uuencode"], ["uuencode", "-m"], ["ours"]], ids=["uu", "base64", "xx"])
+def test_a_text_encoded_file_cut_at_a_line_end_keeps_what_came_and_is_called_short(brevikc, peer, work, encoder):
+    data = os.urandom(3000)
+    (work / "data.bin").write_bytes(data)
+    if encoder == ["ours"]:
+        brevikc("-add", "whole.xxe", "data.bin")
+        whole, name = (work / "whole.xxe").read_bytes(), "cut.xxe"
+    else:
+        whole, name = peer(*encoder, "data.bin", "data.bin").data, "cut.uue"
+    (work / "whole.uue").write_bytes(whole)
+    # Half the lines, and all of them but the marks that close the data.
+    for keep in (lambda count: count // 2, lambda count: count - (1 if "-m" in encoder else 2)):
+        text = cut_at_a_line_end(whole, keep)
+        (work / name).write_bytes(text)
+        (work / "data.bin").unlink()
+        for source, piped in ((name, b""), ("-", text)):
+            options = [] if source != "-" else ["-archivetype=" + name.split(".")[1]]
+            for command in (("-test",), ("-extract", "-overwrite=all")):
+                result = brevikc(*command, *options, source, input=piped, status=9)
+                assert "(W12) Warning! Unexpected end of compressed data" in result.err, (source, command)
+            kept = (work / "data.bin").read_bytes()
+            assert data.startswith(kept) and len(kept) >= len(data) * 2 // 5, source
+    brevikc("-test", "-noarchiveextension", "whole.uue")
+
+
+def test_binhex_cut_at_a_line_end_is_damage(brevikc, work):
+    text = binhex(b"name", os.urandom(3000))
+    lines = b"\n".join(text[i:i + 64] for i in range(0, len(text), 64)) + b"\n"
+    (work / "cut.hqx").write_bytes(cut_at_a_line_end(lines, lambda count: count // 2))
+    brevikc("-test", "cut.hqx", status=FAILURE)

@@ -164,10 +164,13 @@ def test_a_ustar_hard_link_with_data_is_named_and_the_others_come_out(brevikc, p
 
 
 @pytest.mark.parametrize("size", [1024, 10**6], ids=["into the data after", "beyond the end"])
-def test_a_hard_link_whose_size_leads_to_no_header_is_damage(brevikc, work, size):
+def test_a_hard_link_whose_size_leads_to_no_header_ends_the_entries_as_damage(brevikc, work, size):
     (work / "a.tar").write_bytes(member(b"target", TARGET) + tar_header(b"link", b"1", size, b"target") +
                                  padded(b"junk") + member(b"after", b"after") + END)
-    assert "(E34) Invalid archive format" in brevikc("-test", "a.tar", status=34).err
+    warned = " ".join(brevikc("-test", "a.tar", status=1).err.split())
+    assert f"(W5) Warning! File header is damaged: {work / 'a.tar'}" in warned
+    brevikc("-extract", "a.tar", "out/", status=1)
+    assert contents(tree(work / "out")) == {"target": TARGET, "link": TARGET}
 
 
 def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):
@@ -268,6 +271,33 @@ def test_a_tar_without_record_padding_reads_whole_before_bytes_after_the_compres
     assert f"(W5) Warning! File header is damaged: {work / name}" in tested
 
 
+WHOLE_THEN_NO_END = {
+    "a damaged block in place of the end": lambda tar: tar + b"\x7fdamaged" * 64 + END,
+    "a header cut short": lambda tar: tar + member(b"g", b"lost\n")[:300],
+    "tgz without end blocks and bytes after": lambda tar: gzip.compress(tar) + b"junk\n",
+    "tbz without end blocks and bytes after": lambda tar: bz2.compress(tar) + b"junk\n",
+}
+
+
+@pytest.mark.parametrize("kind", WHOLE_THEN_NO_END)
+def test_the_entries_before_what_is_no_header_come_out_with_a_warning(brevikc, peer, work, kind):
+    archive = WHOLE_THEN_NO_END[kind](member(b"d/", kind=b"5") + member(b"d/f", b"hello\n") + member(b"e", b"x" * 700))
+    name = "a.tbz" if kind.startswith("tbz") else "a.tgz" if kind.startswith("tgz") else "a.tar"
+    (work / name).write_bytes(archive)
+    expected = {"d": None, "d/f": b"hello\n", "e": b"x" * 700}
+    for source, piped, folder in ((name, b"", "file"), ("-", archive, "pipe")):
+        shown = source if source == "-" else str(work / name)
+        for command in (("-test", source), ("-extract", "-directories", source, f"{folder}/")):
+            warned = " ".join(brevikc(*command, input=piped, status=1).err.split())
+            assert f"(W5) Warning! File header is damaged: {shown}" in warned, (folder, command)
+        assert contents(tree(work / folder)) == expected, folder
+    (work / "gnu").mkdir()
+    peer("tar", "-xf", name, "-C", "gnu", status=None)
+    assert contents(tree(work / "gnu")) == expected
+    # With no entry before it, a block that is no header is no tar.
+    (work / "b.tar").write_bytes(b"\x7fdamaged" * 64 + archive)
+    assert "(E34)" in brevikc("-test", "b.tar", status=34).err
+
 # Bytes after the compressed data, from a tar ended at its zero blocks and from one padded to whole 10240-byte records.
 TRAILED = {
     "tgz": lambda tar: gzip.compress(tar) + b"junk\n",
@@ -297,12 +327,69 @@ def test_a_member_appended_with_the_name_of_another_is_what_comes_out(brevikc, p
     for name in ("a.tar", "a.tgz"):
         brevikc("-extract", "-directories", name, f"{name}.out/")
         assert contents(tree(work / f"{name}.out")) == expected, name
-    # Read in one pass, the older one is on disk already when the later one comes.
-    brevikc("-extract", "-directories", "-overwrite=all", "-", "pipe/", input=(work / "a.tar").read_bytes())
-    assert contents(tree(work / "pipe")) == expected
+    # Read in one pass, the older one is on disk already when the later one comes: this run made it, so nobody is asked.
+    for options in ((), ("-overwrite=all",), ("-overwrite=never",)):
+        folder = work / f"pipe{len(options) and options[0]}"
+        brevikc("-extract", "-directories", *options, "-", f"{folder}/", input=(work / "a.tar").read_bytes())
+        assert contents(tree(folder)) == expected, options
     for program in ("tar", "bsdtar"):
         (work / program).mkdir()
         peer(program, "-xf", "a.tar", "-C", program)
         assert contents(tree(work / program)) == expected, program
     listed = [line.split()[-1] for line in brevikc("-view", "a.tar").out.splitlines() if line.endswith("f.txt")]
     assert listed == ["d/f.txt", "f.txt"]
+
+
+LINKERS = {
+    "GNU tar": lambda name, *paths: ["tar", "-rf", name, *paths],
+    "bsdtar": lambda name, *paths: ["bsdtar", "-rf", name, *paths],
+}
+
+
+@pytest.mark.parametrize("compress", [False, True], ids=["tar", "tgz"])
+@pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])
+@pytest.mark.parametrize("maker", LINKERS)
+def test_a_later_member_replaces_one_name_of_a_hard_link_and_not_the_data_of_the_other(brevikc, peer, work, maker,
+                                                                                         later, compress):
+    (work / "s").mkdir()
+    (work / "s/a").write_text("old\n")
+    os.link(work / "s/a", work / "s/b")
+    peer(*LINKERS[maker]("a.tar", "s/a", "s/b"))
+    (work / "n/s").mkdir(parents=True)
+    (work / "n/s" / later).write_text("new\n")
+    peer(*LINKERS[maker]("../a.tar", f"s/{later}"), cwd=work / "n")
+    archive = (work / "a.tar").read_bytes()
+    if compress:
+        archive = gzip.compress(archive)
+    (work / "a.tgz").write_bytes(archive)
+    (work / "gnu").mkdir()
+    peer("tar", "-xf", "a.tar", "-C", "gnu")
+    expected = contents(tree(work / "gnu"))
+    assert expected["s/" + later] == b"new\n" and b"old\n" in expected.values()
+    name = "a.tgz" if compress else "a.tar"
+    for source, piped, folder in ((name, b"", "file"), ("-", archive, "pipe")):
+        result = brevikc("-extract", "-directories", source, f"{folder}/", input=piped)
+        assert "(E" not in result.err, folder
+        assert contents(tree(work / folder)) == expected, folder
+        assert os.stat(work / folder / "s/a").st_nlink == 1, folder
+
+
+def test_a_question_is_only_for_what_was_there_before_and_names_standard_input_that_cannot_answer(brevikc, peer, work):
+    (work / "s").mkdir()
+    (work / "s/a").write_text("old\n")
+    os.link(work / "s/a", work / "s/b")
+    peer("tar", "-cf", "a.tar", "s/a", "s/b")
+    (work / "out/s").mkdir(parents=True)
+    (work / "out/s/a").write_text("mine\n")
+    os.link(work / "out/s/a", work / "out/kept")
+    archive = (work / "a.tar").read_bytes()
+    refused = brevikc("-extract", "-directories", "-", "out/", input=archive, status=72)
+    assert "(E72) BREVIK wanted user input, but standard input holds the archive." in refused.err
+    silenced = brevikc("-extract", "-silent=input", "-directories", "-", "out/", input=archive, status=72)
+    assert "silent=input or silent=all was specified" in " ".join(silenced.err.split())
+    assert (work / "out/s/a").read_text() == "mine\n"
+    # The user's other name of the file keeps its data; the archive's two names share theirs.
+    for source, piped in (("-", archive), ("a.tar", b"")):
+        brevikc("-extract", "-directories", "-overwrite=all", source, "out/", input=piped)
+        assert (work / "out/kept").read_text() == "mine\n", source
+        assert (work / "out/s/a").read_text() == "old\n" and os.path.samefile(work / "out/s/a", work / "out/s/b")

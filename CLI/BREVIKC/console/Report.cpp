@@ -70,10 +70,20 @@ VXString describeStop()
         return L"The output was closed before the run was done";
     case StopCause::inputEnded:
         return L"End of input where an answer was needed";
+    case StopCause::inBackground:
+        return L"An answer was needed, and the run is in the background of its terminal";
     case StopCause::choice:
         return L"User chose to stop";
     }
     return getErrorText(ERR_USER_ABORT);
+}
+
+/// Standard input that brings the archive cannot answer a question too, whether or not the user silenced it.
+VXString describeRefusedInput()
+{
+    if (g_pOptions && g_pOptions->inputHoldsArchive)
+        return L"BREVIK wanted user input, but standard input holds the archive.";
+    return getErrorText(ERR_INPUT_NOT_ALLOWED);
 }
 
 void recordError(VXUINT32 number, const VXTextArgument& insert)
@@ -83,7 +93,9 @@ void recordError(VXUINT32 number, const VXTextArgument& insert)
     if (number == ERR_USER_ABORT)
         printSetMore(false, 0);
     g_exitCode = static_cast<int>(number);
-    const VXString text = number == ERR_USER_ABORT ? describeStop() : fillMessage(number, insert);
+    const VXString text = number == ERR_USER_ABORT          ? describeStop()
+                          : number == ERR_INPUT_NOT_ALLOWED ? describeRefusedInput()
+                                                            : fillMessage(number, insert);
     printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, text), false, number);
 }
 
@@ -181,6 +193,11 @@ void reportWarning(VXUINT32 number, const char* insert)
 bool isRefusedWarning(VXUINT32 number)
 {
     return g_pOptions && makesError(*g_pOptions, number);
+}
+
+VXString withSystemReason(const VXString& name, int error)
+{
+    return name + L" (" + VXString(std::strerror(error)) + L")";
 }
 
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd)

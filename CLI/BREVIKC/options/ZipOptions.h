@@ -82,6 +82,12 @@ public:
     bool isPGP() const { return archiveType == VX_ARCHIVE_TYPE_OPENPGP; }
     /// Clears the bits of `clear`, then sets those of `set`.
     void setDisplayMask(VXUINT32 set, VXUINT32 clear) { displayMask = (displayMask & ~clear) | set; }
+    /// Turns terminal input off, since standard input brings the archive.
+    void giveInputToArchive()
+    {
+        inputHoldsArchive = inputHoldsArchive || (displayMask & DISPLAY_INPUT) != 0;
+        setDisplayMask(0, DISPLAY_INPUT);
+    }
     /// @}
 
     /// @name The option data, by VX_OPTION_ID

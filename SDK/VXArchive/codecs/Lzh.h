@@ -27,4 +27,7 @@ bool expandLzh(const LzhMethod& method, std::uint64_t size, VXCodecRead read, VX
 /// ARJ's method 4, whose codes are fixed.
 bool expandArjFast(std::uint64_t size, VXCodecRead read, VXCodecWrite write, void* context);
 
+/// LHA's "-lz5-": plain LZSS over a 4096-byte ring that starts out filled with a fixed pattern, without Huffman codes.
+bool expandLz5(std::uint64_t size, VXCodecRead read, VXCodecWrite write, void* context);
+
 } // namespace codecs

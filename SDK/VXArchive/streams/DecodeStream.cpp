@@ -21,7 +21,7 @@ VXStreamPtr vxCreateDecodeStream(VXStream* stream, VX_ENCODE_TYPE type, VXUINT32
     return DecodeStream::create(stream, type, bufferSize);
 }
 
-VXStreamPtr DecodeStream::create(VXStream* stream, VX_ENCODE_TYPE encoding, VXUINT32 bufferSize)
+VXStreamPtr DecodeStream::create(VXStream* stream, VX_ENCODE_TYPE encoding, VXUINT32 bufferSize, bool endMarkDue)
 {
     VX_RAISE_IF(!stream, VX_E_INVALID_PARAMETER, "pStream == __null");
     VX_RAISE_IF(bufferSize == 0, VX_E_INVALID_PARAMETER);
@@ -32,7 +32,7 @@ VXStreamPtr DecodeStream::create(VXStream* stream, VX_ENCODE_TYPE encoding, VXUI
     case VX_ENCODE_UU_BASE64:
     case VX_ENCODE_XX:
         return vxMake<DecodeStream>(linesOf(stream, VX_LINE_SKIP_EMPTY, bufferSize),
-                                    std::make_unique<UuDecoder>(encoding, bufferSize));
+                                    std::make_unique<UuDecoder>(encoding, bufferSize, endMarkDue));
     case VX_ENCODE_BASE64:
     case VX_ENCODE_ARMOR:
         return vxMake<DecodeStream>(stream, std::make_unique<Base64Decoder>(encoding, bufferSize));
@@ -61,6 +61,8 @@ VXUINT32 DecodeStream::read(void* buffer, VXUINT32 size)
     VX_RAISE_IF(!buffer || size == 0, VX_E_INVALID_PARAMETER, "pBuffer == __null || len == 0");
     VXStream& source = inner();
     const VXUINT32 count = m_decoder ? readDecoded(mutableBytes(buffer, size)) : source.read(buffer, size);
+    if (count == 0 && m_ended)
+        m_decoder->checkEnd();
     m_position += count;
     return count;
 }

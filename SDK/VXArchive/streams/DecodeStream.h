@@ -15,7 +15,9 @@ class TextDecoder;
 /// the line: when `stream` is a line reader, it stands at the line after the data once that has ended.
 class DecodeStream final : public FilteredStream {
 public:
-    static VXStreamPtr create(VXStream* stream, VX_ENCODE_TYPE encoding, VXUINT32 bufferSize);
+    /// With `endMarkDue`, a uuencoded text must close its data with its mark: a read at the end of one that ends
+    /// before raises `VX_E_COMPRESS_PREMATURE_END`.
+    static VXStreamPtr create(VXStream* stream, VX_ENCODE_TYPE encoding, VXUINT32 bufferSize, bool endMarkDue = false);
 
     /// Without a `decoder`, reads go straight to `source`.
     DecodeStream(VXStream* source, std::unique_ptr<TextDecoder> decoder);

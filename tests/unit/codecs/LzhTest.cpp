@@ -90,3 +90,28 @@ TEST(Lzh, RefusesCorruptData)
 }
 
 } // namespace
+
+TEST(Lzh, Lz5StartsFromItsPatternAndRefusesDataThatEndEarly)
+{
+    const auto expandLz5 = [](std::string input, std::uint64_t size) -> std::optional<std::string> {
+        struct Run {
+            std::string input;
+            std::string output;
+        } run{std::move(input), {}};
+        const auto read = [](std::uint8_t* buffer, std::uint32_t size, void* context) {
+            std::string& rest = static_cast<Run*>(context)->input;
+            const auto count = static_cast<std::uint32_t>(rest.copy(reinterpret_cast<char*>(buffer), size));
+            rest.erase(0, count);
+            return count;
+        };
+        const auto write = [](const std::uint8_t* data, std::uint32_t length, void* context) {
+            static_cast<Run*>(context)->output.append(data, data + length);
+        };
+        return codecs::expandLz5(size, read, write, &run) ? std::optional(run.output) : std::nullopt;
+    };
+    // A match of 4 at 0xD41, among the rising bytes of the pattern, and a literal; then 3 bytes at 0xFEE, where
+    // writing began and which the first of them have taken.
+    const std::string packed = {'\x02', '\x41', '\xD1', 'z', '\xEE', '\xF0', '\x00'};
+    EXPECT_EQ(expandLz5(packed, 8), "ABCDzABC");
+    EXPECT_EQ(expandLz5(packed, 5 + 18), std::nullopt);
+}

@@ -55,17 +55,18 @@ protected:
         return {"out", "one-pass", "piped"};
     }
 
-    /// Whether opening and extracting come to an end without any complaint.
+    /// Whether opening and extracting come to an end without any complaint, also of damage where a header was due.
     bool readsCleanly(const std::string& bytes, VX_ARCHIVE_TYPE type, VXUINT32 optionFlags)
     {
         archiveOptions->setFlags(optionFlags);
+        std::erase_if(listener->events, [](const auto& event) { return event.kind == VX_PROGRESS_INVALID_ITEM_NAME; });
         return statusOf([&] {
                    const auto archive =
                        vxOpenArchiveStream(session, context, vxMake<StringStream>(bytes), type, archiveOptions);
                    VX_RAISE_IF(!archive, VX_E_FAIL);
                    extractAll(archive);
                }) == VX_S_OK &&
-               failures.empty();
+               failures.empty() && listener->results(VX_PROGRESS_INVALID_ITEM_NAME).empty();
     }
 };
 

@@ -1,3 +1,4 @@
+#include "streams/DecodeStream.h"
 #include "streams/LineStream.h"
 #include "support/StringStream.h"
 #include "support/TempFolder.h"
@@ -139,6 +140,32 @@ TEST(Encoding, DamagedUuLinesAreReported)
         vxCreateLineStream(vxMake<StringStream>("!00\n#0V%Tx\nsignature\nnext"), VX_LINE_SKIP_EMPTY);
     EXPECT_EQ(readToEnd(vxCreateDecodeStream(lines, VX_ENCODE_UU_GRAVE, 4096)), "ACat");
     EXPECT_EQ(readOnce(lines, 9), "next");
+}
+
+TEST(Encoding, UuTextCutAtALineEndIsToldOnlyWhereTheEndMarkIsDue)
+{
+    struct Case {
+        VX_ENCODE_TYPE type;
+        std::string ending;
+    };
+    const std::string data = randomBytes(200);
+    for (const auto& [type, ending] :
+         {Case{VX_ENCODE_UU_GRAVE, "end\n"}, Case{VX_ENCODE_XX, "end\n"}, Case{VX_ENCODE_UU_BASE64, "====\n"}}) {
+        SCOPED_TRACE(type);
+        const std::string whole = encode(type, data) + ending;
+        const std::string cut = whole.substr(0, whole.find('\n', whole.size() / 2) + 1);
+        const auto open = [](const std::string& text, VX_ENCODE_TYPE encoding, bool endMarkDue) {
+            return DecodeStream::create(vxMake<StringStream>(text), encoding, 4096, endMarkDue);
+        };
+        EXPECT_EQ(readToEnd(open(whole, type, true)), data);
+        EXPECT_LT(readToEnd(open(cut, type, false)).size(), data.size());
+
+        // What came before the cut is all handed out before the read that raises.
+        const VXStreamPtr decoder = open(cut, type, true);
+        const std::string first = readOnce(decoder, 4096);
+        EXPECT_TRUE(data.starts_with(first) && !first.empty());
+        EXPECT_RAISES(VX_E_COMPRESS_PREMATURE_END, readOnce(decoder, 4096));
+    }
 }
 
 TEST(Encoding, WritesQuotedPrintable)

@@ -211,8 +211,10 @@ void ZipSyntax::runSecondPass()
         m_options.archiveType = VX_ARCHIVE_TYPE_OPENPGP;
 
     processKind(KIND_PASS_2);
-    if (archive == L"-")
-        m_options.setDisplayMask(0, adds ? DISPLAY_NORMAL : DISPLAY_INPUT);
+    if (archive == L"-" && adds)
+        m_options.setDisplayMask(0, DISPLAY_NORMAL);
+    else if (archive == L"-")
+        m_options.giveInputToArchive();
     else if ((adds && namesStandardOutput(archive)) || sendsSfxToStandardOutput())
         m_options.setDisplayMask(0, DISPLAY_NORMAL);
 

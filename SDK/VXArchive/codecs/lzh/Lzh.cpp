@@ -2,6 +2,8 @@
 
 #include "codecs/lzh/Window.h"
 
+#include <algorithm>
+#include <array>
 #include <optional>
 
 namespace codecs {
@@ -147,6 +149,32 @@ std::uint32_t takeGrowingNumber(BitSource& bits, unsigned firstWidth, unsigned l
     return (1U << width) - (1U << firstWidth) + bits.take(width);
 }
 
+constexpr std::uint32_t kLz5RingSize = 4096;
+constexpr unsigned kLz5LongestMatch = kMinMatch + 15;
+/// Where in the ring the first byte goes.
+constexpr std::uint32_t kLz5Start = kLz5RingSize - kLz5LongestMatch;
+
+/// What the ring holds before the first byte, oldest first: writers take runs of one byte, rising and falling bytes,
+/// zeros and spaces from it before the data have any. It is the ring as it is read from the start, turned so that
+/// the byte before the start comes last.
+std::array<std::uint8_t, kLz5RingSize> lz5History()
+{
+    constexpr unsigned kRunLength = 13;
+    constexpr unsigned kZeros = 128;
+    std::array<std::uint8_t, kLz5RingSize> ring{};
+    std::uint8_t* at = ring.data();
+    for (unsigned value = 0; value < kLiterals; ++value)
+        at = std::fill_n(at, kRunLength, static_cast<std::uint8_t>(value));
+    for (unsigned value = 0; value < kLiterals; ++value)
+        *at++ = static_cast<std::uint8_t>(value);
+    for (unsigned value = kLiterals; value-- > 0;)
+        *at++ = static_cast<std::uint8_t>(value);
+    at = std::fill_n(at, kZeros, std::uint8_t{0});
+    std::fill(at, ring.data() + kLz5Start, std::uint8_t{' '});
+    std::rotate(ring.begin(), ring.begin() + kLz5Start, ring.end());
+    return ring;
+}
+
 } // namespace
 
 bool expandLzh(const LzhMethod& method, std::uint64_t size, VXCodecRead read, VXCodecWrite write, void* context)
@@ -170,6 +198,38 @@ bool expandArjFast(std::uint64_t size, VXCodecRead read, VXCodecWrite write, voi
             window.putLiteral(bits.take(kLiteralBits));
         else
             window.putMatch(length - 1 + kMinMatch, takeGrowingNumber(bits, kNarrowestPosition, kWidestPosition));
+    });
+}
+
+bool expandLz5(std::uint64_t size, VXCodecRead read, VXCodecWrite write, void* context)
+{
+    constexpr unsigned kByteBits = 8;
+    constexpr std::uint32_t kFlagsLeft = 1U << kByteBits; ///< Stands above the flags that are left.
+    constexpr std::uint32_t kLowLengthBits = 0x0F;
+    static const std::array<std::uint8_t, kLz5RingSize> history = lz5History();
+
+    BitSource bits(read, context);
+    Window window(kLz5RingSize, write, context);
+    window.preset(history);
+    // Matches name the place in the ring where they begin, which is a distance back from where the next byte goes.
+    std::uint32_t next = kLz5Start;
+    std::uint32_t flags = 0;
+    return window.fill(size, [&] {
+        if (flags <= 1)
+            flags = bits.take(kByteBits) | kFlagsLeft;
+        const bool isLiteral = (flags & 1) != 0;
+        flags >>= 1;
+        if (isLiteral) {
+            window.putLiteral(bits.take(kByteBits));
+            ++next;
+            return;
+        }
+        const std::uint32_t low = bits.take(kByteBits);
+        const std::uint32_t high = bits.take(kByteBits);
+        const std::uint32_t start = low | (high & ~kLowLengthBits) << (kByteBits / 2);
+        const unsigned length = (high & kLowLengthBits) + kMinMatch;
+        window.putMatch(length, (next - 1 - start) % kLz5RingSize);
+        next += length;
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <span>
 
 namespace codecs::lzh {
 
@@ -36,6 +37,13 @@ public:
     } catch (const CorruptData&) {
         flush(size);
         return false;
+    }
+
+    /// Puts `bytes` at the end of the history, in place of the zeros. Only before the first step.
+    void preset(std::span<const std::uint8_t> bytes)
+    {
+        require(bytes.size() <= m_historySize);
+        std::memcpy(m_chunk - bytes.size(), bytes.data(), bytes.size());
     }
 
     void putLiteral(std::uint32_t byte) { *m_next++ = static_cast<std::uint8_t>(byte); }

@@ -109,6 +109,18 @@ bool Destination::wasExtracted(VXCSTR path) const
     return identity && m_extracted->entries.contains(*identity);
 }
 
+void Destination::noteCreated(VXCSTR path)
+{
+    if (const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep))
+        m_created.insert(*identity);
+}
+
+bool Destination::wasCreated(VXCSTR path) const
+{
+    const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep);
+    return identity && m_created.contains(*identity);
+}
+
 bool Destination::isArchiveFile(VXCSTR path)
 {
     if (!m_archiveFiles)

@@ -176,6 +176,9 @@ VXUINT32 ExtractFile::compareWithExisting(const Job& job, const VXDate& itemDate
     VXStat existing;
     if (job.target.isEmpty() || !getExistingStat(existing, job.target))
         return mode == VX_PROCESS_MODE_FRESHEN ? VX_S_SKIP_NOT_FOUND : VX_S_OK;
+    // An earlier entry of the same name: the later one is the newer copy, as appending to an archive means.
+    if (m_destination.wasCreated(job.target))
+        return VX_S_OK;
     if (mayWriteIntoSpecial(job) && vxIsSpecialFile(existing) && !m_destination.wasExtracted(job.target))
         return VX_S_OK;
     if (mode == VX_PROCESS_MODE_ALL)
@@ -196,8 +199,10 @@ VXUINT32 ExtractFile::checkTargetFolder(Job& job)
     for (VXStat existing; getExistingStat(existing, job.target);) {
         m_destination.checkParent(job.target);
         VXString newName;
-        if (const VXUINT32 answer = askListener(job, existing, newName); answer != VX_S_OK)
-            return answer;
+        if (!m_destination.wasCreated(job.target)) {
+            if (const VXUINT32 answer = askListener(job, existing, newName); answer != VX_S_OK)
+                return answer;
+        }
         if (newName.isEmpty() || newName == job.target) {
             m_destination.noteRemoved();
             return existing.isFolder() || g_pFileSystem->deleteFile(job.target) ? VX_S_OK : VX_E_FILE_CANNOT_DELETE;
@@ -224,6 +229,9 @@ void ExtractFile::openTargetFile(Job& job, TargetFile& target)
         return;
 
     VXUINT32 status = target.create(job.target, job.stat);
+    // What this run made is replaced by name, and never written into: it may have other names.
+    if (status == VX_E_FILE_EXISTS && m_destination.wasCreated(job.target))
+        status = target.replace(job.target, job.stat);
     if (status == VX_E_FILE_EXISTS) {
         const bool takesAll = m_options->getProcessMode() == VX_PROCESS_MODE_ALL;
         if (!takesAll || alwaysOverwrites())
@@ -282,8 +290,11 @@ void ExtractFile::createFolder(const Job& job)
     if (job.climbsOut)
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, job.target);
     m_destination.checkFolder(job.target);
+    const bool isNew = !g_pFileSystem->isFolder(job.target);
     if (!g_pFileSystem->createFolder(job.target, &job.stat))
         vxRaiseSystemError(job.target, errno);
+    if (isNew)
+        m_destination.noteCreated(job.target);
     if (job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
         return;
 

@@ -38,8 +38,9 @@ VXUINT32 TargetFile::overwrite(VXCSTR name, const VXStat& stat)
     if (m_destination.isArchiveFile(name))
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, name);
 
-    VXUINT32 attributes = 0;
-    if (g_pFileSystem->getFileAttributes(attributes, name) && S_ISREG(vxModeOfAttributes(attributes)))
+    // A file with other names keeps its data for them: only this name takes the new ones.
+    struct stat existing {};
+    if (lstat(vxNarrow(name).c_str(), &existing) == 0 && S_ISREG(existing.st_mode) && existing.st_nlink == 1)
         return open(name, stat, VX_CREATE_ALWAYS);
     return replace(name, stat);
 }
@@ -103,6 +104,7 @@ VXUINT32 TargetFile::open(VXCSTR name, const VXStat& stat, VXUINT32 disposition)
         m_stream = stream;
     else if (!isHardLink(stat))
         m_destination.noteExtracted(name);
+    m_destination.noteCreated(name);
     m_name = name;
     m_kind = Kind::created;
     m_discard = true;

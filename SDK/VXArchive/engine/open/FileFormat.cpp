@@ -80,7 +80,7 @@ bool isLha(std::string_view header)
 {
     if (header.size() <= 7 || header[6] != '-')
         return false;
-    const std::string_view variants = hasAt(header, 2, "-lh") ? "012345678d" : hasAt(header, 2, "-lz") ? "s4" : "";
+    const std::string_view variants = hasAt(header, 2, "-lh") ? "012345678d" : hasAt(header, 2, "-lz") ? "s45" : "";
     return variants.find(header[5]) != variants.npos;
 }
 

@@ -20,7 +20,8 @@ public:
 private:
     void expand(VXStream* target, VXUINT64 count) override;
 
-    const codecs::LzhMethod* m_lzhMethod; ///< Null for stored data.
+    const codecs::LzhMethod* m_lzhMethod; ///< Null for stored data and for -lz5-.
+    bool m_isLz5;
     VXUINT64 m_packedSize;
     VXUINT64 m_size;
 };

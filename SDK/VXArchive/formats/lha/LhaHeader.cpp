@@ -45,7 +45,7 @@ std::string textOf(VXBytes bytes)
 
 bool isKnownMethod(std::string_view method)
 {
-    const std::string_view variants = method.starts_with("-lh") ? "012345678d" : method.starts_with("-lz") ? "s4" : "";
+    const std::string_view variants = method.starts_with("-lh") ? "012345678d" : method.starts_with("-lz") ? "s45" : "";
     return variants.find(method[3]) != variants.npos && method.ends_with('-');
 }
 

@@ -27,6 +27,11 @@ bool PackedData::expandArjFast(VXUINT64 size)
     return codecs::expandArjFast(size, read, write, this);
 }
 
+bool PackedData::expandLz5(VXUINT64 size)
+{
+    return codecs::expandLz5(size, read, write, this);
+}
+
 VXUINT32 PackedData::read(LPBYTE buffer, VXUINT32 size, void* self)
 {
     auto& data = *static_cast<PackedData*>(self);

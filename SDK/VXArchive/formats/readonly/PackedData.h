@@ -21,6 +21,7 @@ public:
     bool copy(VXUINT64 size);
     bool expand(const codecs::LzhMethod& method, VXUINT64 size);
     bool expandArjFast(VXUINT64 size);
+    bool expandLz5(VXUINT64 size);
 
 private:
     static VXUINT32 read(LPBYTE buffer, VXUINT32 size, void* self);

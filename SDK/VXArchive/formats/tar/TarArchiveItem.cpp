@@ -46,7 +46,25 @@ TarEntry TarArchiveItem::toEntry() const
 void TarArchiveItem::setLinkTarget(VXCSTR target)
 {
     m_linkTarget = target;
+    m_linkedItem.release();
     setFlags(m_linkTarget.isEmpty() ? 0 : VX_ITEM_FLAG_LINK, VX_ITEM_FLAG_LINK);
+}
+
+void TarArchiveItem::bindLinkedItem()
+{
+    if (isLink() != VX_LINK_HARD)
+        return;
+    VXArchiveItem* target = findLinkedItem(this);
+    auto* entry = vx_qi<VXArchiveItemUpdate>(target);
+    if (!entry || target->hasFlag(VX_ITEM_FLAG_FOLDER))
+        return;
+    entry->setFlags(VX_ITEM_FLAG_LINK_TARGET, 0);
+    m_linkedItem = target;
+}
+
+VXArchiveItem* TarArchiveItem::getLinkedItem(VXUINT32 flags)
+{
+    return m_linkedItem && isLink() == VX_LINK_HARD ? m_linkedItem.get() : SHLink::getLinkedItem(flags);
 }
 
 void TarArchiveItem::getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const

@@ -25,6 +25,9 @@ public:
     void markTruncated() { m_truncated = true; }
     /// An empty target makes it no link.
     void setLinkTarget(VXCSTR target);
+    /// Binds a hard link, once it is filed, to the entry that its target names now: a later entry of that name
+    /// replaces the name, not the data that this link shares.
+    void bindLinkedItem();
 
     void getStat(VXStat& stat, VXUINT16 what, VXArchiveFolder* relativeTo) const override;
     void setStat(const VXStat& stat, VXUINT16 what) override;
@@ -34,11 +37,13 @@ public:
 
     VX_LINK_TYPE isLink() const override;
     VX_LINK_TYPE getLinkInfo(VXString& target) const override;
+    VXArchiveItem* getLinkedItem(VXUINT32 flags) override;
 
 private:
     VXUINT32 mode() const { return vxModeOfAttributes(m_attributes); }
 
     VXString m_linkTarget;
+    VXPtr<VXArchiveItem> m_linkedItem; ///< Of a bound hard link.
     std::string m_userName;
     std::string m_groupName;
     VXUINT32 m_userId = 0;

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr VXCSTR kTemporaryCopyName = L"tar-temp-extract-stream";
+/// What a header that is not one raises, as opposed to a failure to read it.
+constexpr VXUINT32 kUnsoundHeader[] = {VX_E_TAR_HEADER, VX_E_TAR_CHECKSUM, VX_E_TAR_READ_CHECKSUM, VX_E_TAR_READ_MODE};
 /// Up to this many files, expanding the archive once for each is cheaper than keeping a copy of it.
 constexpr VXUINT32 kMaxFilesToReread = 5;
 
@@ -49,8 +51,6 @@ VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals,
         return readItem(archive, globals);
     } catch (const VXException& failure) {
         // What failed must be the header itself, not the reading of it.
-        constexpr VXUINT32 kUnsoundHeader[] = {VX_E_TAR_HEADER, VX_E_TAR_CHECKSUM, VX_E_TAR_READ_CHECKSUM,
-                                               VX_E_TAR_READ_MODE};
         const VXUINT64 next = start + unclaimed + vxTarPadding(unclaimed);
         if (std::ranges::find(kUnsoundHeader, failure.getStatus()) == std::end(kUnsoundHeader) ||
             archive->tell() > next || !skipTo(next))
@@ -62,6 +62,29 @@ VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals,
         vxCheckAbort(progress->result(previous, VX_PROGRESS_INVALID_ITEM_NAME, previous->getPath().c_str(),
                                       VX_E_ZIP_CENTRAL_HEADER));
     return item;
+}
+
+/// As `readItemAfter`, but where entries have been read and no header follows them, only the end blocks are missing,
+/// or they are damaged: the entries are whole, and so the walk ends there. Bytes after the compressed data are left to
+/// the container to tell; anything else that stands in the place of a header is told to `progress`, if given, naming
+/// the archive.
+template <class Skip>
+VXPtr<TarArchiveItem> readItemOrEnd(VXStream* archive, TarGlobalValues& globals, TarArchiveItem* previous,
+                                    const Skip& skipTo, const ArchiveProgress* progress)
+{
+    try {
+        return readItemAfter(archive, globals, previous, skipTo, progress);
+    } catch (const VXException& failure) {
+        const bool unsound = std::ranges::find(kUnsoundHeader, failure.getStatus()) != std::end(kUnsoundHeader);
+        if (!previous || (!unsound && failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA))
+            throw;
+        if (unsound && progress) {
+            VXStat file(nullptr, VX_STAT_NAME);
+            archive->getStat(&file);
+            vxReportTrailingData(*progress, nullptr, file.getName());
+        }
+    }
+    return {};
 }
 
 VXUINT64 endOf(const TarArchiveItem& item)
@@ -146,7 +169,7 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     VXUINT32 linkCount = 0;
     TarGlobalValues globals;
     VXPtr<TarArchiveItem> entry;
-    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo, &progress))) {
+    while ((entry = readItemOrEnd(archive, globals, entry.get(), skipTo, &progress))) {
         if (VXArchiveItem* item = fileItem(entry, progress)) {
             if (!canSeek)
                 m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
@@ -167,14 +190,23 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
 }
 
 /// Null for the entry of "./", which stands for no item, and for one that lies too deep, which is refused alone. An
-/// entry takes the place of one of the same path before it: appending to a tar is how it is updated.
+/// entry takes the place of one of the same path before it: appending to a tar is how it is updated. A hard link
+/// keeps the data that its target had when it came.
 VXArchiveItem* TarExtractArchive::fileItem(TarArchiveItem* item, const ArchiveProgress& progress)
 {
     VXPtr<VXArchiveItem> displaced;
     VXArchiveItem* filed =
         vxFileItemInPlace(*m_pRootFolder, item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY, progress, &displaced)
             .value_or(nullptr);
-    if (displaced)
+    if (filed)
+        item->bindLinkedItem();
+    if (!displaced)
+        return filed;
+    // An entry that made way still brings the data of the links that came between it and its successor, under the
+    // path that it had.
+    if (displaced->hasFlag(VX_ITEM_FLAG_LINK_TARGET))
+        vx_qi<VXArchiveItemUpdate>(displaced)->setName(filed->getPath());
+    else
         m_itemsByOffset.erase(displaced->getStreamOffset(VX_ITEM_POSITION_DATA));
     return filed;
 }
@@ -260,7 +292,7 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     // Loading has reported what it found.
     const ArchiveProgress progress(context, this);
     VXPtr<TarArchiveItem> entry;
-    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo, loaded ? nullptr : &progress))) {
+    while ((entry = readItemOrEnd(archive, globals, entry.get(), skipTo, loaded ? nullptr : &progress))) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
         VXArchiveItem* item = !loaded                          ? fileItem(entry, progress)
                               : known != m_itemsByOffset.end() ? known->second.get()

@@ -2,6 +2,7 @@
 
 #include "engine/single/SingleFileItem.h"
 #include "engine/single/UnsizedItem.h"
+#include "streams/DecodeStream.h"
 #include "streams/LineStream.h"
 #include "streams/ProgressStream.h"
 
@@ -57,6 +58,12 @@ VXStreamPtr linesOf(VXStream* text)
     return LineStream::create(text, VX_LINE_SKIP_EMPTY, kUUBufferSize);
 }
 
+/// A text cut at the end of a line is told by the end mark that it lacks.
+VXStreamPtr dataOf(VXStream* lines, VX_ENCODE_TYPE encoding)
+{
+    return DecodeStream::create(lines, encoding, kUUBufferSize, true);
+}
+
 } // namespace
 
 ExtractArchivePtr vxCreateUUReader(VXSession*, VX_ARCHIVE_TYPE type)
@@ -82,7 +89,7 @@ VXUINT32 UUDecodeArchive::readItem(VXArchiveContext* context, VXStream* archive,
     if (file.has(VX_STAT_MODIFY_DATE))
         item->setDate(file.getModifyDate(), VX_DATE_MODIFY);
 
-    const VXStreamPtr data = vxCreateDecodeStream(lines, m_encoding, kUUBufferSize);
+    const VXStreamPtr data = dataOf(lines, m_encoding);
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL)) {
         m_unreadData = data;
     } else {
@@ -98,7 +105,7 @@ VXStreamPtr UUDecodeArchive::openData(VXStream* archive)
         return std::move(m_unreadData);
     const VXStreamPtr lines = linesOf(archive);
     VX_RAISE_IF(!findBeginLine(lines), VX_E_ARCHIVE_INVALID_FORMAT);
-    return vxCreateDecodeStream(lines, m_encoding, kUUBufferSize);
+    return dataOf(lines, m_encoding);
 }
 
 VXUINT64 UUDecodeArchive::measure(VXArchiveContext* context, VXArchiveItem* item, VXStream* data)
@@ -106,7 +113,14 @@ VXUINT64 UUDecodeArchive::measure(VXArchiveContext* context, VXArchiveItem* item
     const ProgressStreamPtr progress = ProgressStream::create(context, this);
     progress->reset(nullptr, item, VX_PROGRESS_READ, item->getCompressSize(), nullptr);
     VXUINT64 size = 0;
-    data->copyTo(progress, VX_COPY_ALL, &size);
+    try {
+        data->copyTo(progress, VX_COPY_ALL, &size);
+    } catch (const VXException& failure) {
+        // The data that are there are the item's; its extraction tells what is missing.
+        if (failure.getStatus() != VX_E_COMPRESS_PREMATURE_END)
+            throw;
+        size = data->tell();
+    }
     progress->close();
     return size;
 }

@@ -15,6 +15,8 @@ public:
     virtual bool decodeMore(VXStream& source, std::string& bytes) = 0;
     /// Checks what follows the end of the data, in an encoding that has a check.
     virtual void verify(VXStream& /*source*/) {}
+    /// Raises `VX_E_COMPRESS_PREMATURE_END` when the data ended with the text, where a mark was due to close them.
+    virtual void checkEnd() const {}
 
 protected:
     /// One read of `source`; the view lasts until the next.

@@ -16,11 +16,10 @@ bool UuDecoder::decodeMore(VXStream& source, std::string& bytes)
     const std::string_view line = readPiece(source);
     if (line.starts_with("begin "))
         return true;
-    if (line.empty() || isTerminator(line))
+    if (line.empty())
         return false;
-
-    const VXBYTE first = m_alphabet.valueOf(line.front());
-    if (first >= SixBitAlphabet::kSize)
+    m_endMarked = isTerminator(line) || m_alphabet.valueOf(line.front()) >= SixBitAlphabet::kSize;
+    if (m_endMarked)
         return false;
 
     // Standard "begin-base64" lines are whole groups; a length character would make one character more.
@@ -33,7 +32,14 @@ bool UuDecoder::decodeMore(VXStream& source, std::string& bytes)
     const std::size_t promised = promisedCharacters(line.front());
     VX_RAISE_IF(line.size() <= promised, VX_E_ARCHIVE_INVALID_FORMAT);
     decodeCharacters(line.substr(1, promised), bytes);
-    return promised != 0;
+    m_endMarked = promised == 0;
+    return !m_endMarked;
+}
+
+void UuDecoder::checkEnd() const
+{
+    // Without a checksum, the end mark is all that tells a whole file from one cut at a line's end.
+    VX_RAISE_IF(m_endMarkDue && !m_endMarked, VX_E_COMPRESS_PREMATURE_END, "no end line");
 }
 
 bool UuDecoder::isTerminator(std::string_view line) const

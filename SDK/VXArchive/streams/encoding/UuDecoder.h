@@ -9,11 +9,14 @@
 /// checksum, so a line that begins like data and then breaks off is reported as an invalid format.
 class UuDecoder final : public TextDecoder {
 public:
-    UuDecoder(VX_ENCODE_TYPE encoding, VXUINT32 pieceSize)
-        : TextDecoder(pieceSize), m_encoding(encoding), m_alphabet(SixBitAlphabet::of(encoding))
+    /// With `endMarkDue`, text that ends before a terminator, an empty data line or other text cuts the data short.
+    UuDecoder(VX_ENCODE_TYPE encoding, VXUINT32 pieceSize, bool endMarkDue = false)
+        : TextDecoder(pieceSize), m_encoding(encoding), m_alphabet(SixBitAlphabet::of(encoding)),
+          m_endMarkDue(endMarkDue)
     {}
 
     bool decodeMore(VXStream& source, std::string& bytes) override;
+    void checkEnd() const override;
 
 private:
     bool isTerminator(std::string_view line) const;
@@ -23,4 +26,6 @@ private:
 
     VX_ENCODE_TYPE m_encoding;
     const SixBitAlphabet& m_alphabet;
+    bool m_endMarkDue;
+    bool m_endMarked = false;
 };

@@ -590,7 +590,7 @@ private:
     bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide, VXUINT64 dataStart)
     {
         const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
-        if (descriptor->readDataDescriptor(&source, wide) == 0)
+        if (descriptor->readDataDescriptor(&source, wide, entry) == 0)
             return false;
         if (!descriptorAgrees(entry, *descriptor)) {
             const ZipArchiveItemPtr described = ZipArchiveItem::create(entry);
@@ -635,7 +635,8 @@ private:
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
             if (described->takeDescriptor(entry)) {
-                if (!copiedDataPass(entry, dataStart)) {
+                // Data whose CRC the descriptor contradicts are damaged, and not copied.
+                if (described->contradictsCrc() || !copiedDataPass(entry, dataStart)) {
                     takeBack(entry, start);
                     return VX_E_ARCHIVE_CHECKSUM;
                 }

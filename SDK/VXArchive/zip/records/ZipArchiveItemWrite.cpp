@@ -174,7 +174,8 @@ void ZipArchiveItem::writeDataDescriptor(VXStream* stream) const
     VXBuffer descriptor;
     ByteWriter out(descriptor);
     out.u32le(ZIP_DATA_DESCRIPTOR_SIG).u32le(storedCheckSum());
-    if (m_localZip64)
+    // Sizes that 32 bits cannot hold are given whole, as the writers do that put no ZIP64 record in the local header.
+    if (m_localZip64 || overflows32(std::max(getCompressSize(), getSize()), 0))
         out.u64le(getCompressSize()).u64le(getSize());
     else
         out.u32le(getCompressSize()).u32le(getSize());
