@@ -1,7 +1,8 @@
 """The repair of every writer's archives, whole and damaged, against what extracting the damaged archive gives.
 
-A repair keeps each entry that extracting the damaged archive gives intact, copies none that extracting calls damaged,
-and ends with 0 only where it left nothing out; what it writes is read by the other tools."""
+A repair keeps each entry that extracting the damaged archive gives intact, as extracting gives it, copies none whose
+data would not come out whole, and ends with 0 only where it left nothing out; what it writes is read by the other
+tools."""
 
 import functools
 import io
@@ -162,8 +163,10 @@ DAMAGES = {
     "intact": lambda raw: raw,
     "data shortened": in_data(A, lambda raw, at: raw[: at + 100] + raw[at + 110 :]),
     "a byte inserted into the data": in_data(A, lambda raw, at: raw[: at + 100] + b"x" + raw[at + 100 :]),
-    "a byte of the data changed": in_data(A, lambda raw, at: raw[: at + 100] + bytes([raw[at + 100] ^ 1]) + raw[at + 101 :]),
+    "a byte of the data changed": in_data(A, lambda raw, at: raw[: at + 100] + bytes([raw[at + 100] ^ 1])
+                                          + raw[at + 101 :]),
     "version needed 7.8 in the central header": central(A, 6, "<H", lambda version: 78),
+    "version needed 7.8 in the local header": local(A, 4, "<H", lambda version: 78),
     "descriptor bit in the central header": central(A, 8, "<H", lambda flags: flags ^ 0x8),
     "encryption bit in the central header": central(A, 8, "<H", lambda flags: flags | 0x1),
     "MS-DOS folder bit with a Unix mode": lambda raw: central(A, 38, "<I", lambda _: 0x81A40010)(
@@ -175,7 +178,9 @@ DAMAGES = {
     "end record cut": cut_at_end_record,
     "no directory": without_directory,
     "cut in half": lambda raw: raw[: len(raw) // 2],
-    **{f"directory byte {offset}": directory_byte(offset) for offset in (4, 6, 8, 10, 12, 16, 20, 24, 30, 42)},
+    # A byte of each field of the central header, and the high ones of the sizes and the offset.
+    **{f"directory byte {offset}": directory_byte(offset)
+       for offset in (4, 6, 8, 10, 12, 14, 16, 20, 23, 24, 27, 30, 32, 34, 38, 42, 45)},
 }
 
 
@@ -184,7 +189,8 @@ def tree(work, folder):
     found = {}
     for path in sorted((work / folder).rglob("*")):
         status = path.lstat()
-        found[str(path.relative_to(work / folder))] = (oct(status.st_mode), path.read_bytes() if path.is_file() else None)
+        data = path.read_bytes() if path.is_file() else None
+        found[str(path.relative_to(work / folder))] = (oct(status.st_mode), data)
     return found
 
 
@@ -228,6 +234,8 @@ def test_a_repair_keeps_what_extracting_gives_intact_and_nothing_else(brevikc, p
     assert (run.status == 0) == (repaired.keys() == everything.keys()), said
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        assert fixed.testzip() is None
     if damage is DAMAGES["intact"]:
         # Another tool gives the files of the copy the modes that it gives those of the archive.
         peer("unzip", "-q", "w.zip", "-d", "by-unzip-whole")
@@ -241,7 +249,8 @@ def same_file(found, original):
 
 
 def test_a_split_set_whose_first_part_is_short_keeps_the_entries_behind_the_damage(brevikc, peer, work):
-    parts = {"n1": random.Random(6).randbytes(100_000), "t1": TEXT, "n2": random.Random(7).randbytes(50_000), "s": SMALL}
+    noise = random.Random(6)
+    parts = {"n1": noise.randbytes(100_000), "t1": TEXT, "n2": noise.randbytes(50_000), "s": SMALL}
     (work / "set").mkdir()
     for name, data in parts.items():
         (work / "set" / name).write_bytes(data)

@@ -47,6 +47,8 @@ struct ListedEntries {
     std::map<VXUINT64, ZipArchiveItemPtr> byOffset;
     /// Those for which no local header was found where the directory places them.
     std::vector<ZipArchiveItemPtr> unplaced;
+    /// Where the directory begins, which the data of no entry reach into.
+    VXUINT64 directoryStart = VXUINT64_MAX;
 };
 
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
@@ -69,6 +71,8 @@ public:
         m_unplaced = std::move(listed.unplaced);
         for (const auto& [offset, entry] : m_listed)
             m_headerOffsets.insert(offset);
+        if (!m_listed.empty())
+            m_headerOffsets.insert(listed.directoryStart);
         VXUINT32 status = copyEntries(*ZipScanStream::create(&source));
         if (status == VX_E_ABORT || isOutputFailure(status))
             return status;
@@ -186,8 +190,8 @@ private:
         // A local header tells nothing of the mode, and a made-up one would be taken for the writer's.
         entry->storeNoMode();
         // A folder's data are dropped, and so need no end.
-        const VXUINT32 copied =
-            described && !dropsData(*entry) ? copyDescribedEntry(source, *entry) : copyEntry(source, *entry, *entry);
+        const VXUINT32 copied = described && !dropsData(*entry) ? copyDescribedEntry(source, *entry, *entry)
+                                                                : copyEntry(source, *entry, *entry);
         if (finishCopy(*entry, copied))
             m_copiedFrom.emplace(from, entry);
     }
@@ -200,10 +204,14 @@ private:
         if (!listed.agreesWith(local))
             return copyMisnamedEntry(source, listed, local, offset);
         listed.takeLocalFields(local);
-        // Bytes cut out of the data leave them overlapping the next entry's header.
-        if (runsIntoNextEntry(source.tell(), listed.getCompressSize()))
-            return leaveOut(listed, VX_E_STREAM_ERROR);
-        finishCopy(listed, copyEntry(source, listed, local));
+        // Bytes cut out of the data leave them overlapping the next entry's header, unless it is the size that the
+        // directory gives that is wrong; a descriptor behind the data tells where they end.
+        if (!runsIntoNextEntry(source.tell(), listed.getCompressSize()))
+            finishCopy(listed, copyEntry(source, listed, local));
+        else if (listed.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(listed))
+            finishCopy(listed, copyDescribedEntry(source, listed, local));
+        else
+            leaveOut(listed, VX_E_STREAM_ERROR);
     }
 
     /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
@@ -268,21 +276,27 @@ private:
             return false;
         const VXUINT64 dataOffset = source.tell();
         const VXUINT32 segment = source.getSegment();
-        bool passed = false;
-        try {
-            const VXStreamPtr stored = vxCreateSubStream(&source, listed.getCompressSize());
-            const VX_COMPRESS_METHOD method = listed.getCompressMethodID();
-            const VXStreamPtr data = method == VX_COMPRESS_METHOD_STORE
-                                         ? stored
-                                         : VXStreamPtr(vxCreateEntryExtractStream(
-                                               stored, {method, listed.getGeneralFlags(), listed.getSize()}));
-            passed = data && expandsTo(*data, listed.getSize(), listed.getCheckSum());
-        } catch (const VXException& failure) {
-            // Data that cannot be expanded are damaged; a method that is not known here may still be known elsewhere.
-            passed = failure.getStatus() == VX_E_ZIP_UNSUPPORTED_METHOD;
-        }
+        const bool passed = expandsAsSaid(*vxCreateSubStream(&source, listed.getCompressSize()), listed);
         source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, segment);
         return passed;
+    }
+
+    /// Whether the stored data of the entry expand to the size and the CRC that it gives.
+    static bool expandsAsSaid(VXStream& stored, const ZipArchiveItem& entry)
+    {
+        try {
+            const VX_COMPRESS_METHOD method = entry.getCompressMethodID();
+            const VXStreamPtr data = method == VX_COMPRESS_METHOD_STORE
+                                         ? VXStreamPtr(&stored)
+                                         : VXStreamPtr(vxCreateEntryExtractStream(
+                                               &stored, {method, entry.getGeneralFlags(), entry.getSize()}));
+            return data && expandsTo(*data, entry.getSize(), entry.getCheckSum());
+        } catch (const VXException& failure) {
+            if (failure.getStatus() == VX_E_ABORT)
+                throw;
+            // Data that cannot be expanded are damaged; a method that is not known here may still be known elsewhere.
+            return failure.getStatus() == VX_E_ZIP_UNSUPPORTED_METHOD;
+        }
     }
 
     /// Encrypted data cannot be checked without their key, nor those of AE-2, which store no CRC.
@@ -300,7 +314,12 @@ private:
             return true;
         const VXUINT64 end = m_target.tell();
         m_target.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, 0);
-        const bool passed = passesCheck(m_target, entry);
+        // Expanding takes a while, in which the run may be ended.
+        const ProgressStreamPtr stored = ProgressStream::create(m_context, m_archive);
+        stored->reset(vxCreateSubStream(&m_target, entry.getCompressSize()), const_cast<ZipArchiveItem*>(&entry),
+                      VX_PROGRESS_READ, entry.getCompressSize(), nullptr);
+        const bool passed = expandsAsSaid(*stored, entry);
+        stored->close();
         m_target.seek(static_cast<VXINT64>(end), VX_SEEK_DIR_BEGIN, 0);
         return passed;
     }
@@ -371,7 +390,7 @@ private:
     }
 
     /// Whether data of `size` bytes from `dataOffset` on would reach into a local header that the old directory
-    /// places.
+    /// places, or into that directory.
     bool runsIntoNextEntry(VXUINT64 dataOffset, VXUINT64 size) const
     {
         if (!m_sourceSeeks)
@@ -587,21 +606,25 @@ private:
         return true;
     }
 
-    /// As `copyEntry`, for an entry whose CRC and sizes follow its data and that no directory describes: the data end
-    /// where a descriptor begins that gives their size, and their CRC where the stored bytes are the plain data, and
-    /// the entry takes its values from that descriptor, which is copied too.
-    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry)
+    /// As `copyEntry`, for an entry whose CRC and sizes follow its data, and whose size no directory gives, or not
+    /// one that can be: the data end where a descriptor begins that gives their size, and their CRC where the stored
+    /// bytes are the plain data, and the entry takes its values from that descriptor, which is copied too.
+    VXUINT32 copyDescribedEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem& local)
     {
         const VXUINT64 dataOffset = source.tell();
         const VXUINT32 dataSegment = source.getSegment();
         // Writing the header changes what the entry knows of the header last seen.
-        const bool wideDescriptor = entry.hasLocalZip64();
+        const bool wideDescriptor = local.hasLocalZip64();
+        const VXBuffer extra(local.extraField());
         beginCopy(entry);
         const VXUINT64 start = m_target.tell();
         try {
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
-            entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
-                                   VX_CP_OEM);
+            const VXUINT32 headerFlags = wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0;
+            if (&entry == &local)
+                entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, headerFlags, VX_CP_OEM);
+            else
+                entry.writeLocalHeaderExtra(&m_target, extra, headerFlags, VX_CP_OEM);
             const VXUINT64 dataStart = m_target.tell();
             const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
@@ -652,7 +675,7 @@ private:
     std::optional<std::pair<VXString, VXBuffer>> m_comment; ///< The source's archive comment, as text and as stored.
     std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
     std::vector<ZipArchiveItemPtr> m_unplaced;      ///< Those of the old directory found nowhere that it says.
-    std::set<VXUINT64> m_headerOffsets;             ///< Where the old directory's local headers were found.
+    std::set<VXUINT64> m_headerOffsets; ///< Where the old directory's local headers were found, and where it begins.
     /// The entries copied by their local headers alone, by the segment and offset where those begin.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_copiedFrom;
     bool m_listedMet = false;
@@ -749,7 +772,9 @@ private:
             if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
                 return {};
             const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(end.getDirectoryOffset());
-            return placeEntries(file, readDirectory(directory), shift);
+            ListedEntries listed = placeEntries(file, readDirectory(directory), shift);
+            listed.directoryStart = at;
+            return listed;
         } catch (const VXException&) {
             return {}; // A damaged directory is what a repair is for: every byte is searched.
         }

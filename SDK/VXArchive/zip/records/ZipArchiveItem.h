@@ -197,7 +197,8 @@ public:
     /// records and the comment.
     void takeCentralRecords(const ZipArchiveItem& central);
     /// Takes from `local`, read from this entry's local header, what the data behind it were written with where the
-    /// central header says otherwise: the version needed to extract them, and whether a data descriptor follows them.
+    /// central header says otherwise: the lower version needed to extract them, and whether a data descriptor follows
+    /// them.
     void takeLocalFields(const ZipArchiveItem& local);
     /// Makes the central header say, as a local header does, nothing of the file's mode: a reader then gives the file
     /// the mode that it gives a new file.
