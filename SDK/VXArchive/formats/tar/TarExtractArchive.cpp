@@ -64,6 +64,14 @@ VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals,
     return item;
 }
 
+/// Tells `progress` of what follows the entries and is none, naming the archive.
+void reportDamageAfterEntries(VXStream* archive, const ArchiveProgress& progress)
+{
+    VXStat file(nullptr, VX_STAT_NAME);
+    archive->getStat(&file);
+    vxReportTrailingData(progress, nullptr, file.getName());
+}
+
 /// As `readItemAfter`, but where entries have been read and no header follows them, only the end blocks are missing,
 /// or they are damaged: the entries are whole, and so the walk ends there. Bytes after the compressed data are left to
 /// the container to tell; anything else that stands in the place of a header is told to `progress`, if given, naming
@@ -78,11 +86,8 @@ VXPtr<TarArchiveItem> readItemOrEnd(VXStream* archive, TarGlobalValues& globals,
         const bool unsound = std::ranges::find(kUnsoundHeader, failure.getStatus()) != std::end(kUnsoundHeader);
         if (!previous || (!unsound && failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA))
             throw;
-        if (unsound && progress) {
-            VXStat file(nullptr, VX_STAT_NAME);
-            archive->getStat(&file);
-            vxReportTrailingData(*progress, nullptr, file.getName());
-        }
+        if (unsound && progress)
+            reportDamageAfterEntries(archive, *progress);
     }
     return {};
 }
@@ -118,9 +123,7 @@ void verifyContainer(VXStream* archive, bool inMessage, const ArchiveProgress& p
     } catch (const VXException& failure) {
         if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
             throw;
-        VXStat file(nullptr, VX_STAT_NAME);
-        archive->getStat(&file);
-        vxReportTrailingData(progress, nullptr, file.getName());
+        reportDamageAfterEntries(archive, progress);
     }
 }
 
