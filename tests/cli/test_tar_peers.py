@@ -393,3 +393,13 @@ def test_a_question_is_only_for_what_was_there_before_and_names_standard_input_t
         brevikc("-extract", "-directories", "-overwrite=all", source, "out/", input=piped)
         assert (work / "out/kept").read_text() == "mine\n", source
         assert (work / "out/s/a").read_text() == "old\n" and os.path.samefile(work / "out/s/a", work / "out/s/b")
+    # Two entries that only the lack of paths gives one name are no copies of one file: the second is asked about.
+    (work / "t").mkdir()
+    (work / "t/a").write_text("other\n")
+    peer("tar", "-cf", "two.tar", "s/a", "t/a")
+    for source, piped, status in (("two.tar", b"", 255), ("-", (work / "two.tar").read_bytes(), 72)):
+        (work / "flat").mkdir()
+        brevikc("-extract", "-path=none", source, "flat/", input=piped, status=status)
+        assert (work / "flat/a").read_text() == "old\n", source
+        (work / "flat/a").unlink()
+        (work / "flat").rmdir()
