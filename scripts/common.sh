@@ -20,9 +20,13 @@ install_packages() {
     ((${#missing[@]} > 0)) || return 0
     if ((EUID != 0)); then
         if ! command -v sudo >/dev/null; then
+            # Not the script as root, which would leave a build in this clone that its owner could neither use nor
+            # remove.
             echo "These Debian packages are missing: ${missing[*]}" >&2
-            echo "They are installed as root, or through sudo, which is not installed: run $0 once as root," \
-                "or install sudo." >&2
+            echo "There is no sudo to install them with; as root, run:" >&2
+            echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
+            echo "Debian starts the servers among them (${server_packages[*]}) at once; the tests need them" \
+                "installed only. Or install sudo." >&2
             return 1
         fi
         as_root=(sudo)

@@ -16,10 +16,12 @@ extern std::atomic<int> g_exitCode;
 /// The work is to stop. Set by the termination signals too; long loops and listeners poll it, from any thread.
 extern std::atomic<bool> g_abort;
 /// What stopped a run early, for the line that reports it, from the weakest to the strongest: a key that the user chose
-/// at a question, the end of the input that was to answer one, a reader that closed the output, and a signal.
+/// at a question, the end of the input that was to answer one, a question in the background of the terminal, a reader
+/// that closed the output, and a signal.
 enum class StopCause : int {
     choice,
     inputEnded,
+    inBackground,
     outputClosed,
     signal
 };

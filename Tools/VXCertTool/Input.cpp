@@ -128,6 +128,13 @@ bool edit(VXBuffer& line, VXBYTE key)
 
 std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt)
 {
+    // In the background of its terminal nobody can answer, and the terminal would stop the run for good at the first
+    // change of its mode or read: the question meets the end of the input instead.
+    if (const pid_t foreground = tcgetpgrp(STDIN_FILENO); foreground != -1 && foreground != getpgrp()) {
+        print(prompt);
+        printLine();
+        return std::nullopt;
+    }
     const Input input;
     print(prompt);
     std::optional<VXBYTE> key = input.getKey();

@@ -506,9 +506,10 @@ def test_a_run_that_uses_no_certificate_asks_no_responder(brevikc, vxcerttool, i
 
         for run in (("-view", "x.zip"), ("-test", "x.zip"), ("-extract", "x.zip", "out/"), ("x.zip",),
                     ("-add", "y.zip", "data")):
+            # A question to the silent responder would wait the whole minute, which load cannot make of a run.
             started = time.monotonic()
-            result = brevikc(*run, "-crl=ocsp", "-timeout=5", timeout=60)
-            assert time.monotonic() - started < 4, run
+            result = brevikc(*run, "-crl=ocsp", "-timeout=60", timeout=180)
+            assert time.monotonic() - started < 30, run
             assert "(W107)" not in result.err and not responder.connections, run
         assert (work / "out/data").read_bytes() == DATA
 
@@ -540,7 +541,7 @@ def scoped_lists(tmp_path_factory):
     """Root certifies Middle, which certifies Ann, Carl and Eve, whom it has revoked; the leaves name part1.crl as where
     their lists are. NAME.crl is the whole list of each authority, NAME-SCOPE.crl one limited as LIST_SCOPES says,
     middle-future.crl one issued in 2089, and middle-critical-entry.crl one whose entry for Eve bears an extension that
-    no one knows, marked critical."""
+    no one knows, marked critical. middle-lame.pem certifies Middle's key again, for all but signing lists."""
     folder = tmp_path_factory.mktemp("scoped")
     sections = "".join(f"[{name}]\n{lines}\n" for name, lines in LIST_SCOPES.items())
     for name in ("root", "middle"):
@@ -550,6 +551,8 @@ def scoped_lists(tmp_path_factory):
         openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -out root.pem -subj /CN=Root -days 3000
         openssl req -x509 -newkey rsa:2048 -nodes -keyout middle.key -out middle.pem -subj /CN=Middle -days 2500 \
             -CA root.pem -CAkey root.key -addext basicConstraints=critical,CA:true -addext keyUsage=keyCertSign,cRLSign
+        openssl req -x509 -key middle.key -out middle-lame.pem -subj /CN=Middle -days 2500 -CA root.pem -CAkey root.key \
+            -addext basicConstraints=critical,CA:true -addext keyUsage=keyCertSign
         for name in ann carl eve; do
             openssl req -x509 -newkey rsa:2048 -nodes -keyout $name.key -out $name.pem -days 2000 \
                 -subj /CN=$name/emailAddress=$name@example.com -CA middle.pem -CAkey middle.key \
@@ -582,6 +585,29 @@ def scoped_lists(tmp_path_factory):
            .add_revoked_certificate(entry.add_extension(unknown, critical=True).build()).sign(key, hashes.SHA256()))
     (folder / "middle-critical-entry.crl").write_bytes(crl.public_bytes(serialization.Encoding.PEM))
     return folder
+
+
+def test_a_list_signed_by_a_key_that_may_not_sign_lists_vouches_for_nothing(brevikc, vxcerttool, peer, scoped_lists,
+                                                                           work):
+    folder = scoped_lists
+    lists = [folder / "root.crl", folder / "middle.crl"]
+    verdict = subprocess.run(["openssl", "verify", "-crl_check_all", "-CAfile", "root.pem", "-untrusted",
+                              "middle-lame.pem", *(word for each in lists for word in ("-CRLfile", each)), "ann.pem"],
+                             cwd=folder, capture_output=True)
+    assert verdict.returncode != 0 and b"CRL signing" in verdict.stdout + verdict.stderr, verdict.stdout + verdict.stderr
+
+    vxcerttool("-add", folder / "root.pem")
+    vxcerttool("-add", "-store", "ca", folder / "middle-lame.pem")
+    for name in ("ann", "eve"):
+        vxcerttool("-add", "-store", "addressbook", folder / f"{name}.pem")
+    for each in lists:
+        vxcerttool("-add", each)
+    (work / "data").write_bytes(DATA)
+    result = brevikc("-add", "-crl", "-recipient=ann", "x.zip", "data", status=1)
+    assert UNCHECKED.format("ann") in flat(result.err), result.err
+    # What the key signed as revoked is no less revoked.
+    result = brevikc("-add", "-crl", "-recipient=eve", "-recipient=ann", "y.zip", "data", status=1)
+    assert "(W42) Warning! Certificate was revoked! eve" in flat(result.err)
 
 
 @pytest.mark.parametrize("authority, scope, covers", [

@@ -138,6 +138,37 @@ def test_threads_store_the_same_hard_links_as_one_thread(brevikc, work):
             assert copy.stat().st_nlink == path.stat().st_nlink, path
 
 
+@pytest.mark.parametrize("written", ["file", "pipe"])
+def test_hard_links_come_back_as_links_from_a_file_and_a_pipe(brevikc, work, written):
+    """Only the directory at the end says which entries are hard links: a pipe meets them as empty files first."""
+    (work / "in/d").mkdir(parents=True)
+    (work / "in/f").write_bytes(b"shared data\n")
+    os.link(work / "in/f", work / "in/g")
+    os.link(work / "in/f", work / "in/d/h")
+    (work / "in/alone").write_bytes(b"")
+    names = ["f", "g", "d/h", "alone"]
+    if written == "pipe":
+        raw = brevikc("-add", "-directories", "-filetype=hlink", "-noarchiveextension", "-", *names, cwd=work / "in").data
+        (work / "l.zip").write_bytes(raw)
+    else:
+        brevikc("-add", "-directories", "-filetype=hlink", "../l.zip", *names, cwd=work / "in")
+        raw = (work / "l.zip").read_bytes()
+
+    for source, archive, given in (("file", "l.zip", {}), ("pipe", "-", {"input": raw})):
+        brevikc("-extract", "-directories", archive, f"{source}/", **given)
+        out = work / source
+        assert {name: (out / name).read_bytes() for name in names} == {
+            "f": b"shared data\n", "g": b"shared data\n", "d/h": b"shared data\n", "alone": b""}
+        assert (out / "f").stat().st_ino == (out / "g").stat().st_ino == (out / "d/h").stat().st_ino, source
+        assert (out / "f").stat().st_nlink == 3 and (out / "alone").stat().st_nlink == 1
+        tested = brevikc("-test", archive, **given)
+        assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: ")] == ["OK"] * 4
+    # From a file the link alone brings its data; a pipe has passed them before it learns that they are needed.
+    alone = brevikc("-extract", "-", "link/", "g", input=raw, status=1)
+    assert "(W75) Warning! Unable to resolve link: g" in alone.err, alone.err
+    assert not (work / "link/g").exists()
+
+
 @pytest.mark.parametrize(
     "line, status",
     [
@@ -273,6 +304,39 @@ def test_the_name_gets_its_extension(brevikc, work, options, given, written):
     before = snapshot(work)
     brevikc("-add", *options, given, "f")
     assert [str(path) for path, state in snapshot(work).items() if before.get(path) != state] == [written]
+
+
+@pytest.mark.parametrize("name", ["book.xlsx", "app.apk", "text.odt", "backup", "x.uu"])
+def test_an_existing_archive_is_known_by_its_content_whatever_its_name(brevikc, peer, work, name):
+    if name.endswith(".uu"):
+        (work / "x.txt").write_bytes(TEXT)
+        (work / name).write_bytes(peer("uuencode", "x.txt", "x.txt").data)
+        entries = ["x.txt"]
+    else:
+        make_zip(work / name, {"a.txt": TEXT, "b.txt": b"b"})
+        entries = ["a.txt", "b.txt"]
+    for command in (["-test"], ["-view"], ["-extract", "-overwrite=all"]):
+        assert brevikc(*command, name).out.count(entries[0]) >= 1
+    assert (work / entries[0]).read_bytes() == TEXT
+    brevikc("-test", name.replace(name[1:3], "*"))
+    if name.endswith(".uu"):
+        return
+
+    (work / "c.txt").write_bytes(b"c")
+    brevikc("-add", name, "c.txt")
+    brevikc("-delete", name, "b.txt")
+    assert sorted(zipfile.ZipFile(work / name).namelist()) == ["a.txt", "c.txt"]
+    brevikc("-fix=fixed.zip", name)
+    peer("unzip", "-tq", "fixed.zip")
+    assert not list(work.glob(f"{name}.*"))
+
+
+def test_a_file_that_is_no_archive_is_still_given_the_extension_by_an_addition(brevikc, work):
+    (work / "notes.txt").write_bytes(b"notes")
+    (work / "f").write_bytes(b"f")
+    brevikc("-add", "notes.txt", "f")
+    assert (work / "notes.txt").read_bytes() == b"notes" and zipfile.ZipFile(work / "notes.txt.zip").namelist() == ["f"]
+    assert "Cannot find file" in brevikc("-test", "missing.foo", status=FAILURE).err
 
 
 @pytest.mark.parametrize("kind, peer_test", [("gz", ["gzip", "-t"]), ("tgz", ["gzip", "-t"]), ("bz2", ["bzip2", "-t"]),
@@ -1422,3 +1486,45 @@ def test_a_message_is_never_written_over_its_own_source(work, environment):
     options = ("--encrypt", "--conventional", "--conventional-passphrase", "long enough", "--overwrite")
     assert "(W77)" in ebs(*options, "--output", "alias", "f", status=1).err
     assert (work / "alias").read_bytes() == TEXT
+
+
+# What is shredded, and the file that may have another name: a source that goes, or the old archive that a change
+# replaces.
+SHREDDINGS = {
+    "a moved source": (["-add", "-move", "-shred=random", "a.zip", "source.txt"], "source.txt"),
+    "the archive on -add": (["-add", "-shred=random", "a.zip", "new.txt"], "a.zip"),
+    "the archive on -delete": (["-delete", "-shred=random", "a.zip", "old.txt"], "a.zip"),
+    "the archive on -add=freshen": (["-add=freshen", "-shred=dod5220", "a.zip", "old.txt"], "a.zip"),
+}
+
+
+@pytest.mark.parametrize("shredding", SHREDDINGS)
+@pytest.mark.parametrize("linked", [False, True], ids=["its only name", "another name too"])
+def test_shredding_overwrites_a_file_only_when_its_last_name_goes(brevikc, work, shredding, linked):
+    arguments, shredded = SHREDDINGS[shredding]
+    (work / "old.txt").write_text("old\n")
+    (work / "new.txt").write_text("new\n")
+    (work / "source.txt").write_bytes(b"source data\n" * 1000)
+    brevikc("-add", "a.zip", "old.txt", "new.txt" if "-delete" in arguments else "source.txt")
+    if "freshen" in shredding:
+        os.utime(work / "old.txt", (time.time() + 3600,) * 2)
+    before = (work / shredded).read_bytes()
+    if linked:
+        os.link(work / shredded, work / "kept")
+    # The data that a shredding overwrites can still be read through a descriptor held since before.
+    with open(work / shredded, "rb") as held:
+        result = brevikc(*arguments, status=1 if linked else 0)
+        held.seek(0)
+        after = held.read()
+    named = says(result.err, f"(W85) Warning! Error shredding file: {work / shredded} (it has other names, which keep "
+                             "its data; only this name was removed)")  # fmt: skip
+    assert named == linked, result.err
+    if linked:
+        # The other name keeps the data whole, and only the name that was to go has gone.
+        assert after == before and (work / "kept").read_bytes() == before
+        assert os.stat(work / "kept").st_nlink == 1
+    else:
+        assert len(after) == len(before) and after != before
+    assert (work / "source.txt").exists() == ("-move" not in arguments)
+    with zipfile.ZipFile(work / "a.zip") as archive:
+        assert archive.testzip() is None

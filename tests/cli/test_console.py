@@ -5,6 +5,8 @@ import re
 import pty
 import select
 import signal
+import subprocess
+import sys
 import termios
 import time
 
@@ -15,8 +17,8 @@ from conftest import AS_UNKNOWN_USER, BIN, SANITIZER_OPTIONS
 class Terminal:
     """Runs a program with a new pseudo-terminal as its controlling terminal and all three standard streams."""
 
-    def __init__(self, args, cwd, env, prefix=()):
-        command = [str(word) for word in (*prefix, *AS_UNKNOWN_USER, BIN / "brevikc", *args)]
+    def __init__(self, args, cwd, env, prefix=(), program=BIN / "brevikc"):
+        command = [str(word) for word in (*prefix, *AS_UNKNOWN_USER, program, *args)]
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             os.chdir(cwd)
@@ -66,8 +68,8 @@ def terminal(work, environment):
     (work / "f").write_text("some text\n")
     started = []
 
-    def start(*args, prefix=()):
-        started.append(Terminal(args, work, {**environment, "TERM": "dumb"}, prefix))
+    def start(*args, prefix=(), program=BIN / "brevikc"):
+        started.append(Terminal(args, work, {**environment, "TERM": "dumb"}, prefix, program))
         return started[-1]
 
     yield start
@@ -178,3 +180,96 @@ def test_a_warning_pause_takes_the_end_of_input_for_escape(brevikc, work):
     # The empty line chooses no passphrase, whose warning pauses; the input ends there.
     result = brevikc("-add", "-warning=all", "-passphrase", "a.zip", "f", input="\n", status=255)
     assert result.text.count("Pause - Press Space to continue") == 1
+
+
+# Starts the program in a process group of its own, which is not the terminal's foreground one, as a shell starts
+# `brevikc ... &`; the status is the program's, or 100 when the terminal stopped it (a job that waits for ever).
+IN_THE_BACKGROUND = [sys.executable, "-c", """if True:
+    import os, signal, sys
+    child = os.fork()
+    if child == 0:
+        os.setpgid(0, 0)
+        os.execvp(sys.argv[1], sys.argv[1:])
+    os.setpgid(child, child)
+    _, status = os.waitpid(child, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        print(f"stopped by {signal.Signals(os.WSTOPSIG(status)).name}")
+        os.killpg(child, signal.SIGKILL)
+        sys.exit(100)
+    sys.exit(os.waitstatus_to_exitcode(status))
+"""]
+
+
+@pytest.mark.parametrize(
+    "command", [["-add", "b.zip", "f"], ["-view", "a.zip"], ["-test", "a.zip"], ["-extract", "a.zip", "out/"],
+                ["-delete", "a.zip", "f"], ["-help"], ["-more", "-view", "a.zip"]],
+    ids=lambda command: " ".join(command))
+def test_a_run_in_the_background_of_its_terminal_ends_and_leaves_the_terminal_alone(terminal, brevikc, work,
+                                                                                     command):
+    brevikc("-add", "a.zip", "f")
+    shell = terminal(*command, prefix=IN_THE_BACKGROUND)
+    before = shell.modes()
+    assert shell.finish() == 0, shell.screen.decode(errors="replace")
+    assert shell.modes() == before
+
+
+def test_a_question_in_the_background_is_not_answered_and_ends_the_run(terminal, work):
+    shell = terminal("-add", "-passphrase", "a.zip", "f", prefix=IN_THE_BACKGROUND)
+    before = shell.modes()
+    assert shell.finish() == 255
+    screen = shell.screen.decode(errors="replace")
+    assert "(E255) An answer was needed, and the run is in the background of its terminal" in " ".join(screen.split())
+    assert shell.modes() == before and not (work / "a.zip").exists()
+    # In the foreground the same question is put, and answered.
+    shell = terminal("-add", "-passphrase", "a.zip", "f")
+    for _ in range(2):
+        shell.read_until("Passphrase? ")
+        shell.type("correct horse\r")
+    assert shell.finish() == 0 and (work / "a.zip").exists()
+
+
+def test_the_self_extractor_and_vxcerttool_give_up_a_question_in_the_background(terminal, brevikc, peer, work):
+    (work / "t").mkdir()
+    (work / "t/secret").write_text("secret\n")
+    brevikc("-add", "-directories", "-sfx", "-passphrase=long enough", "x", "t/*")
+    (work / "t/secret").unlink()
+    shell = terminal(prefix=IN_THE_BACKGROUND, program=work / "x.exe")
+    before = shell.modes()
+    assert shell.finish() == 255, shell.screen
+    assert "Passphrase for t/secret" in shell.screen.decode() and not (work / "t/secret").exists()
+    assert shell.modes() == before
+
+    subject = ["-subj", "/CN=Ann", "-days", "30"]
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out", "ann.pem", *subject)
+    peer("openssl", "pkcs12", "-export", "-in", "ann.pem", "-inkey", "ann.key", "-passout", "pass:transit", "-out",
+         "ann.p12")
+    shell = terminal("-add", "ann.p12", prefix=IN_THE_BACKGROUND, program=BIN / "vxcerttool")
+    # The passphrase that cannot be asked for is tried as an empty one, which opens nothing.
+    assert shell.finish() not in (0, 100), shell.screen
+    assert "The passphrase for ann.p12 is wrong" in shell.screen.decode()
+    assert shell.modes() == before
+
+
+@pytest.mark.parametrize(
+    "command, last",
+    [(["-help"], "brevikc -help=NAME describes one command or option."),
+     (["-help=add"], "CONFIGURABLE?"),
+     (["-more=5", "-view", "m.zip"], "0644  59\n")],
+    ids=["help", "help of a command", "a listing that pages"])
+def test_what_pages_or_asks_prints_everything_on_an_input_that_stays_open(brevikc, work, command, last):
+    (work / "many").mkdir()
+    for index in range(60):
+        (work / f"many/{index:02}").write_text("x")
+    brevikc("-add", "-silent", "m.zip", "many/*")
+    # A pipe that ssh, cron or a CI runner holds open, and never writes to.
+    with subprocess.Popen(brevikc.argv(*command), cwd=work, env=brevikc.env, stdin=subprocess.PIPE,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE) as run:
+        try:
+            out, err = run.communicate(timeout=60)
+        finally:
+            run.kill()
+    assert run.returncode == 0, err
+    text = out.decode()
+    assert last in text and "Press any key" not in text and "More - " not in text and "Command/Option?" not in text
+    if command == ["-help"]:
+        assert "BREVIK Commands:" in text and "BREVIK Options:" in text and "VerifySigner" in text

@@ -2,6 +2,7 @@
 
 import base64
 import email
+import io
 import json
 import os
 import re
@@ -10,6 +11,7 @@ import signal
 import subprocess
 import sys
 import time
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -56,8 +58,13 @@ class MailRoom:
         self.log = log
 
     def received(self):
-        records = map(json.loads, self.log.read_text().splitlines()) if self.log.exists() else []
-        return [(record["to"], email.message_from_string(record["data"])) for record in records]
+        return mails_in(self.log)
+
+
+def mails_in(log):
+    """The recipients and the message of each mail that the server of that log took."""
+    records = map(json.loads, log.read_text().splitlines()) if log.exists() else []
+    return [(record["to"], email.message_from_string(record["data"])) for record in records]
 
 
 @pytest.fixture
@@ -190,6 +197,48 @@ def test_only_an_interrupt_breaks_off_the_wait_for_the_server(mail_room, work, s
     assert (work / "a.zip").exists() == (status != 0)
 
 
+def test_an_archive_that_is_mailed_as_it_is_waits_for_an_update_and_keeps_it(mail_room, work):
+    room = mail_room("pause")
+    room.brevikc("-add", "a.zip", "data")
+    (work / "later").write_bytes(b"added while the archive was being mailed")
+    mailing = room.brevikc.argv(*MAIL, "-mailto=to@example.org", "-timeout=0", "-movearchive", "a.zip")
+    adding = room.brevikc.argv("-add", "a.zip", "later")
+    with subprocess.Popen(mailing, cwd=work, env=room.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL) as mailer:
+        try:
+            assert room.server.stdout.readline() == b"paused\n"
+            with subprocess.Popen(adding, cwd=work, env=room.brevikc.env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE) as adder:
+                time.sleep(2)
+                assert adder.poll() is None
+                room.log.with_name(room.log.name + ".go").touch()
+                assert mailer.wait(timeout=60) == 0 and adder.wait(timeout=60) == 0
+                assert b"Waiting for another run that is changing archive: a.zip" in adder.stdout.read()
+        finally:
+            room.log.with_name(room.log.name + ".go").touch()
+    [(_, message)] = room.received()
+    assert zipfile.ZipFile(io.BytesIO(parts_of(message)["a.zip"])).namelist() == ["data"]
+    # The update came after the move, and made the archive anew.
+    assert zipfile.ZipFile(work / "a.zip").namelist() == ["later"]
+
+
+def test_an_archive_that_another_program_replaced_while_it_was_mailed_stays(mail_room, work):
+    room = mail_room("pause")
+    room.brevikc("-add", "a.zip", "data")
+    mailing = room.brevikc.argv(*MAIL, "-mailto=to@example.org", "-timeout=0", "-movearchive", "a.zip")
+    with subprocess.Popen(mailing, cwd=work, env=room.brevikc.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE) as mailer:
+        try:
+            assert room.server.stdout.readline() == b"paused\n"
+            (work / "new.zip").write_bytes(b"another archive")
+            os.replace(work / "new.zip", work / "a.zip")
+        finally:
+            room.log.with_name(room.log.name + ".go").touch()
+        assert mailer.wait(timeout=60) == 1
+        assert "a.zip (it changed after it was sent)" in " ".join(mailer.stderr.read().decode().split())
+    assert (work / "a.zip").read_bytes() == b"another archive"
+
+
 LOGIN = [base64.b64encode(text.encode()).decode() for text in ("ann", PASSWORD)]
 AS_ANN = ["-mailserver=ann:" + PASSWORD + "@127.0.0.1"]
 MESSAGE = ["MAIL FROM: me@example.org", "RCPT TO: to@example.org", "DATA", "<message>"]
@@ -248,7 +297,9 @@ def test_the_timeout_bounds_the_whole_conversation(start_server, brevikc, work, 
     started = time.monotonic()
     result = client(*MAIL, "-mailto=to@example.org", "-timeout=3", "-movearchive", "big.zip", status=CANNOT_MAIL,
                     timeout=120)
-    assert time.monotonic() - started < 3 + 4
+    # A byte every half second keeps each wait short, and the slowest reply alone takes 19 s: a bound below that
+    # is all the check needs, and load on the machine cannot reach it.
+    assert time.monotonic() - started < 15
     assert "Mail Error: timed out" in result.err and (work / "big.zip").exists()
 
 
@@ -294,7 +345,8 @@ def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, 
     started = time.monotonic()
     result = client("-add", "-mailserver=mail.example.org", *MAIL[1:], "-mailto=to@example.org", "-timeout=3",
                     "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
-    assert time.monotonic() - started < 3 + 4
+    # The resolver alone would wait 30 s.
+    assert time.monotonic() - started < 20
     assert "Mail Error: timed out" in result.err and (work / "a.zip").exists()
 
 
@@ -392,6 +444,29 @@ def test_upload_arrives_whole_under_its_own_name(request, network, work, remote,
     assert (remote / "old/earlier.zip").read_bytes() == earlier and not (work / "earlier.zip").exists()
 
 
+@pytest.mark.parametrize("new", [True, False], ids=["new archive", "existing archive"])
+def test_every_delivery_asked_for_is_made_before_the_archive_is_moved(start_server, network, ftp, sftp, work, remote,
+                                                                      tmp_path, new):
+    log = tmp_path / "mail.log"
+    start_server(*network.enter, sys.executable, SERVERS / "smtp_server.py", log)
+    deliveries = [f"-ftp=ann:{PASSWORD}@{ftp.address}/by-ftp", f"-sftp=ann:{PASSWORD}@{sftp.address}/by-sftp", *MAIL,
+                  "-mailto=to@example.org"]
+    if not new:
+        network.brevikc("-add", "a.zip", "data")
+    archive = (work / "a.zip").read_bytes() if not new else None
+    network.brevikc(*(["-add"] if new else []), *deliveries, "-movearchive", "a.zip", *(["data"] if new else []))
+    if new:
+        archive = (remote / "by-ftp/a.zip").read_bytes()
+    assert (remote / "by-ftp/a.zip").read_bytes() == (remote / "by-sftp/a.zip").read_bytes() == archive
+    [(_, message)] = mails_in(log)
+    assert parts_of(message)["a.zip"] == archive and not (work / "a.zip").exists()
+
+    # One that fails keeps the archive, however many others arrived.
+    network.brevikc("-add", "b.zip", "data")
+    network.brevikc(f"-ftp=ann:wrong@{ftp.address}", *deliveries[1:], "-movearchive", "b.zip", status=CANNOT_UPLOAD)
+    assert (work / "b.zip").exists()
+
+
 def test_an_account_is_given_but_never_shown(ftp, network, work, remote):
     result = network.brevikc("-add", f"-ftp=keeper:{PASSWORD}:an account@{ftp.address}", "-silent=none", "a.zip", "data")
     assert (remote / "a.zip").read_bytes() == (work / "a.zip").read_bytes()
@@ -424,6 +499,14 @@ def test_failed_upload_is_an_error_and_keeps_the_archive(request, network, peer,
     result = brevikc("-add", f"-{protocol}=ann:{password}@{address}", "-movearchive", name, "data", status=CANNOT_UPLOAD)
     assert "FTP Error: " in result.err
     assert (work / name).exists() and not list(remote.iterdir())
+
+
+@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+@pytest.mark.parametrize("login", [f"ann\r\nMKD spy:{PASSWORD}", f"ann:{PASSWORD}\nMKD spy", f"ann:{PASSWORD}:an\raccount"])
+def test_a_line_end_in_a_login_is_refused_before_anything_is_sent(ftp, network, work, remote, protocol, login):
+    result = network.brevikc("-add", f"-{protocol}={login}@{ftp.address}", "a.zip", "data", status=5)
+    assert "(E5) Unknown or illegal sub-option" in result.err and PASSWORD not in result.text
+    assert not list(remote.iterdir()) and not (work / "a.zip").exists()
 
 
 def test_a_dropped_secure_connection_is_an_error_and_keeps_the_archive(start_server, network, work):
@@ -462,7 +545,8 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
     started = time.monotonic()
     result = brevikc("-add", *options, "-movearchive", name, "data", status=CANNOT_MAIL if server == "mail" else
                      CANNOT_UPLOAD, timeout=limit + 60)
-    assert time.monotonic() - started < limit + 10
+    # Without the time-out the run would wait for ever, and with the default in place of the one given, 30 s.
+    assert time.monotonic() - started < limit + 20
     assert re.search(r"(FTP|Mail) Error: .*[Tt]ime", result.err), result.err
     assert (work / name).exists()
 
@@ -515,8 +599,9 @@ def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request,
         waited = time.monotonic() - stalled
         assert stalls, err.decode()
     # Neither libcurl's limit on slow data, which goes by the last few seconds, nor a second wait for the silent
-    # server's answer to QUIT or to the end of the session, may add to the time-out.
-    assert limit - 0.5 < waited < limit + 1.5, err.decode()
+    # server's answer to QUIT or to the end of the session, may add to the time-out. Either would wait about twice
+    # as long, which is all that the bound catches: a loaded machine adds seconds of its own.
+    assert limit - 0.5 < waited < 2 * limit, err.decode()
     assert archiver.returncode == CANNOT_UPLOAD, err.decode()
     said = " ".join(err.decode().split())
     assert re.search(rf"FTP Error: Operation timed out( after {limit}\d{{3}} milliseconds|: .* {limit} seconds)", said), said

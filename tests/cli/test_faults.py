@@ -22,7 +22,7 @@ from pathlib import Path
 from typing import NamedTuple
 
 import pytest
-from conftest import OTHER_USER, SANITIZER_OPTIONS, files_held_open, in_small_file_system, kill_once_it_holds, says
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, OTHER_USER, SANITIZER_OPTIONS, Program, files_held_open, in_small_file_system, kill_once_it_holds, says
 
 SECRET = "long enough secret"
 LOCKED = [f"-passphrase={SECRET}"]
@@ -694,7 +694,8 @@ def test_a_run_waits_for_what_a_reader_holds_no_longer_than_the_timeout(brevikc,
         waited = time.monotonic() - started
     finally:
         os.close(reader)
-    assert 2 <= waited < 10, waited
+    # A wait for the reader, or for the default of 30 s, is what the bound catches.
+    assert 2 <= waited < 20, waited
     assert says(result.text, f"(E28) Share violation, file is in use by another process: {archive}"), result.text
     assert (work / "f.txt").exists() and (work / "a.zip").read_bytes() == before
     assert not (work / "n.zip").exists() and not (work / "drop/n.zip").exists()
@@ -729,7 +730,8 @@ def test_a_stored_timeout_bounds_the_wait_for_another_run(brevikc, work, given, 
     brevikc("-add", "a.zip", "f.txt")
     before = (work / "a.zip").read_bytes()
     assert "Timeout = 2" in brevikc("-configuration", "-timeout=2").out
-    with held_by_flock(work / "a.zip", 4):
+    # Held long enough that a slow start of the run cannot bring the end of the hold below the shortest wait.
+    with held_by_flock(work / "a.zip", 8):
         started = time.monotonic()
         result = brevikc("-add", "-move", *given, "a.zip", "f.txt", status=status)
         took = time.monotonic() - started
@@ -937,17 +939,25 @@ def test_archive_each_replaces_an_older_split_set(brevikc, work, peer, first_siz
 
 
 @pytest.mark.parametrize("threads", [[], ["-mt=4"]])
-# The folder of the new archive is full; or that of the temporary file that an update writes; or a file may grow no more.
-@pytest.mark.parametrize("full", ["archive", "temporary", "file size"])
-def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full):
+# The folder of the new archive is full; or that of the temporary file that an update writes, or of those that the
+# threads of a new archive write their items into; or a file may grow no more.
+@pytest.mark.parametrize("full", ["archive", "temporary", "spilled", "file size"])
+# Where files without a name are refused (NFS, FUSE), temporary files have names of their own from the start.
+@pytest.mark.parametrize("nameless", ["made", "refused"], ids=["files without a name", "none"])
+def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work, environment, threads, full, nameless):
+    if nameless == "refused" and os.uname().machine != "x86_64":
+        pytest.skip("the filter is written for x86-64")
+    if full == "spilled" and not threads:
+        pytest.skip("a single thread writes its items into the archive itself")
     write_tree(work, {"big.bin": random.Random(5).randbytes(3 << 20)})
     (work / "disk").mkdir()
-    program = " ".join(f"'{word}'" for word in brevikc.argv("-add", "-move", *threads))
+    wrapper = [sys.executable, "-c", WITHOUT_NAMELESS_FILES] if nameless == "refused" else []
+    program = " ".join(f"'{word}'" for word in [*wrapper, *brevikc.argv("-add", "-move", *threads)])
     archive = "disk/a.zip" if full == "archive" else "a.zip"
     if full == "temporary":
         write_tree(work, {"old.txt": b"was there\n"})
         brevikc("-add", "a.zip", "old.txt")
-    temporary = '"$disk"' if full == "temporary" else environment["TMPDIR"]
+    temporary = '"$disk"' if full in ("temporary", "spilled") else environment["TMPDIR"]
     # With the signal ignored, a write past the limit fails as one to a full disk does.
     limit = "trap '' XFSZ; ulimit -f 2048" if full == "file size" else ":"
     script = f"""
@@ -959,12 +969,37 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     result = subprocess.run(in_small_file_system(1 << 20, script, work / "disk"), cwd=work, env=environment,
                             capture_output=True, check=True, text=True)
     errors = (work / "errors").read_text()
-    assert result.stdout.split() == ["status", "11"], result.stdout + errors
-    assert "(E11) Disk full" in errors and "E255" not in errors, errors
-    # The folder to make room in: the temporary one, when that is full, and not the archive's.
-    full_one = str(work / "disk") if full == "temporary" else archive
-    assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
     assert (work / "big.bin").exists()
+    assert "E255" not in errors, errors
+    if full == "file size":
+        # No room on a disk mends that: the archive cannot be as large as it would be.
+        assert result.stdout.split() == ["status", "14"], result.stdout + errors
+        assert says(errors, f"(E14) Can't create archive: {archive} (File too large)"), errors
+        return
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    # The folder to make room in: the temporary one, when that is full, and not the archive's.
+    full_one = str(work / "disk") if full in ("temporary", "spilled") else archive
+    assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
+
+
+@pytest.mark.parametrize("archive", ["a.zip", "a.tgz"])
+@pytest.mark.parametrize("how", ["file", "pipe", "console"])
+def test_a_file_larger_than_the_process_may_write_is_said_to_be_so(brevikc, work, archive, how):
+    write_tree(work, {"big.bin": random.Random(6).randbytes(3 << 20), "small.txt": b"small\n"})
+    brevikc("-add", archive, "small.txt", "big.bin")
+    program = shlex.join(brevikc.argv())
+    read = {
+        "file": f"{program} -extract {archive} out/",
+        "pipe": f"{program} -extract -archivetype={archive[2:]} - out/ <{archive}",
+        "console": f"{program} -extract -console {archive} big.bin >out.bin",
+    }[how]
+    named = {"file": "out/big.bin", "pipe": "out/big.bin", "console": "-"}[how]
+    # With the signal ignored, a write past the limit fails as one to a full disk does; no room on a disk mends it.
+    script = f"trap '' XFSZ; ulimit -f 2048; {read} 2>errors; echo $?"
+    result = subprocess.run(["sh", "-c", script], cwd=work, env=brevikc.env, capture_output=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split()[-1] == "7", result.stdout + errors
+    assert says(errors, f"(E7) Can't create: {named} (File too large)") and "E11" not in errors, errors
 
 
 def test_a_tar_gz_being_extracted_stops_at_an_interrupt_and_at_a_full_disk(brevikc, work, environment):
@@ -1156,6 +1191,63 @@ def test_a_run_killed_while_it_makes_a_new_archive_leaves_nothing_beside_it(brev
         os.killpg(process.pid, signal.SIGKILL)
         process.wait(60)
     assert os.listdir(work) == ["big"]
+
+
+# Runs the command after it as on a file system that cannot make a file without a name (NFS, SMB, FUSE): the system
+# refuses every open with O_TMPFILE, as those do, by a seccomp filter that the command inherits. x86-64 only.
+WITHOUT_NAMELESS_FILES = r"""
+import ctypes, os, struct, sys
+LOAD, JUMP_IF_EQUAL, JUMP_IF_SET, RETURN = 0x20, 0x15, 0x45, 0x06
+ARCH_X86_64, OPENAT, O_TMPFILE_BIT = 0xC000003E, 257, 0o20000000
+ALLOW, REFUSE = 0x7FFF0000, 0x00050000 | 95  # EOPNOTSUPP
+program = [
+    (LOAD, 0, 0, 4), (JUMP_IF_EQUAL, 0, 5, ARCH_X86_64),
+    (LOAD, 0, 0, 0), (JUMP_IF_EQUAL, 0, 3, OPENAT),
+    (LOAD, 0, 0, 32), (JUMP_IF_SET, 0, 1, O_TMPFILE_BIT),
+    (RETURN, 0, 0, REFUSE), (RETURN, 0, 0, ALLOW),
+]
+code = b"".join(struct.pack("HBBI", *step) for step in program)
+buffer = ctypes.create_string_buffer(code)
+fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
+libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
+if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
+    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
+os.execvp(sys.argv[1], sys.argv[1:])
+"""
+
+
+def leftovers_of(folder, archive):
+    return sorted(name for name in os.listdir(folder) if re.fullmatch(rf"\.{re.escape(archive)}\.[A-Za-z0-9]{{6}}", name))
+
+
+@pytest.mark.skipif(os.uname().machine != "x86_64", reason="the filter is written for x86-64")
+@pytest.mark.parametrize(
+    "options", [["n.zip"], ["-mt=4", "n.zip"], ["n.tgz"], ["-archivetype=pgp", "n.pgp"]]
+)
+def test_a_part_that_a_killed_run_left_beside_an_archive_says_whose_it_is_and_goes_with_the_next_run_that_holds_it(
+        work, environment, options):
+    brevikc = Program([sys.executable, "-c", WITHOUT_NAMELESS_FILES, *AS_UNKNOWN_USER, BIN / "brevikc"], work,
+                      environment)  # fmt: skip
+    archive = options[-1]
+    (work / "out").mkdir()
+    (work / "big").write_bytes(os.urandom(60 << 20))
+    (work / "small").write_text("small\n")
+    process = start(brevikc, "-add", "-level=9", *options[:-1], f"out/{archive}", "big", cwd=work)
+    kill_once_it_holds(process, work / "out", "wrote the archive")
+    # Without a file without a name, the new archive has had a name from the start: one that tells whose it is.
+    (left,) = leftovers_of(work / "out", archive)
+    assert os.listdir(work / "out") == [left]
+    # What is not such a part of this archive stays: another program's file of that form, another archive's part.
+    decoys = [f".{archive}.rsyncX", f".other{archive}{left[len(archive) + 1:]}"]
+    for name in decoys:
+        (work / "out" / name).write_text("someone's\n")
+    # A run that only reads holds nothing, and so removes nothing; the next that makes the archive does.
+    brevikc("-test", f"out/{archive}", status=FAILURE)
+    assert sorted(os.listdir(work / "out")) == sorted([left, *decoys])
+    brevikc("-add", *options[:-1], f"out/{archive}", "small")
+    assert sorted(os.listdir(work / "out")) == sorted([archive, *decoys])
+    brevikc("-test", *options[:-1], f"out/{archive}")
 
 
 # Run in a mount namespace where $1 may be a file system of its own: starts the command after it, and kills it as soon

@@ -1,5 +1,6 @@
 """OpenPGP messages protected by a passphrase, with gpg as the peer, through files and pipes and under every name."""
 
+import base64
 import hashlib
 import http.server
 import os
@@ -64,22 +65,62 @@ def test_a_message_named_by_its_type_is_read_from_standard_input(brevikc, gpg, w
     assert (work / "out/data").read_bytes() == DATA
 
 
-@pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["-c"], ["-c", "--compress-algo", "zlib"]],
-                         ids=["packed", "plain", "encrypted", "zlib"])
-def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, work, data, store):
-    gpg(*store, "-o", "m.gpg", data)
+def armoured(message):
+    """The message in armour of our own making, so that what follows its last packet is inside the armour."""
+    crc = 0xB704CE
+    for byte in message:
+        crc ^= byte << 16
+        for _ in range(8):
+            crc = crc << 1 ^ (0x1864CFB if crc & 0x800000 else 0)
+    text = base64.b64encode(message).decode()
+    lines = [text[start:start + 64] for start in range(0, len(text), 64)]
+    checksum = base64.b64encode((crc & 0xFFFFFF).to_bytes(3, "big")).decode()
+    armour = ["-----BEGIN PGP MESSAGE-----", "", *lines, "=" + checksum, "-----END PGP MESSAGE-----", ""]
+    return "\n".join(armour).encode()
+
+
+@pytest.mark.parametrize("store", [["--store"], ["--store", "-z", "0"], ["--store", "--compress-algo", "bzip2"],
+                                   ["-c"], ["-c", "--compress-algo", "zlib"], ["-c", "--compress-algo", "bzip2"]],
+                         ids=["packed", "plain", "bzip2", "encrypted", "zlib", "encrypted-bzip2"])
+@pytest.mark.parametrize("content", [DATA, b"shorter than a tar header\n"], ids=["long", "short"])
+def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, work, store, content):
+    (work / "data").write_bytes(content)
+    gpg(*store, "-o", "m.gpg", "data")
     whole = (work / "m.gpg").read_bytes()
-    (work / "m.gpg").write_bytes(whole + b"garbage\n")
     warning = "(W5) Warning! File header is damaged: m"
-    for command in (["-test", "m.gpg"], ["-extract", "m.gpg", "out/"]):
-        assert says(brevikc(*command, f"-passphrase={SECRET}", status=1).err, warning)
-    assert (work / "out/m").read_bytes() == DATA
-    piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
-                    input=whole + b"garbage\n", status=1)
-    assert piped.data == DATA
-    # Zeros that fill up a record are no damage.
+    # A newline as mail and echo add it, a byte that could begin a packet, and the same inside the armour.
+    for number, followed in enumerate([whole + b"\n", whole + b"\xa3\x01 garbage", armoured(whole + b"garbage\n")]):
+        (work / "m.gpg").write_bytes(followed)
+        for command in (["-test", "m.gpg"], ["-extract", "m.gpg", f"out{number}/"]):
+            assert says(brevikc(*command, f"-passphrase={SECRET}", status=1).err, warning), (number, command)
+        assert (work / f"out{number}/m").read_bytes() == content, number
+        piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
+                        "-", input=followed, status=1)
+        assert piped.data == content, number
+    # Zeros that fill up a record are no damage, nor is text after the armour.
     (work / "m.gpg").write_bytes(whole + bytes(700))
     assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
+    (work / "m.gpg").write_bytes(armoured(whole) + b"-- \nA signature of the mail\n")
+    assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
+
+
+@pytest.mark.parametrize("store", [["--store", "-z", "0"], ["-c", "-z", "0"], ["-c"]],
+                         ids=["plain", "encrypted", "compressed"])
+def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, data, store):
+    gpg(*store, "-o", "m.gpg", data)
+    whole = (work / "m.gpg").read_bytes()
+    cut = whole[:len(whole) * 2 // 3]
+    (work / "cut.gpg").write_bytes(cut)
+    result = brevikc("-extract", f"-passphrase={SECRET}", "cut.gpg", "out/", status=FAILURE)
+    assert says(result.err, "(W12) Warning! Unexpected end of compressed data: out/cut"), result.err
+    kept = (work / "out/cut").read_bytes()
+    assert kept and DATA.startswith(kept)
+    if "-z" in store:
+        # Uncompressed, all of it is there but the packet headers.
+        assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
+    piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
+                    input=cut, status=FAILURE)
+    assert piped.data == kept
 
 
 @pytest.mark.parametrize("blocking", [[], ["-b1"]], ids=["padded", "unpadded"])
@@ -262,6 +303,32 @@ def test_recipient_keys_of_the_rings_go_both_ways_through_files_and_pipes(brevik
     piped = brevikc("-console", "-silent", f"-keypassphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
                     "-", input=(work / "g.gpg").read_bytes(), env=rings)
     assert piped.data == DATA
+
+
+@pytest.mark.parametrize("protection", [["-c"], ["--trust-model", "always", "-e", "-r", "ann@example.org"]],
+                         ids=["passphrase", "recipient"])
+def test_a_message_without_a_modification_code_is_not_vouched_for(brevikc, gpg, work, data, rings, protection):
+    """The older encrypted packet tells nobody whether its ciphertext was changed, so its data pass with a warning."""
+    gpg("--rfc2440", "-z", "0", *protection, "-o", "m.gpg", data)
+    whole = (work / "m.gpg").read_bytes()
+    changed = bytearray(whole)
+    changed[len(whole) * 3 // 4] ^= 0x10
+    keys = [f"-passphrase={SECRET}", f"-keypassphrase={SECRET}"]
+    piped = [*keys, "-noarchiveextension", "-archivetype=pgp", "-"]
+    warning = "(W44) Warning! Encrypted without protection against changes, the data cannot be vouched for: m"
+    for number, message in enumerate([whole, bytes(changed)]):
+        (work / "m.gpg").write_bytes(message)
+        gpg("-d", "m.gpg", status=FAILURE)
+        tested = brevikc("-test", *keys, "m.gpg", env=rings, status=1)
+        assert says(tested.err, warning) and "OK" not in tested.out, number
+        extracted = brevikc("-extract", *keys, "m.gpg", f"out{number}/", env=rings, status=1)
+        assert says(extracted.err, warning)
+        assert ((work / f"out{number}/m").read_bytes() == DATA) == (number == 0)
+        assert brevikc("-console", "-silent", *piped, input=message, env=rings, status=1).data.startswith(DATA[:100])
+        # Asked to, it refuses them before any of them is written.
+        refused = brevikc("-extract", "-error=44", *keys, "m.gpg", f"refused{number}/", env=rings, status=73)
+        assert says(refused.err, warning) and not (work / f"refused{number}/m").exists()
+        assert brevikc("-console", "-silent", "-error", *piped, input=message, env=rings, status=73).data == b""
 
 
 def test_started_as_pgp_and_ebs_it_encrypts_to_recipients_and_decrypts_with_the_secret_key(named, gpg, work, data,
@@ -652,13 +719,20 @@ def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work,
     ann, bob = (bytes.fromhex(key_id(gpg, user)) for user in ("ann", "bob"))
     changed = bytearray(whole)
     changed[len(whole) // 2] ^= 1
-    spoiled = [bytes(changed), whole[:len(whole) // 2], whole[:whole.rindex(b"\x89\x01")], whole[:-1],
+    spoiled = [bytes(changed), whole[:whole.rindex(b"\x89\x01")], whole[:-1],
                # The signer's id in the one-pass packet and among the subpackets that are not signed.
                whole.replace(ann, bob, 1), whole[::-1].replace(ann[::-1], bob[::-1], 1)[::-1]]
     for number, message in enumerate(spoiled):
         (work / "spoiled.gpg").write_bytes(message)
         brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
-        assert not (work / f"out{number}/data").exists(), number
+        assert not (work / f"out{number}/spoiled").exists(), number
+    # Cut in its data, it keeps what came before the cut, which no signature vouches for; and nothing where one must.
+    (work / "cut.gpg").write_bytes(whole[:len(whole) // 2])
+    result = brevikc("-extract", "cut.gpg", "cut/", env=signers, status=FAILURE)
+    assert "(W39) Warning! Signature is invalid!" in result.err and "(W12)" in result.err
+    assert DATA.startswith((work / "cut/cut").read_bytes())
+    result = brevikc("-extract", "-authenticate", "cut.gpg", "refused/", env=signers, status=FAILURE)
+    assert "(E86)" in result.err and not (work / "refused/cut").exists()
 
     # A signer whom the rings do not know proves nothing, and that is no success either.
     gpg("--quick-gen-key", "Carl Stranger <carl@example.org>", "rsa2048", "sign", "0")

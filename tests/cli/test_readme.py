@@ -14,6 +14,11 @@ def test_the_examples_run(brevikc, peer, work):
     for name in ("README.md", "project/notes.txt", "project/.profile", "project/old.log"):
         (work / name).write_text(f"This is {name}.\n")
     (work / "secret.txt").write_text("correct horse battery")
+    # Folders are stored only where -filetype names them: an empty one and a private one show it.
+    (work / "project/empty").mkdir()
+    (work / "project/private").mkdir()
+    (work / "project/private/key").write_text("key\n")
+    (work / "project/private").chmod(0o700)
 
     blocks = re.findall(r"```sh\n(.*?)```", (ROOT / "README.md").read_text(), re.S)
     commands = [shlex.split(line, comments=True) for block in blocks for line in block.splitlines()]
@@ -26,6 +31,12 @@ def test_the_examples_run(brevikc, peer, work):
     assert zipfile.ZipFile(work / "private.zip").getinfo("notes.txt").flag_bits & 1
     assert "project/old.log" not in zipfile.ZipFile(work / "backup.zip").namelist()
     assert "project/notes.txt" in peer("tar", "tzf", "backup.tgz").out
+    assert "project/empty/" not in peer("tar", "tzf", "backup.tgz").out
+    assert (work / "restored/project/empty").is_dir()
+    assert (work / "restored/project/private").stat().st_mode & 0o777 == 0o700
+    with zipfile.ZipFile(work / "tree.zip") as tree:
+        assert tree.getinfo("project/private/").external_attr >> 16 & 0o777 == 0o700
+        assert "project/empty/" in tree.namelist() and "project/.profile" not in tree.namelist()
     assert (work / "rotated/old.log.zip").exists() and not (work / "project/old.log").exists()
     (work / "unpacked").mkdir()
     peer("../setup.exe", cwd=work / "unpacked")

@@ -61,11 +61,30 @@ def held_by_peer(path, work, environment):
     return {name: (out / name).read_bytes() for name in os.listdir(out)}
 
 
-# How the file system of its own is mounted on $1, in a mount namespace of the test's own.
+# How the file system of its own is mounted on $1, in a mount namespace of the test's own. On an overlay whose upper
+# layer is a file system of its own, as in a live system or a build sandbox, a file reports that layer's device and
+# its folder the overlay's, though a file takes a name in that folder as anywhere.
 FILE_SYSTEMS = {
     "tmpfs": 'mount -t tmpfs -o size=64m tmpfs "$1"',
     "overlay": 'mount -t overlay overlay -o lowerdir=lower,upperdir=upper,workdir=overlay-work "$1"',
+    "overlay on a tmpfs": 'mount -t tmpfs -o size=64m tmpfs layers; mkdir layers/upper layers/work\n'
+                          'mount -t overlay overlay -o lowerdir=lower,upperdir=layers/upper,workdir=layers/work "$1"',
 }
+
+
+def in_file_system(file_system, script, mounted, **options):
+    """Runs the shell `script` with `file_system` mounted on `mounted`, as root of a user and mount namespace of its
+    own; skips the test where such a mount cannot be made."""
+    probe = mounted.parent / "probe"
+    for folder in ("lower", "upper", "overlay-work", "layers", probe.name):
+        (mounted.parent / folder).mkdir(exist_ok=True)
+    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec"]
+    made = subprocess.run([*command, FILE_SYSTEMS[file_system], "sh", probe], cwd=mounted.parent, capture_output=True)
+    if made.returncode != 0:
+        pytest.skip(f"no {file_system} can be mounted here: {made.stderr.decode(errors='replace')}")
+    probe.rmdir()
+    script = f"{FILE_SYSTEMS[file_system]}\n{script}"
+    return subprocess.run([*command, script, "sh", mounted], cwd=mounted.parent, **options)
 
 
 @pytest.mark.parametrize("file_system", FILE_SYSTEMS)
@@ -81,8 +100,7 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
         vxcerttool("-add", "-passout", "at-rest", "ann.pem", "ann.key")
     for name in ("one", "two", "three", "four", "five"):
         (work / f"{name}.txt").write_text(f"{name}\n")
-    for folder in ("mounted", "lower", "upper", "overlay-work"):
-        (work / folder).mkdir()
+    (work / "mounted").mkdir()
     (work / "disk").mkdir()
     (work / "kept").mkdir()
     place, temporary = ('"$mounted/archives"', environment["TMPDIR"]) if elsewhere == "archive" else ("disk", '"$mounted"')
@@ -125,9 +143,7 @@ def test_a_change_written_on_another_file_system_takes_the_archive_s_place(brevi
         }}
         {chr(10).join(steps)}
     """
-    command = ["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", f"{FILE_SYSTEMS[file_system]}\n{script}",
-               "sh", work / "mounted"]  # fmt: skip
-    result = subprocess.run(command, cwd=work, env=environment, capture_output=True, text=True)
+    result = in_file_system(file_system, script, work / "mounted", env=environment, capture_output=True, text=True)
     report = result.stdout + result.stderr + (work / "errors").read_text()
     assert result.returncode == 0, report
     # Every change ends with 0, leaves the archive owner-only, and leaves the temporary folder empty.

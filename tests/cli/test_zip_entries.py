@@ -275,19 +275,39 @@ def test_the_volume_label_bit_hides_no_data(brevikc, peer, work, system):
     assert "File header is damaged" in result.err and ".e.dat" in result.err
 
 
-@pytest.mark.parametrize("bits", [0x02, 0x10, 0xFFFF], ids=["hidden", "folder", "all"])
-def test_the_unix_mode_of_an_entry_made_on_unix_outweighs_its_ms_dos_bits(brevikc, peer, work, bits):
+@pytest.mark.parametrize("internal", [0, 0xFFFF], ids=["", "internal 0xFFFF"])
+@pytest.mark.parametrize("system, bits", [(3, 0x02), (3, 0x10), (3, 0xFFFF), (3, 0), (0, 0x10), (0, 0x30)],
+                         ids=["hidden", "folder", "all", "none", "MS-DOS folder", "MS-DOS folder, archive"])
+def test_the_unix_mode_of_an_entry_outweighs_its_ms_dos_bits(brevikc, peer, work, system, bits, internal):
     with zipfile.ZipFile(work / "a.zip", "w") as archive:
         for name, data in (("a.txt", b"a\n"), ("empty", b"")):
             entry = zipfile.ZipInfo(name)
-            entry.create_system, entry.external_attr = 3, (stat.S_IFREG | 0o644) << 16 | bits
+            entry.create_system, entry.external_attr = system, (stat.S_IFREG | 0o640) << 16 | bits
+            entry.internal_attr = internal
             archive.writestr(entry, data)
     assert brevikc("-test", "a.zip").out.count(" OK") == 2
     for tool, command in ((brevikc, ["-extract", "a.zip", "out/"]), (peer, ["unzip", "-q", "a.zip", "-d", "peer"])):
         tool(*command)
-    for tree in ("out", "peer"):
+    brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "piped/", input=(work / "a.zip").read_bytes())
+    for tree in ("out", "peer", "piped"):
         assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "empty"]
         assert (work / tree / "a.txt").read_bytes() == b"a\n" and (work / tree / "empty").is_file()
+    # A pipe meets the mode only in the directory, after the data.
+    assert stat.S_IMODE((work / "out/a.txt").stat().st_mode) == 0o640
+
+
+def test_our_own_entries_made_on_ms_dos_keep_their_unix_mode_beside_a_folder_bit(brevikc, peer, work):
+    (work / "f.txt").write_bytes(b"f")
+    (work / "f.txt").chmod(0o750)
+    brevikc("-add", "a.zip", "f.txt")
+    raw = bytearray((work / "a.zip").read_bytes())
+    central = raw.rindex(b"PK\1\2")
+    assert raw[central + 5] == 0  # made by MS-DOS, with the mode in the high half
+    raw[central + 38] |= 0x10
+    (work / "a.zip").write_bytes(raw)
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-extract", "a.zip", "out/")
+    assert stat.S_IMODE((work / "out/f.txt").stat().st_mode) == 0o750 and (work / "out/f.txt").read_bytes() == b"f"
 
 
 def with_unicode_path_record(path, stored, name):
@@ -328,6 +348,35 @@ def test_names_of_the_two_headers_that_carry_one_unicode_record_agree(brevikc, p
     raw[raw.index(b"up", local) : raw.index(b"up", local) + 2] = b"XX"
     (work / "b.zip").write_bytes(raw)
     assert "(W5) Warning! File header is damaged" in brevikc("-test", "b.zip", status=FAILURE).err
+
+
+def only_in_central(path):
+    """The entry of `with_unicode_path_record` with its record taken out of the local header."""
+    raw = path.read_bytes()
+    local = raw.index(b"up")
+    size = struct.unpack_from("<H", raw, local + 2)[0] + 4
+    raw = raw[:28] + struct.pack("<H", struct.unpack_from("<H", raw, 28)[0] - size) + raw[30:local] + raw[local + size:]
+    end = bytearray(raw[raw.rindex(b"PK\5\6"):])
+    struct.pack_into("<I", end, 16, struct.unpack_from("<I", end, 16)[0] - size)
+    return raw[:raw.rindex(b"PK\5\6")] + bytes(end)
+
+
+@pytest.mark.parametrize("change", ["other text", "central only"])
+@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
+def test_unicode_records_that_give_the_headers_different_names_are_damage(brevikc, peer, work, change, piped):
+    with_unicode_path_record(work / "a.zip", b"cafe.txt", "caf\u00e9.txt")
+    raw = (work / "a.zip").read_bytes()
+    if change == "other text":
+        raw = raw.replace("caf\u00e9.txt".encode(), "caf\u00e8.txt".encode(), 1)  # the local header comes first
+    else:
+        raw = only_in_central(work / "a.zip")
+    (work / "a.zip").write_bytes(raw)
+    assert "mismatching" in peer("unzip", "-t", "a.zip", status=1).text
+    if piped:
+        result = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "out/", input=raw, status=1)
+    else:
+        result = brevikc("-extract", "a.zip", "out/", status=FAILURE)
+    assert "(W5) Warning! File header is damaged: " in result.err and "caf\u00e9.txt\n" in result.err
 
 
 def test_an_entry_that_names_the_current_folder_is_the_destination_itself(brevikc, peer, work):
@@ -436,3 +485,71 @@ def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, peer, 
     result = brevikc("-extract", "-error=4", *archive, "refused/", status=73, **given)
     assert "(W4) Warning! File fails CRC check: one" in result.err
     assert not (work / "refused").exists() or os.listdir(work / "refused") == []
+
+
+def zip_of(entries):
+    """An archive of (name, method, stored bytes, size, CRC) entries, whose headers say what they are told to."""
+    body, central = b"", b""
+    for name, method, packed, size, crc in entries:
+        name = name.encode()
+        fields = struct.pack("<HHHIIIIHH", 20, 0, method, 0x210000, crc, len(packed), size, len(name), 0)
+        central += struct.pack("<IH", 0x02014B50, 0x314) + fields + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16,
+                                                                                  len(body)) + name
+        body += struct.pack("<I", 0x04034B50) + fields + name + packed
+    count = len(entries)
+    return body + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(body), 0)
+
+
+@pytest.mark.parametrize("source", ["file", "pipe"])
+@pytest.mark.parametrize("kind", ["zip", "gz"])
+def test_a_deflate_stream_damaged_part_way_keeps_what_came_before(brevikc, peer, work, kind, source):
+    before = b"".join(b"line %d, before the damage\n" % number for number in range(4000))
+    whole = before + b"and what the damage took\n" * 100
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    # Then a last block of a type that does not exist.
+    damaged = packer.compress(before) + packer.flush(zlib.Z_FULL_FLUSH) + b"\x07" + b"\xff" * 40
+    if kind == "zip":
+        raw = zip_of([("a", 8, damaged, len(whole), zlib.crc32(whole)), ("z", 0, b"last\n", 5, zlib.crc32(b"last\n"))])
+        name, status = "a", 1
+    else:
+        raw = gzip.compress(b"", mtime=0)[:10] + damaged + struct.pack("<II", zlib.crc32(whole), len(whole))
+        # The data of the one member cannot be gone on with, which ends the run.
+        name, status = "data" if source == "pipe" else "a", 19
+    (work / f"a.{kind}").write_bytes(raw)
+    archive = [f"-archivetype={kind}", "-noarchiveextension", "-"] if source == "pipe" else [f"a.{kind}"]
+    given = {"input": raw} if source == "pipe" else {}
+
+    tested = brevikc("-test", *archive, status=status, **given)
+    extracted = brevikc("-extract", *archive, "out/", status=status, **given)
+    for run, shown in ((tested, name), (extracted, f"out/{name}")):
+        assert f"(W45) Warning! Bad data in compressed stream: {shown}\n" in run.err, run.err
+    assert (work / "out" / name).read_bytes() == before
+    if kind == "zip":
+        assert (work / "out/z").read_bytes() == b"last\n"
+        assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: z")] == ["OK"]
+
+
+def _file_then_inside_it(kind):
+    """A file "a", then "a/b", which cannot be made below it, then "c"."""
+    files = {"a": b"file a\n", "a/b": b"inside\n", "c": b"later\n"}
+    packed = io.BytesIO()
+    if kind == "zip":
+        with zipfile.ZipFile(packed, "w") as archive:
+            for name, data in files.items():
+                archive.writestr(name, data)
+    else:
+        with tarfile.open(fileobj=packed, mode="w") as archive:
+            for name, data in files.items():
+                member = tarfile.TarInfo(name)
+                member.size = len(data)
+                archive.addfile(member, io.BytesIO(data))
+    return packed.getvalue()
+
+
+@pytest.mark.parametrize("kind", ["zip", "tar"])
+def test_an_entry_that_cannot_be_made_fails_alone_from_a_pipe(brevikc, work, kind):
+    raw = _file_then_inside_it(kind)
+    run = brevikc("-extract", "-directories", f"-archivetype={kind}", "-noarchiveextension", "-", "out/", input=raw,
+                  status=1)
+    assert "(W1) Warning! Can't create: out/a/b" in run.err and "(E" not in run.err, run.err
+    assert (work / "out/a").read_bytes() == b"file a\n" and (work / "out/c").read_bytes() == b"later\n"

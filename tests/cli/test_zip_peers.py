@@ -8,6 +8,8 @@ import io
 import os
 import random
 import re
+import shlex
+import shutil
 import struct
 import subprocess
 import threading
@@ -17,7 +19,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import FAILURE
+from conftest import FAILURE, in_small_file_system
 from handmade import Pipe
 
 PASSPHRASE = "long enough"
@@ -130,6 +132,81 @@ def test_more_entries_than_the_classic_directory_counts_and_an_entry_above_4_gib
     assert "Files: 65537" in peer("7z", "t", "a.zip", timeout=SLOW).out
     assert peer("sh", "-c", "bsdtar -xOf a.zip huge | wc -c", timeout=SLOW).out.strip() == str(0x1_0000_0000 + 123_456)
     brevikc("-test", "a.zip", timeout=SLOW)
+
+
+HUGE = 0x1_0000_0000 + 12_345
+# Its ZIP writer gives an entry's sizes 64 bits in the descriptor, but puts no ZIP64 record in the local header.
+JAVA_ZEROS = """
+import java.io.*;
+import java.util.zip.*;
+
+public class Zeros {
+    public static void main(String[] args) throws IOException {
+        try (ZipOutputStream zip = new ZipOutputStream(new BufferedOutputStream(System.out, 1 << 16))) {
+            zip.setLevel(Deflater.BEST_SPEED);
+            zip.putNextEntry(new ZipEntry("before"));
+            zip.write("before\\n".getBytes());
+            zip.putNextEntry(new ZipEntry("huge"));
+            byte[] zeros = new byte[1 << 20];
+            for (long left = Long.parseLong(args[0]); left > 0; left -= zeros.length)
+                zip.write(zeros, 0, (int) Math.min(left, zeros.length));
+            zip.putNextEntry(new ZipEntry("after"));
+            zip.write("after\\n".getBytes());
+        }
+    }
+}
+"""
+
+
+def zeros_by_python():
+    """With a ZIP64 record in the local header, as the writer puts one where it is told the data may be large."""
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as made:
+        made.writestr("before", b"before\n")
+        with made.open("huge", "w", force_zip64=True) as data:
+            zeros = bytes(1 << 20)
+            for _ in range(HUGE // len(zeros)):
+                data.write(zeros)
+            data.write(bytes(HUGE % len(zeros)))
+        made.writestr("after", b"after\n")
+    return bytes(pipe.written)
+
+
+@pytest.mark.parametrize("writer", ["Java", "Python to a pipe"])
+def test_an_entry_above_4_gib_whose_descriptor_alone_is_wide_is_read_from_a_file_and_a_pipe(brevikc, peer, work,
+                                                                                           writer):
+    if writer == "Java":
+        (work / "Zeros.java").write_text(JAVA_ZEROS)
+        raw = peer("java", "Zeros.java", str(HUGE), timeout=SLOW).data
+    else:
+        raw = zeros_by_python()
+    (work / "z.zip").write_bytes(raw)
+    with zipfile.ZipFile(work / "z.zip") as made:
+        assert made.getinfo("huge").file_size == HUGE and made.getinfo("huge").flag_bits & 0x8
+
+    for archive, given in ((["z.zip"], {}), (["-noarchiveextension", "-"], {"input": raw})):
+        tested = brevikc("-test", *archive, timeout=SLOW, **given)
+        assert sorted(line.split()[1] for line in tested.out.splitlines() if line.split()[-1:] == ["OK"]) == [
+            "after", "before", "huge"], tested.out
+        brevikc("-extract", *archive, "out/", "before", "after", **given)
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == {"before": b"before\n",
+                                                                                        "after": b"after\n"}
+        # The 4 GiB go through a pipe, not onto the disk.
+        command = " ".join(f"'{word}'" for word in brevikc.argv("-console", "-silent", *archive, "huge"))
+        counted = peer("sh", "-c", f"{command} | wc -c", timeout=SLOW, **given)
+        assert counted.out.strip() == str(HUGE)
+        shutil.rmtree(work / "out")
+
+    run = brevikc("-fix=fixed.zip", "z.zip", timeout=SLOW)
+    assert "Warning" not in run.err, run.err
+    peer("unzip", "-tq", "fixed.zip", timeout=SLOW)
+    brevikc("-test", "fixed.zip", timeout=SLOW)
+    # A copy keeps the entry as it was written.
+    (work / "new").write_bytes(b"new")
+    brevikc("-add", "z.zip", "new", timeout=SLOW)
+    brevikc("-test", "z.zip", timeout=SLOW)
+    with zipfile.ZipFile(work / "z.zip") as updated:
+        assert sorted(updated.namelist()) == ["after", "before", "huge", "new"]
 
 
 def test_a_split_set_is_read_by_others(brevikc, peer, work):
@@ -382,9 +459,19 @@ class TestKeys:
 
     @pytest.mark.parametrize("signer, said", [("Early", "Certificate is not yet valid!"),
                                               ("Gone", "Certificate expired!")])
-    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, keys, signer, said):
+    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, peer, keys, signer, said):
         vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
-        brevikc("-add", "-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "t/*")
+        # What is made now is neither signed with such a certificate nor encrypted for it.
+        signing = ("-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest")
+        result = brevikc("-add", *signing, "s.zip", "t/*", status=1)
+        assert f"(W41) Warning! {said} {signer}. The archive is not signed." in " ".join(result.err.split())
+        assert "signed by" not in brevikc("-test", "s.zip").out
+        result = brevikc("-add", "-directories", f"-recipient={signer}", "r.zip", "t/*", status=1)
+        assert f"(W41) Warning! {said} {signer}\n" in result.err and "(W47)" in result.err
+        assert peer("unzip", "-p", "r.zip", "t/sub/text").data == FILES["t/sub/text"]
+
+        # The archive signed again with it is what a reader meets once its signer's time has passed.
+        brevikc(*signing, "s.zip")
         result = brevikc("-test", "-authenticate", "s.zip", status=1)
         # Once for each of the two files, and once for the directory.
         assert result.err.count(f"(W41) Warning! {said}") == 3 and result.err.count("(W41)") == 3, result.err
@@ -400,6 +487,37 @@ class TestKeys:
             changed[at] ^= 1
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
+
+    @pytest.mark.parametrize("name, crc_fixed", [("t/noise", False), ("t/noise", True), ("t/sub/text", False)],
+                             ids=["crc kept", "crc fixed", "packed data damaged"])
+    def test_an_entry_changed_after_signing_is_refused_under_authenticate(self, brevikc, work, name, crc_fixed):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        forged = bytearray((work / "s.zip").read_bytes())
+        # The signature records after the directory are more than zipfile knows.
+        central = forged.find(b"PK\1\2")
+        while forged[central + 46 : central + 46 + struct.unpack_from("<H", forged, central + 28)[0]] != name.encode():
+            central = forged.find(b"PK\1\2", central + 4)
+        (packed,), (local,) = struct.unpack_from("<I", forged, central + 20), struct.unpack_from("<I", forged, central + 42)
+        start = local + 30 + sum(struct.unpack_from("<HH", forged, local + 26))
+        for at in range(start + 100, start + 110):
+            forged[at] ^= 0x55
+        if crc_fixed:
+            crc = struct.pack("<I", zlib.crc32(forged[start : start + packed]))
+            forged[local + 14 : local + 18] = forged[central + 16 : central + 20] = crc
+        (work / "f.zip").write_bytes(forged)
+
+        refused = "(E86) Archive is not signed by a specified verification certificate"
+        for out, checks in (("out", []), ("also", ["-error=40,42"])):
+            for command in (["-test", "f.zip"], ["-extract", "f.zip", f"{out}/"]):
+                result = brevikc(command[0], "-authenticate", *checks, *command[1:], status=86)
+                assert refused in result.err and "(W39) Warning! Signature is invalid!" in result.err, result.err
+            assert not (work / out / name).exists()
+            if crc_fixed:
+                assert not (work / out).exists()
+        if not crc_fixed:
+            # Without the option the damage is told, and the data are kept as far as they go.
+            result = brevikc("-extract", "f.zip", "kept/", status=1)
+            assert "(W39)" in result.err and refused not in result.err and (work / "kept" / name).exists()
 
     def test_others_read_what_is_signed_as_far_as_they_know_the_records(self, brevikc, peer, work):
         brevikc("-add", "-directories", "-sign=-cd", "-certificate=Ann", "-keypassphrase=at-rest", "f.zip", "t/*")
@@ -841,7 +959,7 @@ REPAIRS = {
     "bytes cut out of the first entry": ("deflated", cut_out(lambda raw: data_of("first.txt")(raw) + 40, 10),
                                          [("W58", "first.txt")]),
     "bytes inserted into the last entry": ("stored", inserted_at(lambda raw: data_of("third.txt")(raw) + 40, b"junk"),
-                                           None),
+                                           [("W4", "third.txt")]),
     "a descriptor lookalike in stored data": ("stored, descriptors", lambda raw: raw, []),
     "a descriptor lookalike, no directory": ("stored, descriptors", without_directory, []),
 }
@@ -866,22 +984,16 @@ def test_a_repair_keeps_each_intact_entry_under_its_own_name(brevikc, peer, work
 
     run = brevikc("-fix=fixed.zip", "x.zip", status=None)
     warned = re.findall(r"\((W\d+)\) Warning! .*: (.*)", run.err)
-    kept = files
-    if left_out is None:  # The entry whose data changed is copied as it stands, and the others whole.
-        assert (run.status, warned) == (0, []), run.err
-        kept = {name: data for name, data in files.items() if name != "third.txt"}
-        assert zipfile.ZipFile(work / "fixed.zip").namelist() == list(files)
-    else:
-        dropped = {name for warning, name in left_out if warning != "W48"}
-        assert (run.status, warned) == (150 if dropped else 1 if left_out else 0, left_out), run.err
-        kept = {name: data for name, data in files.items() if name not in dropped}
-        assert read_all(work / "fixed.zip") == kept
-        peer("unzip", "-tq", "fixed.zip")
-        peer("7z", "t", "fixed.zip")
-        peer("unzip", "-q", "-d", "by-unzip", "fixed.zip")
-        peer("7z", "x", "-oby-7z", "fixed.zip")
-        for folder in ("by-unzip", "by-7z"):
-            assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == kept
+    dropped = {name for warning, name in left_out if warning != "W48"}
+    assert (run.status, warned) == (150 if dropped else 1 if left_out else 0, left_out), run.err
+    kept = {name: data for name, data in files.items() if name not in dropped}
+    assert read_all(work / "fixed.zip") == kept
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    peer("unzip", "-q", "-d", "by-unzip", "fixed.zip")
+    peer("7z", "x", "-oby-7z", "fixed.zip")
+    for folder in ("by-unzip", "by-7z"):
+        assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == kept
     with zipfile.ZipFile(work / "fixed.zip") as fixed:
         assert {name: fixed.read(name) for name in kept} == kept
 
@@ -902,6 +1014,25 @@ def test_a_descriptor_lookalike_in_stored_data_is_read_as_data(brevikc, work, di
         run = brevikc("-extract", "x.zip", "out/", status=1)
         assert re.findall(r"\((W\d+)\) Warning!", run.err) == ["W58"], run.err
     assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == LOOKALIKE
+
+
+@pytest.mark.parametrize("method", [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED], ids=["stored", "deflated"])
+def test_a_descriptor_crc_that_is_damaged_fails_only_its_entry_from_a_pipe(brevikc, work, method):
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", method) as archive:
+        for name, data in THREE.items():
+            archive.writestr(name, data)
+    (work / "s.zip").write_bytes(bytes(pipe.written))
+    raw = with_entry_changed(work / "s.zip", "b", descriptor_field(4))
+    (work / "cut.zip").write_bytes(without_directory(raw))
+    for archive, given, warnings in ((["-"], {"input": raw}, ["W4"]), (["cut.zip"], {}, ["W58", "W4"])):
+        tested = brevikc("-test", *archive, status=1, **given)
+        extracted = brevikc("-extract", "-overwrite=all", *archive, "out/", status=1, **given)
+        for run in (tested, extracted):
+            assert re.findall(r"\((W\d+)\) Warning", run.err) == warnings, run.err
+            assert [name.split("/")[-1] for name in re.findall(r"fails CRC check: (\S+)", run.err)] == ["b"], run.err
+        # The data are kept as they came, as for any other entry that fails its CRC.
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == THREE
 
 
 # Fields of the central header.
@@ -941,6 +1072,45 @@ def test_a_wrong_passphrase_or_changed_data_never_pass_a_test(brevikc, work, cip
         assert brevikc("-test", *CIPHERS[cipher], "x.zip", status=None).status != 0, at
 
 
+def crcs_zeroed(path):
+    """The archive with every CRC of the entry "b" 0: in its local and central headers and its descriptor."""
+    def zeroed(raw, central, local, offsets):
+        name_size, extra_size = struct.unpack_from("<HH", raw, local + 26)
+        descriptor = local + 30 + name_size + extra_size + struct.unpack_from("<I", raw, central + 20)[0]
+        for at in (local + 14, central + 16, descriptor + 4):
+            struct.pack_into("<I", raw, at, 0)
+    return with_entry_changed(path, "b", zeroed)
+
+
+def unencrypted_ae2(path):
+    """An entry "b" of method 99 whose AE-2 record names Deflate, and whose data are plain Deflate: no CRC, no
+    authentication code, and no encryption bit."""
+    data = THREE["b"]
+    packed = zlib.compress(data)[2:-4]
+    record = struct.pack("<HHH2sBH", 0x9901, 7, 2, b"AE", 3, 8)
+    fields = struct.pack("<HHHIIIIHH", 51, 0, 99, 0x210000, 0, len(packed), len(data), 1, len(record))
+    local = struct.pack("<I", 0x04034B50) + fields + b"b" + record + packed
+    central = struct.pack("<IH", 0x02014B50, 0x333) + fields + struct.pack("<HHHII", 0, 0, 0, 0o100644 << 16, 0)
+    central += b"b" + record
+    path.write_bytes(local + central + struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0))
+    return path.read_bytes()
+
+
+@pytest.mark.parametrize("make, warning", [
+    (crcs_zeroed, "(W4) Warning! File fails CRC check"),
+    (unencrypted_ae2, "(W5) Warning! File header is damaged"),
+], ids=["every CRC 0", "AE-2 without encryption"])
+def test_data_that_no_check_would_guard_are_refused(brevikc, peer, work, make, warning):
+    (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
+    raw = make(work / "s.zip")
+    (work / "x.zip").write_bytes(raw)
+    for archive, given in ((["x.zip"], {}), (["-noarchiveextension", "-"], {"input": raw})):
+        for command in (["-test"], ["-extract", "-overwrite=all"]):
+            run = brevikc(*command, *archive, status=1, **given)
+            assert re.findall(r"\(W\d+\) Warning! [^:]*: \S+", run.err) == [f"{warning}: b"], run.err
+    peer("unzip", "-tq", "x.zip", status=FAILURE)
+
+
 def test_an_encrypted_directory_hides_every_name(brevikc, peer, work):
     brevikc("-add", "-directories", "-cd=encrypt", *CIPHERS["aes-256"], "a.zip", "t/*")
     # Whole stored paths: a short word turns up by chance in this much cipher text now and then.
@@ -974,12 +1144,14 @@ def _sanitized(peer, program):
     return re.search(r"\blib[a-z]+san\.so", peer("ldd", program).out) is not None
 
 
-# The dictionary that LZMA data claim need be no larger than what they expand to, which only a descriptor may tell.
-@pytest.mark.parametrize("descriptor", [False, True], ids=["sizes in the header", "descriptor"])
-def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(brevikc, peer, work, descriptor):
+# The dictionary that LZMA data claim need be no larger than what they expand to, which only a descriptor may tell; a
+# long entry from a pipe, whose descriptor comes too late, gets as large a one as can be had.
+@pytest.mark.parametrize("descriptor, long", [(False, False), (True, False), (True, True)],
+                         ids=["sizes in the header", "descriptor", "descriptor after long data"])
+def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(brevikc, peer, work, descriptor, long):
     if _sanitized(peer, brevikc.command[-1]):
         pytest.skip("the sanitizers reserve more address space than any limit of it leaves")
-    data = b"hello lzma\n" * 1000
+    data = random.Random(8).randbytes(2 << 20) if long else b"hello lzma\n" * 1000
     out = Pipe() if descriptor else io.BytesIO()
     with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_LZMA) as archive:
         archive.writestr("f.txt", data)
@@ -996,3 +1168,29 @@ def test_an_lzma_entry_that_claims_a_huge_dictionary_is_read_in_little_memory(br
     piped = brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "out/", input=bytes(raw))
     assert piped.err == ""
     assert (work / "out/f.txt").read_bytes() == data and (work / "out/g.txt").read_bytes() == data[:100]
+
+
+@pytest.mark.parametrize("method", [zipfile.ZIP_LZMA, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2, zipfile.ZIP_STORED],
+                         ids=["lzma", "deflate", "bzip2", "store"])
+def test_an_entry_from_a_pipe_needs_no_room_in_the_temporary_folder(brevikc, work, environment, method):
+    # Several times larger, compressed, than what the temporary folder holds; sizes only in descriptors.
+    data = random.Random(7).randbytes(2 << 20) + b"text that compresses\n" * 100_000
+    out = Pipe()
+    with zipfile.ZipFile(out, "w", compression=method) as archive:
+        archive.writestr("big.bin", data)
+        archive.writestr("after.txt", b"after\n")
+    (work / "a.zip").write_bytes(bytes(out.written))
+    program = shlex.join(brevikc.argv())
+    script = f"""
+        for run in "-test" "-extract"; do
+            set +e; TMPDIR=$1 {program} $run -archivetype=zip - out/ <a.zip >/dev/null 2>>errors; echo "$run $?"; set -e
+            ls -A "$1"
+        done
+    """
+    (work / "tmp").mkdir()
+    (work / "errors").touch()
+    result = subprocess.run(in_small_file_system("512k", script, work / "tmp"), cwd=work, env=environment,
+                            capture_output=True, text=True)
+    assert result.stdout.split() == ["-test", "0", "-extract", "0"], result.stdout + result.stderr + (
+        work / "errors").read_text()
+    assert (work / "out/big.bin").read_bytes() == data and (work / "out/after.txt").read_bytes() == b"after\n"

@@ -3,11 +3,16 @@
 #include "BREVIKC/commands/Encode.h"
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/RemoveFiles.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/delivery/Delivery.h"
+#include "fs/FileStatus.h"
 
 #include <Arcavel/VXArchiveFactory.h>
+
+#include <map>
+#include <optional>
 
 Delivery deliverNewArchive(ZipFile& zip)
 {
@@ -46,12 +51,23 @@ void deliverExistingArchive(ZipFile& zip)
     ZipOptions& options = zip.options();
     if (!entryExists(zip.name()))
         failCommand(ERR_FILE_NOT_FOUND, zip.name());
+    // Held as an update holds it: a run that changes it meanwhile would have its work sent in part, or moved unsent.
+    const std::unique_ptr<ChangeLock> hold = holdArchiveAgainstOtherRuns(zip.name());
     if (!prepareExistingArchive(zip))
         return;
 
-    const auto send = options.command == CMD_MAILTO ? emailArchive : ftpArchive;
-    if (send(options, zip.name(), zip.getSegmentList()) && options.moveArchive)
-        removeMovedFiles(zip, zip.getSegmentList());
+    const std::vector<VXString> files = zip.getSegmentList();
+    std::map<VXString, std::optional<FileVersion>> sent;
+    for (const VXString& file : files)
+        sent[file] = versionOfFile(file);
+    const bool uploaded = !options.transferGiven || ftpArchive(options, zip.name(), files);
+    const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
+    if (!uploaded || !mailed || !options.moveArchive)
+        return;
+    // Whoever does not take turns may still have written another archive under the name.
+    removeMovedFiles(
+        zip, files, [&](const VXString& file) { return versionOfFile(file) == sent[file]; },
+        L"it changed after it was sent");
 }
 
 std::vector<VXString> uploadArchives(ZipFile& zip, std::span<const VXString> files)

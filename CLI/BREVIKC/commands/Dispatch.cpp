@@ -14,12 +14,15 @@
 #include "BREVIKC/commands/read/ReadCommand.h"
 #include "BREVIKC/console/Help.h"
 #include "BREVIKC/console/Print.h"
+#include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Configuration.h"
 #include "BREVIKC/options/GroupOptions.h"
 #include "BREVIKC/options/SettingsReport.h"
 #include "fs/FileSystem.h"
 
 #include <Arcavel/VXFileException.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -162,7 +165,9 @@ void requireOutputWritten(const ZipOptions& options)
     if (error == 0 || !printsItsWork(options))
         return;
     const VXUINT32 status = vxLookupError(static_cast<VXUINT32>(error));
-    const bool isFull = status == VX_E_FILE_DISK_FULL || status == VX_E_FILE_QUOTA || status == VX_E_FILE_TOO_BIG;
+    if (status == VX_E_FILE_TOO_BIG)
+        failCommand(ERR_CANNOT_CREATE, withSystemReason(name, EFBIG));
+    const bool isFull = status == VX_E_FILE_DISK_FULL || status == VX_E_FILE_QUOTA;
     failCommand(isFull ? ERR_DISK_FULL : ERR_CANNOT_CREATE, name);
 }
 

@@ -65,7 +65,8 @@ void fixArchive(ZipFile& zip)
     zip.attachReporter(zip.name(), VX_ARCHIVE_TYPE_ZIP);
     status = vxCreateZipFix(zip.options().session)->fixArchiveFile(zip.context(), zip.name(), output);
     stopIfAborted();
-    if (status == VX_E_FILE_ACCESS_DENIED)
+    // The file that is there cannot be replaced: another's, in a folder where only owners remove files.
+    if (status == VX_E_FILE_ACCESS_DENIED || status == VX_E_FILE_CANNOT_DELETE)
         failCommand(ERR_CANNOT_OPEN_FOR_WRITE, withCause(output));
     if (status != VX_S_OK)
         failCommand(errorOfStatus(status, kFixErrors, ERR_CANNOT_CREATE_ARCHIVE), output);

@@ -36,7 +36,7 @@ void syncFiles(std::span<const VXString> files)
     }
 }
 
-void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove)
+void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove, VXCSTR changed)
 {
     zip.closeArchive();
     const bool shown = isDisplayed(DISPLAY_DETAIL);
@@ -52,7 +52,7 @@ void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRe
         if (mayGo && status == VX_S_OK)
             continue;
         ++kept;
-        const VXCSTR reason = mayGo ? describeKeptSource(status) : L"it or its archive changed after it was stored";
+        const VXCSTR reason = mayGo ? describeKeptSource(status) : changed;
         reportWarning(WARN_CANNOT_DELETE, file + L" (" + reason + L")");
     }
     if (shown && kept == 0)

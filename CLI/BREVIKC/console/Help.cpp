@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr VXCSTR kUsage = L"\nUsage: BREVIKC [command] [options] zipfile [@list] [files...]\n\n"
@@ -49,7 +51,7 @@ std::vector<VXCSTR> sortedNames(const NameList& list)
     return names;
 }
 
-void printOptions(const NameList& list)
+void printNames(const NameList& list)
 {
     const std::vector<VXCSTR> names = sortedNames(list);
     const std::size_t columns = list.columnWidths.size();
@@ -65,6 +67,11 @@ void printOptions(const NameList& list)
     print(list.heading);
     for (const std::wstring& row : rows)
         printLine(row.c_str());
+}
+
+void printOptions(const NameList& list)
+{
+    printNames(list);
     print(L"\nEnter 'C' to list Commands, or 'O' to list Options\n"
           L"Enter the command or option for additional help, <Esc> to exit\n\n");
 }
@@ -140,6 +147,18 @@ void browse(const NameList* list)
     }
 }
 
+/// Where nobody can answer, or the answers would not be seen (a pipe held open by ssh or cron, an output to a file
+/// or a pager), the text that the dialogue opens with, whole, and no question.
+void printWholeText(OptionId topic)
+{
+    if (topic != CMD_NONE)
+        return printOptionHelp(topic);
+    print(kUsage);
+    printNames(kCommands);
+    printNames(kOptions);
+    print(L"\nbrevikc -help=NAME describes one command or option.\n");
+}
+
 void runDialogue(OptionId topic)
 {
     if (topic != CMD_NONE) {
@@ -171,7 +190,10 @@ void printHelp(OptionId topic)
     case ZipOptions::PARSE_ZIP:
         printSetMore(false, 0);
         g_pOptions->displayMask = DISPLAY_ALL;
-        runDialogue(topic);
+        if (getInput().isAnswerable() && isatty(STDOUT_FILENO))
+            runDialogue(topic);
+        else
+            printWholeText(topic);
         return printNewLine();
     }
 }

@@ -41,22 +41,26 @@ void releaseInput()
     g_pInput.reset();
 }
 
-Input::Input() : m_isTerminal(isatty(STDIN_FILENO))
-{
-    if (isDisplayed(DISPLAY_INPUT))
-        enterRawMode();
-}
+Input::Input() : m_isTerminal(isatty(STDIN_FILENO)) {}
 
 Input::~Input()
 {
-    if (m_savedMode)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &*m_savedMode);
+    leaveRawMode();
+}
+
+bool Input::isAnswerable() const
+{
+    // A run in the background of its terminal, as a job started with & or under timeout(1) is, is stopped by the
+    // terminal as soon as it changes the terminal's mode or reads from it. A terminal that is not the run's own
+    // (one that it was handed without a session) has no foreground, and stops nobody.
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return m_isTerminal && (foreground == -1 || foreground == getpgrp());
 }
 
 void Input::enterRawMode()
 {
     termios mode{};
-    if (m_savedMode || !m_isTerminal || tcgetattr(STDIN_FILENO, &mode) != 0)
+    if (m_savedMode || !isAnswerable() || tcgetattr(STDIN_FILENO, &mode) != 0)
         return;
     m_savedMode = mode;
     mode.c_lflag &= ~(ICANON | ECHO);
@@ -65,16 +69,33 @@ void Input::enterRawMode()
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
 }
 
-void Input::prepareToRead()
+void Input::leaveRawMode()
 {
+    // Moved to the background meanwhile, the run leaves the terminal to the shell, which keeps its own mode.
+    if (m_savedMode && isAnswerable())
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &*m_savedMode);
+    m_savedMode.reset();
+}
+
+Input::Question::Question(Input& input) : m_input(input), m_isOutermost(!input.m_isAsking)
+{
+    m_input.m_isAsking = true;
     if (!isDisplayed(DISPLAY_INPUT))
         reportError(ERR_INPUT_NOT_ALLOWED);
-    enterRawMode();
+    m_input.enterRawMode();
+}
+
+Input::Question::~Question()
+{
+    if (!m_isOutermost)
+        return;
+    m_input.leaveRawMode();
+    m_input.m_isAsking = false;
 }
 
 void Input::flushTypeAhead() const
 {
-    if (m_isTerminal)
+    if (isAnswerable())
         tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
@@ -144,15 +165,18 @@ std::optional<char> Input::readByte() const
 
 char Input::getKey(bool flushFirst)
 {
-    prepareToRead();
+    const Question asking(*this);
     if (flushFirst)
         flushTypeAhead();
     printFlush();
 
-    const std::optional<char> key = m_atEnd ? std::nullopt : readByte();
+    // In the background nobody can answer, as where there is no terminal: waiting for the shell to bring the run to
+    // the foreground would be waiting for ever where nothing does (a run under timeout(1), or started by a script).
+    const bool inBackground = m_isTerminal && !isAnswerable();
+    const std::optional<char> key = m_atEnd || inBackground ? std::nullopt : readByte();
     m_atEnd = !key || (m_savedMode && static_cast<cc_t>(*key) == m_savedMode->c_cc[VEOF]);
     if (m_atEnd) {
-        noteStopCause(StopCause::inputEnded);
+        noteStopCause(inBackground ? StopCause::inBackground : StopCause::inputEnded);
         return '\n';
     }
     return m_isTerminal && *key == kDeleteKey ? kBackSpace : *key;
@@ -165,7 +189,7 @@ char Input::getChoice(std::string_view accepted)
 
 char Input::ask(VXCSTR prompt, std::string_view accepted)
 {
-    prepareToRead();
+    const Question asking(*this);
     // Before the prompt, so that no answer to it is lost, however quick.
     flushTypeAhead();
     print(prompt);
@@ -180,7 +204,7 @@ char Input::ask(VXCSTR prompt, std::string_view accepted)
 
 VXSimpleSecureBuffer Input::editLine(VXCSTR prompt, VXUINT32 maxLength, bool hidden)
 {
-    prepareToRead();
+    const Question asking(*this);
     flushTypeAhead();
     print(prompt);
     LineEditor editor(maxLength, hidden, m_savedMode ? &*m_savedMode : nullptr);

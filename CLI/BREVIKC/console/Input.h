@@ -27,8 +27,9 @@ enum class TextModeAnswer {
     detectAll,
 };
 
-/// Standard input as a source of keys, edited lines and answers. While the object lives, a terminal neither echoes nor
-/// collects lines.
+/// Standard input as a source of keys, edited lines and answers. While a question is asked, a terminal neither echoes
+/// nor collects lines; the terminal is touched only then, and only by a run in its foreground. In the background of
+/// a terminal every question meets the end of the input, as where there is no terminal.
 ///
 /// Every reading operation ends the run when the display mask forbids input, or a termination signal arrives. None
 /// waits at the end of the input: there every key is a line feed. Texts are in the local code page. For one thread at
@@ -39,6 +40,9 @@ public:
     ~Input();
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
+
+    /// Whether standard input is a terminal of which this run is in the foreground, so that someone can answer.
+    bool isAnswerable() const;
 
     /// With `flushFirst`, what was typed ahead is dropped.
     char getKey(bool flushFirst);
@@ -76,17 +80,32 @@ public:
     std::string promptComment(VXCSTR oldComment, VXUINT32 maxLength);
 
 private:
+    /// For its lifetime, the terminal is in raw mode; the outermost one of a question gives the terminal its mode back.
+    /// Ends the run where the display mask forbids input.
+    class Question {
+    public:
+        explicit Question(Input& input);
+        ~Question();
+        Question(const Question&) = delete;
+        Question& operator=(const Question&) = delete;
+
+    private:
+        Input& m_input;
+        const bool m_isOutermost;
+    };
+
     void enterRawMode();
+    void leaveRawMode();
     void flushTypeAhead() const;
     std::optional<char> readByte() const;
     char ask(VXCSTR prompt, std::string_view accepted);
-    void prepareToRead();
     VXSimpleSecureBuffer editLine(VXCSTR prompt, VXUINT32 maxLength, bool hidden);
     bool promptDisk(VXCSTR prompt);
     OverwriteAnswer promptOverwrite(VXUINT32 warning, VXCSTR name, VXCSTR prompt, std::string_view accepted);
 
     const bool m_isTerminal;
     std::optional<termios> m_savedMode; ///< Set while the terminal is in raw mode.
+    bool m_isAsking = false;
     bool m_atEnd = false;
 };
 

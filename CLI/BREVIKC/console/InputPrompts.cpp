@@ -59,7 +59,7 @@ bool Input::promptDisk(VXCSTR prompt)
 {
     if (g_pOptions->headerFlag)
         reportError(ERR_CANNOT_MODIFY_SPLIT);
-    prepareToRead();
+    const Question asking(*this);
     flushTypeAhead();
     printNewLine();
     print(prompt);
@@ -79,7 +79,7 @@ VXString Input::promptSegmentLocation(VXUINT32 piece, bool next, bool last)
 
 OverwriteAnswer Input::promptDiskFromPreviousBackup()
 {
-    prepareToRead();
+    const Question asking(*this);
     printNewLine();
     print(L"This disk was used for a different archive. Do you want to overwrite it?");
     const char key = ask(L" (<Y>es/<N>o/<A>ll)? ", "YNA");
@@ -89,7 +89,7 @@ OverwriteAnswer Input::promptDiskFromPreviousBackup()
 
 bool Input::promptFormatDisk()
 {
-    prepareToRead();
+    const Question asking(*this);
     printNewLine();
     const char key = ask(L"This disk may not be formatted. Do you want to format it? (<Y>es/<N>o)? ", "YN");
     echoChoice(key, true);
@@ -111,7 +111,7 @@ OverwriteAnswer Input::promptOverwriteDirectory(VXCSTR name)
 
 OverwriteAnswer Input::promptOverwrite(VXUINT32 warning, VXCSTR name, VXCSTR prompt, std::string_view accepted)
 {
-    prepareToRead();
+    const Question asking(*this);
     reportWarning(warning, name);
     const char key = ask(prompt, accepted);
     echoChoice(key, false);
@@ -123,7 +123,7 @@ bool Input::promptYesNo(VXCSTR question, bool force)
     const ScopeExit restoreMask([mask = g_pOptions->displayMask] { g_pOptions->displayMask = mask; });
     if (force)
         g_pOptions->setDisplayMask(DISPLAY_INPUT | DISPLAY_OUTPUT, 0);
-    prepareToRead();
+    const Question asking(*this);
 
     for (;;) {
         flushTypeAhead();
@@ -165,7 +165,7 @@ TextModeAnswer Input::promptAsciiBinary(VXCSTR name)
 
 std::string Input::promptComment(VXCSTR oldComment, VXUINT32 maxLength)
 {
-    prepareToRead();
+    const Question asking(*this);
     if (oldComment) {
         print(L"Old Comment: ");
         printLine(oldComment);

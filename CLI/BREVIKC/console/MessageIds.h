@@ -107,6 +107,8 @@ enum MessageId : VXUINT32 {
     WARN_CERTIFICATE_EXPIRED = kWarningBase + 41,
     WARN_CERTIFICATE_REVOKED = kWarningBase + 42,
     WARN_CERTIFICATE_NOT_FOUND = kWarningBase + 43,
+    /// Below 100, so that the warning lists of -error and its like can name it.
+    WARN_UNPROTECTED_DATA = kWarningBase + 44,
     WARN_BAD_DATA = kWarningBase + 45,
     WARN_ALGORITHM_NOT_AVAILABLE = kWarningBase + 46,
     WARN_NO_RECIPIENTS = kWarningBase + 47,

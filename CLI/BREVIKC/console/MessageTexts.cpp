@@ -107,6 +107,7 @@ constexpr CodeText kMessages[] = {
     {WARN_CERTIFICATE_EXPIRED, L"Certificate expired!"},
     {WARN_CERTIFICATE_REVOKED, L"Certificate was revoked!"},
     {WARN_CERTIFICATE_NOT_FOUND, L"Certificate not found: %1!s!"},
+    {WARN_UNPROTECTED_DATA, L"Encrypted without protection against changes, the data cannot be vouched for: %1!s!"},
     {WARN_BAD_DATA, L"Bad data in compressed stream: %1!s!"},
     {WARN_ALGORITHM_NOT_AVAILABLE, L"Encryption algorithm is not available. Using: %1!s!"},
     {WARN_NO_RECIPIENTS, L"None of the recipients given can be used: %1!s!."},

@@ -136,6 +136,9 @@ void PagedWriter::writeRun(OutputFile& file)
 void PagedWriter::promptMore(OutputFile& file)
 {
     m_lineCount = 0;
+    // Keys for the pager come from a terminal only: from a pipe they would be the data of an archive, or never come.
+    if (!getInput().isAnswerable())
+        return;
     file.append("More - Space for next screen, Enter for next line, Esc to abort");
     const char key = getInput().getChoice(" \n");
     file.append("\r");

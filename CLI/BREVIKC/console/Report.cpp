@@ -70,6 +70,8 @@ VXString describeStop()
         return L"The output was closed before the run was done";
     case StopCause::inputEnded:
         return L"End of input where an answer was needed";
+    case StopCause::inBackground:
+        return L"An answer was needed, and the run is in the background of its terminal";
     case StopCause::choice:
         return L"User chose to stop";
     }
@@ -191,6 +193,11 @@ void reportWarning(VXUINT32 number, const char* insert)
 bool isRefusedWarning(VXUINT32 number)
 {
     return g_pOptions && makesError(*g_pOptions, number);
+}
+
+VXString withSystemReason(const VXString& name, int error)
+{
+    return name + L" (" + VXString(std::strerror(error)) + L")";
 }
 
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd)

@@ -30,3 +30,6 @@ void reportWarning(VXUINT32 number, const char* insert);
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd = true);
 /// Whether the warning policy makes the warning an error that refuses what it is about.
 bool isRefusedWarning(VXUINT32 number);
+
+/// The insert of a report about `name` with the system's reason for `error`: "name (reason)".
+VXString withSystemReason(const VXString& name, int error);

@@ -15,9 +15,10 @@ class ZipOptions;
 /// Mails each file as the attachment of a message of its own. Under ArchiveEach a failure does not end the run.
 [[nodiscard]] bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
 
-/// Uploads the files by FTP or SFTP. Its error names the file that did not arrive.
+/// Uploads the files to each server that FTP and SFTP named. Its error names the file that did not arrive.
 [[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files);
 
-/// Uploads the files by FTP or SFTP in order, each with its error when it does not arrive. The files of one archive
-/// stop there; the archives of ArchiveEach go on, and their errors do not end the run. Returns those that arrived.
+/// Uploads the files in order to each server that FTP and SFTP named, each with its error when it does not arrive. The
+/// files of one archive stop there; the archives of ArchiveEach go on, and their errors do not end the run. Returns
+/// those that arrived at every server.
 [[nodiscard]] std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXString> files);

@@ -36,15 +36,14 @@ std::string escapePath(std::string_view path)
 }
 
 /// A remote folder that does not begin with a slash lies in the login folder, "~".
-std::string urlOf(const ZipOptions& options, VXCSTR name)
+std::string urlOf(const TransferTarget& target, VXCSTR name)
 {
-    std::string folder = vxNarrow(options.getOptString(VX_OPT_FTP_REMOTE_PATH));
+    std::string folder = vxNarrow(target.remotePath);
     if (!folder.starts_with('/'))
         folder.insert(0, "/~/");
     if (!folder.ends_with('/'))
         folder += '/';
-    return (options.sftp ? "sftp://" : "ftp://") + vxNarrow(options.getOptString(VX_OPT_FTP_SERVER)) +
-           escapePath(folder + vxNarrow(name));
+    return (target.sftp ? "sftp://" : "ftp://") + vxNarrow(target.server) + escapePath(folder + vxNarrow(name));
 }
 
 int traceConversation(CURL*, curl_infotype kind, char* data, std::size_t size, void*) noexcept
@@ -174,15 +173,15 @@ void setSecret(CurlTransfer& transfer, CURLoption option, VXCSTR secret)
     transfer.set(option, text ? text : "");
 }
 
-void setLogin(CurlTransfer& transfer, const ZipOptions& options)
+void setLogin(CurlTransfer& transfer, const TransferTarget& target)
 {
-    if (const std::string user = vxNarrow(options.getOptString(VX_OPT_FTP_USER)); !user.empty())
+    if (const std::string user = vxNarrow(target.user); !user.empty())
         transfer.set(CURLOPT_USERNAME, user);
-    setSecret(transfer, CURLOPT_PASSWORD, options.getOptString(VX_OPT_FTP_PASSWORD));
-    if (const VXCSTR account = options.getOptString(VX_OPT_FTP_ACCOUNT); !vxView(account).empty())
-        setSecret(transfer, CURLOPT_FTP_ACCOUNT, account);
+    setSecret(transfer, CURLOPT_PASSWORD, target.password);
+    if (!target.account.isEmpty())
+        setSecret(transfer, CURLOPT_FTP_ACCOUNT, target.account);
 
-    if (options.sftp) {
+    if (target.sftp) {
         // Without this list libcurl would give the password and the archive to whoever answers.
         VXString knownHosts;
         VX_RAISE_IF(!g_pFileSystem->getUserDirectory(knownHosts), VX_E_FILE_PATH_NOT_FOUND);
@@ -203,17 +202,17 @@ void limitWaits(CurlTransfer& transfer, VXUINT32 seconds)
     transfer.set(CURLOPT_LOW_SPEED_TIME, limit);
 }
 
-bool upload(const ZipOptions& options, VXCSTR path)
+bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path)
 {
     const VXStreamPtr file = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
     const auto size = static_cast<curl_off_t>(file->seek(0, VX_SEEK_DIR_END));
     file->seek(0, VX_SEEK_DIR_BEGIN);
 
     // Made first, to outlive the transfer: libcurl closes its sockets through the watch, as late as in its clean-up.
-    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size, options.sftp);
+    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size, target.sftp);
     CurlTransfer transfer;
-    transfer.set(CURLOPT_URL, urlOf(options, vxFileNameFindName(path)));
-    setLogin(transfer, options);
+    transfer.set(CURLOPT_URL, urlOf(target, vxFileNameFindName(path)));
+    setLogin(transfer, target);
     limitWaits(transfer, options.getOptInt32(VX_OPT_TIMEOUT));
     transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, long{CURLFTP_CREATE_DIR});
     transfer.set(CURLOPT_UPLOAD, 1L);
@@ -236,10 +235,10 @@ bool upload(const ZipOptions& options, VXCSTR path)
 
 /// False when the file did not arrive; the reason has been printed, unless it is that the file cannot be opened or that
 /// there is no libcurl.
-bool tryUpload(const ZipOptions& options, VXCSTR path)
+bool tryUpload(const ZipOptions& options, const TransferTarget& target, VXCSTR path)
 {
     try {
-        return upload(options, path);
+        return upload(options, target, path);
     } catch (const VXException&) {
         return false;
     }
@@ -254,12 +253,12 @@ struct Uploads {
 /// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The
 /// archives of ArchiveEach go on, each being whole by itself, and each that does not arrive gets its error at once.
 /// The files that arrived stay on the server either way.
-Uploads performFTP(const ZipOptions& options, std::span<const VXString> files)
+Uploads performFTP(const ZipOptions& options, const TransferTarget& target, std::span<const VXString> files)
 {
     Uploads uploads;
     std::vector<VXString>& arrived = uploads.arrived;
     for (const VXString& file : files) {
-        if (!tryUpload(options, file)) {
+        if (!tryUpload(options, target, file)) {
             if (!options.archiveEach || g_abort) {
                 uploads.failed = &file;
                 break;
@@ -268,7 +267,7 @@ Uploads performFTP(const ZipOptions& options, std::span<const VXString> files)
             continue;
         }
         if (arrived.empty())
-            printFormat(nullptr, L"Connected to %1!s!\n", options.getOptString(VX_OPT_FTP_SERVER));
+            printFormat(nullptr, L"Connected to %1!s!\n", target.server);
         printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", file, vxFileNameFindName(file));
         arrived.push_back(file);
     }
@@ -285,14 +284,21 @@ std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXStrin
         reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
         return {};
     }
-    if (options.displayMask & DISPLAY_DETAIL)
-        printNewLine();
-    Uploads uploads = performFTP(options, files);
-    if (uploads.failed && g_abort)
-        reportError(ERR_USER_ABORT);
-    else if (uploads.failed)
-        reportError(ERR_CANNOT_TRANSFER, *uploads.failed);
-    return std::move(uploads.arrived);
+    // A file has arrived when it has reached every server.
+    std::vector<VXString> arrived(files.begin(), files.end());
+    for (const TransferTarget& target : options.transfers) {
+        if (options.displayMask & DISPLAY_DETAIL)
+            printNewLine();
+        const Uploads uploads = performFTP(options, target, files);
+        if (uploads.failed && g_abort)
+            reportError(ERR_USER_ABORT);
+        else if (uploads.failed)
+            reportError(ERR_CANNOT_TRANSFER, *uploads.failed);
+        std::erase_if(arrived, [&](const VXString& file) {
+            return std::ranges::find(uploads.arrived, file) == uploads.arrived.end();
+        });
+    }
+    return arrived;
 }
 
 bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)

@@ -105,6 +105,16 @@ struct SecuritySettings {
     VXString pgpSecretKeyRing;
 };
 
+/// A server that the archive is uploaded to, as its option named it.
+struct TransferTarget {
+    bool sftp = false; ///< By SFTP and not by FTP.
+    VXString server;   ///< With its port, when one was given.
+    VXString user;
+    VXString password;
+    VXString account;
+    VXString remotePath;
+};
+
 /// Where the finished archive is sent. Texts are in the local code page.
 struct DeliverySettings {
     std::vector<std::string> mailToList;
@@ -114,7 +124,10 @@ struct DeliverySettings {
     std::string mailBody;
     bool mailArchive = false;   ///< The archive is to be mailed, and nothing that this needs is missing.
     bool transferGiven = false; ///< It is to be uploaded,
-    bool sftp = false;          ///< by SFTP and not by FTP.
+    bool sftp = false;          ///< by SFTP and not by FTP, as the last of those options says.
+    /// Each server that the archive is uploaded to: the last that FTP named, then the last that SFTP named, in the
+    /// order in which they were given.
+    std::vector<TransferTarget> transfers;
 };
 
 struct SfxSettings {

@@ -19,8 +19,9 @@ public:
     {
         while (!m_stopped) {
             decodeBatch();
+            // What was decoded before a fault is handed over too: it may be most of a file.
             const auto output = m_decoder.pending();
-            if (m_error == CMP_NO_ERROR && !output.empty())
+            if (!output.empty())
                 write(output.data(), static_cast<std::uint32_t>(output.size()), m_context);
             m_decoder.markDelivered(output.size());
         }

@@ -28,8 +28,9 @@ VXUINT32 BXLExtractStream::read(void* buffer, VXUINT32 size)
     while (m_state == State::Running && record.out_left != 0)
         m_state = advance();
 
+    // What came before damage or a cut is handed out first, and the next read tells what stopped it.
     const VXUINT32 count = size - record.out_left;
-    VX_RAISE_IF(m_state == State::Damaged, VX_E_COMPRESS_PROCESS, "err < 0");
+    VX_RAISE_IF(m_state == State::Damaged && count == 0, VX_E_COMPRESS_PROCESS, "err < 0");
     VX_RAISE_IF(m_state == State::CutOff && count == 0, VX_E_COMPRESS_PREMATURE_END, "!needInput");
     m_normalBytes += count;
     return count;

@@ -23,8 +23,9 @@ VXUINT32 DeflateExtractStream::read(void* buffer, VXUINT32 size)
 
     const VXUINT32 count = vxinflate_read(workArea(), static_cast<LPBYTE>(buffer), size);
     m_callbackStatus.raiseKept();
+    // What came before damage is handed out first, and the next read tells of it.
     const int ret = vxinflate_error(workArea());
-    VX_RAISE_IF(ret != CMP_NO_ERROR, VX_E_COMPRESS_PROCESS);
+    VX_RAISE_IF(ret != CMP_NO_ERROR && count == 0, VX_E_COMPRESS_PROCESS);
 
     m_normalBytes += count;
     m_drained = m_drained || count < size;

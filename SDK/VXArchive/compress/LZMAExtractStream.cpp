@@ -3,8 +3,10 @@
 #include "compress/LzmaCoder.h"
 
 #include <Arcavel/ByteReader.h>
+#include <Arcavel/VXException.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -26,6 +28,22 @@ lzma_options_lzma parseHeader(VXBytes bytes, VXUINT64 expectedSize)
     return options;
 }
 
+/// Where the size of the data is not known, the dictionary is what they claim, which may be more address space than
+/// the process may have (`ulimit -v`). A smaller one is tried then: data whose matches reach no further back expand
+/// as well, and the others are found damaged where a match reaches beyond it.
+std::unique_ptr<LzmaCoder> startDecoder(lzma_options_lzma options)
+{
+    for (;;) {
+        try {
+            return std::make_unique<LzmaCoder>(lzma_raw_decoder, options, VX_E_COMPRESS_BAD_DATA);
+        } catch (const VXException& failure) {
+            if (failure.getStatus() != VX_E_OUT_OF_MEMORY || options.dict_size / 2 < LZMA_DICT_SIZE_MIN)
+                throw;
+            options.dict_size /= 2;
+        }
+    }
+}
+
 } // namespace
 
 CompressStreamPtr LZMAExtractStream::create(VXStream* stream, VXUINT64 originalSize)
@@ -37,7 +55,7 @@ void LZMAExtractStream::expand(VXStream* target, VXUINT64)
 {
     std::array<VXBYTE, kLzmaHeaderSize> header;
     const VXBytes headerRead(header.data(), readCompressed(header.data(), header.size()));
-    LzmaCoder(lzma_raw_decoder, parseHeader(headerRead, m_expectedSize), VX_E_COMPRESS_BAD_DATA)
-        .pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },
-              [&](VXBytes bytes) { deliver(target, bytes); });
+    startDecoder(parseHeader(headerRead, m_expectedSize))
+        ->pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },
+               [&](VXBytes bytes) { deliver(target, bytes); });
 }

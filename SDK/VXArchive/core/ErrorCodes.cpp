@@ -75,6 +75,7 @@ constexpr StatusText kStatusTexts[] = {
     {VX_E_FILE_CANNOT_CONNECT, L"File: cannot connect to socket"},
     {VX_E_FILE_CANNOT_ACCESS, L"Cannot access file"},
     {VX_E_FILE_NAME_TOO_LONG, L"File: name too long"},
+    {VX_E_FILE_WIPE_LINKED, L"File: has other names, which keep its data"},
     {VX_E_COMPRESS_ERROR, L"Compression: error"},
     {VX_E_COMPRESS_INIT, L"Compression: error initializing engine"},
     {VX_E_COMPRESS_PROCESS, L"Compression: error processing compressed data"},

@@ -13,8 +13,6 @@
 
 #include <cerrno>
 
-#include <sys/stat.h>
-
 namespace {
 
 /// False when the two lie on different file systems.
@@ -25,20 +23,6 @@ bool renameOver(VXCSTR from, VXCSTR archiveName)
     } catch (const VXFileException& failure) {
         vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, failure.getSystemError());
     }
-}
-
-std::string folderOfArchive(VXCSTR archiveName)
-{
-    const std::wstring folder(folderPartOf(archiveName));
-    return folder.empty() ? "." : vxNarrow(folder.c_str());
-}
-
-/// Whether the archive's folder lies on another file system than the open file. A bind mount of the same one does
-/// not count, although nothing can be renamed across it either.
-bool liesElsewhere(FileStream& file, VXCSTR archiveName)
-{
-    struct stat folder {};
-    return stat(folderOfArchive(archiveName).c_str(), &folder) == 0 && folder.st_dev != file.status().st_dev;
 }
 
 /// Copies the whole of `source` into `copy`, which then has the permissions, owner and times of `stat`, or else of
@@ -71,18 +55,19 @@ VXUINT32 systemErrorOf(const VXException& failure)
 
 /// On one file system: `file`, which has no name, takes the archive's name in one step where no file has it, or else
 /// a private name beside it that is renamed over the archive at once; so it has a name of its own only for as long as
-/// that takes. False, and still without a name, where the archive lies on another file system.
+/// that takes. False, and still without a name, where the archive lies on another file system. Only the system can
+/// tell that, by refusing the name: the device numbers of a file and of its folder differ on an overlay whose upper
+/// layer is a file system of its own, though the file takes a name there, and agree across two bind mounts of one
+/// file system, though it takes none.
 bool replaceOnOneFileSystem(VXCSTR archiveName, FileStream& file)
 {
-    if (liesElsewhere(file, archiveName))
-        return false;
     // Held before it has a name, so that nobody slips in between.
     ChangeLock::holdReplacement(archiveName, file.handlePath());
     int error = file.takeName(archiveName);
     if (error == 0)
         return true;
     if (error == EEXIST)
-        error = file.takeNameIn(folderOfArchive(archiveName));
+        error = file.takeNameBeside(archiveName);
     if (error == EXDEV)
         return false;
     if (error != 0)

@@ -2,6 +2,7 @@
 
 #include "fs/Descriptor.h"
 #include "fs/NamelessFile.h"
+#include "fs/SiblingName.h"
 
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXLock.h>
@@ -229,6 +230,15 @@ void removeLockFile(int descriptor, const std::string& name)
 } // namespace
 
 std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& waiting)
+{
+    std::unique_ptr<ChangeLock> lock = wait(path, waiting);
+    // Nobody else writes beside the archive now, so whatever was written there and not renamed is left over.
+    if (lock)
+        SiblingName::removeLeftovers(vxNarrow(path));
+    return lock;
+}
+
+std::unique_ptr<ChangeLock> ChangeLock::wait(VXCSTR path, const Waiting& waiting)
 {
     const std::string name = vxNarrow(path);
     const std::string folderName = folderOf(name);

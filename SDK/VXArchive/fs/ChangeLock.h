@@ -36,7 +36,8 @@ public:
 
     /// Waits until `path` is free and holds it. Null only where no archive can be made, as its folder is missing.
     /// Raises, naming the file, when the archive that exists, its folder, or the file beside it cannot be opened or
-    /// locked, and, naming `path`, when the file beside it cannot be made.
+    /// locked, and, naming `path`, when the file beside it cannot be made. Once it holds `path`, it removes the
+    /// partial copies that runs killed while they wrote it left beside it (SiblingName::removeLeftovers).
     static std::unique_ptr<ChangeLock> acquire(VXCSTR path, const Waiting& waiting);
 
     ChangeLock(const ChangeLock&) = delete;
@@ -59,6 +60,7 @@ private:
     };
 
     ChangeLock(VXCSTR path, std::vector<int> descriptors);
+    static std::unique_ptr<ChangeLock> wait(VXCSTR path, const Waiting& waiting);
     static std::optional<Place> placeOf(VXCSTR path);
     static std::unique_ptr<ChangeLock> holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting);
     void hold(int descriptor);

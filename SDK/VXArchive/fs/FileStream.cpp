@@ -5,7 +5,7 @@
 #include "fs/FileSystem.h"
 #include "fs/NamelessFile.h"
 #include "fs/PathText.h"
-#include "fs/TempEntry.h"
+#include "fs/SiblingName.h"
 
 #include <Arcavel/VXFileException.h>
 
@@ -62,6 +62,20 @@ bool reportOpening(VXUINT32 result, VXUINT32* status, VXCSTR name, int systemErr
     else if (result != VX_S_OK)
         vxRaiseFile(result, name, systemError, where);
     return result == VX_S_OK;
+}
+
+/// Makes a file of a new name beside `path`, for its owner alone, whose name comes back through `name`; -1 with errno
+/// when none can be made.
+Descriptor createSiblingFile(const std::string& path, std::string& name)
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = SiblingName::make(path);
+        Descriptor made(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (made || errno != EEXIST)
+            return made;
+    }
+    return Descriptor(-1);
 }
 
 } // namespace
@@ -123,6 +137,11 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     if (!reportOpening(result, status, stream->m_fileName))
         return {};
     stream->adoptOwnHandle(file);
+    // Where the system makes no file without a name (NFS, FUSE), it has one from the start; a failure still names
+    // the folder, which is the one to make room in, rather than a name that nobody knows.
+    std::wstring folder(folderPartOf(vxView(stream->m_fileName)));
+    dropTrailingSlashes(folder);
+    stream->m_folderName = VXString(folder);
     if ((flags & VX_FILE_STREAM_DELETE_ON_CLOSE) && unlink(vxNarrow(stream->m_fileName).c_str()) == 0) {
         // The name may be another's by the time this closes.
         stream->m_flags &= ~VX_FILE_STREAM_DELETE_ON_CLOSE;
@@ -167,6 +186,16 @@ int FileStream::takeName(VXCSTR pathName)
     return 0;
 }
 
+int FileStream::takeNameBeside(VXCSTR pathName)
+{
+    VX_RAISE_IF(!nameless() || !pathName, VX_E_INVALID_PARAMETER, "!nameless() || !pathName");
+    std::string name;
+    if (const int error = m_nameless->linkBeside(vxNarrow(pathName), name); error != 0)
+        return error;
+    adoptName(name);
+    return 0;
+}
+
 int FileStream::takeNameIn(const std::string& folder)
 {
     VX_RAISE_IF(!nameless(), VX_E_INVALID_PARAMETER, "!nameless()");
@@ -180,6 +209,8 @@ int FileStream::takeNameIn(const std::string& folder)
 void FileStream::adoptName(const std::string& name)
 {
     m_fileName = VXString(name);
+    // It is a file of its own now, which a failure names.
+    m_folderName = VXString();
     forgetNameless();
     m_namelessIn.clear();
     m_unlinked = false;
@@ -187,7 +218,7 @@ void FileStream::adoptName(const std::string& name)
 
 const VXString& FileStream::nameForErrors() const
 {
-    return m_fileName.isEmpty() ? m_folderName : m_fileName;
+    return m_folderName.isEmpty() ? m_fileName : m_folderName;
 }
 
 void FileStream::forgetNameless()
@@ -226,9 +257,8 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
 {
     VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
-    const std::wstring folder(folderPartOf(pathName));
-    std::string name = tempTemplateIn(folder.empty() ? "." : vxNarrow(folder.c_str()));
-    Descriptor descriptor(mkostemp(name.data(), O_CLOEXEC));
+    std::string name;
+    Descriptor descriptor = createSiblingFile(vxNarrow(pathName), name);
     FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
     const int error = file ? 0 : errno;
     if (!reportOpening(file ? VX_S_OK : vxLookupError(error), status, pathName, error))

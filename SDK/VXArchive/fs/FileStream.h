@@ -23,7 +23,8 @@ public:
     static VXStreamPtr create(FILE* file, VXUINT16 flags, VXCSTR name = nullptr);
     /// A new private file, open for reading and writing, in `tempPath` or, failing that, in the temporary folder.
     static VXStreamPtr createTemp(VXCSTR tempPath, VXUINT32* status = nullptr, VXUINT16 flags = 0);
-    /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file.
+    /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file. Its name tells
+    /// whose it is (SiblingName), so that a run that holds that file can remove one that a killed run left.
     static VXStreamPtr createSibling(VXCSTR pathName, VXUINT32* status = nullptr, VXUINT16 flags = 0);
     /// The same, without a name where the system can, until takeName gives it one: a killed run leaves nothing.
     static VXStreamPtr createNamelessSibling(VXCSTR pathName, VXUINT32* status = nullptr);
@@ -62,6 +63,8 @@ public:
     int takeName(VXCSTR pathName);
     /// The same with a new private name in `folder`.
     int takeNameIn(const std::string& folder);
+    /// The same with a new private name beside the file `pathName`, which tells whose it is (SiblingName).
+    int takeNameBeside(VXCSTR pathName);
     /// A name by which the open file of this stream can be opened, for as long as it is open, whatever its name.
     VXString handlePath() const;
     /// The size, permissions, owner and times of the open file, with everything written so far.
@@ -91,7 +94,7 @@ private:
     bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize);
     void adoptName(const std::string& name);
     void forgetNameless();
-    /// What a failure names: the file, or the temporary folder of one that has no name.
+    /// What a failure names: the file, or the temporary folder of a temporary file that has not taken a name.
     const VXString& nameForErrors() const;
     void flushWrites();
     void flushHandle();
@@ -129,7 +132,7 @@ private:
     /// A temporary file that has not had a name yet, while it is open; its descriptor is the handle's.
     std::optional<NamelessFile> m_nameless;
     std::string m_namelessIn;                         ///< and the folder that it was made in
-    VXString m_folderName;                            ///< the temporary folder, as the caller named it
+    VXString m_folderName;                            ///< the temporary folder of a temporary file
     VXUINT64 m_unsentBytes = 0;                       ///< written since the last background sync was asked for
     std::unique_ptr<BackgroundSync> m_backgroundSync; ///< from the first step of a file that writes behind
     /// With VX_FILE_STREAM_READ_BLOCKS, for a file opened only for reading: it then reads by position, and stdio

@@ -72,10 +72,16 @@ public:
         return attributes & VX_ATTR_DIRECTORY ? wipeFolder(path) : wipeUnderTempName(path, attributes);
     }
 
-    void wipeStream(VXStream& stream, VXCSTR name)
+    /// `ownNames` of the file's names are about to go with it; one with more keeps its data for them, so that only
+    /// the name goes, and a report says so.
+    void wipeStream(VXStream& stream, VXCSTR name, VXUINT64 ownNames = 0)
     {
         if (m_strength == VX_FILE_WIPE_NONE)
             return;
+        if (hasOtherNames(stream, ownNames)) {
+            report(VX_PROGRESS_WIPE, name, 0, [] { return VX_E_FILE_WIPE_LINKED; });
+            return;
+        }
         const std::vector<VXBYTE> passes = passesOf(m_strength);
         const VXUINT64 size = stream.seek(0, VX_SEEK_DIR_END);
         Progress progress{.name = name, .total = size * passes.size()};
@@ -95,6 +101,17 @@ private:
     };
 
     static void raiseOnAbort(VXUINT32 retCode) { VX_RAISE_IF(retCode == VX_E_ABORT, VX_E_ABORT); }
+
+    /// Asked of the open file, which is what would be overwritten, whatever its names have come to mean meanwhile.
+    static bool hasOtherNames(VXStream& stream, VXUINT64 ownNames)
+    {
+        auto* file = vx_qi<VXExtraStat>(&stream);
+        VXExtraStat::Info info;
+        if (!file)
+            return false;
+        file->getExtraStat(nullptr, &info);
+        return info.linkCount > ownNames;
+    }
 
     /// Brackets `work`, which returns a status, with the begin and the end notification.
     template <class Work>
@@ -142,12 +159,13 @@ private:
             stream.flush();
     }
 
-    bool wipeFile(VXCSTR name, VXUINT32 attributes)
+    /// `shownName` is the name that the file had before the wipe gave it a name of its own.
+    bool wipeFile(VXCSTR name, VXUINT32 attributes, VXCSTR shownName)
     {
         if (m_strength != VX_FILE_WIPE_NONE && S_ISREG(vxModeOfAttributes(attributes))) {
             const VXStreamPtr file =
                 vxCreateFileStream(name, VX_OPEN_FOR_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING | VX_CREATE_NO_FOLLOW);
-            wipeStream(*file, name);
+            wipeStream(*file, shownName, 1);
             file->close();
         }
         return g_pFileSystem->deleteFile(name);
@@ -164,7 +182,7 @@ private:
             if (!m_hasWritten)
                 g_pFileSystem->moveFile(tempName, path);
         });
-        const bool deleted = wipeFile(tempName, attributes);
+        const bool deleted = wipeFile(tempName, attributes, path);
         if (deleted)
             renameBack.dismiss();
         return deleted;
@@ -194,7 +212,7 @@ private:
             if (attributes & VX_ATTR_DIRECTORY)
                 g_pFileSystem->deleteFolder(name, false);
             else
-                wipeFile(name, attributes);
+                wipeFile(name, attributes, name);
             if (m_context)
                 m_context->notifyProgress(m_archive, m_item, VX_PROGRESS_WIPE_FOLDER, name, done, count);
         }

@@ -1,5 +1,6 @@
 #include "fs/NamelessFile.h"
 
+#include "fs/SiblingName.h"
 #include "fs/TempEntry.h"
 
 #include <Arcavel/VXFileException.h>
@@ -50,6 +51,17 @@ int NamelessFile::linkPrivately(const std::string& folder, std::string& name) co
         name = tempTemplateIn(folder.empty() ? "." : folder);
         for (auto letter = name.end() - kTempLetters; letter != name.end(); ++letter)
             *letter = kLetters[pick(random)];
+        if (const int error = linkTo(name); error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
+int NamelessFile::linkBeside(const std::string& path, std::string& name) const
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = SiblingName::make(path);
         if (const int error = linkTo(name); error != EEXIST)
             return error;
     }

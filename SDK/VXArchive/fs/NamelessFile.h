@@ -33,6 +33,8 @@ public:
     /// Gives it a new private name in `folder`, which comes back through `name`. The errno of the failure, 0 when it
     /// has that name.
     int linkPrivately(const std::string& folder, std::string& name) const;
+    /// The same with a new name beside the file `path`, which tells whose it is (SiblingName).
+    int linkBeside(const std::string& path, std::string& name) const;
     /// The descriptor, once the file has a name and so needs this object no more.
     Descriptor release() && { return std::move(m_descriptor); }
     /// Its size, permissions, owner and times, as the open file has them; raises the system's error when there are

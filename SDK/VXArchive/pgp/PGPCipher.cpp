@@ -291,7 +291,15 @@ VXUINT32 PGPDecryptStream::read(void* buffer, VXUINT32 size)
         const size_t held = m_ahead.size() - m_aheadStart;
         return held > heldBack ? held - heldBack : 0;
     };
-    while (available() < size && !m_ended && decryptMore()) {
+    VX_RAISE_IF(m_cut && available() == 0, VX_E_COMPRESS_PREMATURE_END, "cut encrypted packet");
+    try {
+        while (available() < size && !m_ended && !m_cut && decryptMore()) {
+        }
+    } catch (const VXException& failure) {
+        // What was decrypted before the cut is handed out first.
+        if (failure.getStatus() != VX_E_COMPRESS_PREMATURE_END || available() == 0)
+            throw;
+        m_cut = true;
     }
     const auto count = static_cast<VXUINT32>(std::min<size_t>(available(), size));
     const VXBYTE* start = m_ahead.data() + m_aheadStart;

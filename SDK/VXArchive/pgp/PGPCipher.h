@@ -60,7 +60,7 @@ bool vxPGPKeyOpens(VXSession* session, VXBYTE cipher, VXBytes key, VXBytes seale
 /// Decrypts the body of an encrypted data packet, protected (tag 18, whose version byte has been read) or not (tag 9),
 /// whose first block size plus 2 bytes, `sealedPrefix`, have been read. Raises VX_S_NEED_PASSWORD at once when the
 /// check bytes show a wrong key, and VX_E_ARCHIVE_CHECKSUM at the end when the data of a protected packet do not
-/// match its modification code.
+/// match its modification code. Where the body is cut short, what was decrypted before the cut comes first.
 class PGPDecryptStream final : public PGPPassStream {
 public:
     PGPDecryptStream(VXSession* session, VXStream* body, VXBYTE cipher, VXBytes key, VXBytes sealedPrefix,
@@ -84,6 +84,8 @@ private:
     /// The start of what the hash has not yet taken in `m_ahead`.
     size_t m_hashed = 0;
     bool m_ended = false;
+    /// The body was cut short; what was decrypted before is still handed out.
+    bool m_cut = false;
 };
 
 /// Encrypts what is written into a protected data packet's body (`body` takes the bytes after the version byte, which

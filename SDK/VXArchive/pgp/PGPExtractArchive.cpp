@@ -60,9 +60,15 @@ bool hasOtherBytes(VXStream* stream)
 
 /// The body of a compressed packet, which takes back what the expander read beyond the end of its data: a packet
 /// whose length runs to the end of the message holds whatever follows it, and that is looked at once it has ended.
+/// Under an expander, a body that is cut short ends there, for the expander to hand out what it has expanded, and the
+/// cut is told of after it.
 class CompressedBody final : public PGPPassStream {
 public:
     explicit CompressedBody(VXStream* body) : PGPPassStream(body, true) {}
+
+    void endAtCut() { m_endsAtCut = true; }
+    /// Whether the body ended at a cut.
+    bool wasCut() const { return m_cut; }
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
@@ -72,7 +78,7 @@ public:
             std::copy_n(m_last.end() - m_givenBack, count, static_cast<VXBYTE*>(buffer));
             m_givenBack -= count;
         } else {
-            count = inner().read(buffer, size);
+            count = readInner(buffer, size);
             m_last.insert(m_last.end(), static_cast<VXBYTE*>(buffer), static_cast<VXBYTE*>(buffer) + count);
             if (m_last.size() > kKept)
                 m_last.erase(m_last.begin(), m_last.end() - kKept);
@@ -93,22 +99,40 @@ public:
     VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) | VX_STREAM_SEEK; }
 
 private:
+    VXUINT32 readInner(void* buffer, VXUINT32 size)
+    {
+        if (m_cut)
+            return 0;
+        try {
+            return inner().read(buffer, size);
+        } catch (const VXException& failure) {
+            if (!m_endsAtCut || failure.getStatus() != VX_E_COMPRESS_PREMATURE_END)
+                throw;
+            m_cut = true;
+            return 0;
+        }
+    }
+
     static constexpr std::size_t kKept = 1 << 16;
     std::vector<VXBYTE> m_last;
     VXUINT32 m_givenBack = 0;
+    bool m_endsAtCut = false;
+    bool m_cut = false;
 };
 
 /// The expanded data of a compressed packet. At their end, what is left of the packet's body beyond `skipped` bytes
 /// (the checksum of zlib) is looked at: anything but zeros there follows the message.
 class ExpandedStream final : public PGPPassStream {
 public:
-    ExpandedStream(VXStream* expanded, VXStreamPtr body, VXUINT32 skipped)
-        : PGPPassStream(expanded, true), m_body(std::move(body)), m_skipped(skipped)
-    {}
+    ExpandedStream(VXStream* expanded, VXPtr<CompressedBody> body, VXUINT32 skipped)
+        : PGPPassStream(expanded, true), m_body(body), m_source(std::move(body)), m_skipped(skipped)
+    {
+        m_source->endAtCut();
+    }
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
-        const VXUINT32 read = inner().read(buffer, size);
+        const VXUINT32 read = readExpanded(buffer, size);
         m_position += read;
         if (read == 0 && size != 0 && m_body) {
             const VXStreamPtr body = std::move(m_body);
@@ -121,24 +145,68 @@ public:
     bool endedOnOtherBytes() const { return m_trailing; }
 
 private:
+    /// Where the body was cut short, the expander's complaint about its input is that cut.
+    VXUINT32 readExpanded(void* buffer, VXUINT32 size)
+    {
+        try {
+            return inner().read(buffer, size);
+        } catch (const VXException&) {
+            if (!m_source->wasCut())
+                throw;
+            vxRaise(VX_E_COMPRESS_PREMATURE_END, "cut compressed packet");
+        }
+    }
+
     VXStreamPtr m_body;
+    const VXPtr<CompressedBody> m_source;
     const VXUINT32 m_skipped;
     bool m_trailing = false;
 };
 
+/// How a pass that only looks at the data takes a cut in them.
+enum class CutData {
+    fails,
+    /// The files of a tar before the cut are still whole, and the pass that reads them tells of the cut. The
+    /// listeners have heard of the signatures, which the cut leaves unchecked, already.
+    isToldLater,
+};
+
 /// Reads `content` to its end for its checks and its size alone, which it returns. Bytes after the message are told of
 /// when it is read for its files.
-VXUINT64 readThrough(VXStream* content)
+VXUINT64 readThrough(VXStream* content, CutData cut = CutData::fails)
 {
     VXUINT64 size = 0;
     try {
         content->copyTo(nullptr, VX_COPY_ALL, &size);
     } catch (const VXException& failure) {
-        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+        const bool toldLater = failure.getStatus() == VX_E_COMPRESS_TRAILING_DATA ||
+                               (cut == CutData::isToldLater && failure.getStatus() == VX_E_COMPRESS_PREMATURE_END);
+        if (!toldLater)
             throw;
         size = content->tell();
     }
     return size;
+}
+
+/// The first `size` bytes of `content`, or all of them if it holds fewer, also where other bytes follow its end.
+std::vector<VXBYTE> readStart(VXStream* content, VXUINT32 size)
+{
+    std::vector<VXBYTE> start(size);
+    VXUINT32 filled = 0;
+    try {
+        while (filled < size) {
+            const VXUINT32 read = content->read(start.data() + filled, size - filled);
+            if (read == 0)
+                break;
+            filled += read;
+        }
+    } catch (const VXException& failure) {
+        // They are told of when the content is read for its files.
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+            throw;
+    }
+    start.resize(filled);
+    return start;
 }
 
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
@@ -155,6 +223,19 @@ public:
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
+        try {
+            return readChecked(buffer, size);
+        } catch (const VXException& failure) {
+            // No signature vouches for data that were cut, wherever the cut is.
+            if (failure.getStatus() == VX_E_COMPRESS_PREMATURE_END)
+                m_signatures->cutShort();
+            throw;
+        }
+    }
+
+private:
+    VXUINT32 readChecked(void* buffer, VXUINT32 size)
+    {
         const VXUINT32 read = m_finished ? 0 : inner().read(buffer, size);
         if (read == 0 && !m_finished) {
             m_finished = true;
@@ -166,7 +247,7 @@ public:
                     m_trailing = expanded->endedOnOtherBytes() || m_trailing;
             }
             if (m_armour) {
-                m_armour->copyTo(nullptr);
+                m_trailing = hasOtherBytes(m_armour) || m_trailing;
                 m_armour->close();
             }
             m_trailing = (m_message && hasOtherBytes(m_message)) || m_trailing;
@@ -176,7 +257,6 @@ public:
         return read;
     }
 
-private:
     std::vector<VXStreamPtr> m_outer;
     VXStreamPtr m_armour;
     VXStreamPtr m_message;
@@ -196,8 +276,8 @@ public:
         const auto replayed = static_cast<VXUINT32>(std::min<size_t>(size, m_first.size() - m_replayed));
         std::copy_n(m_first.data() + m_replayed, replayed, static_cast<VXBYTE*>(buffer));
         m_replayed += replayed;
-        return replayed == size ? size
-                                : replayed + inner().read(static_cast<VXBYTE*>(buffer) + replayed, size - replayed);
+        // The stream below may raise, as at the end of data that are followed by others, which would lose these.
+        return replayed != 0 ? replayed : inner().read(buffer, size);
     }
     VXUINT64 tell() override { return inner().tell() - (m_first.size() - m_replayed); }
     VXUINT32 getStat(VXStat* stat = nullptr) override { return PGPPassStream::getStat(stat) & ~VX_STREAM_EOF; }
@@ -292,7 +372,7 @@ VXStreamPtr openArmour(VXStream* text)
 
 VXStreamPtr openCompressed(VXSession* session, VXStream* packet)
 {
-    const VXStreamPtr body = vxMake<CompressedBody>(packet);
+    const VXPtr<CompressedBody> body = vxMake<CompressedBody>(packet);
     VXBYTE algorithm = 0;
     vxReadExactly(body, &algorithm, 1, VX_E_ARCHIVE_INVALID_FORMAT);
     VXUINT32 skipped = 0;
@@ -311,8 +391,10 @@ VXStreamPtr openCompressed(VXSession* session, VXStream* packet)
             vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_DEFLATE, 0, VX_COMPRESS_OPTION_STREAMING),
             body, skipped);
     case PGP_BZIP2:
-        return vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_BZIP2, 0,
-                                        VX_COMPRESS_OPTION_SINGLE_STREAM);
+        // It stops at the end of its stream and gives back what it read beyond.
+        return vxMake<ExpandedStream>(vxCreateCompressStreamEx(session, body, false, VX_COMPRESS_METHOD_BZIP2, 0,
+                                                               VX_COMPRESS_OPTION_SINGLE_STREAM),
+                                      body, 0);
     default:
         vxRaise(VX_E_ZIP_UNSUPPORTED_METHOD, "unknown OpenPGP compression");
     }
@@ -392,7 +474,15 @@ VXStreamPtr PGPExtractArchive::openMessage(VXArchiveContext* context, VXStream* 
     const VXStreamPtr source = vxMake<ReplayStream>(archive, std::move(first));
     const VXStreamPtr armour = isBinary ? VXStreamPtr() : openArmour(source);
     std::vector<VXStreamPtr> outer;
-    const VXStreamPtr data = readPackets(context, armour ? armour : source, 0, literal, outer);
+    VXStreamPtr data;
+    try {
+        data = readPackets(context, armour ? armour : source, 0, literal, outer);
+    } catch (const VXException& failure) {
+        // Nothing of a message cut before its data is left to keep.
+        if (failure.getStatus() != VX_E_COMPRESS_PREMATURE_END)
+            throw;
+        vxRaise(VX_E_ARCHIVE_INVALID_FORMAT, "a message cut before its data");
+    }
     return vxMake<LiteralStream>(data, std::move(outer), armour, armour ? VXStreamPtr() : source, m_signatures);
 }
 
@@ -424,6 +514,8 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
                 literal.sealed = true;
                 return vxMake<SealedStream>(body);
             }
+            if (!isProtected)
+                m_signatures->setUnprotected();
             outer.push_back(plain);
             return readPackets(context, plain, depth + 1, literal, outer);
         }
@@ -636,8 +728,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             m_pRootFolder->addItem(item, VX_INSERT_ONLY_ITEM);
             return {};
         }
-        std::vector<VXBYTE> start(VX_TAR_HEADER_SIZE);
-        start.resize(vxReadFully(m_unreadData, start.data(), VX_TAR_HEADER_SIZE));
+        std::vector<VXBYTE> start = readStart(m_unreadData, VX_TAR_HEADER_SIZE);
         const bool isTar = (m_namesNoFile || m_namesTar) && vxIsTarHeader(start);
         m_unreadData = vxMake<ReplayStream>(m_unreadData, std::move(start));
         if (!isTar) {
@@ -648,7 +739,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
         m_signatures->setListeners({context, this, nullptr});
         if (canGoBack) {
             // A file can be read twice, so that no file of the tar is handed out before its signatures are judged.
-            readThrough(content);
+            readThrough(content, CutData::isToldLater);
             archive->seek(static_cast<VXINT64>(messageStart), VX_SEEK_DIR_BEGIN);
             readItem(context, archive, item);
             content = std::move(m_unreadData);
@@ -668,9 +759,7 @@ VXStreamPtr PGPExtractArchive::openTarInside(VXArchiveContext* context)
             return self->openMessage(nullptr, archive, literal);
         };
         content = vxMake<RewindableStream>(open);
-        std::vector<VXBYTE> first(VX_TAR_HEADER_SIZE);
-        first.resize(vxReadFully(content, first.data(), VX_TAR_HEADER_SIZE));
-        if (!vxIsTarHeader(first))
+        if (!vxIsTarHeader(readStart(content, VX_TAR_HEADER_SIZE)))
             return {};
         checkSignaturesFirst(context, content);
     }
@@ -718,7 +807,7 @@ void PGPExtractArchive::checkSignaturesFirst(VXArchiveContext* context, VXStream
     m_signatureListeners = {context, this, nullptr};
     const ScopeExit forget([this] { m_signatureListeners = {}; });
     content->seek(0, VX_SEEK_DIR_BEGIN);
-    readThrough(content);
+    readThrough(content, CutData::isToldLater);
     m_signatureListeners = {};
     content->seek(0, VX_SEEK_DIR_BEGIN);
 }

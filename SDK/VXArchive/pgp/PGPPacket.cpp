@@ -21,17 +21,18 @@ constexpr VXBYTE kFourOctetMark = 255;
 /// The pieces that the writer sends: 2^16 bytes each.
 constexpr VXBYTE kPieceExponent = 16;
 
-VXBYTE readByte(VXStream& stream)
+VXBYTE readByte(VXStream& stream, VXUINT32 cutStatus)
 {
     VXBYTE byte = 0;
-    VX_RAISE_IF(stream.read(&byte, 1) != 1, VX_E_ARCHIVE_INVALID_FORMAT, "cut packet length");
+    VX_RAISE_IF(stream.read(&byte, 1) != 1, cutStatus, "cut packet length");
     return byte;
 }
 
-/// Gives the next byte of a stream, raising where the data end.
+/// Gives the next byte of a stream, raising `cutStatus` where the data end.
 struct StreamBytes {
     VXStream& stream;
-    VXBYTE operator()() const { return readByte(stream); }
+    VXUINT32 cutStatus = VX_E_ARCHIVE_INVALID_FORMAT;
+    VXBYTE operator()() const { return readByte(stream, cutStatus); }
 };
 
 /// Gives the next byte of a buffer; its reader raises where the data end.
@@ -142,7 +143,7 @@ PGPBodyReader::PGPBodyReader(VXStream* stream, const PGPPacketHeader& header)
 bool PGPBodyReader::nextPiece()
 {
     while (m_left == 0 && m_partial) {
-        const BodyLength piece = readNewLength(StreamBytes{inner()});
+        const BodyLength piece = readNewLength(StreamBytes{inner(), VX_E_COMPRESS_PREMATURE_END});
         m_left = piece.length;
         m_partial = piece.partial;
     }
@@ -156,13 +157,21 @@ VXUINT32 PGPBodyReader::read(void* buffer, VXUINT32 size)
         m_position += read;
         return read;
     }
+    VX_RAISE_IF(m_cut, VX_E_COMPRESS_PREMATURE_END, "cut packet body");
     VXUINT32 done = 0;
-    while (done < size && nextPiece()) {
-        const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(m_left, size - done));
-        const VXUINT32 read = inner().read(static_cast<VXBYTE*>(buffer) + done, wanted);
-        VX_RAISE_IF(read == 0, VX_E_ARCHIVE_INVALID_FORMAT, "cut packet body");
-        done += read;
-        m_left -= read;
+    try {
+        while (done < size && nextPiece()) {
+            const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(m_left, size - done));
+            const VXUINT32 read = inner().read(static_cast<VXBYTE*>(buffer) + done, wanted);
+            VX_RAISE_IF(read == 0, VX_E_COMPRESS_PREMATURE_END, "cut packet body");
+            done += read;
+            m_left -= read;
+        }
+    } catch (const VXException& failure) {
+        // What came before the cut is handed out first.
+        if (failure.getStatus() != VX_E_COMPRESS_PREMATURE_END || done == 0)
+            throw;
+        m_cut = true;
     }
     m_position += done;
     return done;

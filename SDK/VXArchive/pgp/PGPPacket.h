@@ -93,8 +93,8 @@ PGPPacketHeader vxReadPGPPacketHeaderAfter(VXBYTE first, VXStream& stream);
 /// A packet of this tag with this body, in the new format.
 void vxWritePGPPacket(VXStream& stream, VXBYTE tag, VXBytes body);
 
-/// Reads the body of the packet whose header was just read, piece by piece; ends where the body ends, and raises
-/// VX_E_ARCHIVE_INVALID_FORMAT where the data end first.
+/// Reads the body of the packet whose header was just read, piece by piece; ends where the body ends. Where the data
+/// end first, it hands out what came before the cut, and then raises VX_E_COMPRESS_PREMATURE_END at every read.
 class PGPBodyReader final : public PGPPassStream {
 public:
     PGPBodyReader(VXStream* stream, const PGPPacketHeader& header);
@@ -111,6 +111,7 @@ private:
     VXUINT64 m_left;
     bool m_partial;
     bool m_toTheEnd;
+    bool m_cut = false;
 };
 
 /// Writes one packet of a length not known in advance: its header, then partial pieces, and at `close` the last one.

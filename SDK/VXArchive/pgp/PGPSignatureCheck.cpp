@@ -7,6 +7,7 @@
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -22,6 +23,22 @@ std::vector<VXBYTE> readSignatureBody(VXStream* packets, const PGPPacketHeader& 
     std::vector<VXBYTE> body(header.length);
     vxReadExactly(packets, body.data(), static_cast<VXUINT32>(body.size()), VX_E_ARCHIVE_INVALID_FORMAT);
     return body;
+}
+
+/// The header of a signature or marker packet that `first` begins, or nothing where these bytes begin neither.
+std::optional<PGPPacketHeader> signatureHeaderAfter(VXBYTE first, VXStream& packets)
+{
+    if (!(first & PGP_PACKET_BIT))
+        return std::nullopt;
+    try {
+        const PGPPacketHeader header = vxReadPGPPacketHeaderAfter(first, packets);
+        if (header.tag == PGP_TAG_SIGNATURE || header.tag == PGP_TAG_MARKER)
+            return header;
+    } catch (const VXException& failure) {
+        if (failure.getStatus() != VX_E_ARCHIVE_INVALID_FORMAT)
+            throw;
+    }
+    return std::nullopt;
 }
 
 bool isDataSignature(VXBYTE type)
@@ -143,18 +160,17 @@ void PGPSignatureCheck::finish()
         VXBYTE first = 0;
         if (m_packets->read(&first, 1) != 1)
             break;
-        // What begins no packet follows the message; the reader of the data tells of it.
-        if (!(first & PGP_PACKET_BIT)) {
+        // What begins no packet, or none that belongs here, follows the message; the reader of the data tells of it.
+        const std::optional<PGPPacketHeader> header = signatureHeaderAfter(first, *m_packets);
+        if (!header) {
             m_otherByte = first;
             break;
         }
-        const PGPPacketHeader header = vxReadPGPPacketHeaderAfter(first, *m_packets);
-        if (header.tag == PGP_TAG_MARKER) {
-            vxMake<PGPBodyReader>(m_packets, header)->skipRest();
+        if (header->tag == PGP_TAG_MARKER) {
+            vxMake<PGPBodyReader>(m_packets, *header)->skipRest();
             continue;
         }
-        VX_RAISE_IF(header.tag != PGP_TAG_SIGNATURE, VX_E_ARCHIVE_INVALID_FORMAT, "a packet after the signed data");
-        addTrailingSignature(readSignatureBody(m_packets, header));
+        addTrailingSignature(readSignatureBody(m_packets, *header));
     }
     m_packets = nullptr;
     // A cut message can end after its data.
@@ -166,6 +182,16 @@ void PGPSignatureCheck::finish()
     reportIfDue();
     VX_RAISE_IF(std::ranges::any_of(m_entries, [](const auto& entry) { return entry->broken; }), VX_E_ARCHIVE_CHECKSUM,
                 "a signature does not verify with the key it names");
+}
+
+void PGPSignatureCheck::cutShort()
+{
+    if (m_reported)
+        return;
+    // Whatever was read of the signatures, the cut may have been in the data or in them.
+    m_packets = nullptr;
+    m_finished = false;
+    finish();
 }
 
 void PGPSignatureCheck::addTrailingSignature(VXBytes body)
@@ -312,6 +338,11 @@ void PGPSignatureCheck::report(const Listeners& to) const
             vxCheckAbort(progress.result(to.item, VX_PROGRESS_SIGNATURE_VALIDITY, name, signers[index].state));
         else if (m_entries[index]->signerStatus != 0)
             vxCheckAbort(progress.result(to.item, VX_PROGRESS_SIGNER_STATUS, name, m_entries[index]->signerStatus));
+    }
+    if (m_unprotected) {
+        const VXUINT32 answer =
+            vxCheckAbort(progress.result(to.item, VX_PROGRESS_PGP_UNPROTECTED_DATA, nullptr, VX_E_ARCHIVE_CHECKSUM));
+        VX_RAISE_IF(answer != VX_S_OK, answer, "the listeners refused data without a modification code");
     }
     const VXUINT32 answer = vxCheckAbort(progress.begin(to.item, VX_PROGRESS_PGP_LITERAL_DATA, nullptr, 0));
     VX_RAISE_IF(answer != VX_S_OK, answer, "the listeners refused the message");

@@ -32,9 +32,14 @@ public:
     void addPacket(VXStream* packets, const PGPPacketHeader& header);
     /// The literal data of `literal`, which reads its body from `packets`, hashed as they are read.
     VXStreamPtr signedData(VXStream* literal, VXStream* packets);
+    /// The data were encrypted without a modification code: the listeners hear of it with the signatures.
+    void setUnprotected() { m_unprotected = true; }
     /// Reads the signatures after the data and checks them all, then tells the listeners, if there are any yet.
     /// Answers only once. Only the reader of the literal data may call it, for it keeps `packets` alive.
     void finish();
+    /// The message was cut short, in its data or in the signatures after them, so that no signature counts; tells the
+    /// listeners, if there are any yet and they have not been told.
+    void cutShort();
     /// Whether `finish` met a byte that begins no packet after the data, and took it in for nothing.
     bool endedOnOtherBytes() const { return m_otherByte != 0; }
     /// Tells the listeners, if the data have ended and they have not yet been told.
@@ -46,8 +51,9 @@ public:
     /// The listeners hear, at the end of the data: for each signature its kind, VX_PROGRESS_PGP_ONE_PASS_SIGNATURE or
     /// VX_PROGRESS_PGP_SIGNATURE, as a begin and a step whose `done` is the key id; an authentication information
     /// (VX_PROGRESS_OBJECT_READ) with the keys that really verified; VX_PROGRESS_SIGNATURE_VALIDITY for each that
-    /// failed and VX_PROGRESS_SIGNER_STATUS for a key that is not sound; and last, also without any signature, a begin
-    /// of VX_PROGRESS_PGP_LITERAL_DATA, whose refusal raises the listeners' answer.
+    /// failed and VX_PROGRESS_SIGNER_STATUS for a key that is not sound; VX_PROGRESS_PGP_UNPROTECTED_DATA where the
+    /// data were encrypted without a modification code; and last, also without any signature, a begin of
+    /// VX_PROGRESS_PGP_LITERAL_DATA. A refusal of either of the last two raises the listeners' answer.
     void setListeners(Listeners listeners) { m_listeners = std::move(listeners); }
     const Listeners& listeners() const { return m_listeners; }
 
@@ -72,4 +78,5 @@ private:
     /// The byte after the last packet, or 0 for none or a zero, which pads a record.
     VXBYTE m_otherByte = 0;
     bool m_reported = false;
+    bool m_unprotected = false;
 };

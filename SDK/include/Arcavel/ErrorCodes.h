@@ -77,6 +77,8 @@ inline constexpr VXUINT32 VX_E_FILE_IS_DIRECTORY = 324;
 inline constexpr VXUINT32 VX_E_FILE_CANNOT_CONNECT = 325;
 inline constexpr VXUINT32 VX_E_FILE_CANNOT_ACCESS = 326;
 inline constexpr VXUINT32 VX_E_FILE_NAME_TOO_LONG = 327;
+/// A file to be shredded has another name still, which keeps its data: only the name that goes is removed.
+inline constexpr VXUINT32 VX_E_FILE_WIPE_LINKED = 328;
 
 // Compression.
 inline constexpr VXUINT32 VX_E_COMPRESS_ERROR = 400;

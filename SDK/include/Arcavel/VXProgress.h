@@ -60,6 +60,9 @@ enum VX_PROGRESS : VXUINT32 {
     VX_PROGRESS_PGP_PACKET = 0x100,
     VX_PROGRESS_PGP_SIGNATURE = 0x102,          ///< `done` is the signer's key id.
     VX_PROGRESS_PGP_ONE_PASS_SIGNATURE = 0x104, ///< `done` is the signer's key id.
+    /// Result: the data were encrypted in the older packet, which has no modification code, so that nothing tells
+    /// whether the ciphertext was changed. A listener may refuse the data.
+    VX_PROGRESS_PGP_UNPROTECTED_DATA = 0x109,
     VX_PROGRESS_PGP_LITERAL_DATA = 0x10B, ///< No signature can follow unannounced; a listener may refuse the data.
 
     /// Added to the two extraction kinds when the data is only tested.

@@ -67,6 +67,12 @@ std::string printable(VXCSTR text)
 std::optional<VXSimpleSecureBuffer> ask(const std::string& question, bool secret)
 {
     std::fflush(stdout);
+    // In the background of its terminal (started with &, or under timeout(1)) nobody can answer, and the terminal
+    // would stop the run for good at the first change of its mode or read.
+    if (const pid_t foreground = tcgetpgrp(STDIN_FILENO); foreground != -1 && foreground != getpgrp()) {
+        std::fputs((question + '\n').c_str(), stderr);
+        return std::nullopt;
+    }
     std::optional<EchoOff> echoOff;
     if (secret)
         echoOff.emplace();

@@ -311,6 +311,20 @@ TEST(Inflate, RejectsDamagedData)
                 EXPECT_EQ(inflate(test.input + kTrailer, kDeflate, largestPiece).error, test.error) << test.fault;
 }
 
+TEST(Inflate, DamageKeepsWhatCameBeforeIt)
+{
+    // A file of which only the end is damaged keeps the rest, as other tools keep it.
+    const std::string before = mixedData(3000);
+    const std::string input = Script().stored(before).fixed().symbol('a').symbol(kLength3).distance(29).end();
+    for (const auto inflate : {byPushing, byPulling, byStepping}) {
+        for (const std::uint32_t largestPiece : {1, 200'000}) {
+            const Outcome outcome = inflate(input + kTrailer, kDeflate, largestPiece);
+            EXPECT_EQ(outcome.error, CMP_BAD_DATA);
+            EXPECT_TRUE(outcome.output == before + "a") << outcome.output.size() << " bytes, pieces " << largestPiece;
+        }
+    }
+}
+
 TEST(Inflate, DataCutAnywhereIsAnErrorAndInventsNothing)
 {
     const std::string data = mixedData(1000);

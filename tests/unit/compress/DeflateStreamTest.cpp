@@ -213,6 +213,21 @@ TEST_F(DeflateStreams, CutDataIsDeliveredBeforeItIsReported)
     EXPECT_RAISES(VX_E_COMPRESS_PREMATURE_END, readOnce(stream, 100));
 }
 
+TEST_F(DeflateStreams, WhatCameBeforeDamageIsDeliveredBeforeItIsReported)
+{
+    // A stored block that is not the last, then a block of a type that does not exist.
+    const std::string damaged = fromHex("00 0300 fcff") + "abc" + fromHex("07");
+    for (const bool resumable : {false, true}) {
+        const auto stream = reader(resumable, vxMake<StringStream>(damaged));
+        EXPECT_EQ(readOnce(stream, 100), "abc");
+        EXPECT_RAISES(VX_E_COMPRESS_PROCESS, readOnce(stream, 100));
+    }
+    const auto target = vxMake<StringStream>();
+    EXPECT_RAISES(VX_E_COMPRESS_BAD_DATA,
+                  vxCreateEntryExtractStream(vxMake<StringStream>(damaged), {kDeflate, 0, 0})->copyTo(target));
+    EXPECT_EQ(target->data, "abc");
+}
+
 TEST_F(DeflateStreams, FailuresOfOtherStreamsKeepTheirStatus)
 {
     const std::string packed = compressed();

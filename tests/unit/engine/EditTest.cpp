@@ -4,6 +4,9 @@
 #include "support/NumberedCertificate.h"
 #include "zip/records/ZipArchiveItem.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 class Editing : public ArchiveFixture, public testing::WithParamInterface<std::string> {
@@ -118,11 +121,14 @@ TEST_P(Editing, AnAbortOrAnEntryThatCannotBeCarriedOverFailsTheSave)
 
 TEST_P(Editing, TheOldContentIsWipedOnRequest)
 {
-    const std::string before = folder.run("ln " + name + " witness && cat witness");
+    // Read through a descriptor held since before: a second name would keep the old archive from being wiped.
+    const std::string before = folder.read(name);
+    std::ifstream witness(folder.path(name), std::ios::binary);
     archiveOptions->setFileWipe(VX_FILE_WIPE_NSA);
     save(archive);
     expectSaved();
-    EXPECT_EQ(folder.read("witness").substr(0, before.size()), std::string(before.size(), '\xF6'));
+    const std::string after((std::istreambuf_iterator<char>(witness)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after.substr(0, before.size()), std::string(before.size(), '\xF6'));
 }
 
 using Adding = ArchiveFixture;

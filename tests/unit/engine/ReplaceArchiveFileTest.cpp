@@ -1,5 +1,6 @@
 #include "engine/ReplaceArchiveFile.h"
 #include "fs/FileStream.h"
+#include "support/OwnFileSystem.h"
 #include "support/TempFolder.h"
 #include "support/Testing.h"
 
@@ -8,18 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -51,35 +50,17 @@ bool isEmptyFolder(const std::string& folder)
     return entriesOf(folder).empty();
 }
 
-/// Runs `work` in a child with `folder` as a tmpfs of `size` of its own, a file system apart from the rest of the
-/// test's folder; it lives as long as the child. The child's exit status: 0, or what `work` gave.
+constexpr int kNoFileSystemOfItsOwn = -1;
+
+/// `inFileSystemOfItsOwn` for work that tells its result by a number, 0 when all is well.
 int withFileSystemOfItsOwn(const std::string& folder, const char* size, const std::function<int()>& work)
 {
-    const uid_t user = geteuid();
-    const gid_t group = getegid();
-    const pid_t child = fork();
-    if (child == 0) {
-        const auto writeFile = [](const char* name, const std::string& text) { std::ofstream(name) << text; };
-        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-            _exit(100);
-        writeFile("/proc/self/setgroups", "deny");
-        writeFile("/proc/self/uid_map", "0 " + std::to_string(user) + " 1");
-        writeFile("/proc/self/gid_map", "0 " + std::to_string(group) + " 1");
-        const std::string options = std::string("size=") + size;
-        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0)
-            _exit(101);
-        int status = 102;
-        try {
-            status = work();
-        } catch (...) {
-            std::fprintf(stderr, "raised %u\n", vxCurrentExceptionStatus());
-        }
-        _exit(status);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::optional<std::string> result =
+        inFileSystemOfItsOwn(folder, size, [&] { return std::to_string(work()); });
+    if (!result)
+        return kNoFileSystemOfItsOwn;
+    EXPECT_FALSE(result->starts_with("raised")) << *result;
+    return std::atoi(result->c_str());
 }
 
 TEST(ReplaceArchiveFile, OnOneFileSystemTheNewArchiveTakesTheNameItself)
@@ -120,6 +101,8 @@ TEST(ReplaceArchiveFile, AcrossFileSystemsTheArchiveIsCopiedWithTheSizeAndModeOf
         temp->close();
         return isEmptyFolder(folder.path("tmp")) ? 0 : 1;
     });
+    if (status == kNoFileSystemOfItsOwn)
+        GTEST_SKIP() << "no file system of the test's own can be made here";
     ASSERT_EQ(status, 0);
     EXPECT_EQ(folder.read("a.zip"), data);
     struct stat archive {};
@@ -154,6 +137,8 @@ TEST(ReplaceArchiveFile, ACopyThatFailsKeepsTheOldArchiveAndNamesWhereTheNewOneI
             return entriesOf(folder.path("disk")) == std::vector<std::string>{"a.zip"} ? 0 : 4;
         }
     });
+    if (status == kNoFileSystemOfItsOwn)
+        GTEST_SKIP() << "no file system of the test's own can be made here";
     ASSERT_EQ(status, 0);
     // The new archive stays where the failure said, whole.
     const std::string kept = folder.run("ls | grep '^VX'");

@@ -2,6 +2,7 @@
 
 #include "fs/Descriptor.h"
 #include "fs/FileStream.h"
+#include "support/OwnFileSystem.h"
 #include "support/StringStream.h"
 #include "support/SystemCallWatch.h"
 
@@ -455,13 +456,17 @@ TEST_F(FileStreamTest, ATemporaryFileThatGoesOnCloseNeverHasAName)
 
 TEST_F(FileStreamTest, ATemporaryFileTakesANameOnlyOnTheSameFileSystemAndOnlyAFreeOne)
 {
-    m_folder.run("mkdir d e; echo old >e/taken");
+    m_folder.run("mkdir d e other; echo old >e/taken");
     const VXStreamPtr temp = FileStream::createTemp(L"d");
     auto& file = *vx_qi<FileStream>(temp);
     temp->write("archive", 7);
-    // /dev is a file system of its own.
-    EXPECT_EQ(file.takeNameIn("/dev"), EXDEV);
-    EXPECT_EQ(file.takeName(L"/dev/archive"), EXDEV);
+    const std::optional<std::string> elsewhere = inFileSystemOfItsOwn(m_folder.path("other"), "1m", [&] {
+        return std::to_string(file.takeNameIn("other")) + " " + std::to_string(file.takeName(L"other/archive")) + " " +
+               m_folder.run("ls -A other");
+    });
+    if (elsewhere) {
+        EXPECT_EQ(*elsewhere, std::to_string(EXDEV) + " " + std::to_string(EXDEV) + " ");
+    }
     EXPECT_EQ(file.takeName(L"e/taken"), EEXIST);
     ASSERT_TRUE(file.nameless());
     // Before it has a name, it tells its size and mode through the open file, with what is still buffered.
@@ -471,10 +476,12 @@ TEST_F(FileStreamTest, ATemporaryFileTakesANameOnlyOnTheSameFileSystemAndOnlyAFr
     EXPECT_EQ(file.takeNameIn("e"), 0);
     EXPECT_FALSE(file.nameless());
     const std::string name = vxNarrow(file.getFileName());
-    EXPECT_EQ(m_folder.run("ls d; ls e"), name.substr(2) + "\ntaken\n");
+    EXPECT_EQ(m_folder.run("ls d; ls e; ls other"), name.substr(2) + "\ntaken\n");
     temp->close();
     EXPECT_EQ(m_folder.read(name), "archive");
     EXPECT_EQ(m_folder.read("e/taken"), "old\n");
+    if (!elsewhere)
+        GTEST_SKIP() << "no file system of the test's own can be made here, to take a name on";
 }
 
 TEST_F(FileStreamTest, AFailedSyncWhileASiblingIsWrittenFailsItsClose)

@@ -1,6 +1,7 @@
 #include "FolderFixture.h"
 
 #include "fs/NamelessFile.h"
+#include "support/OwnFileSystem.h"
 
 #include <cerrno>
 #include <fstream>
@@ -37,7 +38,6 @@ TEST_F(NamelessFileTest, HasANameOnlyOnceItIsGivenOneAndOnlyAFreeOne)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reached), {}), "archive");
 
     EXPECT_EQ(file->linkTo("d/taken"), EEXIST);
-    EXPECT_EQ(file->linkTo("/dev/archive"), EXDEV);
     EXPECT_EQ(file->linkTo("missing/name"), ENOENT);
     EXPECT_EQ(m_folder.read("d/taken"), "taken\n");
     EXPECT_EQ(file->linkTo("d/archive"), 0);
@@ -58,8 +58,22 @@ TEST_F(NamelessFileTest, APrivateNameIsANewOneInTheFolder)
     EXPECT_TRUE(first.starts_with("d/VX") && second.starts_with("d/VX")) << first << " " << second;
     EXPECT_EQ(m_folder.run("ls d | wc -l"), "2\n");
     EXPECT_EQ(entry(first.c_str()).st_mode, S_IFREG | 0600u);
-    std::string elsewhere;
-    EXPECT_EQ(file->linkPrivately("/dev", elsewhere), EXDEV);
+}
+
+TEST_F(NamelessFileTest, TakesNoNameOnAnotherFileSystem)
+{
+    m_folder.run("mkdir d other");
+    const std::optional<NamelessFile> file = NamelessFile::create("d", 0600);
+    ASSERT_TRUE(file);
+    const std::optional<std::string> refused = inFileSystemOfItsOwn(m_folder.path("other"), "1m", [&] {
+        std::string elsewhere;
+        return std::to_string(file->linkTo("other/archive")) + " " +
+               std::to_string(file->linkPrivately("other", elsewhere)) + " " + m_folder.run("ls -A other");
+    });
+    if (!refused)
+        GTEST_SKIP() << "no file system of the test's own can be made here";
+    EXPECT_EQ(*refused, std::to_string(EXDEV) + " " + std::to_string(EXDEV) + " ");
+    EXPECT_EQ(m_folder.run("ls -A d other"), "d:\n\nother:\n");
 }
 
 TEST_F(NamelessFileTest, GoesWithItsLastDescriptorUnlessItHasANameByThen)

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr VX_ARCHIVE_TYPE kWritableTypes[] = {
@@ -39,6 +41,23 @@ VX_ARCHIVE_TYPE acceptExtension(const ZipOptions& options, const VXString& exten
     return isSfxExtension(extension) ? VX_ARCHIVE_TYPE_ZIP : VX_ARCHIVE_TYPE_UNKNOWN;
 }
 
+bool isRegularFile(const VXString& path)
+{
+    struct stat status {};
+    return stat(vxNarrow(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+/// The name as the user gave it, where it names an existing file that a command should take before the one with the
+/// extension added: an archive, or any file for a command that only reads and finds no file of the longer name.
+bool takesNameAsGiven(const ZipOptions& options, const VXString& name, const VXString& extended)
+{
+    if (hasWildCard(name.view()))
+        return false;
+    if (isArchiveFile(options, name))
+        return true;
+    return options.isReadCommand() && isRegularFile(name) && !entryExists(extended);
+}
+
 /// With its dot; empty when the name is complete.
 VXString getMissingExtension(const ZipOptions& options, const VXString& extension, VX_ARCHIVE_TYPE named)
 {
@@ -51,6 +70,11 @@ VXString getMissingExtension(const ZipOptions& options, const VXString& extensio
 }
 
 } // namespace
+
+bool isArchiveFile(const ZipOptions& options, const VXString& path)
+{
+    return isRegularFile(path) && vxDetectArchiveFile(options.session, path, nullptr) != VX_ARCHIVE_TYPE_UNKNOWN;
+}
 
 ArchiveName parseName(const ZipOptions& options, const VXString& name)
 {
@@ -71,6 +95,13 @@ ArchiveName parseName(const ZipOptions& options, const VXString& name)
         result.path += missing;
         if (extension.isEmpty() && !entryExists(result.path) && entryExists(name + missing.toUpper()))
             result.path = name + missing;
+        // An existing archive is known by its content, so its name need not say what it is.
+        if (!missing.isEmpty() && !options.sfx) {
+            if (takesNameAsGiven(options, name, result.path))
+                result.path = name;
+            else if (hasWildCard(name.view()))
+                result.pattern = name;
+        }
     }
     if (named != VX_ARCHIVE_TYPE_UNKNOWN)
         result.type = named;

@@ -66,6 +66,7 @@ public:
     NameList& nameList() { return m_nameList; }
 
     const VXString& name() const { return m_name.path; }
+    const ArchiveName& givenName() const { return m_name; }
     bool isFresh() const { return m_existing == Existing::replace; }
     /// The format that opening has found; before that, the expected one.
     VX_ARCHIVE_TYPE type() const { return m_type; }

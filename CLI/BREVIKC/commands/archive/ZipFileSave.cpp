@@ -14,6 +14,7 @@
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileException.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -26,7 +27,6 @@ constexpr StatusError kSaveErrors[] = {
     {VX_E_STREAM_FULL, ERR_DISK_FULL},
     {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
     {VX_E_FILE_QUOTA, ERR_DISK_FULL},
-    {VX_E_FILE_TOO_BIG, ERR_DISK_FULL},
     {VX_E_FILE_TIMEOUT, ERR_TIMEOUT},
     {VX_E_FILE_SHARE_VIOLATION, ERR_SHARE_VIOLATION},
     {VX_E_CRYPTO_NOT_FIPS, ERR_FIPS_ENCRYPTION},
@@ -53,6 +53,10 @@ bool isFolder(const VXString& name)
     const bool fillsFolder = failure.getStatus() == VX_E_FILE_DISK_FULL || failure.getStatus() == VX_E_FILE_QUOTA;
     if (file && fillsFolder && isFolder(file->getFileName()))
         failCommand(ERR_DISK_FULL, file->getFileName());
+    // The largest file that the process may write (`ulimit -f`) is too small for the archive, wherever it was being
+    // written; no room on a disk mends that.
+    if (failure.getStatus() == VX_E_FILE_TOO_BIG)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, withSystemReason(archiveName, EFBIG));
     if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
         // With what stopped the copy to the archive's place, such as a full disk there.
         const auto cause = static_cast<int>(file->getSystemError());

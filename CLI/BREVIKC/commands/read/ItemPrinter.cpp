@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 
 namespace {
 
@@ -32,12 +33,13 @@ constexpr Digest kDigests[] = {
     {DIGEST_SHA384, VX_HASH_ALG_SHA384, L"SHA384"}, {DIGEST_SHA512, VX_HASH_ALG_SHA512, L"SHA512"},
 };
 
-constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA, VX_E_FILE_TOO_BIG};
+constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA};
 
 /// Only writing the output fails so, and then nothing after it can be written either.
 bool isWriteFailure(VXUINT32 status)
 {
-    return status == VX_E_FILE_CANNOT_WRITE || std::ranges::find(kFullOutput, status) != std::end(kFullOutput);
+    return status == VX_E_FILE_CANNOT_WRITE || status == VX_E_FILE_TOO_BIG ||
+           std::ranges::find(kFullOutput, status) != std::end(kFullOutput);
 }
 
 [[noreturn]] void failOutput(VXUINT32 status, const VXString& output)
@@ -47,6 +49,8 @@ bool isWriteFailure(VXUINT32 status)
     if (const int error = printOutputError(printed);
         status == VX_E_FILE_CANNOT_WRITE && error != 0 && output == kStandardStream && printed == kStandardStream)
         status = vxLookupError(static_cast<VXUINT32>(error));
+    if (status == VX_E_FILE_TOO_BIG)
+        failCommand(ERR_CANNOT_CREATE, withSystemReason(output, EFBIG));
     const bool isFull = std::ranges::find(kFullOutput, status) != std::end(kFullOutput);
     failCommand(isFull ? ERR_DISK_FULL : ERR_CANNOT_CREATE, output);
 }

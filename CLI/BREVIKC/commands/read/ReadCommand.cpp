@@ -49,6 +49,15 @@ void checkDestination(const VXString& destination)
     failCommand(ERR_CANNOT_CREATE, destination + L" (" + VXString(std::strerror(ENOTDIR)) + L")");
 }
 
+std::vector<VXString> findFiles(const VXString& pattern)
+{
+    const VXFileSearchPtr search = vxCreateFileSearch(nullptr);
+    std::vector<VXString> found(search->find(pattern, VX_SEARCH_CASE_SENSITIVE, nullptr, nullptr));
+    for (VXUINT32 index = 0; index < found.size(); ++index)
+        search->getFileName(index, found[index]);
+    return found;
+}
+
 } // namespace
 
 ReadCommand::ReadCommand(ZipFile& zip) : m_zip(zip), m_options(zip.options()), m_printer(zip) {}
@@ -83,13 +92,19 @@ std::vector<VXString> ReadCommand::findArchives()
         return {path};
     }
 
-    const VXFileSearchPtr search = vxCreateFileSearch(nullptr);
-    std::vector<VXString> archives(search->find(path, VX_SEARCH_CASE_SENSITIVE, nullptr, nullptr));
-    for (VXUINT32 index = 0; index < archives.size(); ++index)
-        search->getFileName(index, archives[index]);
+    std::vector<VXString> archives = findFiles(path);
+    // The pattern as given finds the archives whose names do not say what they are.
+    if (const VXString& given = m_zip.givenName().pattern; !given.isEmpty()) {
+        for (VXString& found : findFiles(given)) {
+            if (isArchiveFile(m_options, found))
+                archives.push_back(std::move(found));
+        }
+    }
     if (archives.empty())
         reportError(ERR_FILE_NOT_FOUND, path);
     std::ranges::sort(archives);
+    const auto [first, last] = std::ranges::unique(archives);
+    archives.erase(first, last);
     return archives;
 }
 

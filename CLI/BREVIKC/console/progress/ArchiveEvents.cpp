@@ -85,6 +85,10 @@ void ZipProgress::reportWipeResult(VXCSTR name, VXUINT32 result)
         return reportWarning(WARN_SHRED_SERVICE_MISSING, name);
     case VX_E_FILE_WIPE_UNAVAILABLE:
         return reportWarning(WARN_SHRED_SERVICE_STOPPED, name);
+    case VX_E_FILE_WIPE_LINKED:
+        return reportWarning(WARN_CANNOT_SHRED,
+                             VXString(name) +
+                                 L" (it has other names, which keep its data; only this name was removed)");
     case VX_E_FILE_WIPE_SERVICE:
         reportWarning(WARN_SHRED_SERVICE_FAILED, name);
         [[fallthrough]];

@@ -9,6 +9,7 @@
 #include "core/ShownText.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -42,6 +43,8 @@ constexpr Failure kFailures[] = {
     {VX_E_FILE_CANNOT_CREATE_SOCKET, WARN_CANNOT_CREATE},
     {VX_E_FILE_IS_DIRECTORY, WARN_CANNOT_CREATE},
     {VX_E_FILE_NAME_TOO_LONG, WARN_CANNOT_CREATE},
+    // What the system gives no closer reason for, such as a file where the target's path needs a folder.
+    {VX_E_FILE_ERROR, WARN_CANNOT_CREATE},
     // An expander that cannot start on an entry's data found its header or dictionary damaged.
     {VX_E_COMPRESS_INIT, WARN_BAD_DATA},
     {VX_E_COMPRESS_BAD_DATA, WARN_BAD_DATA},
@@ -56,7 +59,6 @@ constexpr Failure kFailures[] = {
     {VX_E_FILE_WRITE_PROTECT, ERR_CANNOT_OPEN_FOR_WRITE},
     {VX_E_FILE_DISK_FULL, ERR_DISK_FULL},
     {VX_E_FILE_QUOTA, ERR_DISK_FULL},
-    {VX_E_FILE_TOO_BIG, ERR_DISK_FULL},
     {VX_E_FILE_TIMEOUT, ERR_TIMEOUT},
     {VX_E_STREAM_SEGMENT_NOT_FOUND, ERR_EXTRACT_ABORTED},
 };
@@ -87,6 +89,7 @@ void ZipProgress::onExtractFileBegin()
 {
     m_namePending = true;
     onCheckSum(VX_S_OK);
+    m_checkSumKnown = false;
 }
 
 void ZipProgress::onExtractBegin(const Event& event)
@@ -105,6 +108,7 @@ void ZipProgress::onCheckSum(VXUINT32 result)
 void ZipProgress::onCheckSumEnd(const Event& event, VXUINT32 result)
 {
     onCheckSum(result);
+    m_checkSumKnown = true;
     // A refusal is given while the engine can still keep the entry's file from taking the data as its own.
     if (result != VX_S_OK && isRefusedWarning(checkWarning(result))) {
         printPendingName(event);
@@ -136,6 +140,9 @@ void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
 
     if (result == VX_E_CERT_OPEN_STORE)
         return stopRun(ERR_CANNOT_OPEN_CERTIFICATE, L"the certificate database");
+    // The file would pass the largest size that the process may write (`ulimit -f`): no room on the disk mends that.
+    if (result == VX_E_FILE_TOO_BIG)
+        return stopRun(ERR_CANNOT_CREATE, withSystemReason(VXString(name), EFBIG));
     // Data that the expander cannot go on with end the run, but the entry where that happened is named first.
     if (result == VX_E_COMPRESS_PROCESS)
         reportWarning(WARN_BAD_DATA, name);
@@ -160,6 +167,13 @@ void ZipProgress::onVersionCheckResult(const Event& event, VXUINT32 version)
         return stopRun(ERR_VERSION_NEEDED, text);
     reportWarning(WARN_VERSION_NEEDED, text);
     m_versionWarned = true;
+}
+
+void ZipProgress::onUnprotectedData(const Event& event)
+{
+    printPendingName(event);
+    m_verdictShown = true;
+    reportWarning(WARN_UNPROTECTED_DATA, event.item ? event.path() : VXString(archiveName()));
 }
 
 void ZipProgress::printPendingName(const Event& event)

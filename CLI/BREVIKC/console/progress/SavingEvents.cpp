@@ -23,10 +23,11 @@ constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE
 /// These have been reported as the result of the item's link.
 constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR,         VX_E_FILE_NOT_FOUND,       VX_E_FILE_PATH_NOT_FOUND,
                                         VX_E_FILE_ACCESS_DENIED, VX_E_FILE_SHARE_VIOLATION, VX_E_FILE_NAME_TOO_LONG};
-/// A repair leaves out an entry with these: its data is cut short, its size stands only behind its data, its header is
-/// masked, lies too deep, or disagrees with the old directory or cannot be found whole.
-constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR, VX_E_ZIP_STREAMING_UNKNOWN_LENGTH, VX_E_ZIP_STREAMING_FNE,
-                                       VX_E_ARCHIVE_TOO_DEEP, VX_E_ZIP_LOCAL_HEADER};
+/// A repair leaves out an entry with these: its data is cut short or fails its check, its size stands only behind its
+/// data, its header is masked, lies too deep, or disagrees with the old directory or cannot be found whole.
+constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR,      VX_E_ZIP_STREAMING_UNKNOWN_LENGTH,
+                                       VX_E_ZIP_STREAMING_FNE, VX_E_ARCHIVE_TOO_DEEP,
+                                       VX_E_ZIP_LOCAL_HEADER,  VX_E_ARCHIVE_CHECKSUM};
 constexpr VXUINT32 kMissingKeys[] = {VX_S_NEED_PASSWORD, VX_S_NEED_RECIPIENTS, VX_S_NEED_RECIPIENTS_OR_PASSWORD,
                                      VX_S_SKIP_ENCRYPTED};
 
@@ -158,6 +159,7 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
         printNewLine();
         const VXUINT32 warning = result == VX_E_ARCHIVE_TOO_DEEP   ? WARN_TOO_DEEP
                                  : result == VX_E_ZIP_LOCAL_HEADER ? WARN_BAD_HEADER
+                                 : result == VX_E_ARCHIVE_CHECKSUM ? WARN_BAD_CRC
                                                                    : WARN_READING_ZIP;
         reportWarning(warning, event.path());
         return;

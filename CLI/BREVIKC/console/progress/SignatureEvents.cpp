@@ -90,7 +90,8 @@ void ZipProgress::onCAVCheckBegin(const Event& event)
     if (event.item) {
         // The event's text is the signer, so the name has to come from the item.
         printPendingName({event.kind, event.root, event.item, nullptr});
-        giveVerdict(event);
+        if (m_checkSumKnown)
+            giveVerdict(event);
     }
     if (!showsRemarks())
         return;
@@ -119,8 +120,12 @@ void ZipProgress::onCAVCheckEnd(const Event& event, VXUINT32 result)
 void ZipProgress::onCAVSignCheckResult(const Event& event, VXUINT32 result)
 {
     printPendingName(event);
-    if (result != VX_S_OK)
-        reportWarning(result == VX_E_CRYPTO_NOT_FIPS ? WARN_FIPS_SIGNATURE : WARN_INVALID_SIGNATURE);
+    if (result == VX_S_OK)
+        return;
+    reportWarning(result == VX_E_CRYPTO_NOT_FIPS ? WARN_FIPS_SIGNATURE : WARN_INVALID_SIGNATURE);
+    // The answer comes before the entry's file takes the data as its own, which then goes.
+    if (event.item && g_pOptions->isOptOn(VX_OPT_AUTHENTICATE))
+        stopRun(ERR_WRONG_SIGNER);
 }
 
 void ZipProgress::reportCertStatus(VXUINT32 status, VXCSTR certificate) const

@@ -78,6 +78,8 @@ private:
     void onCheckSum(VXUINT32 result);
     void onCheckSumEnd(const Event& event, VXUINT32 result);
     void onVersionCheckResult(const Event& event, VXUINT32 version);
+    /// An OpenPGP message whose data nothing protects against changes; its item, if any, gets no "OK".
+    void onUnprotectedData(const Event& event);
     void printPendingName(const Event& event);
     void giveVerdict(const Event& event);
     /// An item that a reader left out of the tree, which an archive written anew must not lose.
@@ -127,6 +129,7 @@ private:
     // The item that is being extracted.
     bool m_namePending = false;
     VXUINT32 m_checkSumResult = VX_S_OK;
+    bool m_checkSumKnown = false; ///< Data that ended in damage never get as far as their check.
     bool m_verdictShown;
     bool m_versionWarned = false;
     bool m_signerShown = false; ///< The next item is set off by an empty line.

@@ -36,22 +36,51 @@ bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertifi
     return false;
 }
 
+/// What a warning of the signer adds: that the archive goes without.
+constexpr VXCSTR kNotSigned = L". The archive is not signed.";
+/// What the warning of an expired certificate says of one whose time has not come yet.
+constexpr VXCSTR kNotYetValid = L"Certificate is not yet valid!";
+
+void reportRefusedCertificate(MessageId warning, VXCSTR text, const VXCertificate& certificate, VXCSTR consequence)
+{
+    reportWarningMessage(warning, VXString(text) + L" " + vxShownText(vxView(certificate.text())) + consequence);
+}
+
 /// Warns of a certificate that the revocation check finds revoked.
-bool isRevoked(const VXCertificate& certificate)
+bool isRevoked(const VXCertificate& certificate, VXCSTR consequence)
 {
     if (!(certificate.check() & VX_CERT_STATUS_REVOKED))
         return false;
-    reportWarningMessage(WARN_CERTIFICATE_REVOKED, VXString(getErrorText(WARN_CERTIFICATE_REVOKED)) + L" " +
-                                                       vxShownText(vxView(certificate.text())));
+    reportRefusedCertificate(WARN_CERTIFICATE_REVOKED, getErrorText(WARN_CERTIFICATE_REVOKED), certificate,
+                             consequence);
+    return true;
+}
+
+/// Warns of a certificate outside its validity: whoever reads what it signs or is encrypted for now refuses it.
+bool isOutOfItsTime(const VXCertificate& certificate, VXCSTR consequence)
+{
+    const VXUINT32 status = certificate.check();
+    if (!(status & (VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID)))
+        return false;
+    reportRefusedCertificate(WARN_CERTIFICATE_EXPIRED,
+                             status & VX_CERT_STATUS_NOT_YET_VALID ? kNotYetValid
+                                                                   : getErrorText(WARN_CERTIFICATE_EXPIRED),
+                             certificate, consequence);
     return true;
 }
 
 /// `checksRevocation` asks for the revocation check even without the strict ones. A certificate whose revocation
-/// could not be checked is used, with a warning.
+/// could not be checked is used, with a warning. What is made now is not made with a certificate out of its time.
 bool isUsable(const ZipOptions& options, const StrictCheck& check, bool checksRevocation,
               const VXCertificate& certificate)
 {
-    if (checksRevocation && isRevoked(certificate))
+    const bool signs = &check == &kForSigners;
+    const VXCSTR consequence = signs ? kNotSigned : L"";
+    // A time-stamp gives the time at which readers judge the signer, which only its authority knows.
+    const bool stamped = signs && !vxView(options.getOptString(VX_OPT_TIMESTAMP_URL)).empty();
+    if (options.command == CMD_ADD && isOutOfItsTime(certificate, stamped ? L"" : consequence) && !stamped)
+        return false;
+    if (checksRevocation && isRevoked(certificate, consequence))
         return false;
     if (checksRevocation)
         reportRevocationDoubts(certificate.check(), certificate.text());
@@ -62,7 +91,7 @@ void checkRecipients(ZipOptions& options)
 {
     // Only what is encrypted now must not be for a revoked certificate; reading needs no check of one's own.
     const bool checksRevocation = options.command == CMD_ADD && options.isOptOn(VX_OPT_ENCRYPT_CHECK_CRL);
-    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT) || checksRevocation) {
+    if (options.isOptOn(VX_OPT_ENCRYPT_STRICT) || options.command == CMD_ADD) {
         const VXCertificateStorePtr passed = vxCreateCertificateStore(options.session, VX_STORE_MEMORY);
         for (VXCertificate* recipient : options.recipientStore->getCertificates()) {
             if (isUsable(options, kForRecipients, checksRevocation, *recipient))

@@ -106,14 +106,30 @@ VXUINT32 transfer(ZipOptions& options, const char*)
 {
     if (!options.getOptString(VX_OPT_FTP_SERVER))
         return ERR_UNKNOWN_SUB_OPTION;
+    // FTP sends these as lines of their own, so that a line end in them would send commands of its own.
+    for (const VXUINT32 id : {VX_OPT_FTP_USER, VX_OPT_FTP_PASSWORD, VX_OPT_FTP_ACCOUNT}) {
+        if (vxView(options.getOptString(id)).find_first_of(L"\r\n") != std::wstring_view::npos)
+            return ERR_UNKNOWN_SUB_OPTION;
+    }
     options.transferGiven = true;
     options.sftp = Secure;
+    // Each of the two protocols is a delivery of its own; a later server for the same one takes the earlier's place.
+    std::erase_if(options.transfers, [](const TransferTarget& target) { return target.sftp == Secure; });
+    const auto text = [&](VXUINT32 id) { return VXString(options.getOptString(id)); };
+    options.transfers.push_back({Secure, text(VX_OPT_FTP_SERVER), text(VX_OPT_FTP_USER), text(VX_OPT_FTP_PASSWORD),
+                                 text(VX_OPT_FTP_ACCOUNT), text(VX_OPT_FTP_REMOTE_PATH)});
+    return 0;
+}
+
+VXUINT32 transferNothing(ZipOptions& options, const char*)
+{
+    options.transfers.clear();
     return 0;
 }
 
 constexpr OptionHandler kDropDirectories = unlessLocked<VX_LOCK_CERT_CONFIG, dropDirectories>;
 constexpr OptionHandler kTransferNothing = sequence<
-    assign<&ZipOptions::transferGiven, false>, assign<&ZipOptions::sftp, false>,
+    transferNothing, assign<&ZipOptions::transferGiven, false>, assign<&ZipOptions::sftp, false>,
     restore<VX_OPT_FTP_SERVER, VX_OPT_FTP_USER, VX_OPT_FTP_PASSWORD, VX_OPT_FTP_ACCOUNT, VX_OPT_FTP_REMOTE_PATH>>;
 
 constexpr OptionEntry kEntries[] = {

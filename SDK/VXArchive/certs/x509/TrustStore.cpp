@@ -178,7 +178,8 @@ TrustStore::ListVerdict TrustStore::checkCRLs(X509* certificate, X509* issuer, s
         if (X509_CRL_get0_by_cert(crl, &entry, certificate) == kListed &&
             isInForce(X509_REVOKED_get0_revocationDate(entry), time))
             return ListVerdict::revoked;
-        if (!vxRevocationListCovers(crl, certificate, now))
+        // Only a key that may sign lists vouches by one for what it leaves out.
+        if (!(X509_get_key_usage(issuer) & KU_CRL_SIGN) || !vxRevocationListCovers(crl, certificate, now))
             continue;
         const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl);
         if (!nextUpdate || X509_cmp_time(nextUpdate, &time) > 0)

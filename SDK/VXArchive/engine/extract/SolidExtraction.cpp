@@ -2,6 +2,8 @@
 
 #include "engine/ItemProgress.h"
 #include "engine/ItemRange.h"
+#include "engine/SpecialFile.h"
+#include "fs/FileSystem.h"
 #include "model/ArchiveFolderItem.h"
 #include "model/ItemPath.h"
 #include "streams/EOLTranslationStream.h"
@@ -46,7 +48,54 @@ VXUINT32 SolidExtraction::run()
 {
     if (!m_wanted && m_request.filter)
         findCarriersOfMatchingLinks();
-    return m_request.reader->extractArchive(m_request.context, onItem, this, streamFlags());
+    const VXUINT32 count = m_request.reader->extractArchive(m_request.context, onItem, this, streamFlags());
+    if (m_request.reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL)
+        linkWhatTheDirectoryCalledLinks();
+    return count;
+}
+
+/// A reader of a stream offers an entry as its first header describes it, and the directory at the end, which alone
+/// may say that it is a hard link, comes too late for it. An entry that came out an empty file beside the file of its
+/// target is made the link that it is, where both are still the files that this run made. Without its target's file
+/// the empty one goes, as a link goes whose data this run has not extracted.
+void SolidExtraction::linkWhatTheDirectoryCalledLinks()
+{
+    for (VXArchiveItem* item : ItemRange::tree(m_request.reader, VX_ITEM_FLAG_NON_FOLDER)) {
+        VXArchiveItem* const target = hardLinkTargetOf(item);
+        if (!target || item->getSize() != 0)
+            continue;
+        try {
+            const std::optional<VXString> path = madeFileOf(item);
+            const std::optional<VXString> targetPath = path ? madeFileOf(target) : std::nullopt;
+            if (path && !targetPath) {
+                g_pFileSystem->deleteFile(*path);
+                vxCheckAbort(reportUnresolvedLink(item));
+            }
+            if (!targetPath || *targetPath == *path)
+                continue;
+            Job job{.item = item, .target = *path};
+            describe(job, 0);
+            linkTo(job, *targetPath);
+            TargetFile file(m_destination);
+            if (file.replace(job.target, job.stat) == VX_S_OK)
+                file.commit(&job.stat);
+        } catch (const VXException& failure) {
+            // The empty file stays, and the item is named.
+            vxCheckAbort(m_progress.result(item, itemKind(), nullptr, failure.getStatus()));
+        }
+    }
+}
+
+/// The path of the file that this run made of `item` and that is still there, unchanged.
+std::optional<VXString> SolidExtraction::madeFileOf(VXArchiveItem* item)
+{
+    Job job{.item = item};
+    describe(job, 0);
+    nameTarget(job, item, m_request.destination, m_request.folder);
+    const auto made = m_madeFiles.find(std::wstring(vxView(job.target)));
+    if (made == m_madeFiles.end() || FileSystem::getFileIdentity(job.target, FileSystem::Links::keep) != made->second)
+        return std::nullopt;
+    return job.target;
 }
 
 void SolidExtraction::findCarriers(std::span<VXArchiveItem* const> links)
@@ -248,6 +297,12 @@ void SolidExtraction::commit()
         m_job.item->hasFlag(VX_ITEM_FLAG_LINK_TARGET) || (unknownAhead && vx_qi<VXSHLink>(m_job.item));
     if (mayBeTarget && m_target->isOwn())
         m_linkMap->add(m_job.item, m_job.target);
+    // Neither a link nor a special file, which have a name or no data of their own.
+    const bool madeFile = m_job.stat.getLinkName().isEmpty() && !vxIsSpecialFile(m_job.stat);
+    if (unknownAhead && m_target->isOwn() && madeFile && !hardLinkTargetOf(m_job.item)) {
+        if (const auto identity = FileSystem::getFileIdentity(m_job.target, FileSystem::Links::keep))
+            m_madeFiles.insert_or_assign(std::wstring(vxView(m_job.target)), *identity);
+    }
 }
 
 VXUINT32 SolidExtraction::report(VXUINT32 result)

@@ -31,6 +31,8 @@ private:
     bool matchesFilter(VXArchiveItem* named, VXArchiveItem* data) const;
     VXUINT32 checkTarget();
     bool resolveHardLink();
+    void linkWhatTheDirectoryCalledLinks();
+    std::optional<VXString> madeFileOf(VXArchiveItem* item);
     VXStreamPtr buildOutput();
     void commit();
     VXUINT32 report(VXUINT32 result);
@@ -40,6 +42,9 @@ private:
     /// go back for them: each is extracted under the name of its link.
     std::unordered_map<const VXArchiveItem*, VXArchiveItem*> m_carriers;
     std::unordered_set<const VXArchiveItem*> m_carriedLinks; ///< Done before their turn.
+    /// The files that this run made of items that were no hard links, by their path. A directory at the end of the
+    /// input may still show that some were.
+    std::unordered_map<std::wstring, VXFileIdentity> m_madeFiles;
 
     // The item between its first and its last phase.
     Job m_job;

@@ -37,7 +37,7 @@ VXStreamPtr ZipDataSubStream::create(ZipScanStream* pStream, bool zip64, bool ch
 }
 
 ZipDataSubStream::ZipDataSubStream(ZipScanStream* archive, bool zip64, bool checksPlainData)
-    : FilteredStream(archive), m_archive(*archive), m_zip64(zip64)
+    : FilteredStream(archive), m_archive(*archive), m_zip64(zip64), m_wide(zip64)
 {
     if (checksPlainData)
         m_crc = VX_CRC32_INITIAL;
@@ -70,7 +70,7 @@ VXUINT32 ZipDataSubStream::getStat(VXStat*)
 bool ZipDataSubStream::takeDescriptor(ZipArchiveItem& entry)
 {
     const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
-    if (!m_endFound || m_cleared != 0 || descriptor->readDataDescriptor(&m_archive, m_zip64) == 0 ||
+    if (!m_endFound || m_cleared != 0 || descriptor->readDataDescriptor(&m_archive, m_wide) == 0 ||
         descriptor->getCompressSize() != m_delivered)
         return false;
     entry.setCheckSum(descriptor->getCheckSum());
@@ -82,46 +82,82 @@ bool ZipDataSubStream::takeDescriptor(ZipArchiveItem& entry)
 /// Signatures are rare and quick to find, so each is asked whether a descriptor precedes it.
 void ZipDataSubStream::scanAhead()
 {
-    const VXBytes ahead = m_archive.peek(kLookAhead);
+    VXBytes ahead = m_archive.peek(kLookAhead);
+    std::optional<End> end = findEnd(ahead, ahead.size() < kLookAhead);
+    // One whose CRC disagrees may stand inside the data by chance, and the one that agrees may follow it.
+    if (end && end->fit == Fit::size && ahead.size() < ZipScanStream::kCapacity) {
+        ahead = m_archive.peek(ZipScanStream::kCapacity);
+        end = findEnd(ahead, ahead.size() < ZipScanStream::kCapacity);
+    }
+    if (end)
+        takeEnd(*end);
+    else if (ahead.size() >= kLookAhead)
+        m_cleared = ahead.size() - (kLookAhead - 1);
+    else
+        vxRaise(VX_E_ZIP_TRUNCATED);
+}
+
+/// The first end that agrees whole, or else the first that agrees in size.
+std::optional<ZipDataSubStream::End> ZipDataSubStream::findEnd(VXBytes ahead, bool endOfInput) const
+{
+    std::optional<End> bySize;
+    const auto isWhole = [&](const std::optional<End>& end) {
+        if (end && !bySize)
+            bySize = end;
+        return end && end->fit == Fit::whole;
+    };
+    std::optional<End> end;
     for (std::size_t at = 0; at < ahead.size(); ++at) {
         const void* candidate = std::memchr(&ahead[at], ZIP_SIG_FIRST_BYTE, ahead.size() - at);
         if (!candidate)
             break;
         at = static_cast<LPCBYTE>(candidate) - ahead.data();
-        if (startsRecord(ahead.subspan(at)) && endsInDescriptor(ahead.first(at)))
-            return;
+        if (startsRecord(ahead.subspan(at)) && isWhole(end = descriptorAtEndOf(ahead.first(at))))
+            return end;
     }
-
-    if (ahead.size() >= kLookAhead)
-        m_cleared = ahead.size() - (kLookAhead - 1);
-    else if (!endsInDescriptor(ahead))
-        vxRaise(VX_E_ZIP_TRUNCATED);
+    if (endOfInput && isWhole(end = descriptorAtEndOf(ahead)))
+        return end;
+    return bySize;
 }
 
-bool ZipDataSubStream::endsInDescriptor(VXBytes ahead)
+/// The best of the descriptors that `ahead` may end in: the width that the header says first, with and without a
+/// signature.
+std::optional<ZipDataSubStream::End> ZipDataSubStream::descriptorAtEndOf(VXBytes ahead) const
 {
-    const VXUINT32 fieldsSize = vxZipDescriptorSize(m_zip64);
-    for (const VXUINT32 signatureSize : {ZIP_SIG_SIZE, VXUINT32{0}}) {
-        if (ahead.size() < signatureSize + fieldsSize)
-            continue;
-        const VXUINT32 dataSize = ahead.size() - signatureSize - fieldsSize;
-        if (signatureSize > 0 && !ByteReader(ahead.subspan(dataSize)).startsWith(ZIP_DATA_DESCRIPTOR_SIG))
-            continue;
-        if (isDescriptorOf(ahead.first(dataSize), ahead.last(fieldsSize))) {
-            m_cleared = dataSize;
-            m_endFound = true;
-            break;
+    std::optional<End> best;
+    for (const bool wide : {m_zip64, !m_zip64}) {
+        const VXUINT32 fieldsSize = vxZipDescriptorSize(wide);
+        for (const VXUINT32 signatureSize : {ZIP_SIG_SIZE, VXUINT32{0}}) {
+            if (ahead.size() < signatureSize + fieldsSize)
+                continue;
+            const auto dataSize = static_cast<VXUINT32>(ahead.size() - signatureSize - fieldsSize);
+            if (signatureSize > 0 && !ByteReader(ahead.subspan(dataSize)).startsWith(ZIP_DATA_DESCRIPTOR_SIG))
+                continue;
+            const Fit fit = fitOf(ahead.first(dataSize), ahead.last(fieldsSize), wide);
+            if (fit > (best ? best->fit : Fit::none))
+                best = End{dataSize, wide, fit};
         }
     }
-    return m_endFound;
+    return best;
 }
 
 /// `data` are those not yet delivered that the descriptor `fields` would end.
-bool ZipDataSubStream::isDescriptorOf(VXBytes data, VXBytes fields) const
+ZipDataSubStream::Fit ZipDataSubStream::fitOf(VXBytes data, VXBytes fields, bool wide) const
 {
     ByteReader values(fields);
     const VXUINT32 checkSum = values.u32le();
     const VXUINT64 dataSize = m_delivered + data.size();
-    const bool sameSize = m_zip64 ? values.u64le() == dataSize : values.u32le() == static_cast<VXUINT32>(dataSize);
-    return sameSize && (!m_crc || ~vxcrc32(data.data(), static_cast<VXUINT32>(data.size()), *m_crc) == checkSum);
+    if (wide ? values.u64le() != dataSize : values.u32le() != static_cast<VXUINT32>(dataSize))
+        return Fit::none;
+    if (!m_crc || ~vxcrc32(data.data(), static_cast<VXUINT32>(data.size()), *m_crc) == checkSum)
+        return Fit::whole;
+    return Fit::size;
+}
+
+void ZipDataSubStream::takeEnd(const End& end)
+{
+    m_cleared = end.dataSize;
+    m_endFound = true;
+    m_wide = end.wide;
+    m_crcContradicted = end.fit != Fit::whole;
 }

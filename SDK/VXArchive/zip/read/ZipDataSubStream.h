@@ -11,9 +11,12 @@ class ZipScanStream;
 ///
 /// The data end where a descriptor begins, with or without its signature, that gives the number of bytes so far and is
 /// followed by another record or by the end of the input. The archive stream then stands at that descriptor.
+/// Its sizes are as wide as the local header says, or, where only the other width agrees, that width: some writers
+/// make them 64 bits wide without a ZIP64 record in the header, and none is there to tell.
 /// Input that ends without one raises `VX_E_ZIP_TRUNCATED`. Where the data are their own plain bytes (stored, not
 /// encrypted), a descriptor can also be asked to give their CRC, so that one that stands inside them by chance is
-/// passed.
+/// passed. Where no descriptor within the look-ahead of the archive stream gives it, the first that gives their size
+/// ends them after all: its CRC is damaged, and the check of the data will say so.
 /// Whether the entry's stored bytes are its plain data (a file stored, not encrypted), so that the CRC of a descriptor
 /// can be checked as they are read; `checksPlainData` of `ZipDataSubStream` is to be given for such an entry.
 bool vxZipHoldsPlainData(const ZipArchiveItem& entry);
@@ -33,14 +36,32 @@ public:
     /// Once the data have been read to their end, reads the descriptor behind them and gives `entry` its CRC and sizes.
     /// False, and `entry` unchanged, where its size is not that of the data, which were found by its low 32 bits alone.
     bool takeDescriptor(ZipArchiveItem& entry);
+    /// Once the end is found: whether the data were checked and have another CRC than the descriptor says.
+    bool contradictsCrc() const { return m_crcContradicted; }
 
 private:
+    /// How far a descriptor agrees with the data that it would end.
+    enum class Fit {
+        none,
+        size, ///< Its size, but not the CRC of the plain data.
+        whole,
+    };
+    struct End {
+        VXUINT32 dataSize;
+        bool wide;
+        Fit fit;
+    };
+
     void scanAhead();
-    bool endsInDescriptor(VXBytes ahead);
-    bool isDescriptorOf(VXBytes data, VXBytes fields) const;
+    std::optional<End> findEnd(VXBytes ahead, bool endOfInput) const;
+    std::optional<End> descriptorAtEndOf(VXBytes ahead) const;
+    Fit fitOf(VXBytes data, VXBytes fields, bool wide) const;
+    void takeEnd(const End& end);
 
     ZipScanStream& m_archive;
     const bool m_zip64;
+    bool m_wide; ///< The width of the descriptor found, or else the one that the header says.
+    bool m_crcContradicted = false;
     VXUINT64 m_delivered = 0;
     std::optional<VXUINT32> m_crc; ///< The CRC register over what was delivered, where descriptors must give it.
     VXUINT32 m_cleared = 0;        ///< How many of the next bytes are known to be data.

@@ -110,6 +110,9 @@ void ZipDirectoryLoader::readEntry()
         m_reader.m_authenticity.processItem(*entry);
         m_signatures.parseItem(*entry);
     }
+    // Other writers set the mark of a check value among bits of no meaning; it counts where the archive says why.
+    if (!m_reader.m_authenticity.containsVXAV())
+        entry->ignoreCheckValue();
     hashRecord(header);
     m_reader.m_cryptInfo->setInfo(*entry);
 

@@ -197,7 +197,16 @@ VXUINT64 ZipExtractArchive::extractVerify(VXArchiveContext* context, VXArchiveIt
     VXUINT64 written = 0;
     ScopeExit closeOnFailure([target] { closeLayers({target}); });
     const VXUINT64 size = bytesToCopy(entry);
-    const bool overruns = source && size > 0 && !copyData(*source, *hashes, size, written);
+    bool overruns = false;
+    try {
+        overruns = source && size > 0 && !copyData(*source, *hashes, size, written);
+    } catch (const VXException& failure) {
+        // Data that end in damage are kept as far as they go, unless a listener refuses an entry whose signature does
+        // not vouch for what they gave.
+        if (failure.getStatus() != VX_E_ABORT)
+            m_signatures->verifyItemDS(context, *this, entry, *hashes);
+        throw;
+    }
     // What a conversion writes is no measure of what the data gave.
     const bool counted = source && size != VX_COPY_ALL && converted.get() == target;
     const bool sizeDiffers = overruns || (counted && !yieldsExactly(*source, entry, written));
@@ -230,13 +239,18 @@ VXUINT32 ZipExtractArchive::checkSumResult(VXArchiveContext* context, ZipArchive
         m_walk->finishEntry();
     if (authentication != VX_S_OK)
         return authentication;
+    // Only the authentication code of AE-2 stands for the CRC that it leaves out; data that were not decrypted have
+    // none, and nothing would check them.
+    if (!hasCrc && !aes)
+        return VX_E_ZIP_LOCAL_HEADER;
     const bool deferred = item.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
     if (hasCrc && crc != item.getCheckSum() && (item.getCheckSum() != 0 || !deferred))
         return VX_E_ARCHIVE_CHECKSUM;
     // The walk of a pipe has taken the descriptor for the values it holds; the directory's say where it is.
     if (deferred && !m_walk && !item.hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL) && !descriptorAgrees(context, item))
         return VX_E_ZIP_LOCAL_HEADER;
-    return !hasCrc || item.getCheckSum() == 0 || item.getCheckSum() == crc ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
+    // A CRC of 0 is checked as any other once the descriptor has had its say: it is that of no data, or of damage.
+    return !hasCrc || item.getCheckSum() == crc ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
 }
 
 /// Where a descriptor follows the data, the local header need not hold their CRC and sizes, so only the descriptor
@@ -248,7 +262,7 @@ bool ZipExtractArchive::descriptorAgrees(VXArchiveContext* context, ZipArchiveIt
     item.readLocalExtraData(archive, localExtra);
     vxCreateSubStream(archive, item.getCompressSize())->copyTo(nullptr);
     const ZipArchiveItemPtr described = ZipArchiveItem::create();
-    if (described->readDataDescriptor(archive, vxGetExtraFieldData(ZIP_EXTRA_ZIP64, localExtra).has_value()) == 0)
+    if (described->readDataDescriptor(archive, vxGetExtraFieldData(ZIP_EXTRA_ZIP64, localExtra).has_value(), item) == 0)
         return false;
     if (item.getCheckSum() == 0)
         item.setCheckSum(described->getCheckSum());

@@ -1,6 +1,8 @@
 #include "core/Crc32.h"
 #include "core/ScopeExit.h"
 #include "engine/ArchiveProgress.h"
+#include "engine/ReplaceArchiveFile.h"
+#include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "streams/ProgressStream.h"
 #include "zip/read/ZipDataSubStream.h"
@@ -13,6 +15,7 @@
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXStreamFactory.h>
@@ -90,6 +93,14 @@ public:
 
     /// Whether the target has become an archive, even if an entry is missing.
     bool isSaved() const { return m_saved; }
+    /// The tree of the new archive's entries, which progress is reported for.
+    VXArchiveRootFolder* archive() const { return m_archive; }
+    /// Writes what the target holds back; raises the failure of an archive that does not fit.
+    void flush()
+    {
+        if (m_saved)
+            m_target.flush();
+    }
 
 private:
     /// Takes the archive comment from the end record, where one can be read; the bytes are kept as they are stored.
@@ -121,27 +132,45 @@ private:
             const ZipArchiveItemPtr entry = readHeader(source);
             if (!entry)
                 continue;
-            const ZipArchiveItemPtr listed = takeListed(offset, *entry);
-            // It stands for the folder that the archive is unpacked into, as for reading, and holds nothing: a name
-            // of its own in the new archive would make a folder of it.
-            if (vxZipNamesTheTop(listed ? *listed : *entry))
-                continue;
-            try {
-                if (listed)
-                    copyListedEntry(source, *listed, *entry, offset);
-                else
-                    copyUnlistedEntry(source, entry, {segment, offset});
-            } catch (const VXException& failure) {
-                m_progress.end(listed ? listed : entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
-                // Refused before anything of it was written: the others are saved without it.
-                if (failure.getStatus() == VX_E_ARCHIVE_TOO_DEEP) {
-                    m_leftOut = true;
-                    continue;
-                }
-                return failure.getStatus();
-            }
+            const VXUINT32 status = copyFoundEntry(source, entry, {segment, offset});
+            if (status != VX_S_OK)
+                return status;
+            returnToPassedHeader(source, offset);
         }
         return VX_S_OK;
+    }
+
+    /// Copies the entry whose local header, which begins at `from`, was just read, or leaves it out. Returns what
+    /// ends the walk, or `VX_S_OK`.
+    VXUINT32 copyFoundEntry(ZipScanStream& source, const ZipArchiveItemPtr& entry, std::pair<VXUINT32, VXUINT64> from)
+    {
+        const ZipArchiveItemPtr listed = takeListed(from.second, *entry);
+        // It stands for the folder that the archive is unpacked into, as for reading, and holds nothing: a name
+        // of its own in the new archive would make a folder of it.
+        if (vxZipNamesTheTop(listed ? *listed : *entry))
+            return VX_S_OK;
+        try {
+            if (listed)
+                copyListedEntry(source, *listed, *entry, from.second);
+            else
+                copyUnlistedEntry(source, entry, from);
+        } catch (const VXException& failure) {
+            m_progress.end(listed ? listed : entry, VX_PROGRESS_ADD_ITEM, nullptr, failure.getStatus());
+            // Refused before anything of it was written: the others are saved without it.
+            if (failure.getStatus() != VX_E_ARCHIVE_TOO_DEEP)
+                return failure.getStatus();
+            m_leftOut = true;
+        }
+        return VX_S_OK;
+    }
+
+    /// A field of the entry whose header begins at `offset` that is too long (an extra length one too large, say)
+    /// takes the walk past the next local header that the old directory places; the walk goes back to it.
+    void returnToPassedHeader(ZipScanStream& source, VXUINT64 offset)
+    {
+        const auto next = m_listed.upper_bound(offset);
+        if (m_sourceSeeks && next != m_listed.end() && next->first < source.tell())
+            source.seek(static_cast<VXINT64>(next->first), VX_SEEK_DIR_BEGIN, 0);
     }
 
     /// An entry that no directory describes: the new one takes the values of its local header, which begins at
@@ -154,9 +183,11 @@ private:
         const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
         if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize()))
             return leaveOut(*entry, VX_E_STREAM_ERROR);
+        // A local header tells nothing of the mode, and a made-up one would be taken for the writer's.
+        entry->storeNoMode();
         // A folder's data are dropped, and so need no end.
-        const VXUINT32 copied = described && !entry->hasFlag(VX_ITEM_FLAG_FOLDER) ? copyDescribedEntry(source, *entry)
-                                                                                  : copyEntry(source, *entry, *entry);
+        const VXUINT32 copied =
+            described && !dropsData(*entry) ? copyDescribedEntry(source, *entry) : copyEntry(source, *entry, *entry);
         if (finishCopy(*entry, copied))
             m_copiedFrom.emplace(from, entry);
     }
@@ -168,6 +199,7 @@ private:
     {
         if (!listed.agreesWith(local))
             return copyMisnamedEntry(source, listed, local, offset);
+        listed.takeLocalFields(local);
         // Bytes cut out of the data leave them overlapping the next entry's header.
         if (runsIntoNextEntry(source.tell(), listed.getCompressSize()))
             return leaveOut(listed, VX_E_STREAM_ERROR);
@@ -189,6 +221,7 @@ private:
         }
         vxCheckAbort(
             m_progress.result(&listed, VX_PROGRESS_INVALID_ITEM_NAME, local.getName(), VX_E_ARCHIVE_INVALID_NAME));
+        listed.takeLocalFields(*renamed);
         finishCopy(listed, copyEntry(source, listed, *renamed));
     }
 
@@ -229,11 +262,12 @@ private:
 
     /// Whether the data at the source's position expand to the size and the CRC that the central header `listed`
     /// gives; the source is back at them afterwards. Encrypted data cannot tell without their key.
-    static bool passesCheck(ZipScanStream& source, const ZipArchiveItem& listed)
+    static bool passesCheck(VXStream& source, const ZipArchiveItem& listed)
     {
-        if (listed.isEncrypted() || listed.isStrongEncrypted() || !listed.isCRC32Valid())
+        if (!isCheckable(listed))
             return false;
         const VXUINT64 dataOffset = source.tell();
+        const VXUINT32 segment = source.getSegment();
         bool passed = false;
         try {
             const VXStreamPtr stored = vxCreateSubStream(&source, listed.getCompressSize());
@@ -243,11 +277,47 @@ private:
                                          : VXStreamPtr(vxCreateEntryExtractStream(
                                                stored, {method, listed.getGeneralFlags(), listed.getSize()}));
             passed = data && expandsTo(*data, listed.getSize(), listed.getCheckSum());
-        } catch (const VXException&) {
-            passed = false; // Data that cannot be expanded are damaged.
+        } catch (const VXException& failure) {
+            // Data that cannot be expanded are damaged; a method that is not known here may still be known elsewhere.
+            passed = failure.getStatus() == VX_E_ZIP_UNSUPPORTED_METHOD;
         }
-        source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, 0);
+        source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, segment);
         return passed;
+    }
+
+    /// Encrypted data cannot be checked without their key, nor those of AE-2, which store no CRC.
+    static bool isCheckable(const ZipArchiveItem& entry)
+    {
+        return !entry.isEncrypted() && !entry.isStrongEncrypted() && entry.isCRC32Valid();
+    }
+
+    /// Whether the data just copied to the target from `dataStart` on expand to what the entry says, as extracting
+    /// them will require; true of those that cannot be checked. The target is left at its end.
+    bool copiedDataPass(const ZipArchiveItem& entry, VXUINT64 dataStart)
+    {
+        const bool empty = entry.getCompressSize() == 0 && entry.getSize() == 0 && entry.getCheckSum() == 0;
+        if (empty || !isCheckable(entry) || !(m_target.getStat() & VX_STREAM_SEEK))
+            return true;
+        const VXUINT64 end = m_target.tell();
+        m_target.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, 0);
+        const bool passed = passesCheck(m_target, entry);
+        m_target.seek(static_cast<VXINT64>(end), VX_SEEK_DIR_BEGIN, 0);
+        return passed;
+    }
+
+    /// Whether the entry is copied as a folder, without the data that some writers give even a folder.
+    static bool dropsData(const ZipArchiveItem& entry)
+    {
+        // Attributes alone do not make a folder of an entry that holds a file's data.
+        return entry.hasFlag(VX_ITEM_FLAG_FOLDER) && entry.getSize() == 0;
+    }
+
+    /// Where the walk goes on after an entry that was not copied: behind its header, so that the entries whose headers
+    /// lie in what was taken for its data are found.
+    void resumeAt(ZipScanStream& source, std::pair<VXUINT32, VXUINT64> dataStart)
+    {
+        if (m_sourceSeeks)
+            source.seek(static_cast<VXINT64>(dataStart.second), VX_SEEK_DIR_BEGIN, dataStart.first);
     }
 
     /// Reads no more than one byte past `size`, so that data that expand without end are soon refused.
@@ -445,7 +515,7 @@ private:
             vxCheckAbort(
                 m_progress.result(placed, VX_PROGRESS_INVALID_ITEM_NAME, storedName, VX_E_ARCHIVE_INVALID_NAME));
         entry.pinStoredName();
-        if (entry.hasFlag(VX_ITEM_FLAG_FOLDER))
+        if (dropsData(entry))
             entry.dropData();
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
     }
@@ -455,9 +525,10 @@ private:
     VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem& local)
     {
         // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
-        const bool described = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !entry.hasFlag(VX_ITEM_FLAG_FOLDER);
+        const bool described = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(entry);
         const bool wideDescriptor = described && local.hasLocalZip64();
         const VXBuffer extra(local.extraField());
+        const std::pair dataOffset(source.getSegment(), source.tell());
         beginCopy(entry);
         const VXUINT64 start = m_target.tell();
         VXUINT32 status = VX_S_OK;
@@ -467,6 +538,7 @@ private:
             else
                 entry.writeLocalHeaderExtra(&m_target, extra, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0, VX_CP_OEM);
             const VXUINT64 size = entry.getCompressSize();
+            const VXUINT64 dataStart = m_target.tell();
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(&source, &entry, VX_PROGRESS_WRITE, size, nullptr);
             VXUINT64 read = 0;
@@ -478,23 +550,38 @@ private:
             // overlap, and the data that is there cannot pass its check.
             if (read < size)
                 status = VX_E_STREAM_ERROR;
-            else if (described && !copyDescriptor(source, entry, wideDescriptor))
+            else if (described && !copyDescriptor(source, entry, wideDescriptor, dataStart))
                 status = VX_E_ZIP_LOCAL_HEADER;
+            else if (!copiedDataPass(entry, dataStart))
+                status = VX_E_ARCHIVE_CHECKSUM;
         } catch (const VXException&) {
             takeBack(entry, start);
             throw;
         }
-        if (status != VX_S_OK)
+        if (status != VX_S_OK) {
             takeBack(entry, start);
+            resumeAt(source, dataOffset);
+        }
         return status;
     }
 
-    /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it.
-    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide)
+    /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it. Where it
+    /// gives another CRC or expanded size, extracting goes by the descriptor, and so does the copy if the data, copied
+    /// to the target from `dataStart` on, pass its check.
+    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide, VXUINT64 dataStart)
     {
         const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
-        if (descriptor->readDataDescriptor(&source, wide) == 0 || !descriptorAgrees(entry, *descriptor))
+        if (descriptor->readDataDescriptor(&source, wide, entry) == 0)
             return false;
+        if (!descriptorAgrees(entry, *descriptor)) {
+            const ZipArchiveItemPtr described = ZipArchiveItem::create(entry);
+            described->setCheckSum(descriptor->getCheckSum());
+            described->setSize(descriptor->getSize());
+            if (descriptor->getCompressSize() != entry.getCompressSize() || !isCheckable(entry) ||
+                !copiedDataPass(*described, dataStart))
+                return false;
+            entry.setSize(descriptor->getSize());
+        }
         entry.setCheckSum(descriptor->getCheckSum());
         entry.writeDataDescriptor(&m_target);
         return true;
@@ -515,6 +602,7 @@ private:
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0,
                                    VX_CP_OEM);
+            const VXUINT64 dataStart = m_target.tell();
             const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
@@ -524,6 +612,11 @@ private:
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
             if (described->takeDescriptor(entry)) {
+                // Data whose CRC the descriptor contradicts are damaged, and not copied.
+                if (described->contradictsCrc() || !copiedDataPass(entry, dataStart)) {
+                    takeBack(entry, start);
+                    return VX_E_ARCHIVE_CHECKSUM;
+                }
                 entry.writeDataDescriptor(&m_target);
                 return VX_S_OK;
             }
@@ -579,27 +672,42 @@ public:
     }
 
     VXUINT32 fixArchiveFile(VXArchiveContext* context, VXCSTR sourceName, VXCSTR targetName) override
-    {
+    try {
         const auto set = ZipMultiStream::create(context, sourceName, nullptr, VXUINT64_MAX,
                                                 ZipMultiStream::FLAG_SEARCH_LAST, nullptr, nullptr);
-        const VXStreamPtr target = set->openSegment(0) ? createTarget(*set, sourceName, targetName) : nullptr;
+        if (!set->openSegment(0) || isReadAsSource(*set, targetName))
+            return VX_E_FILE_ACCESS_DENIED;
+        if (isSpecialFile(targetName))
+            return fixInto(context, *set, sourceName, targetName);
+
+        // Written as an archive is: the new file has no name until it is whole, and then takes that of the target,
+        // which stays as it was until then, whatever ends the run.
+        VXUINT32 status = VX_S_OK;
+        const VXPtr<FileStream> target = vx_qi<FileStream>(FileStream::createNamelessSibling(targetName, &status));
         if (!target)
             return VX_E_FILE_ACCESS_DENIED;
-
-        ScopeExit removeTarget([targetName] { g_pFileSystem->deleteFile(targetName); });
+        ScopeExit removeTarget([&target] { target->discard(); });
         Repair repair(m_session, context, *target);
-        const bool alone = isAlone(*set, sourceName);
-        const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(set);
-        ListedEntries listed = alone && source ? listedEntries(*source) : ListedEntries();
-        const VXUINT32 status = source ? repair.convert(*source, std::move(listed)) : VX_E_FILE_ACCESS_DENIED;
-        try {
-            target->close(); // What was held back for the file is written now, and may not fit.
-        } catch (const VXException& failure) {
-            return failure.getStatus();
+        status = convert(repair, *set, sourceName);
+        if (!repair.isSaved())
+            return status;
+        // Those who may not read the archive may not read its repaired copy either, so the copy takes the archive's
+        // permissions, whatever a file made anew would have.
+        const VXStat permissions = permissionsOf(sourceName);
+        if (target->nameless()) {
+            target->setFileStat(permissions, VX_SET_STAT_IGNORE_UMASK);
+            vxReplaceArchiveFileBy(context, repair.archive(), targetName, *target, VX_FILE_WIPE_NONE);
+        } else {
+            target->close();
+            g_pFileSystem->setFileStat(target->getFileName(), permissions, VX_SET_STAT_IGNORE_UMASK);
+            vxReplaceArchiveFile(context, repair.archive(), targetName, target->getFileName(), &permissions,
+                                 VX_FILE_WIPE_NONE);
         }
-        if (repair.isSaved())
-            removeTarget.dismiss();
+        removeTarget.dismiss();
+        target->close();
         return status;
+    } catch (const VXException& failure) {
+        return failure.getStatus();
     }
 
 private:
@@ -727,32 +835,56 @@ private:
         return vxCreateFileStream(name, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
     }
 
-    /// Empty when the file cannot be made, or would be read as a part of the source, which is checked before it is cut.
-    /// Those who may not read the archive may not read its repaired copy either, so the copy takes the archive's
-    /// permissions, whatever a file made anew would have.
-    static VXStreamPtr createTarget(const ZipMultiStream& source, VXCSTR sourceName, VXCSTR name)
+    /// The repair itself, of the set or, where it is to be read by itself, of the named file; the target is complete
+    /// when it returns.
+    static VXUINT32 convert(Repair& repair, ZipMultiStream& set, VXCSTR sourceName)
     {
-        const auto identity = [name] { return FileSystem::getFileIdentity(name, FileSystem::Links::follow); };
-        const bool existed = identity().has_value();
-        VXUINT32 status = VX_S_OK;
-        const VXStreamPtr file =
-            vxCreateFileStream(name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_ALWAYS, &status);
-        if (!file)
-            return nullptr;
-        if (!source.mayRead(identity().value_or(VXFileIdentity())) && file->setSize(0) &&
-            takePermissions(name, sourceName))
-            return file;
-        if (!existed)
-            g_pFileSystem->deleteFile(name);
-        return nullptr;
+        const bool alone = isAlone(set, sourceName);
+        const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(&set);
+        ListedEntries listed = alone && source ? listedEntries(*source) : ListedEntries();
+        const VXUINT32 status = source ? repair.convert(*source, std::move(listed)) : VX_E_FILE_ACCESS_DENIED;
+        repair.flush(); // What was held back for the file is written now, and may not fit.
+        return status;
     }
 
-    /// Gives the file the read and write permissions of the archive; true where they are known and set.
-    static bool takePermissions(VXCSTR name, VXCSTR sourceName)
+    /// Into a device or pipe, which is written as it is.
+    VXUINT32 fixInto(VXArchiveContext* context, ZipMultiStream& set, VXCSTR sourceName, VXCSTR targetName)
+    {
+        VXUINT32 status = VX_S_OK;
+        const VXStreamPtr target =
+            vxCreateFileStream(targetName, VX_OPEN_FOR_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status);
+        if (!target)
+            return VX_E_FILE_ACCESS_DENIED;
+        Repair repair(m_session, context, *target);
+        status = convert(repair, set, sourceName);
+        target->close();
+        return status;
+    }
+
+    /// Whether the file would be read as a part of the source.
+    static bool isReadAsSource(const ZipMultiStream& source, VXCSTR name)
+    {
+        const auto identity = FileSystem::getFileIdentity(name, FileSystem::Links::follow);
+        return identity && source.mayRead(*identity);
+    }
+
+    /// Whether the name leads to something that is there and is no regular file: a device or a pipe.
+    static bool isSpecialFile(VXCSTR name)
+    {
+        struct stat status {};
+        return stat(vxNarrow(name).c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
+    }
+
+    /// The read and write permissions of the archive, where they can be told; else those of a new file.
+    static VXStat permissionsOf(VXCSTR sourceName)
     {
         struct stat archive {};
-        return stat(vxNarrow(sourceName).c_str(), &archive) == 0 &&
-               chmod(vxNarrow(name).c_str(), archive.st_mode & DEFFILEMODE) == 0;
+        VXStat permissions;
+        if (stat(vxNarrow(sourceName).c_str(), &archive) == 0) {
+            permissions.setAttributes(vxAttributesOfMode(S_IFREG | (archive.st_mode & DEFFILEMODE)));
+            permissions.setUsageMask(VX_STAT_ATTRIBUTES);
+        }
+        return permissions;
     }
 
     const VXPtr<VXSession> m_session;

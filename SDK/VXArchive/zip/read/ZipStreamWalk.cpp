@@ -2,15 +2,15 @@
 
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
-#include "streams/TempBufferStream.h"
+#include "streams/PrefixedStream.h"
 #include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
-#include <Arcavel/VXArchiveOptions.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -28,6 +28,11 @@ constexpr VXUINT32 kRecordSignatures[] = {
     ZIP_EVIDENCE_RECORD_SIG,
     ZIP_NEW_CENTRAL_END_LOCATOR_SIG,
 };
+
+std::pair<VXUINT32, VXUINT64> positionOf(const ZipArchiveItem& entry)
+{
+    return {entry.getStreamSegment(VX_ITEM_POSITION_DATA), entry.getStreamOffset(VX_ITEM_POSITION_DATA)};
+}
 
 } // namespace
 
@@ -80,15 +85,18 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     m_entry = ZipArchiveItem::create();
     m_entry->setStreamPosition(m_input->tell(), m_input->getSegment(), VX_ITEM_POSITION_DATA);
     m_entry->readLocalHeader(m_input, 0, VX_CP_OEM);
+    m_met.emplace(positionOf(*m_entry), m_entry);
     VX_RAISE_IF(m_entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL), VX_E_ZIP_STREAMING_FNE,
                 "genFlags & ZIP_FLAG_ENCRYPT_CENTRAL");
     const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
     m_described = false;
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA)
         readAheadToDescriptor();
+    else if (deferred)
+        m_data = m_delimited =
+            vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
     else
-        m_data = deferred ? ZipDataSubStream::create(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry))
-                          : vxCreateSubStream(m_input, m_entry->getCompressSize());
+        m_data = vxCreateSubStream(m_input, m_entry->getCompressSize());
 
     const std::optional<VXArchiveItem*> placed =
         vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry, ArchiveProgress(m_context, &m_reader));
@@ -129,14 +137,28 @@ VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
     return vxCreateSubStream(m_data, VX_COPY_ALL);
 }
 
-/// The dictionary that LZMA data claim is bounded by the size they expand to, which only the descriptor tells; without
-/// it, a claim of gigabytes would be reserved for a few bytes. The data are held until their descriptor has been read.
+/// No match in LZMA data reaches further back than they are long, so the dictionary that they claim is bounded by the
+/// size they expand to, which only the descriptor tells; without it, a claim of gigabytes would be reserved for a few
+/// bytes. Data that fit in memory are held until their descriptor has been read. Longer ones are read as they come, as
+/// those of any other method, under the dictionary they claim: their size would be known only once the whole of them
+/// had been held somewhere, and the temporary folder may be smaller than one entry.
 void ZipStreamWalk::readAheadToDescriptor()
 {
     const auto data = vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64());
-    const VXStreamPtr held = TempBufferStream::create(m_reader.getArchiveOptions()->getTempPath(), kReadAheadInMemory);
-    data->copyTo(held);
+    // One byte more than is held tells whether the data end within it.
+    std::vector<VXBYTE> taken(kReadAheadInMemory + 1);
+    std::size_t count = 0;
+    for (VXUINT32 read = 1; read != 0 && count < taken.size(); count += read)
+        read = data->read(taken.data() + count, static_cast<VXUINT32>(taken.size() - count));
+    taken.resize(count);
+    if (count == kReadAheadInMemory + 1) {
+        m_data = PrefixedStream::create(std::move(taken), data);
+        return;
+    }
     VX_RAISE_IF(!data->takeDescriptor(*m_entry), VX_E_ZIP_TRUNCATED);
+    const VXUINT32 size = std::max<VXUINT32>(static_cast<VXUINT32>(count), 1);
+    const VXStreamPtr held = vxCreateMemoryStream(nullptr, size);
+    held->write(taken.data(), static_cast<VXUINT32>(count));
     held->seek(0, VX_SEEK_DIR_BEGIN);
     m_data = vxCreateSubStream(held, m_entry->getCompressSize());
     m_described = true;
@@ -147,18 +169,21 @@ void ZipStreamWalk::finishEntry()
     if (!m_data)
         return;
     m_data->copyTo(nullptr);
-    const bool isWhole = m_described ? m_data->tell() == m_entry->getCompressSize()
-                         : m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)
-                             ? m_entry->readDataDescriptor(m_input, m_entry->hasLocalZip64()) > 0
-                             : m_data->tell() == m_entry->getCompressSize();
+    const bool isWhole =
+        m_delimited ? m_delimited->takeDescriptor(*m_entry) : m_data->tell() == m_entry->getCompressSize();
     VX_RAISE_IF(!isWhole, VX_E_ZIP_TRUNCATED);
     m_data.release();
+    m_delimited.release();
 }
 
 void ZipStreamWalk::readCentralHeader()
 {
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
+    // The entry has gone by under the name of its local header, which a reader of the directory would not have used.
+    if (const auto local = m_met.find(positionOf(*entry)); local != m_met.end() && !entry->agreesWith(*local->second))
+        vxCheckAbort(ArchiveProgress(m_context, &m_reader)
+                         .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry->getName(), VX_E_ZIP_CENTRAL_HEADER));
     // An entry that is refused has been reported at its local header already.
     vxZipReplaceEntry(*m_reader.m_pRootFolder, *entry, ArchiveProgress(nullptr, &m_reader));
 }

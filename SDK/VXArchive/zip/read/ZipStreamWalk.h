@@ -2,7 +2,11 @@
 
 #include "zip/read/ZipExtractArchive.h"
 
+#include <map>
+#include <utility>
+
 class ExtractWalk;
+class ZipDataSubStream;
 
 /// Reads an archive front to back, as from a pipe. Each entry is offered as its local header is met, and so without
 /// the attributes that only the central directory has; those headers then replace the entries in the tree.
@@ -36,6 +40,9 @@ private:
     VXArchiveContext* m_context;
     VXUINT32 m_flags;
     ZipArchiveItemPtr m_entry;
-    VXStreamPtr m_data; ///< Until the entry is finished.
+    VXStreamPtr m_data;                  ///< Until the entry is finished.
+    VXPtr<ZipDataSubStream> m_delimited; ///< The same, where the descriptor behind them ends the data.
     bool m_described = false;
+    /// The entries met so far, by where their local headers begin, for the central headers to be held against.
+    std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
 };

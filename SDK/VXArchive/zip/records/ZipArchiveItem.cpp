@@ -69,6 +69,10 @@ ZipArchiveItemPtr ZipArchiveItem::create(const ZipArchiveItem& item)
     copy.m_versionToExtract = item.m_versionToExtract;
     copy.m_generalFlags = item.m_generalFlags;
     copy.m_internalAttributes = item.m_internalAttributes;
+    copy.m_checkValueIgnored = item.m_checkValueIgnored;
+    copy.m_storedAttributes = item.m_storedAttributes;
+    copy.m_loadedAttributes = item.m_loadedAttributes;
+    copy.m_hasStoredAttributes = item.m_hasStoredAttributes;
     copy.m_altStreamType = item.m_altStreamType;
     copy.m_extraData = item.m_extraData;
     if (item.m_seldom) {
@@ -155,15 +159,17 @@ VXUINT32 ZipArchiveItem::getAttributes() const
     VXUINT32 raw = getRawAttributes();
     // Only the MS-DOS family has volume labels: from any other system the bit means nothing. Nor do the bits that hide
     // a file or make it a folder where a Unix mode says what the file is.
+    if (hasCheckValue())
+        return raw & kBesideCheckValue;
     if (vxZipHostOf(m_versionCreatedBy) != ZIP_HOST_DOS) {
         raw &= ~VX_ATTR_VOLUME_LABEL;
         if (vxModeOfAttributes(raw) != 0)
             raw &= ~VX_ATTR_HIDDEN;
-        if (vxModeOfAttributes(raw) & S_IFMT)
-            raw &= ~VX_ATTR_DIRECTORY;
     }
-    if (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)
-        return raw & kBesideCheckValue;
+    // A mode that gives the file's type says whether it is a folder, whoever wrote it: writers on any system put
+    // MS-DOS bits beside it that they did not mean.
+    if (const VXUINT32 type = vxModeOfAttributes(raw) & S_IFMT; type != 0 && type != S_IFDIR)
+        raw &= ~VX_ATTR_DIRECTORY;
     if (vxModeOfAttributes(raw) != 0)
         return raw;
     return raw | vxAttributesOfMode(vxFileNameConvertAttributes(raw, VX_OS_DOS_FAMILY, VX_OS_UNIX_FAMILY));
@@ -345,8 +351,7 @@ bool ZipArchiveItem::isCRC32Valid() const
 
 VXUINT16 ZipArchiveItem::getAuthMethod() const
 {
-    return (hasFlag(VX_ITEM_FLAG_SIGNED) ? VX_AUTH_SIGN_ITEM : 0) |
-           (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY ? VX_AUTH_AUTHENTICITY : 0);
+    return (hasFlag(VX_ITEM_FLAG_SIGNED) ? VX_AUTH_SIGN_ITEM : 0) | (hasCheckValue() ? VX_AUTH_AUTHENTICITY : 0);
 }
 
 VXUINT32 ZipArchiveItem::setFlags(VXUINT32 set, VXUINT32 clear)
@@ -448,8 +453,7 @@ void ZipArchiveItem::resetFlags()
     const std::pair<VXUINT32, bool> derived[] = {
         {VX_ITEM_FLAG_COMPRESS, m_compressMethodID != VX_COMPRESS_METHOD_STORE},
         {VX_ITEM_FLAG_ENCRYPT, isEncrypted()},
-        {VX_ITEM_FLAG_SIGNED,
-         findExtraField(ZIP_EXTRA_ITEM_SIGNATURE) || (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)},
+        {VX_ITEM_FLAG_SIGNED, findExtraField(ZIP_EXTRA_ITEM_SIGNATURE) || hasCheckValue()},
         {VX_ITEM_FLAG_TEXT, m_internalAttributes & ZIP_INTERNAL_TEXT},
         {VX_ITEM_FLAG_RENAMED, false},
         {VX_ITEM_FLAG_ALT_STREAM, isStream && getAltStreamType() != VX_ALT_STREAM_NTFS_ACL},

@@ -95,6 +95,11 @@ public:
     VXUINT16 getVersionCreatedBy() const override { return m_versionCreatedBy; }
     VXUINT16 getVersionToExtract() const override { return m_versionToExtract; }
     VXUINT32 getRawAttributes() const { return m_attributes; }
+    /// Whether the upper bits of the external attributes are a check value of the data, not a mode. The mark counts
+    /// only in an archive that carries the authenticity record, which the reader tells through `ignoreCheckValue`.
+    bool hasCheckValue() const { return (m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY) && !m_checkValueIgnored; }
+    /// For an archive without the authenticity record, where other writers set the mark with bits that mean nothing.
+    void ignoreCheckValue();
     /// The CRC as the headers and the data descriptor hold it, which for AE-2 is none.
     VXUINT32 storedCheckSum() const;
     /// The MS-DOS date and time that a header written now would hold: the words that were read, unless the date has
@@ -156,7 +161,8 @@ public:
     VXUINT32 writeLocalHeader(VXStream* stream, VXUINT16 extraMode, VXUINT32 headerFlags, VXUINT32 codePage);
     /// With the records of `extra`, less any ZIP64 record, in place of the entry's own.
     VXUINT32 writeLocalHeaderExtra(VXStream* stream, VXBytes extra, VXUINT32 headerFlags, VXUINT32 codePage);
-    /// Writes a descriptor with signature, and with 64-bit sizes if the local header last written has a ZIP64 record.
+    /// Writes a descriptor with signature, and with 64-bit sizes if the local header last written has a ZIP64 record
+    /// or a size exceeds 32 bits.
     void writeDataDescriptor(VXStream* stream) const;
 
     VXUINT32 getCentralHeaderSize(HeaderInfo& info, VXUINT32 headerFlags, VXUINT32 codePage) const;
@@ -190,8 +196,18 @@ public:
     /// what only a central header holds: the system and the attributes that the entry was made with, the extra
     /// records and the comment.
     void takeCentralRecords(const ZipArchiveItem& central);
+    /// Takes from `local`, read from this entry's local header, what the data behind it were written with where the
+    /// central header says otherwise: the version needed to extract them, and whether a data descriptor follows them.
+    void takeLocalFields(const ZipArchiveItem& local);
+    /// Makes the central header say, as a local header does, nothing of the file's mode: a reader then gives the file
+    /// the mode that it gives a new file.
+    void storeNoMode();
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
+    /// The same, behind the data of `described`, which the directory gave their sizes. Some writers make the sizes 64
+    /// bits wide without a ZIP64 record in the local header where they exceed 32 bits, and that width is taken where
+    /// the other one does not give the sizes that `described` has.
+    VXUINT32 readDataDescriptor(VXStream* stream, bool zip64, const ZipArchiveItem& described);
     /// @}
 
     /// @name Times, owners and links
@@ -249,6 +265,7 @@ public:
     /// @}
 
 private:
+    bool namesAgree(const ZipArchiveItem& local) const;
     /// A name or comment whose bytes are no valid text, and so cannot be made again from what they decoded to.
     struct StoredText {
         VXBuffer bytes;
@@ -263,6 +280,9 @@ private:
     void markExtraChanged(VXUINT16 id);
     void fillDates(VXUINT32 wanted, VXUINT16 what, VXStat& stat) const;
     ZipArchiveItem* baseEntry() const;
+    /// Appends a descriptor of that width, with its signature if it has one; false when the stream ends before.
+    static bool readDescriptorInto(VXBuffer& descriptor, VXStream* stream, bool zip64);
+    void takeDescriptorFields(const VXBuffer& descriptor, bool zip64);
 
     static bool isUnchanged(const StoredTextPtr& stored, const VXString& text);
     VXUINT32 headerCodePage(const VXString& path, VXUINT32 requested) const;
@@ -321,6 +341,11 @@ private:
     VXUINT32 m_dosDateTime = 0;
     VXUINT32 m_storedNameCheck = 0; ///< CRC-32 of the name's bytes in the header; set only when `m_hasStoredNameCheck`.
     VXUINT32 m_unicodeNameCheck = 0; ///< CRC-32 of the header's Unicode name record; set only when `m_hasUnicodeName`.
+    /// The attributes as the central header stored them, and what they came to when read; set only when
+    /// `m_hasStoredAttributes`. While the attributes stay what they came to, a central header written stores them as
+    /// they were: without a mode where the writer gave none.
+    VXUINT32 m_storedAttributes = 0;
+    VXUINT32 m_loadedAttributes = 0;
     VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
     VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
     VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
@@ -331,5 +356,9 @@ private:
     bool m_hasDateAsRead : 1 = false;
     bool m_hasStoredNameCheck : 1 = false;
     bool m_hasUnicodeName : 1 = false;
-    bool m_hasFileDate : 1 = false; ///< The date came from a file's status, so even 1970-01-01 is meant.
+    bool m_unicodeNameApplies : 1 = false;  ///< The header's Unicode record was made for its name's bytes.
+    bool m_unicodeNameIsStored : 1 = false; ///< And it gives those very bytes.
+    bool m_hasFileDate : 1 = false;         ///< The date came from a file's status, so even 1970-01-01 is meant.
+    bool m_checkValueIgnored : 1 = false;
+    bool m_hasStoredAttributes : 1 = false;
 };

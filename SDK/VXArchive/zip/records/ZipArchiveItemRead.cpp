@@ -147,6 +147,9 @@ void ZipArchiveItem::noteStoredName(VXBytes name, VXBytes extra)
     const auto unicode = readUnicodeRecord(ZIP_EXTRA_UNICODE_PATH, extra);
     m_hasUnicodeName = unicode.has_value();
     m_unicodeNameCheck = unicode ? vxZipCrc32(unicode->text) : 0;
+    // A record made for these bytes gives the name; its text is the name's bytes only where both are plain.
+    m_unicodeNameApplies = unicode && unicode->madeFor == m_storedNameCheck;
+    m_unicodeNameIsStored = m_unicodeNameApplies && std::ranges::equal(unicode->text, name);
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
@@ -169,13 +172,26 @@ void ZipArchiveItem::loadAttributes(VXUINT32 attributes, bool namedAsFolder)
     // Some writers mark a folder by its name alone, and the mode derived for it must be a folder's.
     const bool lacksMode = vxModeOfAttributes(attributes) == 0;
     setAttributes(namedAsFolder && lacksMode ? attributes | VX_ATTR_DIRECTORY : attributes);
-    if (!(m_internalAttributes & ZIP_INTERNAL_AUTHENTICITY)) {
+    if (!hasCheckValue())
         setAttributes(getAttributes());
+    m_storedAttributes = attributes;
+    m_loadedAttributes = getRawAttributes();
+    m_hasStoredAttributes = true;
+    if (!hasCheckValue())
         return;
-    }
     // The upper bits are a check value, whatever file type they happen to spell.
     const VXUINT32 kind = attributes & VX_ATTR_DIRECTORY ? VX_ITEM_FLAG_FOLDER : VX_ITEM_FLAG_NON_FOLDER;
     BaseArchiveItem::setFlags(kind, VX_ITEM_FILES_AND_FOLDERS);
+}
+
+void ZipArchiveItem::ignoreCheckValue()
+{
+    if (!hasCheckValue())
+        return;
+    m_checkValueIgnored = true;
+    setAttributes(getAttributes());
+    if (!findExtraField(ZIP_EXTRA_ITEM_SIGNATURE))
+        BaseArchiveItem::setFlags(0, VX_ITEM_FLAG_SIGNED);
 }
 
 void ZipArchiveItem::loadData(VXBytes name, VXBytes extra, VXBytes comment, VXUINT32 codePage)
@@ -278,12 +294,7 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
-    // The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Writers
-    // that give both headers the same Unicode record may store the name in another code page in each.
-    const bool sameUnicodeName =
-        m_hasUnicodeName && local.m_hasUnicodeName && local.m_unicodeNameCheck == m_unicodeNameCheck;
-    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && local.m_storedNameCheck != m_storedNameCheck &&
-        !sameUnicodeName)
+    if (m_hasStoredNameCheck && local.m_hasStoredNameCheck && !namesAgree(local))
         return false;
 
     // Where a data descriptor follows the data, the local header may hold zeros.
@@ -293,16 +304,49 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
            local.m_checkSum == central.checkSum;
 }
 
+/// The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Where both
+/// carry a Unicode record, its text is the name, and writers that give both the same record may store the name in
+/// another code page in each. A record in one header alone must give the same name as the other's bytes: a reader
+/// of either header alone would otherwise write the entry under another name.
+bool ZipArchiveItem::namesAgree(const ZipArchiveItem& local) const
+{
+    if (m_hasUnicodeName && local.m_hasUnicodeName)
+        return local.m_unicodeNameCheck == m_unicodeNameCheck;
+    const auto givesOtherName = [](const ZipArchiveItem& header) {
+        return header.m_unicodeNameApplies && !header.m_unicodeNameIsStored;
+    };
+    return local.m_storedNameCheck == m_storedNameCheck && !givesOtherName(*this) && !givesOtherName(local);
+}
+
 void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
 {
     m_versionCreatedBy = central.m_versionCreatedBy;
     m_internalAttributes = central.m_internalAttributes;
     m_attributes = central.m_attributes;
+    m_storedAttributes = central.m_storedAttributes;
+    m_loadedAttributes = central.m_loadedAttributes;
+    m_hasStoredAttributes = central.m_hasStoredAttributes;
     m_extraData = central.m_extraData;
     if (central.storedComment())
         seldom().storedComment = central.storedComment();
     assignComment(central.comment());
     setFlags(isLink() != VX_LINK_NONE ? VX_ITEM_FLAG_LINK : 0, VX_ITEM_FLAG_LINK);
+}
+
+void ZipArchiveItem::takeLocalFields(const ZipArchiveItem& local)
+{
+    m_versionToExtract = local.m_versionToExtract;
+    changeGeneralFlags(local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR,
+                       ~local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR);
+}
+
+void ZipArchiveItem::storeNoMode()
+{
+    // Made on MS-DOS, whose attributes hold no mode.
+    m_versionCreatedBy = vxZipVersionOf(m_versionCreatedBy);
+    m_storedAttributes = getRawAttributes() & VX_ATTR_DIRECTORY;
+    m_loadedAttributes = getRawAttributes();
+    m_hasStoredAttributes = true;
 }
 
 VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) const
@@ -314,16 +358,42 @@ VXUINT32 ZipArchiveItem::readLocalExtraData(VXStream* stream, VXBuffer& extra) c
 
 VXUINT32 ZipArchiveItem::readDataDescriptor(VXStream* stream, bool zip64)
 {
-    const VXUINT32 fieldsSize = vxZipDescriptorSize(zip64);
     VXBuffer descriptor;
-    if (!vxZipReadInto(descriptor, stream, fieldsSize))
+    if (!readDescriptorInto(descriptor, stream, zip64))
         return 0;
-    if (ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG) && !vxZipReadInto(descriptor, stream, ZIP_SIG_SIZE))
-        return 0;
+    takeDescriptorFields(descriptor, zip64);
+    return descriptor.size();
+}
 
-    ByteReader fields(descriptor.bytes().last(fieldsSize));
+VXUINT32 ZipArchiveItem::readDataDescriptor(VXStream* stream, bool zip64, const ZipArchiveItem& described)
+{
+    VXBuffer descriptor;
+    if (!readDescriptorInto(descriptor, stream, zip64))
+        return 0;
+    takeDescriptorFields(descriptor, zip64);
+    const auto exceeds32 = [](VXUINT64 size) { return size >= ZIP_OVERFLOW32; };
+    const bool sameSizes = getCompressSize() == described.getCompressSize() && getSize() == described.getSize();
+    // The wide fields begin as the narrow ones do and are longer by their high halves.
+    constexpr VXUINT32 kWider = vxZipDescriptorSize(true) - vxZipDescriptorSize(false);
+    if (!zip64 && !sameSizes && (exceeds32(described.getCompressSize()) || exceeds32(described.getSize())) &&
+        vxZipReadInto(descriptor, stream, kWider))
+        takeDescriptorFields(descriptor, true);
+    return descriptor.size();
+}
+
+bool ZipArchiveItem::readDescriptorInto(VXBuffer& descriptor, VXStream* stream, bool zip64)
+{
+    if (!vxZipReadInto(descriptor, stream, vxZipDescriptorSize(zip64)))
+        return false;
+    return !ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG) ||
+           vxZipReadInto(descriptor, stream, ZIP_SIG_SIZE);
+}
+
+void ZipArchiveItem::takeDescriptorFields(const VXBuffer& descriptor, bool zip64)
+{
+    const bool hasSignature = ByteReader(descriptor).startsWith(ZIP_DATA_DESCRIPTOR_SIG);
+    ByteReader fields(descriptor.bytes().subspan(hasSignature ? ZIP_SIG_SIZE : 0, vxZipDescriptorSize(zip64)));
     m_checkSum = fields.u32le();
     setCompressSize(zip64 ? fields.u64le() : fields.u32le());
     setSize(zip64 ? fields.u64le() : fields.u32le());
-    return descriptor.size();
 }

@@ -174,7 +174,8 @@ void ZipArchiveItem::writeDataDescriptor(VXStream* stream) const
     VXBuffer descriptor;
     ByteWriter out(descriptor);
     out.u32le(ZIP_DATA_DESCRIPTOR_SIG).u32le(storedCheckSum());
-    if (m_localZip64)
+    // Sizes that 32 bits cannot hold are given whole, as the writers do that put no ZIP64 record in the local header.
+    if (m_localZip64 || overflows32(std::max(getCompressSize(), getSize()), 0))
         out.u64le(getCompressSize()).u64le(getSize());
     else
         out.u32le(getCompressSize()).u32le(getSize());
@@ -223,7 +224,9 @@ void ZipArchiveItem::writeCentralHeader(VXBuffer& target, const HeaderInfo& info
     out.u32le(field32(getCompressSize())).u32le(field32(getSize()));
     out.u16le(info.m_nameData.size()).u16le(info.m_zip64Len + info.m_extraData.size()).u16le(info.m_commentData.size());
     out.u16le(overflows16(segment, flags) ? ZIP_OVERFLOW16 : segment);
-    out.u16le(m_internalAttributes).u32le(getRawAttributes()).u32le(field32(m_streamOffset));
+    const bool asStored = m_hasStoredAttributes && getRawAttributes() == m_loadedAttributes;
+    out.u16le(m_internalAttributes).u32le(asStored ? m_storedAttributes : getRawAttributes());
+    out.u32le(field32(m_streamOffset));
     out.bytes(info.m_nameData).bytes(centralZip64Record(flags)).bytes(info.m_extraData).bytes(info.m_commentData);
     noteStoredName(info.m_nameData);
 

@@ -135,7 +135,7 @@ bool ZipEntryCopier::hasWideDescriptor() const
 bool ZipEntryCopier::descriptorAgrees(bool wide) const
 {
     const ZipArchiveItemPtr described = ZipArchiveItem::create();
-    if (described->readDataDescriptor(sourceArchiveStream(), wide) == 0)
+    if (described->readDataDescriptor(sourceArchiveStream(), wide, m_item) == 0)
         return false;
     const VXUINT32 checkSum = m_item.getCheckSum();
     return (checkSum == 0 || described->getCheckSum() == checkSum) &&

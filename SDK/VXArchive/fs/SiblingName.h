@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+/// The name of a file that is written beside another, to take its place, while it has a name of its own: where the
+/// system can make no file without a name, from its first byte on, or else for the moment between a link and a
+/// rename. Beside `a.zip` it is `.a.zip.` and six letters, which say whose it is to someone who finds one that a
+/// killed run left. The last three letters follow from the first three and the name, so that it is told from the
+/// files of other programs that name theirs alike.
+class SiblingName {
+public:
+    /// A new name of that kind beside `path`, a file's name with or without a folder; a name of the temporary files'
+    /// kind in its folder where the file's own name is too long to be part of another.
+    static std::string make(const std::string& path);
+    /// Whether `entry`, the name of an entry of the folder, is one that make gives beside a file named `leaf` there.
+    static bool isOneOf(std::string_view leaf, std::string_view entry);
+    /// Removes what runs of this user, killed while they wrote beside `path`, have left there: regular files of one
+    /// name that have a name of that kind. Only for a caller that holds `path` against the other runs, so that none
+    /// of them can be writing one. A folder that cannot be listed is left as it is.
+    static void removeLeftovers(const std::string& path);
+};
