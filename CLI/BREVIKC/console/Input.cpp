@@ -79,9 +79,10 @@ void Input::leaveRawMode()
 
 Input::Question::Question(Input& input) : m_input(input), m_isOutermost(!input.m_isAsking)
 {
-    m_input.m_isAsking = true;
+    // Before anything is changed: the report may end the run by an exception, which no destructor would follow.
     if (!isDisplayed(DISPLAY_INPUT))
         reportError(ERR_INPUT_NOT_ALLOWED);
+    m_input.m_isAsking = true;
     m_input.enterRawMode();
 }
 

@@ -41,7 +41,8 @@ public:
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    /// Whether standard input is a terminal of which this run is in the foreground, so that someone can answer.
+    /// Whether standard input is a terminal that someone can answer at: one of which this run is in the foreground,
+    /// or one that has no foreground for this run (not its controlling terminal).
     bool isAnswerable() const;
 
     /// With `flushFirst`, what was typed ahead is dropped.
@@ -80,8 +81,8 @@ public:
     std::string promptComment(VXCSTR oldComment, VXUINT32 maxLength);
 
 private:
-    /// For its lifetime, the terminal is in raw mode; the outermost one of a question gives the terminal its mode back.
-    /// Ends the run where the display mask forbids input.
+    /// For its lifetime, an answerable terminal is in raw mode; the outermost one of a question gives the terminal its
+    /// mode back. Ends the run where the display mask forbids input.
     class Question {
     public:
         explicit Question(Input& input);
