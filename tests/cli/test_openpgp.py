@@ -106,21 +106,24 @@ def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, w
 
 @pytest.mark.parametrize("store", [["--store", "-z", "0"], ["-c", "-z", "0"], ["-c"]],
                          ids=["plain", "encrypted", "compressed"])
-def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, data, store):
-    gpg(*store, "-o", "m.gpg", data)
-    whole = (work / "m.gpg").read_bytes()
-    cut = whole[:len(whole) * 2 // 3]
-    (work / "cut.gpg").write_bytes(cut)
-    result = brevikc("-extract", f"-passphrase={SECRET}", "cut.gpg", "out/", status=FAILURE)
-    assert says(result.err, "(W12) Warning! Unexpected end of compressed data: out/cut"), result.err
-    kept = (work / "out/cut").read_bytes()
-    assert kept and DATA.startswith(kept)
-    if "-z" in store:
-        # Uncompressed, all of it is there but the packet headers.
-        assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
-    piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
-                    input=cut, status=FAILURE)
-    assert piped.data == kept
+def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, store):
+    # Shorter than a tar header too, where the data before the cut are all that the tar inside would be looked for in.
+    for content in [DATA, *([DATA[:400]] if "-z" in store else [])]:
+        (work / "data").write_bytes(content)
+        gpg("--yes", *store, "-o", "m.gpg", "data")
+        whole = (work / "m.gpg").read_bytes()
+        cut = whole[:len(whole) - len(content) // 3]
+        (work / "cut.gpg").write_bytes(cut)
+        result = brevikc("-extract", "-overwrite", f"-passphrase={SECRET}", "cut.gpg", "out/", status=FAILURE)
+        assert says(result.err, "(W12) Warning! Unexpected end of compressed data: out/cut"), result.err
+        kept = (work / "out/cut").read_bytes()
+        assert kept and content.startswith(kept)
+        if "-z" in store:
+            # Uncompressed, all of it is there but the packet headers.
+            assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
+        piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
+                        "-", input=cut, status=FAILURE)
+        assert piped.data == kept
 
 
 @pytest.mark.parametrize("blocking", [[], ["-b1"]], ids=["padded", "unpadded"])

@@ -22,6 +22,7 @@
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include <strings.h>
@@ -188,7 +189,8 @@ VXUINT64 readThrough(VXStream* content, CutData cut = CutData::fails)
     return size;
 }
 
-/// The first `size` bytes of `content`, or all of them if it holds fewer, also where other bytes follow its end.
+/// The first `size` bytes of `content`, or all of them if it holds fewer, also where other bytes follow its end or it
+/// is cut short.
 std::vector<VXBYTE> readStart(VXStream* content, VXUINT32 size)
 {
     std::vector<VXBYTE> start(size);
@@ -201,8 +203,8 @@ std::vector<VXBYTE> readStart(VXStream* content, VXUINT32 size)
             filled += read;
         }
     } catch (const VXException& failure) {
-        // They are told of when the content is read for its files.
-        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+        // Either is told of when the content is read for its files.
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA && failure.getStatus() != VX_E_COMPRESS_PREMATURE_END)
             throw;
     }
     start.resize(filled);
@@ -221,14 +223,18 @@ public:
           m_message(std::move(message)), m_signatures(std::move(signatures))
     {}
 
+    /// A failure is raised again at every read after it: the streams below need not know how to go on after one.
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
         try {
             return readChecked(buffer, size);
         } catch (const VXException& failure) {
             // No signature vouches for data that were cut, wherever the cut is.
             if (failure.getStatus() == VX_E_COMPRESS_PREMATURE_END)
                 m_signatures->cutShort();
+            m_failure = std::current_exception();
             throw;
         }
     }
@@ -263,6 +269,7 @@ private:
     std::shared_ptr<PGPSignatureCheck> m_signatures;
     bool m_finished = false;
     bool m_trailing = false;
+    std::exception_ptr m_failure;
 };
 
 /// Gives back the bytes that were read to look at them.
