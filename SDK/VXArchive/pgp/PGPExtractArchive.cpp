@@ -126,19 +126,19 @@ private:
 class ExpandedStream final : public PGPPassStream {
 public:
     ExpandedStream(VXStream* expanded, VXPtr<CompressedBody> body, VXUINT32 skipped)
-        : PGPPassStream(expanded, true), m_body(body), m_source(std::move(body)), m_skipped(skipped)
+        : PGPPassStream(expanded, true), m_body(std::move(body)), m_skipped(skipped)
     {
-        m_source->endAtCut();
+        m_body->endAtCut();
     }
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
         const VXUINT32 read = readExpanded(buffer, size);
         m_position += read;
-        if (read == 0 && size != 0 && m_body) {
-            const VXStreamPtr body = std::move(m_body);
+        if (read == 0 && size != 0 && !m_bodyEnded) {
+            m_bodyEnded = true;
             VXBYTE checksum[kZlibChecksumSize];
-            m_trailing = vxReadFully(body, checksum, m_skipped) == m_skipped && hasOtherBytes(body);
+            m_trailing = vxReadFully(m_body, checksum, m_skipped) == m_skipped && hasOtherBytes(m_body);
         }
         return read;
     }
@@ -152,15 +152,15 @@ private:
         try {
             return inner().read(buffer, size);
         } catch (const VXException&) {
-            if (!m_source->wasCut())
+            if (!m_body->wasCut())
                 throw;
             vxRaise(VX_E_COMPRESS_PREMATURE_END, "cut compressed packet");
         }
     }
 
-    VXStreamPtr m_body;
-    const VXPtr<CompressedBody> m_source;
+    const VXPtr<CompressedBody> m_body;
     const VXUINT32 m_skipped;
+    bool m_bodyEnded = false;
     bool m_trailing = false;
 };
 
