@@ -9,6 +9,7 @@ import re
 import subprocess
 import threading
 import urllib.parse
+import zlib
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, says
@@ -107,7 +108,7 @@ def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, w
 @pytest.mark.parametrize("store", [["--store", "-z", "0"], ["-c", "-z", "0"], ["-c"]],
                          ids=["plain", "encrypted", "compressed"])
 def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, store):
-    # Shorter than a tar header too, where the data before the cut are all that the tar inside would be looked for in.
+    # Also one shorter than a tar header, which is read whole at the start to look for a tar inside.
     for content in [DATA, *([DATA[:400]] if "-z" in store else [])]:
         (work / "data").write_bytes(content)
         gpg("--yes", *store, "-o", "m.gpg", "data")
@@ -124,6 +125,19 @@ def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc
         piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
                         "-", input=cut, status=FAILURE)
         assert piped.data == kept
+
+
+def test_a_compressed_packet_cut_after_its_data_is_named_too(brevikc, work):
+    """gpg's compressed packets run to the end of the message; those of a given length can be cut in the zlib checksum,
+    after all the data."""
+    literal = b"b\x04name" + bytes(4) + DATA[:1000]
+    length = len(literal) - 192  # in two bytes
+    packed = b"\x02" + zlib.compress(bytes([0xCB, (length >> 8) + 192, length & 0xFF]) + literal)
+    message = b"\xc8\xff" + len(packed).to_bytes(4, "big") + packed
+    (work / "m.gpg").write_bytes(message)
+    assert brevikc("-console", "-silent", "m.gpg").data == DATA[:1000]
+    (work / "m.gpg").write_bytes(message[:-2])
+    assert "(W12)" in brevikc("-test", "m.gpg", status=FAILURE).err
 
 
 @pytest.mark.parametrize("blocking", [[], ["-b1"]], ids=["padded", "unpadded"])

@@ -139,6 +139,8 @@ public:
             m_bodyEnded = true;
             VXBYTE checksum[kZlibChecksumSize];
             m_trailing = vxReadFully(m_body, checksum, m_skipped) == m_skipped && hasOtherBytes(m_body);
+            // The expanded data are whole, but what should follow them in the packet is not.
+            VX_RAISE_IF(m_body->wasCut(), VX_E_COMPRESS_PREMATURE_END, "cut compressed packet");
         }
         return read;
     }
