@@ -76,6 +76,13 @@ HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request)
     setLogin(transfer, request);
     setBody(transfer, request);
 
+    const VXUINT32 timeout = request.timeout ? request.timeout : vxGetNetworkTimeout();
+    try {
+        if (!transfer.lookUpHost(request.url, timeout, vxIsNetworkInterrupted))
+            return {};
+    } catch (const VXException&) {
+        return {};
+    }
     if (transfer.perform() != CURLE_OK)
         return {};
     response.status = transfer.responseCode();
