@@ -6,8 +6,11 @@
 
 #include <Arcavel/VXFileException.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <arpa/inet.h>
@@ -82,6 +85,20 @@ std::optional<std::string> partOf(CURLU* url, CURLUPart part, unsigned int flags
     return copy;
 }
 
+/// Whether libcurl would go through a proxy named by the environment for `scheme`, which looks up the name itself.
+bool mayUseProxy(std::string scheme)
+{
+    std::string upper = scheme;
+    std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    // libcurl takes HTTP's only in lower case, as CGI programs are given HTTP_PROXY from a request's header.
+    const std::string names[] = {scheme + "_proxy", scheme == "http" ? std::string() : upper + "_PROXY", "all_proxy",
+                                 "ALL_PROXY"};
+    return std::ranges::any_of(names, [](const std::string& name) {
+        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+        return value && *value;
+    });
+}
+
 bool isNumeric(const std::string& host)
 {
     in_addr address{};
@@ -110,9 +127,10 @@ bool CurlTransfer::lookUpHost(const std::string& url, VXUINT32 seconds, const st
     VX_RAISE_IF(!parsed, VX_E_OUT_OF_MEMORY);
     if (curl().curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         return true;
+    const std::optional<std::string> scheme = partOf(parsed.get(), CURLUPART_SCHEME);
     const std::optional<std::string> host = partOf(parsed.get(), CURLUPART_HOST);
     const std::optional<std::string> port = partOf(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!host || !port || isNumeric(*host))
+    if (!scheme || !host || !port || isNumeric(*host) || mayUseProxy(*scheme))
         return true;
 
     const auto deadline =

@@ -29,8 +29,8 @@ public:
     /// Looks up the host of `url` within `seconds` (0: as long as the system takes) and has libcurl connect to what
     /// was found: libcurl's own look-up makes its clean-up wait for the system's time-outs, however long after the
     /// transfer's those end. False, with the reason as the error text, when the name could not be looked up in time.
-    /// Raises VX_E_ABORT when `interrupted` says so. A number needs no look-up, and a URL that libcurl refuses is left
-    /// for `perform` to refuse.
+    /// Raises VX_E_ABORT when `interrupted` says so. A number needs no look-up; a name that a proxy of the environment
+    /// is to look up, and a URL that libcurl refuses, are left to `perform`.
     bool lookUpHost(const std::string& url, VXUINT32 seconds, const std::function<bool()>& interrupted);
     CURLcode perform();
     /// Why `perform` failed.
