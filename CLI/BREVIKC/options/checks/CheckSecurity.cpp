@@ -76,9 +76,11 @@ bool isUsable(const ZipOptions& options, const StrictCheck& check, bool checksRe
 {
     const bool signs = &check == &kForSigners;
     const VXCSTR consequence = signs ? kNotSigned : L"";
-    // A time-stamp gives the time at which readers judge the signer, which only its authority knows.
+    // A time-stamp gives the time at which readers judge the signer, which only its authority knows. The strict checks
+    // judge the time by rules of the user's own.
     const bool stamped = signs && !vxView(options.getOptString(VX_OPT_TIMESTAMP_URL)).empty();
-    if (options.command == CMD_ADD && isOutOfItsTime(certificate, stamped ? L"" : consequence) && !stamped)
+    const bool judgesTime = options.command == CMD_ADD && !options.isOptOn(check.strict);
+    if (judgesTime && isOutOfItsTime(certificate, stamped ? L"" : consequence) && !stamped)
         return false;
     if (checksRevocation && isRevoked(certificate, consequence))
         return false;
