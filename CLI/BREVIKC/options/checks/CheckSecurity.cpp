@@ -38,8 +38,6 @@ bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertifi
 
 /// What a warning of the signer adds: that the archive goes without.
 constexpr VXCSTR kNotSigned = L". The archive is not signed.";
-/// What the warning of an expired certificate says of one whose time has not come yet.
-constexpr VXCSTR kNotYetValid = L"Certificate is not yet valid!";
 
 void reportRefusedCertificate(MessageId warning, VXCSTR text, const VXCertificate& certificate, VXCSTR consequence)
 {
@@ -63,7 +61,7 @@ bool isOutOfItsTime(const VXCertificate& certificate, VXCSTR consequence)
     if (!(status & (VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID)))
         return false;
     reportRefusedCertificate(WARN_CERTIFICATE_EXPIRED,
-                             status & VX_CERT_STATUS_NOT_YET_VALID ? kNotYetValid
+                             status & VX_CERT_STATUS_NOT_YET_VALID ? kNotYetValidText
                                                                    : getErrorText(WARN_CERTIFICATE_EXPIRED),
                              certificate, consequence);
     return true;
