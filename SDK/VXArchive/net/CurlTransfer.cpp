@@ -86,7 +86,7 @@ std::optional<std::string> partOf(CURLU* url, CURLUPart part, unsigned int flags
 }
 
 /// Whether libcurl would go through a proxy named by the environment for `scheme`, which looks up the name itself.
-bool mayUseProxy(std::string scheme)
+bool mayUseProxy(const std::string& scheme)
 {
     std::string upper = scheme;
     std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
