@@ -5,8 +5,10 @@ import os
 import signal
 import socket
 import subprocess
+import sys
 import threading
 import time
+from pathlib import Path
 
 import pytest
 from conftest import Program
@@ -172,6 +174,23 @@ def test_a_directory_that_floods_or_trickles_is_given_up_as_a_failed_look_up(bre
         giant.close()
 
 
+@pytest.mark.parametrize("directory", ["-ldap", "-keyserver"])
+@pytest.mark.parametrize("stored", [False, True], ids=["given after it", "stored"])
+def test_a_directory_that_keeps_silent_is_given_up_at_the_timeout_wherever_that_is_given(brevikc, stalling, work,
+                                                                                         directory, stored):
+    (work / "data").write_bytes(DATA)
+    if stored:
+        brevikc("-configuration", "-timeout=3")
+    later = [] if stored else ["-timeout=3"]
+    started = time.monotonic()
+    result = brevikc("-add", f"{directory}={stalling.url.removeprefix('http://')}", *later,
+                     "-recipient=ceo@example.com", "x.pgp" if directory == "-keyserver" else "x.zip", "data",
+                     status=1, timeout=120)
+    # The default time-out is ten times as long.
+    assert time.monotonic() - started < 3 * 5
+    assert "LDAP error. Server: 127.0.0.1, Error: Timed out" in " ".join(result.err.split())
+
+
 def responders(server, count):
     return "authorityInfoAccess=" + ",".join(f"OCSP;URI:{server.url}/{n}" for n in range(count))
 
@@ -208,6 +227,31 @@ def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(b
     # Whose revocation could not be checked is marked so.
     (row,) = [line for line in listing.out.splitlines() if line.endswith(" user7")]
     assert "[-?T]" in row and "[--T]" not in listing.out, listing.out
+
+
+def test_a_responder_whose_name_server_keeps_silent_is_given_up_at_the_timeout(brevikc, vxcerttool, issuer, work,
+                                                                             tmp_path):
+    vxcerttool("-add", issuer.folder / "root.pem")
+    vxcerttool("-add", "-store", "addressbook", issuer("ann", "authorityInfoAccess=OCSP;URI:http://ocsp.example.org/"))
+    resolver = tmp_path / "resolv.conf"
+    resolver.write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
+    script = 'mount --bind "$0" /etc/resolv.conf && exec "$@"'
+    silent = Path(__file__).parent / "servers/silent_name_server.py"
+    with subprocess.Popen(["unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c", script, resolver,
+                           sys.executable, silent], stdout=subprocess.PIPE) as server:
+        try:
+            assert server.stdout.readline() == b"ready\n"
+            enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
+                     "--preserve-credentials"]
+            (work / "data").write_bytes(DATA)
+            started = time.monotonic()
+            result = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)(
+                "-add", "-recipient=ann", "-crl=ocsp", "-timeout=3", "x.zip", "data", status=1)
+            # The name server's own time-out is ten times as long.
+            assert time.monotonic() - started < 3 * 5
+            assert UNCHECKED.format("ann") in flat(result.err), result.err
+        finally:
+            server.kill()
 
 
 def test_an_interrupt_ends_an_ocsp_wait_at_once(brevikc, signed, stalling, work):

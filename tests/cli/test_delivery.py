@@ -332,7 +332,8 @@ def test_a_message_that_does_not_fit_in_the_temporary_folder_is_refused_with_the
     assert (work / "a.zip").exists() and not room.received()
 
 
-def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path):
+@pytest.mark.parametrize("way", ["mail", "ftp", "sftp"])
+def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, work, tmp_path, way):
     resolver = tmp_path / "resolv.conf"
     resolver.write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
     server, _ = start_server(*AS_ROOT_OF, "--net", "--mount", "sh", "-c",
@@ -342,12 +343,15 @@ def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, 
     enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
              "--preserve-credentials"]
     client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    delivery = {"mail": ["-mailserver=mail.example.org", *MAIL[1:], "-mailto=to@example.org"],
+                "ftp": [f"-ftp=ann:{PASSWORD}@ftp.example.org"], "sftp": [f"-sftp=ann:{PASSWORD}@sftp.example.org"]}
     started = time.monotonic()
-    result = client("-add", "-mailserver=mail.example.org", *MAIL[1:], "-mailto=to@example.org", "-timeout=3",
-                    "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
+    result = client("-add", *delivery[way], "-timeout=3", "-movearchive", "a.zip", "data",
+                    status=CANNOT_MAIL if way == "mail" else CANNOT_UPLOAD)
     # The resolver alone would wait 30 s.
     assert time.monotonic() - started < 20
-    assert "Mail Error: timed out" in result.err and (work / "a.zip").exists()
+    said = "Mail Error: timed out" if way == "mail" else "FTP Error: Resolving timed out after 3000 milliseconds"
+    assert said in result.err and (work / "a.zip").exists()
 
 
 def test_no_name_or_subject_adds_a_header(mail_room):

@@ -9,6 +9,7 @@ import re
 import subprocess
 import threading
 import urllib.parse
+import zlib
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, says
@@ -106,21 +107,37 @@ def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, w
 
 @pytest.mark.parametrize("store", [["--store", "-z", "0"], ["-c", "-z", "0"], ["-c"]],
                          ids=["plain", "encrypted", "compressed"])
-def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, data, store):
-    gpg(*store, "-o", "m.gpg", data)
-    whole = (work / "m.gpg").read_bytes()
-    cut = whole[:len(whole) * 2 // 3]
-    (work / "cut.gpg").write_bytes(cut)
-    result = brevikc("-extract", f"-passphrase={SECRET}", "cut.gpg", "out/", status=FAILURE)
-    assert says(result.err, "(W12) Warning! Unexpected end of compressed data: out/cut"), result.err
-    kept = (work / "out/cut").read_bytes()
-    assert kept and DATA.startswith(kept)
-    if "-z" in store:
-        # Uncompressed, all of it is there but the packet headers.
-        assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
-    piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp", "-",
-                    input=cut, status=FAILURE)
-    assert piped.data == kept
+def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, store):
+    # Also one shorter than a tar header, which is read whole at the start to look for a tar inside.
+    for content in [DATA, *([DATA[:400]] if "-z" in store else [])]:
+        (work / "data").write_bytes(content)
+        gpg("--yes", *store, "-o", "m.gpg", "data")
+        whole = (work / "m.gpg").read_bytes()
+        cut = whole[:len(whole) - len(content) // 3]
+        (work / "cut.gpg").write_bytes(cut)
+        result = brevikc("-extract", "-overwrite", f"-passphrase={SECRET}", "cut.gpg", "out/", status=FAILURE)
+        assert says(result.err, "(W12) Warning! Unexpected end of compressed data: out/cut"), result.err
+        kept = (work / "out/cut").read_bytes()
+        assert kept and content.startswith(kept)
+        if "-z" in store:
+            # Uncompressed, all of it is there but the packet headers.
+            assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
+        piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
+                        "-", input=cut, status=FAILURE)
+        assert piped.data == kept
+
+
+def test_a_compressed_packet_cut_after_its_data_is_named_too(brevikc, work):
+    """gpg's compressed packets run to the end of the message; those of a given length can be cut in the zlib checksum,
+    after all the data."""
+    literal = b"b\x04name" + bytes(4) + DATA[:1000]
+    length = len(literal) - 192  # in two bytes
+    packed = b"\x02" + zlib.compress(bytes([0xCB, (length >> 8) + 192, length & 0xFF]) + literal)
+    message = b"\xc8\xff" + len(packed).to_bytes(4, "big") + packed
+    (work / "m.gpg").write_bytes(message)
+    assert brevikc("-console", "-silent", "m.gpg").data == DATA[:1000]
+    (work / "m.gpg").write_bytes(message[:-2])
+    assert "(W12)" in brevikc("-test", "m.gpg", status=FAILURE).err
 
 
 @pytest.mark.parametrize("blocking", [[], ["-b1"]], ids=["padded", "unpadded"])

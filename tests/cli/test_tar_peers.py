@@ -164,13 +164,16 @@ def test_a_ustar_hard_link_with_data_is_named_and_the_others_come_out(brevikc, p
 
 
 @pytest.mark.parametrize("size", [1024, 10**6], ids=["into the data after", "beyond the end"])
-def test_a_hard_link_whose_size_leads_to_no_header_ends_the_entries_as_damage(brevikc, work, size):
+def test_a_hard_link_whose_size_leads_to_no_header_is_damage_that_the_next_header_ends(brevikc, peer, work, size):
     (work / "a.tar").write_bytes(member(b"target", TARGET) + tar_header(b"link", b"1", size, b"target") +
                                  padded(b"junk") + member(b"after", b"after") + END)
     warned = " ".join(brevikc("-test", "a.tar", status=1).err.split())
     assert f"(W5) Warning! File header is damaged: {work / 'a.tar'}" in warned
     brevikc("-extract", "a.tar", "out/", status=1)
-    assert contents(tree(work / "out")) == {"target": TARGET, "link": TARGET}
+    assert contents(tree(work / "out")) == LINKED
+    (work / "gnu").mkdir()
+    peer("tar", "-xf", "a.tar", "-C", "gnu", status=None)
+    assert contents(tree(work / "gnu")) == LINKED
 
 
 def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):
@@ -271,20 +274,28 @@ def test_a_tar_without_record_padding_reads_whole_before_bytes_after_the_compres
     assert f"(W5) Warning! File header is damaged: {work / name}" in tested
 
 
+LATER = member(b"later", b"x" * 600) + member(b"last", b"last\n")
+# The header of "lost" fails its checksum; the peers pass over its data to the next header, and so does the reader.
+DAMAGED_THEN_LATER = member(b"lost", b"lost\n" * 200).replace(b"lost", b"l0st", 1) + LATER
 WHOLE_THEN_NO_END = {
     "a damaged block in place of the end": lambda tar: tar + b"\x7fdamaged" * 64 + END,
     "a header cut short": lambda tar: tar + member(b"g", b"lost\n")[:300],
     "tgz without end blocks and bytes after": lambda tar: gzip.compress(tar) + b"junk\n",
     "tbz without end blocks and bytes after": lambda tar: bz2.compress(tar) + b"junk\n",
+    "a damaged header between entries": lambda tar: tar + DAMAGED_THEN_LATER + END,
+    "tgz with a damaged header between entries": lambda tar: gzip.compress(tar + DAMAGED_THEN_LATER + END),
+    "tbz with a damaged header between entries": lambda tar: bz2.compress(tar + DAMAGED_THEN_LATER + END),
 }
 
 
 @pytest.mark.parametrize("kind", WHOLE_THEN_NO_END)
-def test_the_entries_before_what_is_no_header_come_out_with_a_warning(brevikc, peer, work, kind):
+def test_the_entries_around_what_is_no_header_come_out_with_a_warning(brevikc, peer, work, kind):
     archive = WHOLE_THEN_NO_END[kind](member(b"d/", kind=b"5") + member(b"d/f", b"hello\n") + member(b"e", b"x" * 700))
     name = "a.tbz" if kind.startswith("tbz") else "a.tgz" if kind.startswith("tgz") else "a.tar"
     (work / name).write_bytes(archive)
     expected = {"d": None, "d/f": b"hello\n", "e": b"x" * 700}
+    if "between" in kind:
+        expected.update({"later": b"x" * 600, "last": b"last\n"})
     for source, piped, folder in ((name, b"", "file"), ("-", archive, "pipe")):
         shown = source if source == "-" else str(work / name)
         for command in (("-test", source), ("-extract", "-directories", source, f"{folder}/")):
@@ -393,3 +404,13 @@ def test_a_question_is_only_for_what_was_there_before_and_names_standard_input_t
         brevikc("-extract", "-directories", "-overwrite=all", source, "out/", input=piped)
         assert (work / "out/kept").read_text() == "mine\n", source
         assert (work / "out/s/a").read_text() == "old\n" and os.path.samefile(work / "out/s/a", work / "out/s/b")
+    # Two entries that only the lack of paths gives one name are no copies of one file: the second is asked about.
+    (work / "t").mkdir()
+    (work / "t/a").write_text("other\n")
+    peer("tar", "-cf", "two.tar", "s/a", "t/a")
+    for source, piped, status in (("two.tar", b"", 255), ("-", (work / "two.tar").read_bytes(), 72)):
+        (work / "flat").mkdir()
+        brevikc("-extract", "-path=none", source, "flat/", input=piped, status=status)
+        assert (work / "flat/a").read_text() == "old\n", source
+        (work / "flat/a").unlink()
+        (work / "flat").rmdir()

@@ -19,7 +19,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import FAILURE, in_small_file_system
+from conftest import FAILURE, in_small_file_system, says
 from handmade import Pipe
 
 PASSPHRASE = "long enough"
@@ -1194,3 +1194,133 @@ def test_an_entry_from_a_pipe_needs_no_room_in_the_temporary_folder(brevikc, wor
     assert result.stdout.split() == ["-test", "0", "-extract", "0"], result.stdout + result.stderr + (
         work / "errors").read_text()
     assert (work / "out/big.bin").read_bytes() == data and (work / "out/after.txt").read_bytes() == b"after\n"
+
+
+def small_zip(*names, comment=b""):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        for name in names:
+            archive.writestr(name, name.encode() * 3)
+        archive.comment = comment
+    return buffer.getvalue()
+
+
+def flipped(raw, at):
+    """A function of the field's offset in the end record that begins at `at(raw)`: the archive with one bit changed
+    there."""
+    def change(field):
+        changed = bytearray(raw)
+        changed[at(raw) + field] ^= 1
+        return bytes(changed)
+    return change
+
+
+def first_end(raw):
+    return raw.index(b"PK\5\6")
+
+
+def last_end(raw):
+    return raw.rindex(b"PK\5\6")
+
+
+INNER = small_zip("in1.txt", "in2.txt")
+
+
+def zip_holding(data):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as archive:
+        archive.writestr("o1.txt", b"outer")
+        archive.writestr("inner.zip", data)
+    return buffer.getvalue()
+
+
+OUTER = ["o1.txt"]
+# Each archive holds another's end record near its end; `tested` are the entries read, and a layout that disagrees
+# with the end record is named (W58) with status 1, as unzip warns of extra bytes and 7z of a headers error.
+END_RECORD_CASES = {
+    "in a comment": (small_zip("o1.txt", comment=INNER), OUTER, 0),
+    "in a comment, bit in its offset": (flipped(small_zip("o1.txt", comment=INNER), first_end)(16), OUTER, 1),
+    "in a comment, bit in its signature": (flipped(small_zip("o1.txt", comment=INNER), first_end)(0),
+                                           ["in1.txt", "in2.txt"], 1),
+    "in a comment, bit in its comment length": (flipped(small_zip("o1.txt", comment=INNER), first_end)(20), OUTER, 1),
+    "in a stored entry": (zip_holding(INNER), ["inner.zip", "o1.txt"], 0),
+    "in a stored entry, bit in its offset": (flipped(zip_holding(INNER), last_end)(16), ["inner.zip", "o1.txt"], 1),
+    "in a stored entry, bit in its signature": (flipped(zip_holding(INNER), last_end)(0), ["in1.txt", "in2.txt"], 1),
+    "in a stored entry, bit in its count": (flipped(zip_holding(INNER), last_end)(10), ["inner.zip", "o1.txt"], 1),
+    "in a stored entry, bit in its directory's size": (flipped(zip_holding(INNER), last_end)(12),
+                                                       ["inner.zip", "o1.txt"], 1),
+    "two archives": (small_zip("a1.txt") + small_zip("b1.txt", "b2.txt"), ["a1.txt"], 1),
+    "padded with zeros, as in blocks": (small_zip("a1.txt") + bytes(7000), ["a1.txt"], 0),
+    "two archives, bit in the second's signature": (flipped(small_zip("a1.txt") + small_zip("b1.txt"), last_end)(0),
+                                                    ["a1.txt"], 1),
+}
+
+
+@pytest.mark.parametrize("case", END_RECORD_CASES)
+def test_an_end_record_is_taken_where_its_directory_ends_and_else_named(brevikc, peer, work, case):
+    raw, tested, status = END_RECORD_CASES[case]
+    (work / "a.zip").write_bytes(raw)
+    result = brevikc("-test", "a.zip", status=status)
+    assert sorted(re.findall(r"Testing: (\S+)[^\n]* OK$", result.out, re.M)) == tested
+    assert ("(W58) Warning! Problem reading .ZIP file" in result.err) == (status != 0), result.err
+    listing = brevikc("-view", "a.zip", status=status).out
+    assert all(name in listing for name in tested)
+
+
+def test_a_self_extractor_is_no_damage_where_its_offsets_count_its_program(brevikc, peer, work):
+    (work / "a.txt").write_bytes(b"a" * 1000)
+    brevikc("-add", "a.zip", "a.txt")
+    brevikc("-sfx", "a.zip")
+    stub = (work / "a.exe").read_bytes()[: zipfile.ZipFile(work / "a.exe").infolist()[0].header_offset]
+    assert len(stub) > 1000
+    (work / "cat.exe").write_bytes(stub + (work / "a.zip").read_bytes())
+    (work / "adjusted.exe").write_bytes((work / "cat.exe").read_bytes())
+    peer("zip", "-qA", "adjusted.exe")
+    for name in ("a.exe", "adjusted.exe"):
+        assert brevikc("-test", name).err == ""
+        peer("unzip", "-t", name)
+    # As cat made it: unzip warns of the program's bytes, and so does a test, which reads the entry all the same.
+    peer("unzip", "-t", "cat.exe", status=1)
+    result = brevikc("-test", "cat.exe", status=1)
+    assert says(result.err, f"cat.exe ({len(stub)} bytes before the archive, which its offsets do not count)")
+    assert " OK" in result.out
+
+
+def central_field(name, at, layout, value):
+    def damage(raw):
+        central = raw.index(b"PK\1\2")
+        while raw[central + 46 : central + 46 + len(name)] != name.encode():
+            central = raw.index(b"PK\1\2", central + 4)
+        changed = bytearray(raw)
+        struct.pack_into(layout, changed, central + at, value)
+        return bytes(changed)
+    return damage
+
+
+# What the directory holds that the local headers do not, links and modes, applies to every entry that is whole.
+@pytest.mark.parametrize("damage, damaged, said", [
+    (inserted_at(directory, bytes(22)), None, "22 bytes before its central directory, which its offsets do not count"),
+    (cut_out(data_of("a.txt"), 10), "a.txt", "its central directory lies 10 bytes before the place that its end"),
+    (central_field("t.txt", 34, "<H", 1), None, "t.txt names disk 2 of an archive in one piece"),
+], ids=["bytes before the directory", "bytes lost from an entry", "a header names another disk"])
+def test_entries_are_found_where_the_archive_has_moved_and_keep_what_the_directory_holds(brevikc, peer, work, damage,
+                                                                                         damaged, said):
+    (work / "a.txt").write_bytes(FILES["t/sub/text"])
+    (work / "t.txt").write_bytes(b"target")
+    os.symlink("t.txt", work / "l")
+    (work / "x.sh").write_bytes(b"#!/bin/sh\n")
+    (work / "x.sh").chmod(0o750)
+    brevikc("-add", "-filetype=all", "a.zip", "a.txt", "t.txt", "l", "x.sh")
+    (work / "b.zip").write_bytes(damage((work / "a.zip").read_bytes()))
+
+    result = brevikc("-test", "b.zip", status=1)
+    assert "(W58) Warning! Problem reading .ZIP file:" in result.err and says(result.err, f"b.zip ({said}")
+    whole = {"a.txt", "t.txt", "l", "x.sh"} - {damaged}
+    assert set(re.findall(r"Testing: (\S+)[^\n]* OK$", result.out, re.M)) == whole
+    if damaged:
+        assert re.search(rf"\(W(4|45)\) Warning! .*{damaged}", result.err)
+    brevikc("-extract", "-filetype=all", "b.zip", "out/", status=1)
+    assert os.readlink(work / "out/l") == "t.txt" and (work / "out/t.txt").read_bytes() == b"target"
+    assert (work / "out/x.sh").stat().st_mode & 0o777 == 0o750
+    if not damaged:
+        assert (work / "out/a.txt").read_bytes() == FILES["t/sub/text"]

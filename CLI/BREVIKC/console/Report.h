@@ -10,6 +10,8 @@
 
 /// The template of a message; null for a number that has none.
 VXCSTR getErrorText(VXUINT32 number);
+/// What the warning of an expired certificate says, in place of its own text, of one whose time has not come yet.
+inline constexpr VXCSTR kNotYetValidText = L"Certificate is not yet valid!";
 
 /// Whether the error ends the run: most do, unless the command only reads and can go on with the next file.
 bool isFatalError(VXUINT32 number);

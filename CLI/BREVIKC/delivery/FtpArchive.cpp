@@ -225,7 +225,10 @@ bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path
     }
     watch.watch(transfer);
 
-    const CURLcode result = transfer.perform();
+    const CURLcode result = transfer.lookUpHost(urlOf(target, vxFileNameFindName(path)),
+                                                options.getOptInt32(VX_OPT_TIMEOUT), [] { return g_abort.load(); })
+                                ? transfer.perform()
+                                : CURLE_COULDNT_RESOLVE_HOST;
     if (result == CURLE_OK)
         return true;
     const std::string reason = watch.reason(result);

@@ -1,6 +1,7 @@
 #include "BREVIKC/delivery/VXEmailStream.h"
 
 #include "BREVIKC/RunState.h"
+#include "net/HostLookup.h"
 
 #include <Arcavel/VXFileException.h>
 
@@ -56,60 +57,9 @@ int connectBefore(int socket, const addrinfo& address, const Deadline& deadline)
     return getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 ? error : errno;
 }
 
-/// One look-up of a host's addresses, made by the system on a thread of its own.
-struct Lookup {
-    std::string host;
-    std::string service;
-    addrinfo hints{.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
-    gaicb request{};
-};
-
-using Addresses = std::unique_ptr<addrinfo, void (*)(addrinfo*)>;
-
-/// A look-up that cannot be called off goes on using its request, which must then last as long as the process.
-void abandon(std::unique_ptr<Lookup> lookup)
-{
-    static std::mutex guard;
-    static std::vector<std::unique_ptr<Lookup>> running;
-    if (gai_cancel(&lookup->request) == EAI_NOTCANCELED) {
-        const std::scoped_lock lock(guard);
-        running.push_back(std::move(lookup));
-    } else if (gai_error(&lookup->request) == 0) {
-        freeaddrinfo(lookup->request.ar_result);
-    }
-}
-
-/// The host's addresses. A name server that keeps silent is given up at the deadline too, and when the user interrupts.
-Addresses lookUp(const std::string& host, VXUINT16 port, const Deadline& deadline)
-{
-    // Short enough that an interrupt is seen at once, although it does not end the wait itself.
-    constexpr auto kLongestWait = std::chrono::milliseconds(100);
-    auto lookup = std::make_unique<Lookup>(Lookup{.host = host, .service = std::to_string(port)});
-    lookup->request = {
-        .ar_name = lookup->host.c_str(), .ar_service = lookup->service.c_str(), .ar_request = &lookup->hints};
-    gaicb* requests[] = {&lookup->request};
-    VX_RAISE_IF(getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0, VX_E_FILE_CANNOT_CONNECT);
-
-    int status = 0;
-    while ((status = gai_error(&lookup->request)) == EAI_INPROGRESS) {
-        const Clock::time_point now = Clock::now();
-        if (g_abort || (deadline && now >= *deadline)) {
-            abandon(std::move(lookup));
-            VX_RAISE_IF(g_abort, VX_E_ABORT);
-            vxRaiseFile(VX_E_FILE_CANNOT_CONNECT, nullptr, ETIMEDOUT);
-        }
-        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(
-            deadline ? std::min<Clock::duration>(*deadline - now, kLongestWait) : kLongestWait);
-        const timespec left{.tv_sec = 0, .tv_nsec = wait.count()};
-        gai_suspend(requests, 1, &left);
-    }
-    VX_RAISE_IF(status != 0, VX_E_FILE_CANNOT_CONNECT);
-    return Addresses(lookup->request.ar_result, freeaddrinfo);
-}
-
 int connectTo(const std::string& host, VXUINT16 port, const Deadline& deadline)
 {
-    const Addresses addresses = lookUp(host, port, deadline);
+    const VXAddresses addresses = vxLookUpHost(host, std::to_string(port), deadline, [] { return g_abort.load(); });
     int error = 0;
     for (const addrinfo* address = addresses.get(); address; address = address->ai_next) {
         Descriptor candidate(

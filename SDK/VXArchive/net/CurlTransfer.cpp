@@ -2,8 +2,19 @@
 
 #include "core/SharedLibrary.h"
 #include "crypto/OpenSSL.h"
+#include "net/HostLookup.h"
 
+#include <Arcavel/VXFileException.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -24,6 +35,11 @@ struct CurlLibrary {
     VX_IMPORT(library, curl_easy_cleanup);
     VX_IMPORT(library, curl_slist_append);
     VX_IMPORT(library, curl_slist_free_all);
+    VX_IMPORT(library, curl_url);
+    VX_IMPORT(library, curl_url_set);
+    VX_IMPORT(library, curl_url_get);
+    VX_IMPORT(library, curl_url_cleanup);
+    VX_IMPORT(library, curl_free);
 };
 
 const CurlLibrary& curl()
@@ -36,7 +52,8 @@ const CurlLibrary& curl()
 
 CurlTransfer::CurlTransfer()
     : m_setOption(curl().curl_easy_setopt), m_errorText(std::make_unique<char[]>(CURL_ERROR_SIZE)),
-      m_headers(nullptr, curl().curl_slist_free_all), m_handle(curl().curl_easy_init(), curl().curl_easy_cleanup)
+      m_headers(nullptr, curl().curl_slist_free_all), m_addresses(nullptr, curl().curl_slist_free_all),
+      m_handle(curl().curl_easy_init(), curl().curl_easy_cleanup)
 {
     VX_RAISE_IF(!m_handle, VX_E_FILE_CANNOT_CONNECT);
     set(CURLOPT_ERRORBUFFER, m_errorText.get());
@@ -53,6 +70,90 @@ void CurlTransfer::setHeaders(const std::vector<std::string>& lines)
     }
     set(CURLOPT_HTTPHEADER, headers.get());
     m_headers = std::move(headers);
+}
+
+namespace {
+
+/// A part of a URL, or nothing.
+std::optional<std::string> partOf(CURLU* url, CURLUPart part, unsigned int flags = 0)
+{
+    char* text = nullptr;
+    if (curl().curl_url_get(url, part, &text, flags) != CURLUE_OK || !text)
+        return std::nullopt;
+    std::string copy(text);
+    curl().curl_free(text);
+    return copy;
+}
+
+/// Whether libcurl would go through a proxy named by the environment for `scheme`, which looks up the name itself.
+bool mayUseProxy(const std::string& scheme)
+{
+    std::string upper = scheme;
+    std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    // libcurl takes HTTP's only in lower case, as CGI programs are given HTTP_PROXY from a request's header.
+    const std::string names[] = {scheme + "_proxy", scheme == "http" ? std::string() : upper + "_PROXY", "all_proxy",
+                                 "ALL_PROXY"};
+    return std::ranges::any_of(names, [](const std::string& name) {
+        const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+        return value && *value;
+    });
+}
+
+bool isNumeric(const std::string& host)
+{
+    in_addr address{};
+    return host.starts_with('[') || inet_pton(AF_INET, host.c_str(), &address) == 1;
+}
+
+/// The addresses in the form of a look-up of libcurl's own: "host:port:address,address".
+std::string resolvedEntry(const std::string& host, const std::string& port, const addrinfo* addresses)
+{
+    std::string entry = host + ':' + port + ':';
+    for (const addrinfo* address = addresses; address; address = address->ai_next) {
+        char text[NI_MAXHOST] = {};
+        if (getnameinfo(address->ai_addr, address->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        const bool six = address->ai_family == AF_INET6;
+        entry += (entry.ends_with(':') ? "" : ",") + std::string(six ? "[" : "") + text + (six ? "]" : "");
+    }
+    return entry;
+}
+
+} // namespace
+
+bool CurlTransfer::lookUpHost(const std::string& url, VXUINT32 seconds, const std::function<bool()>& interrupted)
+{
+    const std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl().curl_url(), curl().curl_url_cleanup);
+    VX_RAISE_IF(!parsed, VX_E_OUT_OF_MEMORY);
+    if (curl().curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+        return true;
+    const std::optional<std::string> scheme = partOf(parsed.get(), CURLUPART_SCHEME);
+    const std::optional<std::string> host = partOf(parsed.get(), CURLUPART_HOST);
+    const std::optional<std::string> port = partOf(parsed.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!scheme || !host || !port || isNumeric(*host) || mayUseProxy(*scheme))
+        return true;
+
+    const auto deadline =
+        seconds ? std::optional(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) : std::nullopt;
+    try {
+        const VXAddresses addresses = vxLookUpHost(*host, *port, deadline, interrupted);
+        const std::string entry = resolvedEntry(*host, *port, addresses.get());
+        curl_slist* const list = curl().curl_slist_append(nullptr, entry.c_str());
+        VX_RAISE_IF(!list, VX_E_OUT_OF_MEMORY);
+        m_addresses.reset(list);
+        set(CURLOPT_RESOLVE, list);
+        return true;
+    } catch (const VXException& failure) {
+        if (failure.getStatus() == VX_E_ABORT)
+            throw;
+        const auto* file = dynamic_cast<const VXFileException*>(&failure);
+        if (file && file->getSystemError() == ETIMEDOUT)
+            std::snprintf(m_errorText.get(), CURL_ERROR_SIZE, "Resolving timed out after %u milliseconds",
+                          seconds * 1000);
+        else
+            std::snprintf(m_errorText.get(), CURL_ERROR_SIZE, "Could not resolve host: %s", host->c_str());
+        return false;
+    }
 }
 
 CURLcode CurlTransfer::perform()

@@ -3,6 +3,7 @@
 #include <Arcavel/VXException.h>
 
 #include <curl/curl.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,12 @@ public:
     /// Replaces the extra HTTP header lines.
     void setHeaders(const std::vector<std::string>& lines);
 
+    /// Looks up the host of `url` within `seconds` (0: as long as the system takes) and has libcurl connect to what
+    /// was found: libcurl's own look-up makes its clean-up wait for the system's time-outs, however long after the
+    /// transfer's those end. False, with the reason as the error text, when the name could not be looked up in time.
+    /// Raises VX_E_ABORT when `interrupted` says so. A number needs no look-up; a name that a proxy of the environment
+    /// is to look up, and a URL that libcurl refuses, are left to `perform`.
+    bool lookUpHost(const std::string& url, VXUINT32 seconds, const std::function<bool()>& interrupted);
     CURLcode perform();
     /// Why `perform` failed.
     const char* errorText() const { return m_errorText.get(); }
@@ -40,5 +47,6 @@ private:
     decltype(&curl_easy_setopt) m_setOption;
     std::unique_ptr<char[]> m_errorText;
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_headers;
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_addresses;
     std::unique_ptr<CURL, void (*)(CURL*)> m_handle;
 };

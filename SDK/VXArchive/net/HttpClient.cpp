@@ -6,6 +6,9 @@
 #include <Arcavel/VXNetwork.h>
 #include <Arcavel/VXSession.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 constexpr std::size_t kLargestAnswer = 16 * 1024 * 1024;
@@ -65,7 +68,6 @@ HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request)
     transfer.set(CURLOPT_URL, request.url.c_str());
     transfer.set(CURLOPT_PROTOCOLS_STR, "http,https");
     transfer.set(CURLOPT_NOSIGNAL, 1L);
-    transfer.set(CURLOPT_TIMEOUT, long{request.timeout ? request.timeout : vxGetNetworkTimeout()});
     transfer.set(CURLOPT_NOPROGRESS, 0L);
     transfer.set(CURLOPT_XFERINFOFUNCTION, checkInterrupt);
     transfer.set(CURLOPT_WRITEFUNCTION, receive);
@@ -76,6 +78,20 @@ HttpResponse vxHttpRequest(VXSession* session, const HttpRequest& request)
     setLogin(transfer, request);
     setBody(transfer, request);
 
+    // The time-out is for the whole exchange, the look-up of the server's name included.
+    const VXUINT32 timeout = request.timeout ? request.timeout : vxGetNetworkTimeout();
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        if (!transfer.lookUpHost(request.url, timeout, vxIsNetworkInterrupted))
+            return {};
+    } catch (const VXException&) {
+        return {};
+    }
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    constexpr long kLeastLeft = 1;
+    constexpr long kPerSecond = 1000;
+    transfer.set(CURLOPT_TIMEOUT_MS, std::max(kLeastLeft, static_cast<long>(timeout) * kPerSecond - spent.count()));
     if (transfer.perform() != CURLE_OK)
         return {};
     response.status = transfer.responseCode();

@@ -22,6 +22,7 @@
 #include <Arcavel/VXSession.h>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 
 #include <strings.h>
@@ -125,19 +126,21 @@ private:
 class ExpandedStream final : public PGPPassStream {
 public:
     ExpandedStream(VXStream* expanded, VXPtr<CompressedBody> body, VXUINT32 skipped)
-        : PGPPassStream(expanded, true), m_body(body), m_source(std::move(body)), m_skipped(skipped)
+        : PGPPassStream(expanded, true), m_body(std::move(body)), m_skipped(skipped)
     {
-        m_source->endAtCut();
+        m_body->endAtCut();
     }
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
         const VXUINT32 read = readExpanded(buffer, size);
         m_position += read;
-        if (read == 0 && size != 0 && m_body) {
-            const VXStreamPtr body = std::move(m_body);
+        if (read == 0 && size != 0 && !m_bodyEnded) {
+            m_bodyEnded = true;
             VXBYTE checksum[kZlibChecksumSize];
-            m_trailing = vxReadFully(body, checksum, m_skipped) == m_skipped && hasOtherBytes(body);
+            m_trailing = vxReadFully(m_body, checksum, m_skipped) == m_skipped && hasOtherBytes(m_body);
+            // The expanded data are whole, but what should follow them in the packet is not.
+            VX_RAISE_IF(m_body->wasCut(), VX_E_COMPRESS_PREMATURE_END, "cut compressed packet");
         }
         return read;
     }
@@ -151,15 +154,15 @@ private:
         try {
             return inner().read(buffer, size);
         } catch (const VXException&) {
-            if (!m_source->wasCut())
+            if (!m_body->wasCut())
                 throw;
             vxRaise(VX_E_COMPRESS_PREMATURE_END, "cut compressed packet");
         }
     }
 
-    VXStreamPtr m_body;
-    const VXPtr<CompressedBody> m_source;
+    const VXPtr<CompressedBody> m_body;
     const VXUINT32 m_skipped;
+    bool m_bodyEnded = false;
     bool m_trailing = false;
 };
 
@@ -188,7 +191,8 @@ VXUINT64 readThrough(VXStream* content, CutData cut = CutData::fails)
     return size;
 }
 
-/// The first `size` bytes of `content`, or all of them if it holds fewer, also where other bytes follow its end.
+/// The first `size` bytes of `content`, or all of them if it holds fewer, also where other bytes follow its end or it
+/// is cut short.
 std::vector<VXBYTE> readStart(VXStream* content, VXUINT32 size)
 {
     std::vector<VXBYTE> start(size);
@@ -201,8 +205,8 @@ std::vector<VXBYTE> readStart(VXStream* content, VXUINT32 size)
             filled += read;
         }
     } catch (const VXException& failure) {
-        // They are told of when the content is read for its files.
-        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+        // Either is told of when the content is read for its files.
+        if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA && failure.getStatus() != VX_E_COMPRESS_PREMATURE_END)
             throw;
     }
     start.resize(filled);
@@ -221,14 +225,18 @@ public:
           m_message(std::move(message)), m_signatures(std::move(signatures))
     {}
 
+    /// A failure is raised again at every read after it: the streams below need not know how to go on after one.
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
         try {
             return readChecked(buffer, size);
         } catch (const VXException& failure) {
             // No signature vouches for data that were cut, wherever the cut is.
             if (failure.getStatus() == VX_E_COMPRESS_PREMATURE_END)
                 m_signatures->cutShort();
+            m_failure = std::current_exception();
             throw;
         }
     }
@@ -263,6 +271,7 @@ private:
     std::shared_ptr<PGPSignatureCheck> m_signatures;
     bool m_finished = false;
     bool m_trailing = false;
+    std::exception_ptr m_failure;
 };
 
 /// Gives back the bytes that were read to look at them.

@@ -55,6 +55,9 @@ enum VX_PROGRESS : VXUINT32 {
     VX_PROGRESS_OBJECT_WRITE = 52, ///< `setObject` while writing.
     /// Result: the item's source ended short of the size that had gone out already, and the rest is zeros.
     VX_PROGRESS_SOURCE_SHRANK = 53,
+    /// Result: a part of the archive lies elsewhere than its records say, and was found there or taken from where it
+    /// must be; the text says what. The item, when there is one, is the entry that names the wrong place.
+    VX_PROGRESS_ARCHIVE_LAYOUT = 54,
 
     /// An OpenPGP packet is reported as this value plus its tag.
     VX_PROGRESS_PGP_PACKET = 0x100,

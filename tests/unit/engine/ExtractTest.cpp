@@ -156,3 +156,20 @@ TEST_P(Extracting, AHardLinkIsChosenByTheSizeOfItsData)
 }
 
 } // namespace
+
+using ExtractingInOrder = ArchiveFixture;
+
+TEST_F(ExtractingInOrder, ALaterEntryReplacesWhatTheExtractionMadeWithoutAskingAndKeepsItsOtherName)
+{
+    folder.run("mkdir tree && cd tree && echo old > f && ln f twin && tar -cf ../a.tar f twin && echo new > f"
+               " && tar -rf ../a.tar f");
+    itemOptions->setOverwrite(VX_OVERWRITE_PROMPT);
+    context->setFilterListener(vxMake<Answering>(VX_E_ABORT, L""));
+    extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "out");
+    EXPECT_EQ(folder.run("cd out && cat f twin && stat -c %h f twin"), "new\nold\n1\n1\n");
+
+    // What was there before is asked about.
+    folder.write("before/twin", "mine");
+    EXPECT_RAISES(VX_E_ABORT, extractPiped("a.tar", VX_ARCHIVE_TYPE_TAR, "before"));
+    EXPECT_EQ(folder.read("before/twin"), "mine");
+}

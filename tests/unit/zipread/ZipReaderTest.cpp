@@ -83,11 +83,18 @@ TEST_F(ZipReader, ReadsWhatOtherToolsWriteFromAFileBehindAStubAndFromAPipe)
     }
 }
 
-TEST_F(ZipReader, FindsTheDirectoryFarBehindItsPlaceOnlyWhenAsked)
+TEST_F(ZipReader, FindsTheDirectoryWhereItEndsAndSaysSoOrFarBehindItsPlaceOnlyWhenAsked)
 {
-    const std::string moved = std::string(2 << 20, 's') + make("zip -qr a.zip t");
-    EXPECT_RAISES(VX_E_ZIP_CENTRAL_HEADER, openBytes(moved));
+    const std::string archive = make("zip -qr a.zip t");
+    const std::string moved = std::string(2 << 20, 's') + archive;
+    expectAll(openBytes(moved));
+    EXPECT_EQ(listener->results(VX_PROGRESS_ARCHIVE_LAYOUT), std::vector<VXUINT32>{VX_E_ZIP_CENTRAL_END});
 
+    // Bytes between the directory and its end record leave a search from the recorded place, which has its limit.
+    const std::size_t end = archive.rfind("PK\5\6");
+    const std::string apart =
+        moved.substr(0, moved.size() - archive.size() + end) + std::string(16, 'x') + archive.substr(end);
+    EXPECT_RAISES(VX_E_ZIP_CENTRAL_HEADER, openBytes(apart));
     const auto options = vxCreateArchiveOptions(VX_ARCHIVE_TYPE_ZIP);
     options->setFlags(VX_ARCHIVE_OPTION_ADJUST_OFFSETS);
     expectAll(vxOpenArchiveStream(session, context, vxMake<StringStream>(moved), VX_ARCHIVE_TYPE_ZIP, options));

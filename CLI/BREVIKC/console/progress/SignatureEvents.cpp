@@ -14,8 +14,6 @@
 namespace {
 
 constexpr VXCSTR kDirectorySigner = L"Central Directory is signed by: %1!s!";
-/// What the warning of an expired certificate says of one whose time has not come yet.
-constexpr VXCSTR kNotYetValid = L"Certificate is not yet valid!";
 
 struct StatusWarning {
     VXUINT32 bits;
@@ -134,7 +132,7 @@ void ZipProgress::reportCertStatus(VXUINT32 status, VXCSTR certificate) const
         return;
     reportRevocationDoubts(status, certificate, false);
     if (status & VX_CERT_STATUS_NOT_YET_VALID) {
-        reportWarningMessage(WARN_CERTIFICATE_EXPIRED, kNotYetValid, false);
+        reportWarningMessage(WARN_CERTIFICATE_EXPIRED, kNotYetValidText, false);
         status &= ~(VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID);
     }
     for (const auto& [bits, warning] : kStatusWarnings) {

@@ -192,6 +192,8 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
             reportWarning(WARN_FILE_EXISTS, VXString(event.text) + L" as " + event.path());
         return;
 
+    case VX_PROGRESS_ARCHIVE_LAYOUT:
+        return onArchiveLayout(event, result);
     case VX_PROGRESS_DIR_LOAD:
         return onDirLoadEnd(event, result);
     case VX_PROGRESS_DIR_SAVE:
@@ -232,6 +234,14 @@ void ZipProgress::reportRefusedItem(const Event& event, VXUINT32 result)
     m_verdictShown = true;
     // The archive written anew would lack it.
     if (g_pOptions->isModifyCommand() || m_command == CMD_SFX)
+        stopRun(ERR_READING_ARCHIVE);
+}
+
+void ZipProgress::onArchiveLayout(const Event& event, VXUINT32 result)
+{
+    reportWarning(WARN_READING_ZIP, VXString(archiveName()) + L" (" + event.text + L")");
+    // The archive written anew would lack the bytes after its end, which may well be another archive.
+    if (result == VX_E_COMPRESS_TRAILING_DATA && g_pOptions->isModifyCommand())
         stopRun(ERR_READING_ARCHIVE);
 }
 

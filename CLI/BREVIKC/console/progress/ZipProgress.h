@@ -83,6 +83,7 @@ private:
     void printPendingName(const Event& event);
     void giveVerdict(const Event& event);
     /// An item that a reader left out of the tree, which an archive written anew must not lose.
+    void onArchiveLayout(const Event& event, VXUINT32 result);
     void reportRefusedItem(const Event& event, VXUINT32 result);
 
     // The archive as a whole.

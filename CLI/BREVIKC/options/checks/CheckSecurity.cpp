@@ -38,8 +38,6 @@ bool passes(const ZipOptions& options, const StrictCheck& check, const VXCertifi
 
 /// What a warning of the signer adds: that the archive goes without.
 constexpr VXCSTR kNotSigned = L". The archive is not signed.";
-/// What the warning of an expired certificate says of one whose time has not come yet.
-constexpr VXCSTR kNotYetValid = L"Certificate is not yet valid!";
 
 void reportRefusedCertificate(MessageId warning, VXCSTR text, const VXCertificate& certificate, VXCSTR consequence)
 {
@@ -63,7 +61,7 @@ bool isOutOfItsTime(const VXCertificate& certificate, VXCSTR consequence)
     if (!(status & (VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID)))
         return false;
     reportRefusedCertificate(WARN_CERTIFICATE_EXPIRED,
-                             status & VX_CERT_STATUS_NOT_YET_VALID ? kNotYetValid
+                             status & VX_CERT_STATUS_NOT_YET_VALID ? kNotYetValidText
                                                                    : getErrorText(WARN_CERTIFICATE_EXPIRED),
                              certificate, consequence);
     return true;
@@ -76,9 +74,11 @@ bool isUsable(const ZipOptions& options, const StrictCheck& check, bool checksRe
 {
     const bool signs = &check == &kForSigners;
     const VXCSTR consequence = signs ? kNotSigned : L"";
-    // A time-stamp gives the time at which readers judge the signer, which only its authority knows.
+    // A time-stamp gives the time at which readers judge the signer, which only its authority knows. The strict checks
+    // judge the time by rules of the user's own.
     const bool stamped = signs && !vxView(options.getOptString(VX_OPT_TIMESTAMP_URL)).empty();
-    if (options.command == CMD_ADD && isOutOfItsTime(certificate, stamped ? L"" : consequence) && !stamped)
+    const bool judgesTime = options.command == CMD_ADD && !options.isOptOn(check.strict);
+    if (judgesTime && isOutOfItsTime(certificate, stamped ? L"" : consequence) && !stamped)
         return false;
     if (checksRevocation && isRevoked(certificate, consequence))
         return false;

@@ -59,7 +59,8 @@ VXUINT32 addDirectory(ZipOptions& options, OptionId option, std::string_view tex
     directory->setBase(VXString(address.path));
     directory->setConnectFlags(flags);
     directory->setFlags(directory->getFlags() | VX_STORE_DATA_ENABLED);
-    getCertStoreMgr(options).addLdapConnect(directory, true);
+    // Connected when it is first searched, under the time-out that the whole command line and the settings give.
+    getCertStoreMgr(options).addLdapConnect(directory, false);
     return 0;
 }
 

@@ -109,16 +109,16 @@ bool Destination::wasExtracted(VXCSTR path) const
     return identity && m_extracted->entries.contains(*identity);
 }
 
-void Destination::noteCreated(VXCSTR path)
+void Destination::noteCreated(VXCSTR path, VXCSTR entry)
 {
     if (const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep))
-        m_created.insert(*identity);
+        m_created.emplace(*identity, vxView(entry));
 }
 
-bool Destination::wasCreated(VXCSTR path) const
+bool Destination::wasCreated(VXCSTR path, VXCSTR entry) const
 {
     const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep);
-    return identity && m_created.contains(*identity);
+    return identity && m_created.contains({*identity, std::wstring(vxView(entry))});
 }
 
 bool Destination::isArchiveFile(VXCSTR path)

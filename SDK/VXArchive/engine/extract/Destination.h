@@ -40,12 +40,13 @@ public:
 
     /// Whether the entry `path` is a link or special file that this run created.
     bool wasExtracted(VXCSTR path) const;
-    /// To be called for everything that is created.
-    void noteCreated(VXCSTR path);
-    /// Whether the entry `path` is anything that this extraction created: a later entry of the same name takes its
-    /// place without a question, which is only for what was there before. Files are remembered only while the
-    /// extraction lasts, since their numbers are given again once they are deleted.
-    bool wasCreated(VXCSTR path) const;
+    /// To be called for everything that is created at `path` for the archive's entry of the path `entry`.
+    void noteCreated(VXCSTR path, VXCSTR entry);
+    /// Whether this extraction created what is at `path` for an entry of the path `entry`: a later entry of the same
+    /// name takes its place without a question, which is only for what was there before, or came from another entry.
+    /// Files are remembered only while the extraction lasts, since their numbers are given again once they are
+    /// deleted.
+    bool wasCreated(VXCSTR path, VXCSTR entry) const;
     /// Whether the entry `path` is a file of the archive being read.
     bool isArchiveFile(VXCSTR path);
 
@@ -60,5 +61,5 @@ private:
     std::optional<std::string> m_root; ///< Resolved before anything is extracted.
     std::optional<std::wstring> m_checkedFolder;
     std::optional<ArchiveFiles> m_archiveFiles;
-    std::set<VXFileIdentity> m_created;
+    std::set<std::pair<VXFileIdentity, std::wstring>> m_created;
 };

@@ -88,6 +88,7 @@ void ExtractFile::nameTarget(Job& job, VXArchiveItem* item, VXCSTR folderPath, V
     else if (!job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         name = item->getName();
     job.climbsOut = job.climbsOut || Destination::climbsOut(name);
+    job.entryPath = item->getPath();
 
     if (hasOption(VX_ITEM_OPTION_LOWER_CASE))
         name.toLower();
@@ -177,7 +178,7 @@ VXUINT32 ExtractFile::compareWithExisting(const Job& job, const VXDate& itemDate
     if (job.target.isEmpty() || !getExistingStat(existing, job.target))
         return mode == VX_PROCESS_MODE_FRESHEN ? VX_S_SKIP_NOT_FOUND : VX_S_OK;
     // An earlier entry of the same name: the later one is the newer copy, as appending to an archive means.
-    if (m_destination.wasCreated(job.target))
+    if (isEarlierCopy(job))
         return VX_S_OK;
     if (mayWriteIntoSpecial(job) && vxIsSpecialFile(existing) && !m_destination.wasExtracted(job.target))
         return VX_S_OK;
@@ -199,7 +200,7 @@ VXUINT32 ExtractFile::checkTargetFolder(Job& job)
     for (VXStat existing; getExistingStat(existing, job.target);) {
         m_destination.checkParent(job.target);
         VXString newName;
-        if (!m_destination.wasCreated(job.target)) {
+        if (!isEarlierCopy(job)) {
             if (const VXUINT32 answer = askListener(job, existing, newName); answer != VX_S_OK)
                 return answer;
         }
@@ -225,12 +226,19 @@ bool ExtractFile::mayWriteIntoSpecial(const Job& job) const
 
 void ExtractFile::openTargetFile(Job& job, TargetFile& target)
 {
+    openOrAsk(job, target);
+    if (target.isOwn())
+        m_destination.noteCreated(job.target, job.entryPath);
+}
+
+void ExtractFile::openOrAsk(Job& job, TargetFile& target)
+{
     if (mayWriteIntoSpecial(job) && target.openSpecial(job.target))
         return;
 
     VXUINT32 status = target.create(job.target, job.stat);
     // What this run made is replaced by name, and never written into: it may have other names.
-    if (status == VX_E_FILE_EXISTS && m_destination.wasCreated(job.target))
+    if (status == VX_E_FILE_EXISTS && isEarlierCopy(job))
         status = target.replace(job.target, job.stat);
     if (status == VX_E_FILE_EXISTS) {
         const bool takesAll = m_options->getProcessMode() == VX_PROCESS_MODE_ALL;
@@ -294,7 +302,7 @@ void ExtractFile::createFolder(const Job& job)
     if (!g_pFileSystem->createFolder(job.target, &job.stat))
         vxRaiseSystemError(job.target, errno);
     if (isNew)
-        m_destination.noteCreated(job.target);
+        m_destination.noteCreated(job.target, job.entryPath);
     if (job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
         return;
 

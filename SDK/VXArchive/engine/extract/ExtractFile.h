@@ -19,6 +19,7 @@ public:
         VXString target;
         VXStat stat;
         bool climbsOut = false; ///< By the name that the archive gave it.
+        VXString entryPath;     ///< Of the entry whose name the target has.
     };
 
     explicit ExtractFile(const ExtractRequest& request);
@@ -62,6 +63,8 @@ protected:
     VXUINT32 checkTargetFolder(Job& job);
     /// May change the target's name. When a file is in the way and there is nobody to ask, nothing is opened.
     void openTargetFile(Job& job, TargetFile& target);
+    /// Whether what is at the target was made by this extraction for an entry of the same path.
+    bool isEarlierCopy(const Job& job) const { return m_destination.wasCreated(job.target, job.entryPath); }
     void createFolder(const Job& job);
 
     /// Follows the end notification of each item. Returns the listeners' answer.
@@ -85,6 +88,7 @@ private:
     VXUINT32 compareWithExisting(const Job& job, const VXDate& itemDate) const;
     bool alwaysOverwrites() const;
     bool mayWriteIntoSpecial(const Job& job) const;
+    void openOrAsk(Job& job, TargetFile& target);
     VXUINT32 overwrite(Job& job, TargetFile& target) const;
     void askToReplace(Job& job, TargetFile& target);
     VXUINT32 askListener(const Job& job, const VXStat& existing, VXString& newName);

@@ -104,7 +104,6 @@ VXUINT32 TargetFile::open(VXCSTR name, const VXStat& stat, VXUINT32 disposition)
         m_stream = stream;
     else if (!isHardLink(stat))
         m_destination.noteExtracted(name);
-    m_destination.noteCreated(name);
     m_name = name;
     m_kind = Kind::created;
     m_discard = true;

@@ -36,6 +36,9 @@ using TarGlobalValues = std::map<std::string, std::string, std::less<>>;
 /// Reads the next entry up to its data. Nothing at the end of the archive; a damaged header raises. `globals` holds
 /// what the records before it left; the caller keeps it from one entry to the next, and starts each pass empty.
 std::optional<TarEntry> vxReadTarEntry(VXStream* stream, TarGlobalValues& globals);
+/// As `vxReadTarEntry`, after damage: blocks are passed over up to the first that passes as a header, which may be a
+/// record about the entry, and whose position is left in `header`. Nothing when the archive ends before.
+std::optional<TarEntry> vxReadTarEntryAfterDamage(VXStream* stream, TarGlobalValues& globals, VXUINT64& header);
 
 /// The blocks that go before the entry's data, for the ustar, GNU or pax dialect. `index` is the number of entries
 /// before it. What the dialect cannot store raises `VX_E_TAR_FILE_SIZE` or `VX_E_TAR_ERROR`; only the time is clamped.

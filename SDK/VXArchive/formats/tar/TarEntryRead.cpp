@@ -305,12 +305,14 @@ void skipSparseMap(VXStream* stream, TarBlock block)
 
 } // namespace
 
-std::optional<TarEntry> vxReadTarEntry(VXStream* stream, TarGlobalValues& globals)
+namespace {
+
+/// Reads the entry whose first block, a header or a record about the entry, is `block`.
+std::optional<TarEntry> readEntryFrom(VXStream* stream, TarBlock& block, TarGlobalValues& globals)
 {
-    TarBlock block;
     Extensions extensions(globals);
     // Records that stand alone may be followed by the end of the archive; those that describe an entry may not.
-    for (bool more = readFirstBlock(stream, block); more;) {
+    for (bool more = true; more;) {
         switch (recordOf(block)) {
         case Record::None: {
             TarEntry entry = describe(block, extensions);
@@ -338,4 +340,25 @@ std::optional<TarEntry> vxReadTarEntry(VXStream* stream, TarGlobalValues& global
         }
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<TarEntry> vxReadTarEntry(VXStream* stream, TarGlobalValues& globals)
+{
+    TarBlock block;
+    if (!readFirstBlock(stream, block))
+        return std::nullopt;
+    return readEntryFrom(stream, block, globals);
+}
+
+std::optional<TarEntry> vxReadTarEntryAfterDamage(VXStream* stream, TarGlobalValues& globals, VXUINT64& header)
+{
+    TarBlock block;
+    do {
+        header = stream->tell();
+        if (vxReadFully(stream, block.bytes().data(), TAR_BLOCK_SIZE) != TAR_BLOCK_SIZE)
+            return std::nullopt;
+    } while (block.isZero() || !block.hasValidCheckSum());
+    return readEntryFrom(stream, block, globals);
 }

@@ -23,9 +23,9 @@ constexpr VXUINT32 kUnsoundHeader[] = {VX_E_TAR_HEADER, VX_E_TAR_CHECKSUM, VX_E_
 /// Up to this many files, expanding the archive once for each is cheaper than keeping a copy of it.
 constexpr VXUINT32 kMaxFilesToReread = 5;
 
-VXPtr<TarArchiveItem> readItem(VXStream* archive, TarGlobalValues& globals)
+/// Made for the entry that has just been read, if any: its data follow.
+VXPtr<TarArchiveItem> itemOf(const std::optional<TarEntry>& entry, VXStream* archive)
 {
-    const std::optional<TarEntry> entry = vxReadTarEntry(archive, globals);
     if (!entry)
         return {};
     const auto item = vxMake<TarArchiveItem>(*entry);
@@ -33,57 +33,72 @@ VXPtr<TarArchiveItem> readItem(VXStream* archive, TarGlobalValues& globals)
     return item;
 }
 
-/// Reads the entry after `previous`, if there is one, from where its data end. A hard link without pax records is
-/// taken to carry none, as old tars write it; one that carried data all the same has them where the next header
-/// should be. Only when that header fails, and a sound one lies where the link's size ends, does the walk go on from
-/// there, as it does after a pax link with data: the file is its target's. Peers call that spot damaged, and so does
-/// `progress`, if given, naming the link. `skipTo` moves forward, false if it cannot.
+/// Tells `progress` of what follows the entries and is none, naming the archive.
+void reportDamageAfterEntries(VXStream* archive, const ArchiveProgress& progress)
+{
+    VXStat file(nullptr, VX_STAT_NAME);
+    archive->getStat(&file);
+    vxReportTrailingData(progress, nullptr, file.getName());
+}
+
+/// Reads the entry after `previous`, if there is one, from where its data end.
+///
+/// Where entries have been read and what follows them is no header, the walk reads on from the next block that passes
+/// as one, as the peers do; without one, only the end blocks were missing or damaged. The entries around are whole.
+/// Bytes after the compressed data are left to the container to tell; anything else that stands in the place of a
+/// header is told to `progress`, if given, naming the archive.
+///
+/// A hard link without pax records is taken to carry no data, as old tars write it; one that carried data all the
+/// same has them where the next header should be. When the first header that follows lies where the link's size ends,
+/// the file is its target's, as after a pax link with data, and `progress` is told of the spot, naming the link.
+/// `skipTo` moves forward, false if it cannot.
 template <class Skip>
 VXPtr<TarArchiveItem> readItemAfter(VXStream* archive, TarGlobalValues& globals, TarArchiveItem* previous,
                                     const Skip& skipTo, const ArchiveProgress* progress)
 {
-    const VXUINT64 unclaimed = previous ? previous->getUnclaimedLength() : 0;
-    if (unclaimed == 0)
-        return readItem(archive, globals);
     const VXUINT64 start = archive->tell();
     const TarGlobalValues before = globals;
     try {
-        return readItem(archive, globals);
+        return itemOf(vxReadTarEntry(archive, globals), archive);
     } catch (const VXException& failure) {
         // What failed must be the header itself, not the reading of it.
-        const VXUINT64 next = start + unclaimed + vxTarPadding(unclaimed);
-        if (std::ranges::find(kUnsoundHeader, failure.getStatus()) == std::end(kUnsoundHeader) ||
-            archive->tell() > next || !skipTo(next))
-            throw;
-    }
-    globals = before;
-    VXPtr<TarArchiveItem> item = readItem(archive, globals);
-    if (progress)
-        vxCheckAbort(progress->result(previous, VX_PROGRESS_INVALID_ITEM_NAME, previous->getPath().c_str(),
-                                      VX_E_ZIP_CENTRAL_HEADER));
-    return item;
-}
-
-/// As `readItemAfter`, but where entries have been read and no header follows them, only the end blocks are missing,
-/// or they are damaged: the entries are whole, and so the walk ends there. Bytes after the compressed data are left to
-/// the container to tell; anything else that stands in the place of a header is told to `progress`, if given, naming
-/// the archive.
-template <class Skip>
-VXPtr<TarArchiveItem> readItemOrEnd(VXStream* archive, TarGlobalValues& globals, TarArchiveItem* previous,
-                                    const Skip& skipTo, const ArchiveProgress* progress)
-{
-    try {
-        return readItemAfter(archive, globals, previous, skipTo, progress);
-    } catch (const VXException& failure) {
         const bool unsound = std::ranges::find(kUnsoundHeader, failure.getStatus()) != std::end(kUnsoundHeader);
         if (!previous || (!unsound && failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA))
             throw;
-        if (unsound && progress) {
-            VXStat file(nullptr, VX_STAT_NAME);
-            archive->getStat(&file);
-            vxReportTrailingData(*progress, nullptr, file.getName());
+        if (!unsound)
+            return {};
+    }
+
+    // What a failed header seemed to say is none of the entries'. Blocks are counted from the start of the archive.
+    globals = before;
+    const VXUINT64 unclaimed = previous->getUnclaimedLength();
+    const VXUINT64 linkEnd = start + unclaimed + vxTarPadding(unclaimed);
+    auto report = [&, reported = false](bool namesLink) mutable {
+        if (!progress || std::exchange(reported, true))
+            return;
+        if (namesLink)
+            vxCheckAbort(progress->result(previous, VX_PROGRESS_INVALID_ITEM_NAME, previous->getPath().c_str(),
+                                          VX_E_ZIP_CENTRAL_HEADER));
+        else
+            reportDamageAfterEntries(archive, *progress);
+    };
+    for (VXUINT64 position = archive->tell(); skipTo(position + vxTarPadding(position)); position = archive->tell()) {
+        VXUINT64 header = 0;
+        try {
+            const std::optional<TarEntry> entry = vxReadTarEntryAfterDamage(archive, globals, header);
+            report(entry && unclaimed != 0 && header == linkEnd);
+            return itemOf(entry, archive);
+        } catch (const VXException& failure) {
+            const bool unsound = std::ranges::find(kUnsoundHeader, failure.getStatus()) != std::end(kUnsoundHeader);
+            if (!unsound && failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
+                throw;
+            report(false);
+            if (!unsound)
+                return {};
+            globals = before;
         }
     }
+    report(false);
     return {};
 }
 
@@ -118,9 +133,7 @@ void verifyContainer(VXStream* archive, bool inMessage, const ArchiveProgress& p
     } catch (const VXException& failure) {
         if (failure.getStatus() != VX_E_COMPRESS_TRAILING_DATA)
             throw;
-        VXStat file(nullptr, VX_STAT_NAME);
-        archive->getStat(&file);
-        vxReportTrailingData(progress, nullptr, file.getName());
+        reportDamageAfterEntries(archive, progress);
     }
 }
 
@@ -169,7 +182,7 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
     VXUINT32 linkCount = 0;
     TarGlobalValues globals;
     VXPtr<TarArchiveItem> entry;
-    while ((entry = readItemOrEnd(archive, globals, entry.get(), skipTo, &progress))) {
+    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo, &progress))) {
         if (VXArchiveItem* item = fileItem(entry, progress)) {
             if (!canSeek)
                 m_itemsByOffset.emplace(entry->getStreamOffset(VX_ITEM_POSITION_DATA), item);
@@ -292,7 +305,7 @@ VXUINT32 TarExtractArchive::extractArchive(VXArchiveContext* context, VXExtractC
     // Loading has reported what it found.
     const ArchiveProgress progress(context, this);
     VXPtr<TarArchiveItem> entry;
-    while ((entry = readItemOrEnd(archive, globals, entry.get(), skipTo, loaded ? nullptr : &progress))) {
+    while ((entry = readItemAfter(archive, globals, entry.get(), skipTo, loaded ? nullptr : &progress))) {
         const auto known = m_itemsByOffset.find(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
         VXArchiveItem* item = !loaded                          ? fileItem(entry, progress)
                               : known != m_itemsByOffset.end() ? known->second.get()

@@ -8,6 +8,7 @@
 #include <Arcavel/ByteWriter.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -56,25 +57,42 @@ void ZipDirectoryLoader::loadCentralDirectory()
     loadAltStreams();
 }
 
-/// Data put in front of an archive moves it without changing the offsets that it records.
+/// Data put in front of an archive moves it without changing the offsets that it records, and so do bytes put in
+/// before its directory, or lost from an entry; an end record that a flipped bit has damaged says so too. The
+/// directory that ends where the end records begin is surer than a recorded offset or a signature, which stored data
+/// may hold too.
 void ZipDirectoryLoader::locateDirectory()
 {
     if (m_end.getRecordSegment() != 0)
         return;
     const VXUINT64 offset = m_end.getDirectoryOffset();
-    const VXUINT64 room = m_end.getRecordOffset() - std::min(offset, m_end.getRecordOffset());
-    const VXUINT64 gap = room - std::min(m_end.getDirectorySize(), room);
+    const VXUINT64 record = m_end.getRecordOffset();
+    const VXUINT64 size = m_end.getDirectorySize();
+    // Where a directory that ended at the end records would begin; a size beyond them leaves none.
+    const VXUINT64 atEnd = record >= size ? record - size : offset;
 
     if (m_reader.getArchiveOptions()->getFlags() & VX_ARCHIVE_OPTION_ADJUST_OFFSETS) {
-        m_adjust = gap;
-    } else if (const auto first = m_reader.openStoredDirectory()->peekSignature();
-               !m_end.isDirectoryCoded() && first != ZIP_CENTRAL_SIG && !isEndRecord(first)) {
-        // A directory that ends at the end records is surer than a signature, which stored data may hold too.
-        const auto atGap = ZipScanStream::create(m_reader.positionedSource(offset + gap, 0))->peekSignature();
-        const bool fits = atGap == ZIP_CENTRAL_SIG || (isEndRecord(atGap) && m_end.getItemCount() == 0);
-        m_adjust = fits && gap < kSearchLimit ? gap : searchDirectory();
+        m_adjust = atEnd > offset ? atEnd - offset : 0;
+        m_end.setDirectoryOffset(offset + m_adjust);
+        return;
     }
-    m_end.setDirectoryOffset(offset + m_adjust);
+    if (m_end.isDirectoryCoded())
+        return;
+    VXUINT64 found = offset;
+    if (atEnd != offset && holdsDirectory(atEnd))
+        found = atEnd;
+    else if (!holdsDirectory(offset))
+        found = offset + searchDirectory();
+    m_shift = static_cast<VXINT64>(found - offset);
+    m_adjust = found > offset ? found - offset : 0;
+    m_sizeBelied = found == offset && atEnd != offset;
+    m_end.setDirectoryOffset(found);
+}
+
+bool ZipDirectoryLoader::holdsDirectory(VXUINT64 offset)
+{
+    const auto first = ZipScanStream::create(m_reader.positionedSource(offset, 0))->peekSignature();
+    return first == ZIP_CENTRAL_SIG || (isEndRecord(first) && m_end.getItemCount() == 0);
 }
 
 VXUINT64 ZipDirectoryLoader::searchDirectory()
@@ -104,6 +122,15 @@ void ZipDirectoryLoader::readEntry()
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     VXBuffer header;
     entry->readCentralHeader(m_directory, 0, VX_CP_OEM, &header);
+    // An archive in one piece has no other disk for an entry to be on.
+    if (const VXUINT32 disk = positionOf(entry).first;
+        disk != 0 && m_end.getSegment() == 0 && m_reader.getSourceStream()->getSegmentCount() <= 1) {
+        entry->setStreamPosition(positionOf(entry).second, 0, VX_ITEM_POSITION_DATA);
+        const VXString cause =
+            entry->getName() +
+            VXString((L" names disk " + std::to_wstring(VXUINT64{disk} + 1) + L" of an archive in one piece").c_str());
+        m_remarks.emplace_back(cause, VX_E_ZIP_CENTRAL_HEADER);
+    }
     if (m_adjust != 0)
         entry->setStreamPosition(positionOf(entry).second + m_adjust, 0, VX_ITEM_POSITION_DATA);
     if (!m_end.isDirectoryCoded()) {
@@ -197,6 +224,7 @@ void ZipDirectoryLoader::finish(VXDate date)
     if (m_signatures.hasStatus(ZipDS::STATUS_SIGNED))
         verifySignature(date);
     m_reader.reportVXAVStatus(m_context);
+    findMovedEntries();
 
     // In the order of their data, so that each segment is visited once.
     if (!std::ranges::is_sorted(m_entries, {}, positionOf))
@@ -206,6 +234,82 @@ void ZipDirectoryLoader::finish(VXDate date)
     if (auto* volumes = vx_qi<ZipMultiStream>(m_reader.getSourceStream()))
         volumes->setSFX(stub != 0);
     m_reader.resolveLinksAndTimes(m_entries);
+}
+
+/// Where the directory has moved, each entry is looked for where it would have moved with it, as data put in front
+/// of the archive moves it, and where it is recorded, as bytes put in before the directory leave it.
+void ZipDirectoryLoader::findMovedEntries()
+{
+    VXUINT64 moved = 0;
+    if (m_shift != 0) {
+        for (const ZipArchiveItemPtr& entry : m_entries) {
+            const auto [segment, offset] = positionOf(entry);
+            const VXUINT64 recorded = offset - m_adjust;
+            const VXUINT64 shifted = recorded + static_cast<VXUINT64>(m_shift);
+            if (segment != 0)
+                continue;
+            if (holdsLocalHeader(*entry, shifted))
+                entry->setStreamPosition(shifted, 0, VX_ITEM_POSITION_DATA);
+            else if (holdsLocalHeader(*entry, recorded))
+                entry->setStreamPosition(recorded, 0, VX_ITEM_POSITION_DATA);
+            moved += positionOf(entry).second != recorded;
+        }
+    }
+    reportLayout(moved);
+}
+
+bool ZipDirectoryLoader::holdsLocalHeader(const ZipArchiveItem& entry, VXUINT64 offset)
+{
+    if (static_cast<VXINT64>(offset) < 0)
+        return false;
+    try {
+        const ZipArchiveItemPtr local = ZipArchiveItem::create();
+        local->readLocalHeader(m_reader.positionedSource(offset, 0), 0, VX_CP_OEM);
+        return entry.agreesWith(*local);
+    } catch (const VXException&) {
+        return false;
+    }
+}
+
+void ZipDirectoryLoader::reportLayout(VXUINT64 movedEntries)
+{
+    if (auto remark = describeLayout(movedEntries); !remark.first.empty())
+        m_remarks.emplace_back(remark.first.c_str(), remark.second);
+}
+
+/// Empty where the archive is where its end records say.
+std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 movedEntries) const
+{
+    const VXUINT64 distance = m_shift < 0 ? 0 - static_cast<VXUINT64>(m_shift) : static_cast<VXUINT64>(m_shift);
+    const std::wstring bytes = std::to_wstring(distance) + L" bytes";
+    if (m_shift > 0 && movedEntries == m_entries.size())
+        return {bytes + L" before the archive, which its offsets do not count", VX_E_ZIP_CENTRAL_END};
+    if (m_shift > 0 && movedEntries == 0)
+        return {bytes + L" before its central directory, which its offsets do not count", VX_E_ZIP_CENTRAL_END};
+    if (m_shift != 0) {
+        return {L"its central directory lies " + bytes + (m_shift > 0 ? L" after" : L" before") +
+                    L" the place that its end record gives",
+                VX_E_ZIP_CENTRAL_END};
+    }
+    if (m_sizeBelied)
+        return {L"its central directory does not end where its end record begins", VX_E_ZIP_CENTRAL_END};
+    if (m_end.getTrailingSize() != 0)
+        return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record", VX_E_COMPRESS_TRAILING_DATA};
+    if (m_end.getMissingCommentSize() != 0)
+        return {L"its comment lacks " + std::to_wstring(m_end.getMissingCommentSize()) + L" bytes",
+                VX_E_ZIP_CENTRAL_END};
+    // The classic record's count may have wrapped, or stopped at its largest value.
+    const VXUINT64 count = readCount();
+    const VXUINT64 expected = m_end.getItemCount();
+    const bool countAgrees = count == expected || (count & ZIP_OVERFLOW16) == expected ||
+                             (expected == ZIP_OVERFLOW16 && count > expected) ||
+                             m_signatures.hasStatus(ZipDS::STATUS_SIGNED);
+    if (!countAgrees) {
+        return {L"its end record counts " + std::to_wstring(expected) + L" entries, its directory holds " +
+                    std::to_wstring(count),
+                VX_E_ZIP_CENTRAL_END};
+    }
+    return {};
 }
 
 VXUINT64 ZipDirectoryLoader::stubSize() const

@@ -127,12 +127,14 @@ bool ZipExtractArchive::loadDirectoryEx(VXArchiveContext* context, VXDate date, 
     const ArchiveProgress progress(depth == 0 ? context : nullptr, this);
     bool listingIsWhole = false;
     VXUINT32 verdict = VX_S_OK;
+    std::vector<std::pair<VXString, VXUINT32>> remarks;
     try {
         verdict = vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, m_end->getItemCount()));
         ZipDirectoryLoader loader(*this, context);
         loader.loadCentralDirectory();
         listingIsWhole = !m_signatures->hasStatus(ZipDS::STATUS_WRAPPER);
         loader.finish(date);
+        remarks = loader.takeRemarks();
         openWrappedArchive(context, depth);
         listingIsWhole = true;
         if (depth == 0)
@@ -145,6 +147,8 @@ bool ZipExtractArchive::loadDirectoryEx(VXArchiveContext* context, VXDate date, 
         return true;
     }
     progress.end(nullptr, VX_PROGRESS_DIR_LOAD, nullptr, VX_S_OK);
+    for (const auto& [remark, status] : remarks)
+        vxCheckAbort(progress.result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT, remark.c_str(), status));
     if (isFatal(verdict))
         vxRaise(verdict);
     return true;

@@ -83,52 +83,78 @@ void ZipCentralDirEnd::setHash(VXUINT16 algorithm, VXBytes value)
     m_hashData = VXBuffer(value);
 }
 
-bool ZipCentralDirEnd::find(VXStream* pStream, VXUINT64* offset, VXUINT32* remaining)
+std::pair<std::vector<VXUINT32>, VXUINT64> ZipCentralDirEnd::findAll(VXStream* pStream)
 {
     VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER, "pStream == __null");
     const VXUINT64 end = pStream->seek(0, VX_SEEK_DIR_END, VX_SEEK_SEGMENT_LAST);
     if (end < ZIP_CENTRAL_END_SIZE)
-        return false;
+        return {};
 
     const auto windowSize = static_cast<VXUINT32>(std::min<VXUINT64>(end, kSearchWindow));
     pStream->seek(end - windowSize, VX_SEEK_DIR_BEGIN);
     VXBuffer window;
     if (!vxZipReadInto(window, pStream, windowSize))
-        return false;
-
-    // The comment may hold the signature too, so the record is the one whose comment ends the file. Failing that,
-    // where something follows the comment, it is the last one that there is room for.
-    constexpr VXUINT32 kCommentSizeOffset = ZIP_CENTRAL_END_SIZE - sizeof(VXUINT16);
-    std::optional<VXUINT32> found;
+        return {};
+    std::vector<VXUINT32> tails;
     for (VXUINT32 tail = ZIP_CENTRAL_END_SIZE; tail <= windowSize; ++tail) {
-        const VXBytes record = window.bytes().last(tail);
-        if (!ByteReader(record).startsWith(ZIP_CENTRAL_END_SIG))
-            continue;
-        const bool endsTheFile = ZIP_CENTRAL_END_SIZE + ByteReader(record.subspan(kCommentSizeOffset)).u16le() == tail;
-        if (!found || endsTheFile)
-            found = tail;
-        if (endsTheFile)
-            break;
+        if (ByteReader(window.bytes().last(tail)).startsWith(ZIP_CENTRAL_END_SIG))
+            tails.push_back(tail);
     }
-    if (!found)
+    return {std::move(tails), end};
+}
+
+bool ZipCentralDirEnd::find(VXStream* pStream, VXUINT64* offset, VXUINT32* remaining)
+{
+    const auto [tails, end] = findAll(pStream);
+    if (tails.empty())
         return false;
     if (offset)
-        *offset = end - *found;
+        *offset = end - tails.front();
     if (remaining)
-        *remaining = *found;
+        *remaining = tails.front();
     return true;
+}
+
+bool ZipCentralDirEnd::isDirectoryAtEnd() const
+{
+    return m_directorySegment != m_recordSegment || m_directoryOffset + m_directorySize == m_recordOffset;
 }
 
 bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
 {
-    VXUINT64 offset = 0;
-    VXUINT32 remaining = 0;
-    if (!find(stream, &offset, &remaining))
+    const auto [tails, end] = findAll(stream);
+    if (tails.empty())
         return false;
-    if (wantLoad) {
-        stream->seek(offset, VX_SEEK_DIR_BEGIN);
-        load(stream, remaining);
+    if (!wantLoad)
+        return true;
+
+    // Each candidate is judged by its directory and its comment. A comment may hold an archive whose records end the
+    // file too, so of those the first is the one whose comment holds the others.
+    constexpr std::size_t kMostCandidates = 16;
+    std::optional<ZipCentralDirEnd> best;
+    int bestRank = -1;
+    for (std::size_t index = 0; index < std::min(tails.size(), kMostCandidates); ++index) {
+        ZipCentralDirEnd candidate(m_commentCodePage);
+        try {
+            stream->seek(end - tails[index], VX_SEEK_DIR_BEGIN);
+            candidate.load(stream, tails[index]);
+        } catch (const VXException&) {
+            continue;
+        }
+        const bool endsTheFile = candidate.m_trailingSize == 0 && candidate.m_commentMissing == 0;
+        const int rank = 2 * candidate.isDirectoryAtEnd() + endsTheFile;
+        if (rank > bestRank || (rank == bestRank && endsTheFile)) {
+            best = std::move(candidate);
+            bestRank = rank;
+        }
     }
+    if (!best) {
+        // None loads: the last one's failure is the archive's.
+        stream->seek(end - tails.front(), VX_SEEK_DIR_BEGIN);
+        load(stream, tails.front());
+        return true;
+    }
+    *this = std::move(*best);
     return true;
 }
 
@@ -145,7 +171,11 @@ void ZipCentralDirEnd::load(VXStream* pStream, VXUINT32 size)
     const ByteReader locator = record.sub(locatorSize);
     VX_RAISE_IF(record.u32le() != ZIP_CENTRAL_END_SIG, VX_E_ZIP_CENTRAL_END, "signature != ZIP_CENTRAL_END_SIG");
     const std::size_t commentSize = readZip32(record);
-    readComment(record.bytes(std::min(commentSize, record.remaining())));
+    m_commentMissing = commentSize - std::min(commentSize, record.remaining());
+    readComment(record.bytes(commentSize - m_commentMissing));
+    // Writers that write in blocks, as to a tape, pad the last one with zeros.
+    const VXBytes trailing = record.rest();
+    m_trailingSize = std::ranges::all_of(trailing, [](VXBYTE byte) { return byte == 0; }) ? 0 : trailing.size();
     m_recordSegment = m_segment;
 
     if (locator.startsWith(ZIP_NEW_CENTRAL_END_LOCATOR_SIG))

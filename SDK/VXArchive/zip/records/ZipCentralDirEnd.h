@@ -3,6 +3,9 @@
 #include <Arcavel/VXHash.h>
 #include <Arcavel/VXZip.h>
 
+#include <utility>
+#include <vector>
+
 class ByteReader;
 class ByteWriter;
 
@@ -59,8 +62,16 @@ public:
     /// Looks for the last end signature near the end of the last segment. `offset` gets its position and `remaining`
     /// the number of bytes from there on; both may be null.
     static bool find(VXStream* stream, VXUINT64* offset, VXUINT32* remaining);
-    /// Finds the records and, if asked to, loads them. False when there are none.
+    /// Finds the records and, if asked to, loads them. False when there are none. Of several end records near the end,
+    /// the one whose directory ends where its records begin is taken, and of those the one whose comment ends the
+    /// file: another may lie in a comment, in the data of an entry that is an archive, or in an archive before.
     bool read(VXStream* stream, bool load);
+    /// Whether the directory ends where the records begin, as far as one segment can tell.
+    bool isDirectoryAtEnd() const;
+    /// How many bytes follow the loaded records and their comment, unless they are all zeros.
+    VXUINT64 getTrailingSize() const { return m_trailingSize; }
+    /// How many bytes of the comment that the classic record announces are not there.
+    VXUINT32 getMissingCommentSize() const { return m_commentMissing; }
     /// Loads the records from a stream that stands at the classic one, `size` bytes before its end.
     void load(VXStream* stream, VXUINT32 size);
     /// Loads the records without seeking. The caller has consumed the signature of the first.
@@ -70,6 +81,9 @@ public:
     void write(VXStream* stream, bool reserve);
 
 private:
+    /// The positions of the end signatures in the last bytes of the stream, as counts of bytes from there to the end,
+    /// the last first; and the end position.
+    static std::pair<std::vector<VXUINT32>, VXUINT64> findAll(VXStream* stream);
     /// Returns the length that the record gives for its comment.
     VXUINT16 readZip32(ByteReader& record);
     void readComment(VXBytes bytes);
@@ -104,4 +118,6 @@ private:
     VXBuffer m_hashData;
     VXUINT64 m_recordOffset = 0;
     VXUINT32 m_recordSegment = 0;
+    VXUINT64 m_trailingSize = 0;
+    VXUINT32 m_commentMissing = 0;
 };
