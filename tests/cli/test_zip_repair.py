@@ -23,6 +23,9 @@ TEXT = b"".join(b"text, line %d\n" % number for number in range(3000))
 NOISE = random.Random(5).randbytes(20_000)
 SMALL = b"small\n"
 TIME = 1_500_000_000
+# Those that unzip knows: it skips the others, and says so in its status.
+UNZIP_METHODS = {zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED, zipfile.ZIP_BZIP2}
+PYTHON_METHODS = UNZIP_METHODS | {zipfile.ZIP_LZMA}
 # The files of the folder r, made into each writer's archive.
 FILES = {"r/a.txt": TEXT, "r/b.bin": NOISE, "r/sub/c.txt": SMALL}
 
@@ -48,9 +51,9 @@ public class Zos {
 """
 
 
-def python(target, modes):
+def python(target, modes, method=zipfile.ZIP_DEFLATED):
     """Python's zipfile, to a file or (with sizes behind the data) to a pipe; with Unix modes or none."""
-    with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as made:
+    with zipfile.ZipFile(target, "w", method) as made:
         for name in ("r/", "r/a.txt", "r/b.bin", "r/sub/", "r/sub/c.txt"):
             entry = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
             if modes:
@@ -59,7 +62,7 @@ def python(target, modes):
             else:  # as made on Windows: the MS-DOS folder and archive bits
                 entry.create_system = 0
                 entry.external_attr = 0x10 if name.endswith("/") else 0x20
-            entry.compress_type = zipfile.ZIP_STORED if name.endswith("/") else zipfile.ZIP_DEFLATED
+            entry.compress_type = zipfile.ZIP_STORED if name.endswith("/") else method
             made.writestr(entry, b"" if name.endswith("/") else FILES[name])
 
 
@@ -74,9 +77,13 @@ WRITERS = {
     "zip": lambda brevikc, peer, work: peer("zip", "-qr", "a.zip", "r"),
     "zip, pipe": lambda brevikc, peer, work: peer("sh", "-c", "zip -qr - r | cat >a.zip"),
     "7z": lambda brevikc, peer, work: peer("7z", "a", "-tzip", "a.zip", "r"),
+    **{f"7z, {method}": (lambda method: lambda brevikc, peer, work: peer("7z", "a", "-tzip", f"-mm={method}", "a.zip",
+                                                                          "r"))(method)
+       for method in ("LZMA", "PPMd", "BZip2")},
     "Python": lambda brevikc, peer, work: python(work / "a.zip", modes=True),
     "Python, no modes": lambda brevikc, peer, work: python(work / "a.zip", modes=False),
     "Python, pipe": lambda brevikc, peer, work: python_to_a_pipe(work / "a.zip", modes=True),
+    "Python, LZMA": lambda brevikc, peer, work: python(work / "a.zip", modes=True, method=zipfile.ZIP_LZMA),
     "jar": lambda brevikc, peer, work: peer("jar", "cf", "a.zip", "r"),
     "ZipOutputStream": lambda brevikc, peer, work: (
         (work / "Zos.java").write_text(ZIP_OUTPUT_STREAM),
@@ -217,7 +224,7 @@ def test_a_repair_keeps_what_extracting_gives_intact_and_nothing_else(brevikc, p
     brevikc("-extract", "-directories", "w.zip", "all/")
     everything = tree(work, "all")
     # The modes are those that extracting gives: only a directory holds them.
-    intact = {path: found for path, found in tree(work, "x").items() if same_file(found, everything.get(path))}
+    intact = {path: found for path, found in tree(work, "x").items() if same_file(found, original(everything, path))}
 
     run = brevikc("-fix=fixed.zip", "a.zip", status=None)
     if not intact:
@@ -229,18 +236,33 @@ def test_a_repair_keeps_what_extracting_gives_intact_and_nothing_else(brevikc, p
     assert {path: repaired.get(path) for path in intact} == intact, said
     # What extracting cannot find or accepts no longer, a repair may still give whole: an entry whose directory
     # misplaces it, or contradicts its local header in a field that the data do not depend on.
-    assert all(same_file(found, everything.get(path)) for path, found in repaired.items()), said
+    assert all(same_file(found, original(everything, path)) for path, found in repaired.items()), said
     assert extracted.status == 0, extracted.err
-    assert (run.status == 0) == (repaired.keys() == everything.keys()), said
-    peer("unzip", "-tq", "fixed.zip")
-    peer("7z", "t", "fixed.zip")
+    assert (run.status == 0) == ({undotted(path) for path in repaired} == everything.keys()), said
     with zipfile.ZipFile(work / "fixed.zip") as fixed:
-        assert fixed.testzip() is None
-    if damage is DAMAGES["intact"]:
+        methods = {entry.compress_type for entry in fixed.infolist()}
+        if methods <= PYTHON_METHODS:
+            assert fixed.testzip() is None
+    knows = methods <= UNZIP_METHODS
+    if knows:
+        peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    if damage is DAMAGES["intact"] and knows:
         # Another tool gives the files of the copy the modes that it gives those of the archive.
         peer("unzip", "-q", "w.zip", "-d", "by-unzip-whole")
         peer("unzip", "-q", "fixed.zip", "-d", "by-unzip")
         assert tree(work, "by-unzip") == tree(work, "by-unzip-whole")
+
+
+def undotted(path):
+    """Extracting names a hidden file with a dot in front, as Unix hides it."""
+    folder, _, name = path.rpartition("/")
+    return f"{folder}/{name.removeprefix('.')}" if folder else name.removeprefix(".")
+
+
+def original(everything, path):
+    """What extracting the archive as written gave at the path, where the damage has hidden the file."""
+    return everything.get(path, everything.get(undotted(path)))
 
 
 def same_file(found, original):

@@ -1,4 +1,3 @@
-#include "core/Crc32.h"
 #include "core/ScopeExit.h"
 #include "engine/ArchiveProgress.h"
 #include "engine/ReplaceArchiveFile.h"
@@ -18,6 +17,7 @@
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXFileStream.h>
+#include <Arcavel/VXHashStream.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <sys/stat.h>
@@ -339,21 +339,14 @@ private:
             source.seek(static_cast<VXINT64>(dataStart.second), VX_SEEK_DIR_BEGIN, dataStart.first);
     }
 
-    /// Reads no more than one byte past `size`, so that data that expand without end are soon refused.
+    /// Expands no more than one byte past `size`, so that data that expand without end are soon refused. Some
+    /// expanders only write what they expand into another stream.
     static bool expandsTo(VXStream& data, VXUINT64 size, VXUINT32 checkSum)
     {
-        std::vector<VXBYTE> buffer(VX_COMPRESS_BUFFER_SIZE);
-        VXUINT32 crc = VX_CRC32_INITIAL;
-        VXUINT64 total = 0;
-        while (total <= size) {
-            const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(buffer.size(), size - total + 1));
-            const VXUINT32 count = data.read(buffer.data(), wanted);
-            if (count == 0)
-                break;
-            crc = vxcrc32(buffer.data(), count, crc);
-            total += count;
-        }
-        return total == size && ~crc == checkSum;
+        const VXPtr<VXHashStream> expanded = vxCreateHashStream(nullptr, nullptr, VX_HASH_ALG_CRC32);
+        VXUINT64 written = 0;
+        data.copyTo(expanded, size + 1, nullptr, &written);
+        return written == size && expanded->getCheckSum(VX_HASH_ALG_CRC32) == checkSum;
     }
 
     /// Whether the entry was copied.
@@ -461,6 +454,8 @@ private:
         end.setItemCount(m_entries.size());
         end.setSegmentItemCount(m_entries.size());
         for (const ZipArchiveItemPtr& entry : m_entries) {
+            // Where the descriptor gave the sizes only behind the data, they may demand more than was known before.
+            entry->setVersionNeeded();
             ZipArchiveItem::HeaderInfo info;
             VXBuffer header;
             entry->getCentralHeaderSize(info, 0, VX_CP_OEM);
@@ -536,6 +531,8 @@ private:
         entry.pinStoredName();
         if (dropsData(entry))
             entry.dropData();
+        // Either header may claim a version that the data do not need, and readers then refuse the entry.
+        entry.setVersionNeeded();
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
     }
 

@@ -403,7 +403,18 @@ void ZipArchiveItem::setVersion(VXUINT16 version)
         m_compressMethodID = VX_COMPRESS_METHOD_STORE;
         setEncryptMethod(VX_ENCRYPT_METHOD_NONE, 0, 0);
     }
+    const VXUINT16 needed = demandedVersion(version);
+    m_versionCreatedBy = ZIP_VERSION_CURRENT;
+    m_versionToExtract = needed;
+}
 
+void ZipArchiveItem::setVersionNeeded()
+{
+    m_versionToExtract = demandedVersion(ZIP_VERSION_DEFAULT);
+}
+
+VXUINT16 ZipArchiveItem::demandedVersion(VXUINT16 version) const
+{
     const bool isLabel = vxZipHostOf(m_versionCreatedBy) == ZIP_HOST_DOS && (getRawAttributes() & VX_ATTR_VOLUME_LABEL);
     const std::pair<bool, VXUINT16> demands[] = {
         {true, versionOfMethod(m_compressMethodID)},
@@ -420,8 +431,7 @@ void ZipArchiveItem::setVersion(VXUINT16 version)
         if (applies)
             version = std::max(version, needed);
     }
-    m_versionCreatedBy = ZIP_VERSION_CURRENT;
-    m_versionToExtract = version;
+    return version;
 }
 
 void ZipArchiveItem::dropData()

@@ -122,6 +122,9 @@ public:
     /// Makes the version needed to extract at least `version`, and as high as the entry's features demand.
     /// With ZIP_VERSION_DEFAULT a strongly encrypted entry also keeps the version it has.
     void setVersion(VXUINT16 version);
+    /// Makes the version needed to extract what the entry's features demand, whatever its headers said; unlike
+    /// `setVersion`, it keeps the system that the entry was made on.
+    void setVersionNeeded();
     /// Makes the headers describe an entry without data.
     void dropData();
     /// Whether the entry stores a link target as its data, which reading moved into its Unix record.
@@ -197,8 +200,7 @@ public:
     /// records and the comment.
     void takeCentralRecords(const ZipArchiveItem& central);
     /// Takes from `local`, read from this entry's local header, what the data behind it were written with where the
-    /// central header says otherwise: the lower version needed to extract them, and whether a data descriptor follows
-    /// them.
+    /// central header says otherwise: whether a data descriptor follows them.
     void takeLocalFields(const ZipArchiveItem& local);
     /// Makes the central header say, as a local header does, nothing of the file's mode: a reader then gives the file
     /// the mode that it gives a new file.
@@ -308,6 +310,8 @@ private:
     void markSignaturesChanged();
 
     Seldom& seldom();
+    /// At least `version`, and as high as the entry's features demand.
+    VXUINT16 demandedVersion(VXUINT16 version) const;
     const VXString& comment() const;
     const StoredTextPtr& storedName() const;
     const StoredTextPtr& storedComment() const;

@@ -335,8 +335,6 @@ void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
 
 void ZipArchiveItem::takeLocalFields(const ZipArchiveItem& local)
 {
-    // Both headers describe the same data, and so need the same version; a higher one in either is damaged.
-    m_versionToExtract = std::min(m_versionToExtract, local.m_versionToExtract);
     changeGeneralFlags(local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR,
                        ~local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR);
 }
