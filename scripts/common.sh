@@ -23,8 +23,9 @@ install_packages() {
             # Not the script as root, which would leave a build in this clone that its owner could neither use nor
             # remove.
             echo "These Debian packages are missing: ${missing[*]}" >&2
+            # With the update first: a fresh system or container may have no package lists yet.
             echo "There is no sudo to install them with; as root, run:" >&2
-            echo "    apt-get install --no-install-recommends ${missing[*]}" >&2
+            echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
             echo "Debian starts the servers among them (${server_packages[*]}) at once; the tests need them" \
                 "installed only. Or install sudo." >&2
             return 1

@@ -115,7 +115,7 @@ def test_without_sudo_the_missing_packages_and_the_way_out_are_named(tmp_path):
     missing = " ".join(package for package in listed if package != "git")
     assert f"These Debian packages are missing: {missing}\n" in run.stderr, run.stderr
     # The line that installs them, and no advice to run the script as root, whose build the user could not remove.
-    assert f"\n    apt-get install --no-install-recommends {missing}\n" in run.stderr, run.stderr
+    assert f"\n    apt-get update && apt-get install --no-install-recommends {missing}\n" in run.stderr, run.stderr
     assert "once as root" not in run.stderr and "command not found" not in run.stderr
     assert not (tmp_path / "calls").exists()
 
