@@ -42,6 +42,16 @@ class StallingServer:
             connection.close()
 
 
+def accepted(server, least):
+    """How many connections `server` has taken, once it has taken `least` of them or a while has passed: a client
+    that gave up has left its connection in the queue, which the server's thread may not have reached yet on a
+    loaded machine."""
+    deadline = time.monotonic() + 10
+    while len(server.connections) < least and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return len(server.connections)
+
+
 @pytest.fixture
 def stalling():
     server = StallingServer()
@@ -213,17 +223,17 @@ def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(b
     # The five addresses of one certificate share the time-out, and a server that kept silent is not asked again.
     brevikc("-add", "-sign=all", "-certificate=ann", "-keypassphrase=at-rest", "-crl=ocsp", "-timeout=2", "x.zip",
             "data", status=None, timeout=60)
-    assert len(stalling.connections) == 1
+    assert accepted(stalling, 1) == 1
     result = brevikc("-test", "-crl=ocsp", "-timeout=2", "x.zip", status=None, timeout=60)
     assert "signed by: ann" in result.out
-    assert len(stalling.connections) == 2
+    assert accepted(stalling, 2) == 2
 
     # Nor in a listing of many certificates that name it.
     for n in range(8):
         vxcerttool("-add", "-store", "addressbook", issuer(f"user{n}", responders(stalling, 5)))
     listing = brevikc("-listcertificates=addressbook", "-crl=ocsp", "-timeout=2", status=None, timeout=60)
     assert "user7" in listing.out
-    assert len(stalling.connections) == 3
+    assert accepted(stalling, 3) == 3
     # Whose revocation could not be checked is marked so.
     (row,) = [line for line in listing.out.splitlines() if line.endswith(" user7")]
     assert "[-?T]" in row and "[--T]" not in listing.out, listing.out
@@ -560,9 +570,9 @@ def test_a_run_that_uses_no_certificate_asks_no_responder(brevikc, vxcerttool, i
         # A run that signs asks about the key that it signs with, and so does the check of what it signed.
         result = brevikc("-add", "-sign", "-certificate=own3", "-keypassphrase=at-rest", "-crl=ocsp", "-timeout=2",
                          "s.zip", "data", status=1, timeout=60)
-        assert UNCHECKED.format("own3") in flat(result.err) and len(responder.connections) == 1
+        assert UNCHECKED.format("own3") in flat(result.err) and accepted(responder, 1) == 1
         result = brevikc("-test", "-authenticate", "-crl=ocsp", "-timeout=2", "s.zip", status=1, timeout=60)
-        assert UNCHECKED.format("own3") in flat(result.err) and len(responder.connections) == 2
+        assert UNCHECKED.format("own3") in flat(result.err) and accepted(responder, 2) == 2
     finally:
         responder.close()
 

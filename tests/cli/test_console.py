@@ -190,7 +190,10 @@ IN_THE_BACKGROUND = [sys.executable, "-c", """if True:
     if child == 0:
         os.setpgid(0, 0)
         os.execvp(sys.argv[1], sys.argv[1:])
-    os.setpgid(child, child)
+    try:
+        os.setpgid(child, child)
+    except PermissionError:
+        pass  # The child has run the program already, in the group that it made itself.
     _, status = os.waitpid(child, os.WUNTRACED)
     if os.WIFSTOPPED(status):
         print(f"stopped by {signal.Signals(os.WSTOPSIG(status)).name}")

@@ -214,9 +214,10 @@ std::vector<VXBYTE> readStart(VXStream* content, VXUINT32 size)
 }
 
 /// Hands out the literal data, and at their end reads the packets around them to their ends, so that their checks
-/// are made: signatures, modification codes, and the armour's checksum. Bytes after the last packet of a binary
-/// message `message` that begin no packet then raise VX_E_COMPRESS_TRAILING_DATA, once all checks have passed, and
-/// again at every read after, as a decompressor does.
+/// are made: signatures, modification codes, and the armour's checksum. Bytes after the last packet, of the binary
+/// message `message` or inside the armour, that begin no packet then raise VX_E_COMPRESS_TRAILING_DATA, once all
+/// checks have passed, and again at every read after, as a decompressor does. A message cut short raises
+/// VX_E_COMPRESS_PREMATURE_END after the data that came before the cut.
 class LiteralStream final : public PGPPassStream {
 public:
     LiteralStream(VXStream* data, std::vector<VXStreamPtr> outer, VXStreamPtr armour, VXStreamPtr message,

@@ -211,11 +211,9 @@ void ZipSyntax::runSecondPass()
         m_options.archiveType = VX_ARCHIVE_TYPE_OPENPGP;
 
     processKind(KIND_PASS_2);
-    if (archive == L"-" && adds)
-        m_options.setDisplayMask(0, DISPLAY_NORMAL);
-    else if (archive == L"-")
+    if (archive == L"-" && !adds)
         m_options.giveInputToArchive();
-    else if ((adds && namesStandardOutput(archive)) || sendsSfxToStandardOutput())
+    else if ((adds && (archive == L"-" || namesStandardOutput(archive))) || sendsSfxToStandardOutput())
         m_options.setDisplayMask(0, DISPLAY_NORMAL);
 
     VXUINT32 kinds = 0;

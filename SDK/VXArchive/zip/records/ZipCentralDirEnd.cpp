@@ -131,7 +131,7 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     // Each candidate is judged by its directory and its comment. A comment may hold an archive whose records end the
     // file too, so of those the first is the one whose comment holds the others.
     constexpr std::size_t kMostCandidates = 16;
-    std::optional<ZipCentralDirEnd> best;
+    std::optional<std::size_t> best;
     int bestRank = -1;
     for (std::size_t index = 0; index < std::min(tails.size(), kMostCandidates); ++index) {
         ZipCentralDirEnd candidate(m_commentCodePage);
@@ -144,17 +144,14 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
         const bool endsTheFile = candidate.m_trailingSize == 0 && candidate.m_commentMissing == 0;
         const int rank = 2 * candidate.isDirectoryAtEnd() + endsTheFile;
         if (rank > bestRank || (rank == bestRank && endsTheFile)) {
-            best = std::move(candidate);
+            best = index;
             bestRank = rank;
         }
     }
-    if (!best) {
-        // None loads: the last one's failure is the archive's.
-        stream->seek(end - tails.front(), VX_SEEK_DIR_BEGIN);
-        load(stream, tails.front());
-        return true;
-    }
-    *this = std::move(*best);
+    // Where none loads, the last one's failure is the archive's.
+    const std::size_t chosen = best.value_or(0);
+    stream->seek(end - tails[chosen], VX_SEEK_DIR_BEGIN);
+    load(stream, tails[chosen]);
     return true;
 }
 
