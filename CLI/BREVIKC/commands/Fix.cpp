@@ -64,7 +64,9 @@ void fixArchive(ZipFile& zip)
     const VXString output = chooseFixedName(zip.options());
     zip.attachReporter(zip.name(), VX_ARCHIVE_TYPE_ZIP);
     status = vxCreateZipFix(zip.options().session)->fixArchiveFile(zip.context(), zip.name(), output);
-    stopIfAborted();
+    // An interrupt that the repair did not see came once the repaired archive had its name, too late to undo it.
+    if (status == VX_E_ABORT)
+        stopIfAborted();
     // The file that is there cannot be replaced: another's, in a folder where only owners remove files.
     if (status == VX_E_FILE_ACCESS_DENIED || status == VX_E_FILE_CANNOT_DELETE)
         failCommand(ERR_CANNOT_OPEN_FOR_WRITE, withCause(output));

@@ -521,6 +521,9 @@ private:
     /// Gives the entry its place in the new archive's tree, and reports that its copy begins.
     void beginCopy(ZipArchiveItem& entry)
     {
+        // A folder holds no data: an entry with data is a file, whatever bit of its attributes says otherwise.
+        if (entry.hasFlag(VX_ITEM_FLAG_FOLDER) && !dropsData(entry))
+            entry.makeFile();
         const VXString storedName = entry.getName();
         VXArchiveItem* placed = vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE);
         VX_RAISE_IF(!placed, VX_E_ARCHIVE_DUPLICATE_ITEM);

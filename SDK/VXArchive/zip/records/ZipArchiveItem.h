@@ -200,11 +200,13 @@ public:
     /// records and the comment.
     void takeCentralRecords(const ZipArchiveItem& central);
     /// Takes from `local`, read from this entry's local header, what the data behind it were written with where the
-    /// central header says otherwise: whether a data descriptor follows them.
+    /// central header says otherwise: that no data descriptor follows them.
     void takeLocalFields(const ZipArchiveItem& local);
     /// Makes the central header say, as a local header does, nothing of the file's mode: a reader then gives the file
     /// the mode that it gives a new file.
     void storeNoMode();
+    /// Makes a file of an entry that its attributes alone call a folder, as both headers will store it.
+    void makeFile();
     /// Takes the CRC and the sizes from a data descriptor. Returns its length, or 0 when the stream ends before.
     VXUINT32 readDataDescriptor(VXStream* stream, bool zip64);
     /// The same, behind the data of `described`, which the directory gave their sizes. Some writers make the sizes 64

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 
+#include <sys/stat.h>
+
 namespace {
 
 /// Reads the fixed part of a header, and supplies its signature if the caller has consumed that.
@@ -335,8 +337,21 @@ void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)
 
 void ZipArchiveItem::takeLocalFields(const ZipArchiveItem& local)
 {
-    changeGeneralFlags(local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR,
-                       ~local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR);
+    // A descriptor that only the local header announces may be missing: the central header gives the sizes.
+    if (!(local.m_generalFlags & ZIP_FLAG_DATA_DESCRIPTOR))
+        changeGeneralFlags(0, ZIP_FLAG_DATA_DESCRIPTOR);
+}
+
+void ZipArchiveItem::makeFile()
+{
+    const auto asFile = [](VXUINT32 attributes) {
+        attributes &= ~VX_ATTR_DIRECTORY;
+        const VXUINT32 mode = vxModeOfAttributes(attributes);
+        return S_ISDIR(mode) ? (attributes & ~vxAttributesOfMode(S_IFMT)) | vxAttributesOfMode(S_IFREG) : attributes;
+    };
+    BaseArchiveItem::setAttributes(asFile(getRawAttributes()));
+    m_storedAttributes = asFile(m_storedAttributes);
+    m_loadedAttributes = getRawAttributes();
 }
 
 void ZipArchiveItem::storeNoMode()
