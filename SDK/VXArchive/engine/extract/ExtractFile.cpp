@@ -237,7 +237,7 @@ void ExtractFile::openOrAsk(Job& job, TargetFile& target)
         return;
 
     VXUINT32 status = target.create(job.target, job.stat);
-    // What this run made is replaced by name, and never written into: it may have other names.
+    // What an earlier entry of this path made is replaced by name, and never written into: it may have other names.
     if (status == VX_E_FILE_EXISTS && isEarlierCopy(job))
         status = target.replace(job.target, job.stat);
     if (status == VX_E_FILE_EXISTS) {
