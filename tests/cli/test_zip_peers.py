@@ -1267,6 +1267,22 @@ def test_an_end_record_is_taken_where_its_directory_ends_and_else_named(brevikc,
     assert all(name in listing for name in tested)
 
 
+@pytest.mark.parametrize("behind, status", [(b"\n", 1), (small_zip("b1.txt"), 158)],
+                         ids=["a line end", "another archive"])
+def test_an_update_drops_a_line_end_behind_the_archive_but_keeps_another_archive(brevikc, work, behind, status):
+    # A mailer or `echo >>` adds a line end, which a rewrite loses; another archive behind this one it would lose too.
+    raw = small_zip("a1.txt") + behind
+    (work / "a.zip").write_bytes(raw)
+    (work / "new.txt").write_text("new\n")
+    result = brevikc("-add", "a.zip", "new.txt", status=status)
+    assert says(result.err, f"a.zip ({len(behind)} bytes after its end record)"), result.err
+    if status == 1:
+        assert sorted(zipfile.ZipFile(work / "a.zip").namelist()) == ["a1.txt", "new.txt"]
+        assert not (work / "a.zip").read_bytes().endswith(b"\n")
+    else:
+        assert (work / "a.zip").read_bytes() == raw
+
+
 def test_a_self_extractor_is_no_damage_where_its_offsets_count_its_program(brevikc, peer, work):
     (work / "a.txt").write_bytes(b"a" * 1000)
     brevikc("-add", "a.zip", "a.txt")

@@ -240,7 +240,7 @@ void ZipProgress::reportRefusedItem(const Event& event, VXUINT32 result)
 void ZipProgress::onArchiveLayout(const Event& event, VXUINT32 result)
 {
     reportWarning(WARN_READING_ZIP, VXString(archiveName()) + L" (" + event.text + L")");
-    // The archive written anew would lack the bytes after its end, which may well be another archive.
+    // The archive written anew would lack the bytes after its end, which hold another archive.
     if (result == VX_E_COMPRESS_TRAILING_DATA && g_pOptions->isModifyCommand())
         stopRun(ERR_READING_ARCHIVE);
 }

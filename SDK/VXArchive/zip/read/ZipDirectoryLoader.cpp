@@ -293,8 +293,11 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
     }
     if (m_sizeBelied)
         return {L"its central directory does not end where its end record begins", VX_E_ZIP_CENTRAL_END};
-    if (m_end.getTrailingSize() != 0)
-        return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record", VX_E_COMPRESS_TRAILING_DATA};
+    // Bytes such as a line end that a mailer added are dropped by a rewrite; those of another archive stop it.
+    if (m_end.getTrailingSize() != 0) {
+        return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record",
+                m_end.trailingHoldsRecords() ? VX_E_COMPRESS_TRAILING_DATA : VX_E_ZIP_CENTRAL_END};
+    }
     if (m_end.getMissingCommentSize() != 0)
         return {L"its comment lacks " + std::to_wstring(m_end.getMissingCommentSize()) + L" bytes",
                 VX_E_ZIP_CENTRAL_END};

@@ -120,6 +120,23 @@ bool ZipCentralDirEnd::isDirectoryAtEnd() const
     return m_directorySegment != m_recordSegment || m_directoryOffset + m_directorySize == m_recordOffset;
 }
 
+namespace {
+
+/// Whether `bytes` hold the signature of a header or an end record, as another archive behind this one would.
+bool holdsRecords(VXBytes bytes)
+{
+    for (std::size_t at = 0; at + ZIP_SIG_SIZE <= bytes.size(); ++at) {
+        if (bytes[at] != ZIP_SIG_FIRST_BYTE)
+            continue;
+        const VXUINT32 signature = ByteReader(bytes.subspan(at, ZIP_SIG_SIZE)).u32le();
+        if (signature == ZIP_LOCAL_SIG || signature == ZIP_CENTRAL_SIG || signature == ZIP_CENTRAL_END_SIG)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
 {
     const auto [tails, end] = findAll(stream);
@@ -173,6 +190,7 @@ void ZipCentralDirEnd::load(VXStream* pStream, VXUINT32 size)
     // Writers that write in blocks, as to a tape, pad the last one with zeros.
     const VXBytes trailing = record.rest();
     m_trailingSize = std::ranges::all_of(trailing, [](VXBYTE byte) { return byte == 0; }) ? 0 : trailing.size();
+    m_trailingHoldsRecords = holdsRecords(trailing);
     m_recordSegment = m_segment;
 
     if (locator.startsWith(ZIP_NEW_CENTRAL_END_LOCATOR_SIG))

@@ -70,6 +70,8 @@ public:
     bool isDirectoryAtEnd() const;
     /// How many bytes follow the loaded records and their comment, unless they are all zeros.
     VXUINT64 getTrailingSize() const { return m_trailingSize; }
+    /// Whether those bytes hold the records of another archive, which a rewrite would lose.
+    bool trailingHoldsRecords() const { return m_trailingHoldsRecords; }
     /// How many bytes of the comment that the classic record announces are not there.
     VXUINT32 getMissingCommentSize() const { return m_commentMissing; }
     /// Loads the records from a stream that stands at the classic one, `size` bytes before its end.
@@ -119,5 +121,6 @@ private:
     VXUINT64 m_recordOffset = 0;
     VXUINT32 m_recordSegment = 0;
     VXUINT64 m_trailingSize = 0;
+    bool m_trailingHoldsRecords = false;
     VXUINT32 m_commentMissing = 0;
 };
