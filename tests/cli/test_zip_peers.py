@@ -1016,11 +1016,17 @@ def test_a_descriptor_lookalike_in_stored_data_is_read_as_data(brevikc, work, di
     assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == LOOKALIKE
 
 
-@pytest.mark.parametrize("method", [zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED], ids=["stored", "deflated"])
-def test_a_descriptor_crc_that_is_damaged_fails_only_its_entry_from_a_pipe(brevikc, work, method):
+# LZMA data longer than what is held in memory until their descriptor comes are read as they come.
+LONG_B = {**THREE, "b": random.Random(9).randbytes(2 << 20)}
+
+
+@pytest.mark.parametrize("method, entries", [(zipfile.ZIP_STORED, THREE), (zipfile.ZIP_DEFLATED, THREE),
+                                             (zipfile.ZIP_LZMA, THREE), (zipfile.ZIP_LZMA, LONG_B)],
+                         ids=["stored", "deflated", "lzma", "long lzma"])
+def test_a_descriptor_crc_that_is_damaged_fails_only_its_entry_from_a_pipe(brevikc, work, method, entries):
     pipe = Pipe()
     with zipfile.ZipFile(pipe, "w", method) as archive:
-        for name, data in THREE.items():
+        for name, data in entries.items():
             archive.writestr(name, data)
     (work / "s.zip").write_bytes(bytes(pipe.written))
     raw = with_entry_changed(work / "s.zip", "b", descriptor_field(4))
@@ -1032,7 +1038,7 @@ def test_a_descriptor_crc_that_is_damaged_fails_only_its_entry_from_a_pipe(brevi
             assert re.findall(r"\((W\d+)\) Warning", run.err) == warnings, run.err
             assert [name.split("/")[-1] for name in re.findall(r"fails CRC check: (\S+)", run.err)] == ["b"], run.err
         # The data are kept as they came, as for any other entry that fails its CRC.
-        assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == THREE
+        assert {path.name: path.read_bytes() for path in (work / "out").iterdir()} == entries
 
 
 # Fields of the central header.

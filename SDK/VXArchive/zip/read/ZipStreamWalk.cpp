@@ -90,6 +90,7 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
                 "genFlags & ZIP_FLAG_ENCRYPT_CENTRAL");
     const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
     m_described = false;
+    m_delimited.release();
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA)
         readAheadToDescriptor();
     else if (deferred)
@@ -152,7 +153,9 @@ void ZipStreamWalk::readAheadToDescriptor()
         read = data->read(taken.data() + count, static_cast<VXUINT32>(taken.size() - count));
     taken.resize(count);
     if (count == kReadAheadInMemory + 1) {
+        // The descriptor is then read where the data end, as for other methods.
         m_data = PrefixedStream::create(std::move(taken), data);
+        m_delimited = data;
         return;
     }
     VX_RAISE_IF(!data->takeDescriptor(*m_entry), VX_E_ZIP_TRUNCATED);

@@ -41,7 +41,7 @@ private:
     VXUINT32 m_flags;
     ZipArchiveItemPtr m_entry;
     VXStreamPtr m_data;                  ///< Until the entry is finished.
-    VXPtr<ZipDataSubStream> m_delimited; ///< The same, where the descriptor behind them ends the data.
+    VXPtr<ZipDataSubStream> m_delimited; ///< What they are read through, where the descriptor behind them ends them.
     bool m_described = false;
     /// The entries met so far, by where their local headers begin, for the central headers to be held against.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
