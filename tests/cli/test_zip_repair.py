@@ -12,6 +12,7 @@ import re
 import signal
 import struct
 import subprocess
+import threading
 import time
 import zipfile
 
@@ -377,3 +378,24 @@ def test_a_repair_replaces_another_users_file_only_where_it_may(as_another_user,
     assert theirs.stat().st_uid != 0 and oct(theirs.stat().st_mode & 0o777) == oct(0o644)
     with zipfile.ZipFile(theirs) as fixed:
         assert fixed.read("r/a.txt") == TEXT
+
+
+def test_a_repair_follows_a_link_to_its_target_and_writes_into_what_is_no_file(brevikc, peer, work):
+    (work / "f").write_text("data\n")
+    peer("zip", "-q", "a.zip", "f")
+    # A link, such as /dev/stdout, leads to what takes the repair; the link itself stays.
+    (work / "real.zip").write_bytes(b"was here")
+    (work / "link.zip").symlink_to("real.zip")
+    brevikc("-fix=link.zip", "a.zip")
+    assert (work / "link.zip").is_symlink() and zipfile.ZipFile(work / "real.zip").read("f") == b"data\n"
+    # What can only be written, as a pipe, is not read again for the check, and takes no mode.
+    os.mkfifo(work / "pipe")
+    os.chmod(work / "pipe", 0o620)
+    (work / "out.zip").symlink_to("pipe")
+    received = []
+    reader = threading.Thread(target=lambda: received.append((work / "pipe").read_bytes()))
+    reader.start()
+    brevikc("-fix=out.zip", "a.zip")
+    reader.join()
+    assert zipfile.ZipFile(io.BytesIO(received[0])).read("f") == b"data\n"
+    assert (work / "out.zip").is_symlink() and (work / "pipe").stat().st_mode & 0o777 == 0o620

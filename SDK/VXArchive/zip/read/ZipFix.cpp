@@ -54,8 +54,11 @@ struct ListedEntries {
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
 class Repair {
 public:
-    Repair(VXSession* session, VXArchiveContext* context, VXStream& target)
-        : m_context(context), m_target(target), m_archive(ZipExtractArchive::create()), m_progress(context, m_archive)
+    /// With `readsBack` false, the target is written only, as a device or a pipe is, and what was copied to it is not
+    /// read again to be checked.
+    Repair(VXSession* session, VXArchiveContext* context, VXStream& target, bool readsBack = true)
+        : m_context(context), m_target(target), m_archive(ZipExtractArchive::create()), m_progress(context, m_archive),
+          m_readsBack(readsBack)
     {
         m_archive->initialize(session, nullptr, nullptr, nullptr, nullptr);
     }
@@ -310,7 +313,7 @@ private:
     bool copiedDataPass(const ZipArchiveItem& entry, VXUINT64 dataStart)
     {
         const bool empty = entry.getCompressSize() == 0 && entry.getSize() == 0 && entry.getCheckSum() == 0;
-        if (empty || !isCheckable(entry) || !(m_target.getStat() & VX_STREAM_SEEK))
+        if (empty || !isCheckable(entry) || !m_readsBack || !(m_target.getStat() & VX_STREAM_SEEK))
             return true;
         const VXUINT64 end = m_target.tell();
         m_target.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, 0);
@@ -682,6 +685,7 @@ private:
     bool m_sourceSeeks = false;
     bool m_saved = false;
     bool m_leftOut = false; ///< An entry was found but not copied whole.
+    const bool m_readsBack;
 };
 
 class ZipFix final : public VXZipFix {
@@ -694,8 +698,12 @@ public:
         return Repair(m_session, context, *pTarget).convert(*pSource);
     }
 
-    VXUINT32 fixArchiveFile(VXArchiveContext* context, VXCSTR sourceName, VXCSTR targetName) override
+    VXUINT32 fixArchiveFile(VXArchiveContext* context, VXCSTR sourceName, VXCSTR namedTarget) override
     try {
+        // A link is followed, as an archive's is, so that the file it leads to takes the repair, and not the link.
+        VXString resolvedTarget;
+        g_pFileSystem->getFullPath(resolvedTarget, namedTarget);
+        const VXCSTR targetName = resolvedTarget;
         const auto set = ZipMultiStream::create(context, sourceName, nullptr, VXUINT64_MAX,
                                                 ZipMultiStream::FLAG_SEARCH_LAST, nullptr, nullptr);
         if (!set->openSegment(0) || isReadAsSource(*set, targetName))
@@ -880,7 +888,7 @@ private:
             vxCreateFileStream(targetName, VX_OPEN_FOR_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status);
         if (!target)
             return VX_E_FILE_ACCESS_DENIED;
-        Repair repair(m_session, context, *target);
+        Repair repair(m_session, context, *target, false);
         status = convert(repair, set, sourceName);
         target->close();
         return status;
