@@ -268,7 +268,10 @@ def test_prompts_stay_out_of_an_export_to_standard_output(filled, vxcerttool, pe
 
 
 def test_an_interrupted_prompt_restores_the_terminal(tool, vxcerttool, work):
-    master, terminal = pty.openpty()
+    try:
+        master, terminal = pty.openpty()
+    except OSError as error:  # A bare container may have no pseudo-terminals.
+        pytest.skip(f"no pseudo-terminal to be had: {error}")
     before = termios.tcgetattr(terminal)
     with subprocess.Popen(vxcerttool.argv("-view", "ann.p12"), cwd=work, env=vxcerttool.env, stdin=terminal,
                           stdout=subprocess.PIPE) as process:

@@ -19,7 +19,10 @@ class Terminal:
 
     def __init__(self, args, cwd, env, prefix=(), program=BIN / "brevikc"):
         command = [str(word) for word in (*prefix, *AS_UNKNOWN_USER, program, *args)]
-        self.pid, self.fd = pty.fork()
+        try:
+            self.pid, self.fd = pty.fork()
+        except OSError as error:  # A bare container may have no pseudo-terminals.
+            pytest.skip(f"no pseudo-terminal to be had: {error}")
         if self.pid == 0:
             os.chdir(cwd)
             os.execvpe(command[0], command, env)

@@ -905,7 +905,9 @@ def test_a_file_that_shrinks_while_it_is_added_is_named(brevikc, work, tmp_path,
     held += ["env", f"ASAN_OPTIONS={SANITIZER_OPTIONS['ASAN_OPTIONS']}:detect_leaks=0"]
     run = subprocess.Popen([*map(str, held), *brevikc.argv("-add", "-move", archive, "v")], cwd=work,
                            env=brevikc.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE)  # fmt: skip
+    deadline = time.monotonic() + 120
     while "read(" not in (trace.read_text() if trace.exists() else ""):
+        assert run.poll() is None and time.monotonic() < deadline, "the program ended, or never read the file"
         time.sleep(0.01)
     os.truncate(work / "v", kept)
     status, text = finish(run)

@@ -84,7 +84,9 @@ def test_traps_and_the_system_log_get_every_line_but_no_secret(traps, tmp_path, 
 
     system_log = (tmp_path / "syslog.txt").read_text()
     log_files = (work / "run.log").read_text() + (work / "errors.log").read_text()
+    deadline = time.monotonic() + 60
     while "Stopped: " not in received.read_text():
+        assert time.monotonic() < deadline, "no trap of the run's end arrived"
         time.sleep(0.1)
     trapped = received.read_text()
     for seen in (system_log, trapped):

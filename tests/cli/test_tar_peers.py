@@ -18,7 +18,8 @@ def octal(value, width):
 def tar_header(name, kind=b"0", size=0, link=b"", magic=b"ustar\x0000", mtime=None, ids=None):
     """One header block; `mtime` and `ids` are the raw bytes of those fields, for the values that are not octal."""
     block = bytearray(512)
-    fields = {0: name, 100: octal(0o644, 8), 108: ids or octal(0, 8), 116: ids or octal(0, 8), 124: octal(size, 12),
+    # A folder that its owner may not enter cannot be read back by a test run as an ordinary user.
+    fields = {0: name, 100: octal(0o755 if kind == b"5" else 0o644, 8), 108: ids or octal(0, 8), 116: ids or octal(0, 8), 124: octal(size, 12),
               136: octal(TIME, 12) if mtime is None else mtime, 156: kind, 157: link, 257: magic}
     for offset, value in fields.items():
         block[offset:offset + len(value)] = value

@@ -289,6 +289,8 @@ def test_the_unix_mode_of_an_entry_outweighs_its_ms_dos_bits(brevikc, peer, work
     for tool, command in ((brevikc, ["-extract", "a.zip", "out/"]), (peer, ["unzip", "-q", "a.zip", "-d", "peer"])):
         tool(*command)
     brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "piped/", input=(work / "a.zip").read_bytes())
+    # unzip may give a file mode 000, which only root reads through; its bytes are what count here.
+    (work / "peer/a.txt").chmod((work / "peer/a.txt").stat().st_mode | stat.S_IRUSR)
     for tree in ("out", "peer", "piped"):
         assert sorted(path.name for path in (work / tree).iterdir()) == ["a.txt", "empty"]
         assert (work / tree / "a.txt").read_bytes() == b"a\n" and (work / tree / "empty").is_file()
