@@ -524,8 +524,10 @@ private:
     /// Gives the entry its place in the new archive's tree, and reports that its copy begins.
     void beginCopy(ZipArchiveItem& entry)
     {
-        // A folder holds no data: an entry with data is a file, whatever bit of its attributes says otherwise.
-        if (entry.hasFlag(VX_ITEM_FLAG_FOLDER) && !dropsData(entry))
+        // A folder holds no data: an entry with data is a file, whatever bit of its attributes says otherwise. Nor is
+        // the MS-DOS folder bit kept beside a mode that makes a file, where readers that go by the bit would make a
+        // folder of the file.
+        if (!dropsData(entry))
             entry.makeFile();
         const VXString storedName = entry.getName();
         VXArchiveItem* placed = vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE);
@@ -546,12 +548,13 @@ private:
     /// of them and answers why. A descriptor behind the data is copied where it agrees with the entry.
     VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem& local)
     {
+        const VXBuffer extra(local.extraField());
+        const std::pair dataOffset(source.getSegment(), source.tell());
+        // Placing it may make a folder of an entry whose name says it is one, and its data are then dropped.
+        beginCopy(entry);
         // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
         const bool described = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(entry);
         const bool wideDescriptor = described && local.hasLocalZip64();
-        const VXBuffer extra(local.extraField());
-        const std::pair dataOffset(source.getSegment(), source.tell());
-        beginCopy(entry);
         const VXUINT64 start = m_target.tell();
         VXUINT32 status = VX_S_OK;
         try {
