@@ -183,6 +183,8 @@ DAMAGES = {
     "MS-DOS folder bit with a Unix mode on a folder": lambda raw: central(folder_of(raw), 38, "<I",
                                                                           lambda _: 0x81A40010)(raw),
     "every attribute bit": central(A, 38, "<I", lambda _: 0xFFFFFFFF),
+    **{f"central name length {change:+}": central(A, 28, "<H", lambda length, change=change: length + change)
+       for change in (1, -1)},
     "local CRC": local(A, 14, "<I", lambda crc: crc ^ 1),
     "local method": local(A, 8, "<H", lambda method: 0 if method else 8),
     "a folder's local extra length one too large": folder_extra_longer,

@@ -797,15 +797,19 @@ private:
     {
         const VXStreamPtr headers = vxCreateMemoryStream(directory.data(), static_cast<VXUINT32>(directory.size()));
         std::vector<ZipArchiveItemPtr> entries;
-        for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
-             read = headers->tell()) {
+        VXUINT64 read = 0;
+        for (; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG); read = headers->tell()) {
             const ZipArchiveItemPtr entry = ZipArchiveItem::create();
             entry->readCentralHeader(headers, 0, VX_CP_OEM);
             if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0)
                 return {};
             entries.push_back(entry);
         }
-        return entries;
+        // A length that is damaged (a name's, say) ends the headers before the directory does: those behind it are
+        // not read, and the one that it belongs to is not what was written.
+        const bool whole = read == directory.size() ||
+                           ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIGNATURE_SIG);
+        return whole ? entries : std::vector<ZipArchiveItemPtr>();
     }
 
     /// Finds the local header of each entry. Bytes put in or cut out before the directory move the entries behind
