@@ -179,7 +179,12 @@ DAMAGES = {
     "encryption bit in the central header": central(A, 8, "<H", lambda flags: flags | 0x1),
     "MS-DOS folder bit with a Unix mode": lambda raw: central(A, 38, "<I", lambda _: 0x81A40010)(
         central(A, 4, "<H", lambda made_by: 3 << 8 | made_by & 0xFF)(raw)),
+    "MS-DOS folder bit with a Unix mode, the writer's system kept": central(A, 38, "<I", lambda _: 0x81A40010),
+    "MS-DOS folder bit with a Unix mode on a folder": lambda raw: central(folder_of(raw), 38, "<I",
+                                                                          lambda _: 0x81A40010)(raw),
     "every attribute bit": central(A, 38, "<I", lambda _: 0xFFFFFFFF),
+    **{f"central name length {change:+}": central(A, 28, "<H", lambda length, change=change: length + change)
+       for change in (1, -1)},
     "local CRC": local(A, 14, "<I", lambda crc: crc ^ 1),
     "local method": local(A, 8, "<H", lambda method: 0 if method else 8),
     "a folder's local extra length one too large": folder_extra_longer,
@@ -242,6 +247,8 @@ def test_a_repair_keeps_what_extracting_gives_intact_and_nothing_else(brevikc, p
     assert (run.status == 0) == ({undotted(path) for path in repaired} == everything.keys()), said
     with zipfile.ZipFile(work / "fixed.zip") as fixed:
         methods = {entry.compress_type for entry in fixed.infolist()}
+        # Readers that go by the MS-DOS folder bit would make a folder of a file that carries it.
+        assert not [entry.filename for entry in fixed.infolist() if entry.external_attr & 0x10 and entry.file_size]
         if methods <= PYTHON_METHODS:
             assert fixed.testzip() is None
     knows = methods <= UNZIP_METHODS

@@ -524,8 +524,10 @@ private:
     /// Gives the entry its place in the new archive's tree, and reports that its copy begins.
     void beginCopy(ZipArchiveItem& entry)
     {
-        // A folder holds no data: an entry with data is a file, whatever bit of its attributes says otherwise.
-        if (entry.hasFlag(VX_ITEM_FLAG_FOLDER) && !dropsData(entry))
+        // A folder holds no data: an entry with data is a file, whatever bit of its attributes says otherwise. Nor is
+        // the MS-DOS folder bit kept beside a mode that makes a file, where readers that go by the bit would make a
+        // folder of the file.
+        if (!dropsData(entry))
             entry.makeFile();
         const VXString storedName = entry.getName();
         VXArchiveItem* placed = vx_qi<ArchiveFolder>(m_archive)->addItem(&entry, VX_INSERT_MAKE_UNIQUE);
@@ -546,12 +548,13 @@ private:
     /// of them and answers why. A descriptor behind the data is copied where it agrees with the entry.
     VXUINT32 copyEntry(ZipScanStream& source, ZipArchiveItem& entry, const ZipArchiveItem& local)
     {
+        const VXBuffer extra(local.extraField());
+        const std::pair dataOffset(source.getSegment(), source.tell());
+        // Placing it may make a folder of an entry whose name says it is one, and its data are then dropped.
+        beginCopy(entry);
         // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
         const bool described = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(entry);
         const bool wideDescriptor = described && local.hasLocalZip64();
-        const VXBuffer extra(local.extraField());
-        const std::pair dataOffset(source.getSegment(), source.tell());
-        beginCopy(entry);
         const VXUINT64 start = m_target.tell();
         VXUINT32 status = VX_S_OK;
         try {
@@ -794,15 +797,19 @@ private:
     {
         const VXStreamPtr headers = vxCreateMemoryStream(directory.data(), static_cast<VXUINT32>(directory.size()));
         std::vector<ZipArchiveItemPtr> entries;
-        for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
-             read = headers->tell()) {
+        VXUINT64 read = 0;
+        for (; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG); read = headers->tell()) {
             const ZipArchiveItemPtr entry = ZipArchiveItem::create();
             entry->readCentralHeader(headers, 0, VX_CP_OEM);
             if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) != 0)
                 return {};
             entries.push_back(entry);
         }
-        return entries;
+        // A length that is damaged (a name's, say) ends the headers before the directory does: those behind it are
+        // not read, and the one that it belongs to is not what was written.
+        const bool whole = read == directory.size() ||
+                           ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIGNATURE_SIG);
+        return whole ? entries : std::vector<ZipArchiveItemPtr>();
     }
 
     /// Finds the local header of each entry. Bytes put in or cut out before the directory move the entries behind

@@ -185,6 +185,8 @@ public:
     void pinStoredName();
     /// Whether the local header that was last read or written has a ZIP64 record.
     bool hasLocalZip64() const { return m_localZip64; }
+    /// The compression method that the header read gives, before the entry was made a folder, say.
+    VXUINT16 storedMethod() const { return m_hasStoredMethod ? m_storedMethod : m_compressMethodID; }
 
     /// Both find the entry's local header and leave the stream at its data. The first returns the header's size, and
     /// with `checkFlags` refuses one that disagrees about encryption; the second returns the size of `extra`.
@@ -354,12 +356,16 @@ private:
     VXUINT32 m_storedAttributes = 0;
     VXUINT32 m_loadedAttributes = 0;
     VXUINT16 m_compressMethodID = VX_COMPRESS_METHOD_DEFLATE;
+    /// The method as the header read stored it, which making a folder of the entry does not change; set only when
+    /// `m_hasStoredMethod`.
+    VXUINT16 m_storedMethod = VX_COMPRESS_METHOD_DEFLATE;
     VXUINT16 m_versionCreatedBy = ZIP_VERSION_CURRENT;
     VXUINT16 m_versionToExtract = ZIP_VERSION_DEFAULT;
     VXUINT16 m_generalFlags = 0;
     VXUINT16 m_internalAttributes = 0;
     VXBYTE m_altStreamType = VX_ALT_STREAM_NONE; ///< A `VX_ALT_STREAM_TYPE`.
     bool m_localZip64 : 1 = false;
+    bool m_hasStoredMethod : 1 = false;
     bool m_hasDateAsRead : 1 = false;
     bool m_hasStoredNameCheck : 1 = false;
     bool m_hasUnicodeName : 1 = false;

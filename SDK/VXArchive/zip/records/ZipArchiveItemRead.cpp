@@ -159,6 +159,8 @@ void ZipArchiveItem::readCommonFields(ByteReader& header)
     m_versionToExtract = header.u16le();
     m_generalFlags = header.u16le();
     m_compressMethodID = header.u16le();
+    m_storedMethod = m_compressMethodID;
+    m_hasStoredMethod = true;
     m_dosDateTime = ByteReader(header).u32le();
     const VXUINT16 dosTime = header.u16le();
     m_dateAsRead = VXDate(header.u16le(), dosTime);
@@ -290,9 +292,11 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
         return true;
     const auto localAes = local.findExtraField(ZIP_EXTRA_WINZIP_AES);
     const auto aes = findExtraField(ZIP_EXTRA_WINZIP_AES);
-    // A folder holds nothing to expand, and reading its header has made it stored.
+    // A folder holds nothing to expand, and reading its header has made it stored; the methods are compared as the
+    // headers store them, as one header may make a folder of the entry where the other does not.
     const bool folders = hasFlag(VX_ITEM_FLAG_FOLDER) && local.hasFlag(VX_ITEM_FLAG_FOLDER);
-    if ((!folders && local.m_compressMethodID != central.compressMethodID) || localAes.has_value() != aes.has_value() ||
+    const VXUINT16 method = hasStoredLinkTarget() ? central.compressMethodID : storedMethod();
+    if ((!folders && local.storedMethod() != method) || localAes.has_value() != aes.has_value() ||
         (aes && !std::ranges::equal(*aes, *localAes)))
         return false;
 
