@@ -147,9 +147,10 @@ bool CurlTransfer::lookUpHost(const std::string& url, VXUINT32 seconds, const st
         if (failure.getStatus() == VX_E_ABORT)
             throw;
         const auto* file = dynamic_cast<const VXFileException*>(&failure);
+        constexpr VXUINT32 kMillisecondsPerSecond = 1000;
         if (file && file->getSystemError() == ETIMEDOUT)
             std::snprintf(m_errorText.get(), CURL_ERROR_SIZE, "Resolving timed out after %u milliseconds",
-                          seconds * 1000);
+                          seconds * kMillisecondsPerSecond);
         else
             std::snprintf(m_errorText.get(), CURL_ERROR_SIZE, "Could not resolve host: %s", host->c_str());
         return false;
