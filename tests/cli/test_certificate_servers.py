@@ -428,6 +428,7 @@ def test_a_revocation_list_past_its_next_update_is_said_and_vouches_for_nothing(
     # What the list revokes stays revoked.
     result = brevikc("-add", "-recipient=bob", "-recipient=ann", "-crl", "z.zip", "data", status=1)
     assert "(W42) Warning! Certificate was revoked! bob" in flat(result.err)
+    assert OUT_OF_DATE.format("bob") in flat(result.err)
 
 
 class MisbehavingResponder:

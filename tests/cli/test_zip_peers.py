@@ -10,6 +10,7 @@ import random
 import re
 import shlex
 import shutil
+import socket
 import struct
 import subprocess
 import threading
@@ -445,6 +446,27 @@ class TestKeys:
             # Once for each of the two files, and once for the directory.
             assert result.err.count("(W40) Warning! Certificate not trusted!") == (0 if trusted else 3), result.err
 
+    def test_a_signer_is_the_certificate_listed_by_its_name_and_trusted_before_another_of_its_subject(
+            self, brevikc, vxcerttool, keys, work):
+        # Eve's own certificate, of a later date than Ann's, says that its subject is Ann; no trusted root signed it.
+        script = """
+            start=$(openssl x509 -in Ann.pem -noout -startdate | cut -d= -f2)
+            later=$(date -u -d "$start 1 second" +%Y%m%d%H%M%SZ)
+            openssl req -new -newkey rsa:2048 -nodes -keyout eve.key -subj /CN=Ann -out eve.csr
+            openssl x509 -req -in eve.csr -key eve.key -out eve.pem -not_before "$later" -days 30 2>/dev/null ||
+                openssl x509 -req -in eve.csr -signkey eve.key -out eve.pem -days 30
+            openssl pkcs12 -export -in eve.pem -inkey eve.key -passout pass:transit -out "$0/eve.p12"
+        """
+        subprocess.run(["sh", "-ec", script, work], cwd=keys, check=True, capture_output=True)
+        vxcerttool("-add", "-all", "-f", "Eve", "-passin", "transit", "-passout", "at-rest", work / "eve.p12")
+        for name in ("Ann", "ann"):
+            brevikc("-add", "-sign=all", f"-certificate={name}", "-keypassphrase=at-rest", "s.zip", "t/*")
+            result = brevikc("-test", "-authenticate", "s.zip")
+            assert "(W40)" not in result.err and "signed by: Ann" in result.out, result.err
+        brevikc("-add", "-sign=all", "-certificate=Eve", "-keypassphrase=at-rest", "e.zip", "t/*")
+        result = brevikc("-test", "-authenticate", "e.zip", status=1)
+        assert "(W40) Warning! Certificate not trusted!" in result.err
+
     @pytest.mark.parametrize("backdating, rescued", [("OldTsa", True), ("NewTsa", False)], indirect=["backdating"])
     def test_a_time_stamp_counts_only_if_its_authority_was_one_at_its_time(self, brevikc, vxcerttool, keys, backdating,
                                                                            rescued):
@@ -459,20 +481,42 @@ class TestKeys:
 
     @pytest.mark.parametrize("signer, said", [("Early", "Certificate is not yet valid!"),
                                               ("Gone", "Certificate expired!")])
-    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, peer, keys, signer, said):
+    def test_a_signer_out_of_its_time_is_told_by_which_end(self, brevikc, vxcerttool, peer, work, keys, authority,
+                                                           signer, said):
         vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
         # What is made now is neither signed with such a certificate nor encrypted for it.
         signing = ("-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest")
+        refused = f"(W41) Warning! {said} {signer}. The archive is not signed."
         result = brevikc("-add", *signing, "s.zip", "t/*", status=1)
-        assert f"(W41) Warning! {said} {signer}. The archive is not signed." in " ".join(result.err.split())
+        assert refused in " ".join(result.err.split())
         assert "signed by" not in brevikc("-test", "s.zip").out
         result = brevikc("-add", "-directories", f"-recipient={signer}", "r.zip", "t/*", status=1)
         assert f"(W41) Warning! {said} {signer}\n" in result.err and "(W47)" in result.err
         assert peer("unzip", "-p", "r.zip", "t/sub/text").data == FILES["t/sub/text"]
+        # Nor is an archive signed again with it; that it was refused is the reason given, and the archive stays.
+        unsigned = (work / "s.zip").read_bytes()
+        result = brevikc(*signing, "s.zip", status=1)
+        assert refused in " ".join(result.err.split()) and "(E" not in result.err, result.err
+        assert (work / "s.zip").read_bytes() == unsigned
 
-        # The archive signed again with it is what a reader meets once its signer's time has passed.
-        brevikc(*signing, "s.zip")
-        result = brevikc("-test", "-authenticate", "s.zip", status=1)
+        # Where no time-stamp vouches for the time of signing, nothing is signed, and the archive stays.
+        address, tokens = authority
+        closed = socket.socket()
+        closed.bind(("127.0.0.1", 0))
+        nobody = f"http://127.0.0.1:{closed.getsockname()[1]}/"
+        result = brevikc("-add", "-sign=all", *signing[1:], f"-ts={nobody}", "s.zip", "t/*", status=None)
+        assert result.status not in (0, 1) and (work / "s.zip").read_bytes() == unsigned, result.err
+        closed.close()
+        # Only a signature of the whole archive is stamped.
+        result = brevikc("-add", *signing, f"-ts={address}", "s.zip", "t/*", status=1)
+        assert refused in " ".join(result.err.split()) and not tokens
+        assert "signed by" not in brevikc("-test", "s.zip").out
+
+        # The archive signed with it under a time-stamp of now is what a reader meets once its signer's time has
+        # passed.
+        brevikc("-add", "-sign=all", *signing[1:], f"-ts={address}", "stamped.zip", "t/*", status=1)
+        assert len(tokens) == 1
+        result = brevikc("-test", "-authenticate", "stamped.zip", status=1)
         # Once for each of the two files, and once for the directory.
         assert result.err.count(f"(W41) Warning! {said}") == 3 and result.err.count("(W41)") == 3, result.err
 

@@ -49,7 +49,7 @@ VXUINT32 CertStoreMgr::findPublicCert(VXCSTR name, VXCertificateList& certificat
         if (certificates.empty())
             continue;
         if (!directory)
-            certificates = {best(certificates, flags, strictRules)};
+            certificates = {best(name, certificates, flags, strictRules)};
         else
             reportUntrusted(certificates);
         break;
@@ -67,7 +67,7 @@ VXCertificatePtr CertStoreMgr::findPrivateCert(VXCSTR name, VXUINT32 flags)
         VXCertificateList candidates = searchLocal(record, name, VX_SEARCH_MY);
         std::erase_if(candidates, [](const VXCertificate* each) { return !each->hasPrivateKey(); });
         if (!candidates.empty())
-            return best(candidates, flags, 0);
+            return best(name, candidates, flags, 0);
     }
     return nullptr;
 }
@@ -146,18 +146,23 @@ const CertStoreMgr::Connection& CertStoreMgr::connectionTo(VXLdapConnectData& re
     return m_connections.back();
 }
 
-VXCertificatePtr CertStoreMgr::best(const VXCertificateList& candidates, VXUINT32 flags, VXUINT32 strictRules) const
+VXCertificatePtr CertStoreMgr::best(VXCSTR name, const VXCertificateList& candidates, VXUINT32 flags,
+                                    VXUINT32 strictRules) const
 {
+    constexpr VXUINT32 kUntrusted = VX_CERT_STATUS_UNTRUSTED | VX_CERT_STATUS_CYCLIC | VX_CERT_STATUS_PARTIAL_CHAIN;
     const VXUINT32 usage = flags & FIND_ENCRYPTION ? VX_KEY_USAGE_KEY_ENCIPHERMENT : VX_KEY_USAGE_DIGITAL_SIGNATURE;
     const auto rank = [&](const VXCertificate* certificate) {
         const VXUINT32 status = certificate->check() & ~VX_CERT_STATUS_REVOCATION_DOUBTS;
         const bool strictlyFit =
             (flags & FIND_STRICT) && vxCertificateStrictCheck(m_session, certificate, status, usage, strictRules) == 0;
+        // The name that a store lists a certificate by is the user's own choice; a subject can be anybody's.
+        const bool listedSo = certificate->text(VX_CERT_DISPLAY_NAME).compareToIgnoreCase(name) == 0;
         const bool hasRole = flags & FIND_ENCRYPTION ? certificate->isEncryptionKey() : certificate->isSigningKey();
         VXDate start;
         certificate->getDate(start, VX_CERT_NOT_BEFORE);
-        return std::tuple(isValidCert(flags, certificate), strictlyFit, !(status & VX_CERT_STATUS_REVOKED),
-                          !(status & VX_CERT_STATUS_EXPIRED), hasRole, certificate->hasPrivateKey(), start);
+        return std::tuple(isValidCert(flags, certificate), strictlyFit, listedSo, !(status & kUntrusted),
+                          !(status & VX_CERT_STATUS_REVOKED), !(status & VX_CERT_STATUS_EXPIRED), hasRole,
+                          certificate->hasPrivateKey(), start);
     };
     return candidates.size() == 1 ? candidates.front() : *std::ranges::max_element(candidates, {}, rank);
 }

@@ -59,7 +59,9 @@ private:
     VXCertificateList searchLocal(VXCertStoreData* record, VXCSTR name, VXUINT32 mask) const;
     VXCertificateList searchDirectory(VXLdapConnectData& record, VXCSTR name, VXUINT32 flags);
     const Connection& connectionTo(VXLdapConnectData& record);
-    VXCertificatePtr best(const VXCertificateList& candidates, VXUINT32 flags, VXUINT32 strictRules) const;
+    /// Of the certificates that `name` finds: one that fits, then one that a store lists by that name, then one that
+    /// is trusted, and so on down to the latest.
+    VXCertificatePtr best(VXCSTR name, const VXCertificateList& candidates, VXUINT32 flags, VXUINT32 strictRules) const;
     void report(const VXLdapConnectData& record, VXINT32 status) const;
     void reportUntrusted(const VXCertificateList& certificates) const;
 

@@ -92,8 +92,12 @@ void changeHeader(ZipFile& zip)
 
 void signArchive(ZipFile& zip)
 {
-    if (zip.archiveOptions()->getSignatureCount() == 0)
+    if (zip.archiveOptions()->getSignatureCount() == 0) {
+        // A signer that was refused has been reported with the reason; the archive stays as it is.
+        if (zip.options().signerRefused)
+            return;
         failCommand(ERR_CERTIFICATE_NOT_FOUND);
+    }
     zip.openArchive();
     if (zip.type() != VX_ARCHIVE_TYPE_ZIP)
         failCommand(ERR_INVALID_FORMAT, zip.name());

@@ -101,6 +101,7 @@ struct SecuritySettings {
     VXString signerName;           ///< The file of the signer's certificate.
     VXString keyFile;
     bool signerReported = false; ///< The user has been told that the signer cannot be used.
+    bool signerRefused = false;  ///< The signer was found, and refused for its time, revocation or strict checks.
     VXString pgpPublicKeyRing;
     VXString pgpSecretKeyRing;
 };

@@ -75,15 +75,18 @@ bool isUsable(const ZipOptions& options, const StrictCheck& check, bool checksRe
     const bool signs = &check == &kForSigners;
     const VXCSTR consequence = signs ? kNotSigned : L"";
     // A time-stamp gives the time at which readers judge the signer, which only its authority knows. The strict checks
-    // judge the time by rules of the user's own.
-    const bool stamped = signs && !vxView(options.getOptString(VX_OPT_TIMESTAMP_URL)).empty();
-    const bool judgesTime = options.command == CMD_ADD && !options.isOptOn(check.strict);
+    // judge the time by rules of the user's own. Only a signature of the whole archive is stamped.
+    const bool stamped = signs && !vxView(options.getOptString(VX_OPT_TIMESTAMP_URL)).empty() &&
+                         (options.getOptInt32(VX_OPT_SIGN_METHODS) & VX_AUTH_SIGN_ALL);
+    // What is signed or encrypted now: an archive that is added to or signed again.
+    const bool judgesTime = options.isModifyCommand() && !options.isOptOn(check.strict);
     if (judgesTime && isOutOfItsTime(certificate, stamped ? L"" : consequence) && !stamped)
         return false;
-    if (checksRevocation && isRevoked(certificate, consequence))
-        return false;
+    // A list past its next update still tells of a revocation; that it is stale is said too.
     if (checksRevocation)
         reportRevocationDoubts(certificate.check(), certificate.text());
+    if (checksRevocation && isRevoked(certificate, consequence))
+        return false;
     return !options.isOptOn(check.strict) || passes(options, check, certificate);
 }
 
@@ -136,8 +139,10 @@ void checkSigner(ZipOptions& options)
     const auto* signer = options.getOptObject<VXCertificate>(id);
     if (!signer && options.command == CMD_ADD && !options.signerReported)
         reportWarning(WARN_CERTIFICATE_NOT_FOUND, L"<null>");
-    else if (signer && !isUsable(options, kForSigners, options.isOptOn(VX_OPT_SIGN_CHECK_CRL), *signer))
+    else if (signer && !isUsable(options, kForSigners, options.isOptOn(VX_OPT_SIGN_CHECK_CRL), *signer)) {
         options.optionData->setObject(id, nullptr);
+        options.signerReported = options.signerRefused = true;
+    }
 }
 
 void encryptNothing(ZipOptions& options)

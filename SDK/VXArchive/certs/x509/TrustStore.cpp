@@ -149,6 +149,8 @@ VXUINT32 TrustStore::checkRevocation(VXSession& session, X509* certificate, X509
     const ListVerdict lists = methods & VX_SESSION_CRL ? checkCRLs(certificate, issuer, time) : ListVerdict::none;
     if (lists == ListVerdict::revoked)
         return VX_CERT_STATUS_REVOKED;
+    if (lists == ListVerdict::revokedByExpired)
+        return VX_CERT_STATUS_REVOKED | VX_CERT_STATUS_REVOCATION_LIST_EXPIRED;
     const OcspAnswer answer =
         (methods & VX_SESSION_OCSP) && mayAsk ? checkOCSP(session, certificate, issuer, chain, time) : OcspAnswer();
     if (answer.status & VX_CERT_STATUS_REVOKED)
@@ -174,15 +176,16 @@ TrustStore::ListVerdict TrustStore::checkCRLs(X509* certificate, X509* issuer, s
             continue;
         // A revocation that the authority signed stays in force when the list that says so is out of date, or is not
         // the whole list; only the whole one vouches for what it leaves out.
+        const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl);
+        const bool current = !nextUpdate || X509_cmp_time(nextUpdate, &time) > 0;
         X509_REVOKED* entry = nullptr;
         if (X509_CRL_get0_by_cert(crl, &entry, certificate) == kListed &&
             isInForce(X509_REVOKED_get0_revocationDate(entry), time))
-            return ListVerdict::revoked;
+            return current ? ListVerdict::revoked : ListVerdict::revokedByExpired;
         // Only a key that may sign lists vouches by one for what it leaves out.
         if (!(X509_get_key_usage(issuer) & KU_CRL_SIGN) || !vxRevocationListCovers(crl, certificate, now))
             continue;
-        const ASN1_TIME* nextUpdate = X509_CRL_get0_nextUpdate(crl);
-        if (!nextUpdate || X509_cmp_time(nextUpdate, &time) > 0)
+        if (current)
             verdict = ListVerdict::current;
         else if (verdict == ListVerdict::none)
             verdict = ListVerdict::expired;

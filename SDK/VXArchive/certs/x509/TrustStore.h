@@ -36,6 +36,7 @@ private:
         current,
         expired, ///< Every CRL of its issuer that covers it is past its next update.
         revoked,
+        revokedByExpired, ///< Revoked by a CRL that is past its next update.
     };
 
     void addAuthorities(const VXCertificateStore* store);

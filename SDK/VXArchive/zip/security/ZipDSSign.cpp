@@ -74,7 +74,9 @@ VXUINT32 ZipDS::signCentral(VXArchiveContext* context, VXArchiveRootFolder& arch
         try {
             m_evidence = stamped(context, archive, options->getTimestampURL());
         } catch (const VXException& failure) {
-            if (!context || failure.getStatus() == VX_E_ABORT)
+            // Only the time-stamp could have vouched for a signer out of its time: without it there is no signature.
+            const bool outOfItsTime = m_signer->check() & (VX_CERT_STATUS_EXPIRED | VX_CERT_STATUS_NOT_YET_VALID);
+            if (!context || failure.getStatus() == VX_E_ABORT || outOfItsTime)
                 throw;
         }
     }
