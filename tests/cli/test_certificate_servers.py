@@ -264,6 +264,40 @@ def test_a_responder_whose_name_server_keeps_silent_is_given_up_at_the_timeout(b
             server.kill()
 
 
+@pytest.mark.parametrize("directory", ["-ldap=directory.example.org:{}", "-keyserver=directory.example.org:{}",
+                                       "-ldap=directory.example.org:{},ssl", "-ldap=127.0.0.1:{},gss"])
+def test_a_directory_is_given_up_at_the_timeout_where_the_name_server_keeps_silent(brevikc, work, tmp_path, directory):
+    # The machine's own name, which the directory client looks up when it starts, is known to no file either.
+    (tmp_path / "resolv.conf").write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
+    (tmp_path / "hosts").write_text("127.0.0.1 localhost directory.example.org\n")
+    script = 'mount --bind "$0/resolv.conf" /etc/resolv.conf && mount --bind "$0/hosts" /etc/hosts && exec "$@"'
+    silent = Path(__file__).parent / "servers/silent_name_server.py"
+    with subprocess.Popen(["unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c", script, tmp_path,
+                           sys.executable, silent], stdout=subprocess.PIPE) as server:
+        enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
+                 "--preserve-credentials"]
+        # A directory that takes the connection and answers nothing.
+        listen = "import socket,time; s=socket.create_server(('127.0.0.1', 0)); print(s.getsockname()[1], flush=True)"
+        try:
+            assert server.stdout.readline() == b"ready\n"
+            with subprocess.Popen([*enter, sys.executable, "-c", listen + "; time.sleep(120)"],
+                                  stdout=subprocess.PIPE) as stalled:
+                try:
+                    port = int(stalled.stdout.readline())
+                    (work / "data").write_bytes(DATA)
+                    started = time.monotonic()
+                    result = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)(
+                        "-add", directory.format(port), "-timeout=3", "-recipient=ceo@example.com",
+                        "x.pgp" if "-keyserver" in directory else "x.zip", "data", status=1, timeout=120)
+                    # The name server's own time-out is ten times as long.
+                    assert time.monotonic() - started < 3 * 5
+                    assert "Error: Timed out" in " ".join(result.err.split()), result.err
+                finally:
+                    stalled.kill()
+        finally:
+            server.kill()
+
+
 def test_an_interrupt_ends_an_ocsp_wait_at_once(brevikc, signed, stalling, work):
     process = subprocess.Popen(brevikc.argv("-test", "-crl=ocsp", "-timeout=200", "x.zip"), cwd=work,
                                env=brevikc.env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)

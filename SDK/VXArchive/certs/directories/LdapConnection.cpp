@@ -2,13 +2,20 @@
 
 #include "crypto/BaseCert.h"
 #include "net/BrokenPipeGuard.h"
+#include "net/HostLookup.h"
 #include "net/HttpClient.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXNetwork.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -31,11 +38,80 @@ int answerNoQuestions(LDAP*, unsigned, void*, void*)
     return LDAP_SUCCESS;
 }
 
-std::string urlOf(const VXDirectoryAddress& address)
+VXUINT32 portOf(const VXDirectoryAddress& address)
 {
-    const bool ssl = address.flags & VX_CONNECT_SSL;
-    const VXUINT32 defaultPort = ssl ? VX_PORT_LDAPS : VX_PORT_LDAP;
-    return (ssl ? "ldaps://" : "ldap://") + vxHostAndPort(address.server, address.port ? address.port : defaultPort);
+    return address.port ? address.port : address.flags & VX_CONNECT_SSL ? VX_PORT_LDAPS : VX_PORT_LDAP;
+}
+
+std::string urlOf(const VXDirectoryAddress& address, VXCSTR host)
+{
+    return (address.flags & VX_CONNECT_SSL ? "ldaps://" : "ldap://") + vxHostAndPort(host, portOf(address));
+}
+
+/// The servers to connect to. The library looks names up with the system's own time-outs, which a silent name server
+/// makes far longer than the run's; the name is looked up here, within them. A connection that checks the server's
+/// name (TLS, Kerberos) is made by name, which the look-up has just shown that the name server answers; any other to
+/// each of the addresses found, which asks the name server nothing more. Raises as vxLookUpHost does.
+std::string urlsOf(const VXDirectoryAddress& address, std::chrono::steady_clock::time_point deadline)
+{
+    const std::string host = vxNarrow(address.server, VX_CP_UTF8);
+    const VXAddresses found = vxLookUpHost(host, std::to_string(portOf(address)), deadline, vxIsNetworkInterrupted);
+    if (address.flags & (VX_CONNECT_SSL | VX_CONNECT_GSS))
+        return urlOf(address, address.server);
+    std::string urls;
+    for (const addrinfo* each = found.get(); each; each = each->ai_next) {
+        char numeric[NI_MAXHOST];
+        if (getnameinfo(each->ai_addr, each->ai_addrlen, numeric, sizeof numeric, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        const std::string url = urlOf(address, VXString(numeric));
+        if (urls.find(url) == urls.npos)
+            urls += (urls.empty() ? "" : " ") + url;
+    }
+    return urls.empty() ? urlOf(address, address.server) : urls;
+}
+
+/// Whether the library has started, waiting for that until `deadline` at most. When it starts, the library looks up
+/// this machine's own name with the system's time-outs, which a silent name server makes far longer than the run's.
+/// It is started once, on a thread of its own that takes no asynchronous signals, and goes on in the background when
+/// it is given up; the library is not used meanwhile, for it would wait for that start.
+bool hasStarted(const LdapLibrary& ldap, std::chrono::steady_clock::time_point deadline)
+{
+    struct Start {
+        std::mutex lock;
+        std::condition_variable over;
+        bool done = false;
+    };
+    static Start* const start = [&ldap] {
+        auto state = std::make_unique<Start>();
+        sigset_t asynchronous;
+        sigfillset(&asynchronous);
+        for (const int signal : {SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS, SIGPIPE})
+            sigdelset(&asynchronous, signal);
+        sigset_t previous;
+        pthread_sigmask(SIG_BLOCK, &asynchronous, &previous);
+        try {
+            std::thread([&ldap, state = state.get()] {
+                int version = 0;
+                ldap.ldap_get_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &version);
+                const std::scoped_lock held(state->lock);
+                state->done = true;
+                state->over.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            state->done = true;
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        // The thread may outlive every caller.
+        return state.release();
+    }();
+    std::unique_lock held(start->lock);
+    while (!start->done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline || vxIsNetworkInterrupted())
+            return false;
+        start->over.wait_until(held, std::min<std::chrono::steady_clock::time_point>(deadline, now + kLongestWait));
+    }
+    return true;
 }
 
 } // namespace
@@ -58,9 +134,25 @@ VXINT32 LdapConnection::open(const VXDirectoryAddress& address, VXCSTR caFile)
     const BrokenPipeGuard guard;
     // The library's default server is not used for a secure connection, which it might not be.
     const bool ssl = address.flags & VX_CONNECT_SSL;
+    m_timeout.tv_sec = address.timeout ? address.timeout : vxGetNetworkTimeout();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_timeout.tv_sec);
+    if (!hasStarted(m_ldap, deadline))
+        return vxIsNetworkInterrupted() ? LDAP_USER_CANCELLED : LDAP_TIMEOUT;
+    std::string urls;
+    if (!address.server.isEmpty()) {
+        try {
+            urls = urlsOf(address, deadline);
+        } catch (const VXException& failure) {
+            if (failure.getStatus() == VX_E_ABORT)
+                return LDAP_USER_CANCELLED;
+            const auto* file = dynamic_cast<const VXFileException*>(&failure);
+            return file && file->getSystemError() == ETIMEDOUT ? LDAP_TIMEOUT : LDAP_SERVER_DOWN;
+        }
+    } else if (ssl) {
+        urls = urlOf(address, address.server);
+    }
     LDAP* handle = nullptr;
-    VXINT32 result =
-        m_ldap.ldap_initialize(&handle, address.server.isEmpty() && !ssl ? nullptr : urlOf(address).c_str());
+    VXINT32 result = m_ldap.ldap_initialize(&handle, urls.empty() ? nullptr : urls.c_str());
     m_handle.reset(handle);
     if (!address.base.isEmpty())
         m_bases = {vxNarrow(address.base, VX_CP_UTF8)};
@@ -80,7 +172,6 @@ VXBOOL LdapConnection::setOption(int option, const void* value)
 VXINT32 LdapConnection::configure(const VXDirectoryAddress& address)
 {
     constexpr int kVersion = LDAP_VERSION3;
-    m_timeout.tv_sec = address.timeout ? address.timeout : vxGetNetworkTimeout();
     const bool done = setOption(LDAP_OPT_PROTOCOL_VERSION, &kVersion) &&
                       setOption(LDAP_OPT_NETWORK_TIMEOUT, &m_timeout) && setOption(LDAP_OPT_TIMEOUT, &m_timeout) &&
                       setOption(LDAP_OPT_REFERRALS, address.flags & VX_CONNECT_NO_REFERRALS ? LDAP_OPT_OFF : &kOn);
