@@ -2,6 +2,7 @@
 
 #include "BREVIKC/RunState.h"
 #include "BREVIKC/console/Print.h"
+#include "core/TerminalMode.h"
 
 #include <Arcavel/VXNetwork.h>
 
@@ -46,8 +47,10 @@ void installSignalHandlers()
         if (!isIgnored(signal))
             install(signal, onTermination, 0);
     }
-    for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGTSTP, SIGPIPE})
+    for (const int signal : {SIGINT, SIGTERM, SIGABRT, SIGPIPE})
         install(signal, onTermination, 0);
+    // Ctrl-Z stops the run as it stops other programs, and leaves the terminal as the shell expects it meanwhile.
+    vxStopWithTerminal();
     install(SIGWINCH, onWindowChange, SA_RESTART);
     vxSetNetworkInterrupt(&g_abort);
 }

@@ -1,10 +1,14 @@
 #include "VXCertTool/Input.h"
 
 #include "VXCertTool/Console.h"
+#include "core/TerminalMode.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <optional>
+
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -25,12 +29,21 @@ enum Key : VXBYTE {
 };
 
 termios g_savedSettings;
+bool g_unanswered = false;
 
 void restoreTerminalAndDie(int signal)
 {
     tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedSettings);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
+}
+
+termios rawOf(termios mode)
+{
+    mode.c_lflag &= ~(ICANON | ECHO);
+    mode.c_cc[VMIN] = 1;
+    mode.c_cc[VTIME] = 0;
+    return mode;
 }
 
 /// While it lives, a terminal on standard input neither echoes nor collects lines.
@@ -44,27 +57,20 @@ public:
             if (std::signal(signal, restoreTerminalAndDie) == SIG_IGN)
                 std::signal(signal, SIG_IGN);
         }
-        termios raw = g_savedSettings;
-        raw.c_lflag &= ~(ICANON | ECHO);
-        raw.c_cc[VMIN] = 1;
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+        m_raw.emplace(g_savedSettings, rawOf(g_savedSettings));
     }
 
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    ~Input()
-    {
-        if (m_isTerminal)
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedSettings);
-    }
-
-    /// The terminal's own editing keys come as the fixed ones. Nothing once the input has ended.
+    /// The terminal's own editing keys come as the fixed ones. Nothing once the input has ended, or once the program
+    /// is in the background of its terminal (continued there after Ctrl-Z), where a read would stop it again.
     std::optional<VXBYTE> getKey() const
     {
         static constexpr std::pair<int, VXBYTE> kEditingKeys[] = {
             {VEOF, '\n'}, {VKILL, kControlX}, {VWERASE, kControlW}, {VERASE, kBackspace}, {VREPRINT, kControlR}};
+        if (m_isTerminal && !awaitKey())
+            return std::nullopt;
         VXBYTE key = 0;
         if (TEMP_FAILURE_RETRY(read(STDIN_FILENO, &key, 1)) != 1)
             return std::nullopt;
@@ -80,7 +86,20 @@ public:
     }
 
 private:
+    /// Whether a key can be read, waiting for one as long as the program stays in the foreground.
+    static bool awaitKey()
+    {
+        constexpr int kLookAgainMilliseconds = 500;
+        while (vxIsTerminalForeground()) {
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, kLookAgainMilliseconds) > 0)
+                return true;
+        }
+        return false;
+    }
+
     const bool m_isTerminal;
+    std::optional<TerminalMode> m_raw;
 };
 
 void eraseDownTo(VXBuffer& line, std::size_t length)
@@ -130,9 +149,10 @@ std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt)
 {
     // In the background of its terminal nobody can answer, and the terminal would stop the run for good at the first
     // change of its mode or read: the question meets the end of the input instead.
-    if (const pid_t foreground = tcgetpgrp(STDIN_FILENO); foreground != -1 && foreground != getpgrp()) {
+    if (isatty(STDIN_FILENO) && !vxIsTerminalForeground()) {
         print(prompt);
         printLine();
+        g_unanswered = true;
         return std::nullopt;
     }
     const Input input;
@@ -140,6 +160,7 @@ std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt)
     std::optional<VXBYTE> key = input.getKey();
     if (!key) {
         printLine();
+        g_unanswered = true;
         return std::nullopt;
     }
     VXSimpleSecureBuffer line;
@@ -149,6 +170,11 @@ std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt)
     }
     printLine();
     return line;
+}
+
+bool wasQuestionUnanswered()
+{
+    return g_unanswered;
 }
 
 } // namespace certtool

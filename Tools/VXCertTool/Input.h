@@ -13,4 +13,7 @@ namespace certtool {
 /// answer. The terminal is restored even when a signal ends the program.
 std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt);
 
+/// Whether a question of this run got no answer: the input ended, or nobody could answer in the background.
+bool wasQuestionUnanswered();
+
 } // namespace certtool

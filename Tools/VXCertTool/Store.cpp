@@ -1,6 +1,7 @@
 #include "VXCertTool/Store.h"
 
 #include "VXCertTool/Console.h"
+#include "VXCertTool/Input.h"
 #include "certs/WholeFile.h"
 #include "certs/database/DatabaseSchema.h"
 
@@ -51,7 +52,10 @@ VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, 
     const char* label = keyFile ? keyFile : file;
     bool passphraseWrong = false;
     VXCertificateStorePtr content = vxCreateCertificate(session, *data, *key, VXString(label), &passphraseWrong);
-    if (passphraseWrong)
+    // What was tried in place of an answer that never came is no passphrase of the user's.
+    if (passphraseWrong && wasQuestionUnanswered())
+        printFormat(L"No passphrase for %1!t! was given, and nobody was there to type it\n", label);
+    else if (passphraseWrong)
         printFormat(L"The passphrase for %1!t! is wrong\n", label);
     return content;
 }

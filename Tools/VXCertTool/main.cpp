@@ -2,6 +2,7 @@
 #include "VXCertTool/Commands.h"
 #include "VXCertTool/Console.h"
 #include "VXCertTool/Store.h"
+#include "core/TerminalMode.h"
 
 #include <Arcavel/VXLocale.h>
 #include <Arcavel/VXSession.h>
@@ -60,6 +61,7 @@ bool run(const Options& options)
 int main(int argc, char** argv)
 {
     vxInitLocale();
+    vxStopWithTerminal();
     printInit();
     try {
         return run(parseOptions(std::span(argv, argc).subspan(std::min(argc, 1)))) ? kSucceeded : kFailed;

@@ -1036,12 +1036,15 @@ def test_end_of_input_at_a_question_is_named_as_the_cause(brevikc, work, questio
     assert (work / "out/one.txt").read_text() == "old"
 
 
-def test_a_reader_that_closes_the_output_is_named_as_the_cause(brevikc, work):
+@pytest.mark.parametrize("command", [["-view", "many.zip"], ["-help"], ["-help=add"]])
+def test_a_reader_that_closes_the_output_is_named_as_the_cause(brevikc, work, command):
     make_zip(work / "many.zip", {f"{number}.txt": b"" for number in range(5000)})
-    process = subprocess.Popen(brevikc.argv("-view", "many.zip"), cwd=work, env=brevikc.env,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)  # fmt: skip
-    process.stdout.readline()
-    process.stdout.close()
+    # A pipe whose reader has gone, as `head` goes once it has its lines.
+    reading, writing = os.pipe()
+    os.close(reading)
+    with os.fdopen(writing, "wb") as output:
+        process = subprocess.Popen(brevikc.argv(*command), cwd=work, env=brevikc.env, stdout=output,
+                                   stderr=subprocess.PIPE)  # fmt: skip
     errors = process.stderr.read().decode(errors="replace")
     assert process.wait(60) == 255, errors
     assert "(E255) The output was closed before the run was done" in errors, errors

@@ -250,9 +250,105 @@ def test_the_self_extractor_and_vxcerttool_give_up_a_question_in_the_background(
     peer("openssl", "pkcs12", "-export", "-in", "ann.pem", "-inkey", "ann.key", "-passout", "pass:transit", "-out",
          "ann.p12")
     shell = terminal("-add", "ann.p12", prefix=IN_THE_BACKGROUND, program=BIN / "vxcerttool")
-    # The passphrase that cannot be asked for is tried as an empty one, which opens nothing.
+    # The passphrase that cannot be asked for is tried as an empty one, which opens nothing; it is not called wrong.
     assert shell.finish() not in (0, 100), shell.screen
-    assert "The passphrase for ann.p12 is wrong" in shell.screen.decode()
+    assert "No passphrase for ann.p12 was given, and nobody was there to type it" in shell.screen.decode()
+    assert shell.modes() == before
+
+
+# Runs the program as a shell runs a job in the foreground of its terminal. Once Ctrl-Z has stopped it, says so with
+# the terminal's echo and line mode at that moment, takes the terminal back, and continues the program in the
+# foreground ("fg") or in the background ("bg"), as its first argument says. The status is the program's, or 100 when
+# the terminal stopped it again.
+JOB_CONTROL = [sys.executable, "-c", """if True:
+    import os, signal, sys, termios, time
+    how, command = sys.argv[1], sys.argv[2:]
+    go = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.setpgid(0, 0)
+        os.read(go[0], 1)
+        os.execvp(command[0], command)
+    os.setpgid(child, child)
+    # A shell takes the terminal back from a stopped job, which the terminal would otherwise not let it.
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, child)
+    os.write(go[1], b"!")
+    _, status = os.waitpid(child, os.WUNTRACED)
+    if not os.WIFSTOPPED(status):
+        sys.exit(os.waitstatus_to_exitcode(status))
+    os.tcsetpgrp(0, os.getpgrp())
+    lflag = termios.tcgetattr(0)[3]
+    name = signal.Signals(os.WSTOPSIG(status)).name
+    print(f"stopped by {name}: echo {bool(lflag & termios.ECHO)}, lines {bool(lflag & termios.ICANON)}", flush=True)
+    if how == "fg":
+        os.tcsetpgrp(0, child)
+    os.killpg(child, signal.SIGCONT)
+    # Once the program has taken the terminal again, as it was when it stopped, what is typed is not echoed.
+    for _ in range(600 if how == "fg" else 0):
+        if not termios.tcgetattr(0)[3] & termios.ECHO:
+            print("continued without echo", flush=True)
+            break
+        time.sleep(0.01)
+    _, status = os.waitpid(child, os.WUNTRACED)
+    if os.WIFSTOPPED(status):
+        print(f"stopped again by {signal.Signals(os.WSTOPSIG(status)).name}", flush=True)
+        os.killpg(child, signal.SIGKILL)
+        sys.exit(100)
+    sys.exit(os.waitstatus_to_exitcode(status))
+"""]
+STOPPED = "stopped by SIGTSTP: echo True, lines True"
+
+
+@pytest.fixture
+def programs_that_ask(brevikc, peer, work, home):
+    """Each program with a question of a passphrase: how to start it, what it asks, and what it then makes."""
+    (work / "t").mkdir()
+    (work / "t/secret").write_text("secret\n")
+    brevikc("-add", "-directories", "-sfx", "-passphrase=long enough", "x", "t/*")
+    (work / "t/secret").unlink()
+    subject = ["-subj", "/CN=Ann", "-days", "30"]
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out", "ann.pem", *subject)
+    peer("openssl", "pkcs12", "-export", "-in", "ann.pem", "-inkey", "ann.key", "-passout", "pass:long enough",
+         "-out", "ann.p12")
+    return {
+        "brevikc": (BIN / "brevikc", ["-add", "-passphrase", "a.zip", "f"], "Passphrase? ", work / "a.zip"),
+        "self-extractor": (work / "x.exe", [], "Passphrase for t/secret", work / "t/secret"),
+        "vxcerttool": (BIN / "vxcerttool", ["-add", "-all", "-passout", "at-rest", "ann.p12"], "passphrase for ",
+                       home / "certificates.db"),
+    }
+
+
+@pytest.mark.parametrize("program", ["brevikc", "self-extractor", "vxcerttool"])
+@pytest.mark.parametrize("how", ["fg", "bg"])
+def test_a_program_stopped_at_its_question_gives_the_terminal_back_and_goes_on_where_it_is_continued(
+        terminal, work, programs_that_ask, program, how):
+    path, arguments, question, made = programs_that_ask[program]
+    shell = terminal(*arguments, prefix=(*JOB_CONTROL, how), program=path)
+    before = shell.modes()
+    shell.read_until(question)
+    shell.type("\x1a")
+    shell.read_until(STOPPED)
+    if how == "fg":
+        # The question goes on as it was, without echo.
+        shell.read_until("continued without echo")
+        shell.type("long enough\r")
+        if program == "brevikc":
+            shell.read_until(question)
+            shell.type("long enough\r")
+        assert shell.finish() == 0, shell.screen
+        assert "long enough" not in shell.screen.decode(errors="replace"), shell.screen
+        assert made.exists()
+    else:
+        # Nobody can answer in the background: the question ends as at the end of the input, and nothing stops.
+        status = shell.finish()
+        screen = " ".join(shell.screen.decode(errors="replace").split())
+        assert status not in (0, 100) and "stopped again" not in screen, screen
+        if program == "brevikc":
+            assert status == 255 and "An answer was needed, and the run is in the background" in screen
+        if program == "vxcerttool":
+            assert "No passphrase for ann.p12 was given" in screen and "is wrong" not in screen
+        assert not made.exists() or program == "vxcerttool"
     assert shell.modes() == before
 
 

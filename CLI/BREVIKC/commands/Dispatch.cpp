@@ -1,5 +1,6 @@
 #include "BREVIKC/commands/Dispatch.h"
 
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/commands/Add.h"
 #include "BREVIKC/commands/ArchiveEach.h"
 #include "BREVIKC/commands/Deliver.h"
@@ -164,6 +165,11 @@ void requireOutputWritten(const ZipOptions& options)
     const int error = printOutputError(name);
     if (error == 0 || !printsItsWork(options))
         return;
+    // A reader that went away, as `head` does once it has its lines, ends the run as it ends any other command.
+    if (error == EPIPE) {
+        noteStopCause(StopCause::outputClosed);
+        failCommand(ERR_USER_ABORT);
+    }
     const VXUINT32 status = vxLookupError(static_cast<VXUINT32>(error));
     if (status == VX_E_FILE_TOO_BIG)
         failCommand(ERR_CANNOT_CREATE, withSystemReason(name, EFBIG));

@@ -50,11 +50,9 @@ Input::~Input()
 
 bool Input::isAnswerable() const
 {
-    // A run in the background of its terminal, as a job started with & or under timeout(1) is, is stopped by the
-    // terminal as soon as it changes the terminal's mode or reads from it. A terminal that is not the run's own
-    // (one that it was handed without a session) has no foreground, and stops nobody.
-    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
-    return m_isTerminal && (foreground == -1 || foreground == getpgrp());
+    // A run in the background of its terminal, as a job started with & or under timeout(1) is, or one continued there
+    // after Ctrl-Z, is stopped by the terminal as soon as it changes the terminal's mode or reads from it.
+    return m_isTerminal && vxIsTerminalForeground();
 }
 
 void Input::enterRawMode()
@@ -66,14 +64,13 @@ void Input::enterRawMode()
     mode.c_lflag &= ~(ICANON | ECHO);
     mode.c_cc[VMIN] = 1;
     mode.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &mode);
+    m_rawMode.emplace(*m_savedMode, mode);
 }
 
 void Input::leaveRawMode()
 {
     // Moved to the background meanwhile, the run leaves the terminal to the shell, which keeps its own mode.
-    if (m_savedMode && isAnswerable())
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &*m_savedMode);
+    m_rawMode.reset();
     m_savedMode.reset();
 }
 
@@ -123,7 +120,8 @@ private:
     static bool setMinimum(cc_t count)
     {
         termios mode{};
-        if (tcgetattr(STDIN_FILENO, &mode) != 0)
+        // In the background the terminal has its own mode back, and a change would stop the run.
+        if (!vxIsTerminalForeground() || tcgetattr(STDIN_FILENO, &mode) != 0)
             return false;
         mode.c_cc[VMIN] = count;
         return tcsetattr(STDIN_FILENO, TCSANOW, &mode) == 0;
@@ -142,6 +140,9 @@ std::optional<char> Input::readByte() const
     for (VXUINT32 silentSeconds = 0; !timesOut || silentSeconds < g_pOptions->timeOutLoops;) {
         if (g_abort)
             reportError(ERR_USER_ABORT);
+        // Continued in the background after Ctrl-Z, the run would be stopped again by the read.
+        if (m_isTerminal && !isAnswerable())
+            break;
 
         // Unlike a read, a poll comes back even when another thread has taken the signal.
         pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -173,11 +174,10 @@ char Input::getKey(bool flushFirst)
 
     // In the background nobody can answer, as where there is no terminal: waiting for the shell to bring the run to
     // the foreground would be waiting for ever where nothing does (a run under timeout(1), or started by a script).
-    const bool inBackground = m_isTerminal && !isAnswerable();
-    const std::optional<char> key = m_atEnd || inBackground ? std::nullopt : readByte();
+    const std::optional<char> key = m_atEnd || (m_isTerminal && !isAnswerable()) ? std::nullopt : readByte();
     m_atEnd = !key || (m_savedMode && static_cast<cc_t>(*key) == m_savedMode->c_cc[VEOF]);
     if (m_atEnd) {
-        noteStopCause(inBackground ? StopCause::inBackground : StopCause::inputEnded);
+        noteStopCause(m_isTerminal && !isAnswerable() ? StopCause::inBackground : StopCause::inputEnded);
         return '\n';
     }
     return m_isTerminal && *key == kDeleteKey ? kBackSpace : *key;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/TerminalMode.h"
+
 #include <Arcavel/VXString.h>
 
 #include <optional>
@@ -106,6 +108,7 @@ private:
 
     const bool m_isTerminal;
     std::optional<termios> m_savedMode; ///< Set while the terminal is in raw mode.
+    std::optional<TerminalMode> m_rawMode;
     bool m_isAsking = false;
     bool m_atEnd = false;
 };

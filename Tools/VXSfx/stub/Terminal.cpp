@@ -1,11 +1,15 @@
 #include "Terminal.h"
 
+#include "core/TerminalMode.h"
+
 #include <Arcavel/VXString.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,7 +30,7 @@ public:
             m_handlers[i] = std::signal(kEndingSignals[i], restoreAndEnd);
         termios quiet = g_usualModes;
         quiet.c_lflag &= ~ECHO;
-        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+        m_quiet.emplace(g_usualModes, quiet);
     }
 
     EchoOff(const EchoOff&) = delete;
@@ -37,7 +41,7 @@ public:
         std::fputc('\n', stderr);
         if (!m_isTerminal)
             return;
-        tcsetattr(STDIN_FILENO, TCSANOW, &g_usualModes);
+        m_quiet.reset();
         for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
             std::signal(kEndingSignals[i], m_handlers[i]);
     }
@@ -51,8 +55,24 @@ private:
     }
 
     const bool m_isTerminal;
+    std::optional<TerminalMode> m_quiet;
     void (*m_handlers[std::size(kEndingSignals)])(int) = {};
 };
+
+/// Whether a byte can be read: at once from anything but a terminal, and from a terminal once one is typed, as long
+/// as the program stays in its foreground (continued in the background after Ctrl-Z, a read would stop it again).
+bool awaitByte()
+{
+    constexpr int kLookAgainMilliseconds = 500;
+    if (!isatty(STDIN_FILENO))
+        return true;
+    while (vxIsTerminalForeground()) {
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, kLookAgainMilliseconds) > 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -69,7 +89,7 @@ std::optional<VXSimpleSecureBuffer> ask(const std::string& question, bool secret
     std::fflush(stdout);
     // In the background of its terminal (started with &, or under timeout(1)) nobody can answer, and the terminal
     // would stop the run for good at the first change of its mode or read.
-    if (const pid_t foreground = tcgetpgrp(STDIN_FILENO); foreground != -1 && foreground != getpgrp()) {
+    if (isatty(STDIN_FILENO) && !vxIsTerminalForeground()) {
         std::fputs((question + '\n').c_str(), stderr);
         return std::nullopt;
     }
@@ -80,7 +100,7 @@ std::optional<VXSimpleSecureBuffer> ask(const std::string& question, bool secret
 
     // Unbuffered, so that no copy of a passphrase stays behind in stdio.
     VXSimpleSecureBuffer line;
-    for (VXBYTE byte = 0; read(STDIN_FILENO, &byte, 1) == 1; line.appendData({&byte, 1})) {
+    for (VXBYTE byte = 0; awaitByte() && read(STDIN_FILENO, &byte, 1) == 1; line.appendData({&byte, 1})) {
         if (byte == '\n')
             return line;
     }

@@ -1,6 +1,7 @@
 // The self-extractor: this program, an options block and a ZIP archive in one file.
 
 #include "SfxListener.h"
+#include "core/TerminalMode.h"
 #include "zip/sfx/ZipSfxOptions.h"
 
 #include <Arcavel/VXArchiveFactory.h>
@@ -89,6 +90,7 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     vxInitLocale();
+    vxStopWithTerminal();
     const auto listener = vxMake<SfxListener>();
     try {
         extractSelf(*listener);
