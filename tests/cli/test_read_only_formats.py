@@ -655,7 +655,11 @@ def test_a_text_encoded_file_cut_short_keeps_its_whole_groups_and_is_called_shor
                 assert "(W12) Warning! Unexpected end of compressed data" in result.err, (source, command)
             kept = (work / "data.bin").read_bytes()
             assert data.startswith(kept) and len(kept) >= len(data) * 2 // 5, (source, cut[-1])
-    brevikc("-test", "-noarchiveextension", "whole.uue")
+    # Known by its content, the text is announced by its encoding, and Base64 has the letters of XXencoding.
+    announced = "XXE" if encoder == ["ours"] else "UUE"
+    for source, piped in (("whole.uue", b""), ("-", whole)):
+        tested = brevikc("-test", "-noarchiveextension", source, input=piped).out
+        assert f"Testing files from .{announced}:" in tested and "Testing: data.bin" in tested, source
 
 
 def test_binhex_cut_at_a_line_end_is_damage(brevikc, work):
