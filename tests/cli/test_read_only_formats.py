@@ -147,6 +147,13 @@ def test_7z_names_links_and_the_library(peer, extract, work):
     assert extract("n.7z", status=FAILURE) == {"größe \U0001f600": b"x"}
 
 
+def test_a_long_7z_path_comes_out_whole(peer, extract, work):
+    # Longer than a thousand characters, and within what a path on disk may be; a path cut short names another file.
+    path = "/".join(["x" * 200] * 10) + "/file"
+    peer("7z", "a", f"-si{path}", "long.7z", input=b"data")
+    assert extract("long.7z") == {path: b"data"}
+
+
 def test_a_7z_record_of_a_deletion_is_no_file(peer, extract, work):
     (work / "t").mkdir()
     for name in ("a", "b"):
