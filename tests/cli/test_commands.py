@@ -822,6 +822,21 @@ def test_bytes_after_the_last_stream_that_begin_none_are_named(brevikc, work, na
     assert "damaged" not in brevikc("-test", name).err
 
 
+def test_a_long_stored_gzip_name_is_taken_whole_or_not_at_all(brevikc, work):
+    # Longer than a thousand bytes and within what a path may be; and longer than any name, of which a part would
+    # name another file, which the program names instead.
+    long = "/".join(["x" * 200] * 8) + "/named.txt"
+    for stored in (long, "y" * 70_000):
+        (work / "f.gz").write_bytes(gzip_with_header_crc(TEXT, stored.encode()))
+        for source, piped in (("f.gz", b""), ("-", (work / "f.gz").read_bytes())):
+            folder = work / f"{len(stored)}{source}"
+            brevikc("-extract", "-directories", source, f"{folder}/", input=piped)
+            [written] = [path for path in folder.rglob("*") if path.is_file()]
+            assert written.read_bytes() == TEXT
+            name = str(written.relative_to(folder))
+            assert name == long if stored == long else not name.startswith("y"), (source, name[:50])
+
+
 def test_a_gzip_header_is_checked_against_its_crc(brevikc, peer, work):
     (work / "c.gz").write_bytes(gzip_with_header_crc(TEXT, b"named.txt"))
     peer("gzip", "-t", "c.gz")
