@@ -76,7 +76,6 @@ void LZMAExtractStream::expand(VXStream* target, VXUINT64)
     const VXUINT64 mostSize = std::min(m_expectedSize, mostThatCanCome(*m_pStream));
     lzma_options_lzma options = parseHeader(headerRead, m_expectedSize);
     options.dict_size = std::max<VXUINT64>(std::min<VXUINT64>(options.dict_size, mostSize), LZMA_DICT_SIZE_MIN);
-    startDecoder(options)
-        ->pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },
-               [&](VXBytes bytes) { deliver(target, bytes); });
+    startDecoder(options)->pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },
+                                [&](VXBytes bytes) { deliver(target, bytes); });
 }
