@@ -169,6 +169,48 @@ def test_hard_links_come_back_as_links_from_a_file_and_a_pipe(brevikc, work, wri
     assert not (work / "link/g").exists()
 
 
+def renamed_in_headers(raw, old, new, local=True, central=True):
+    """The ZIP with the name fields of an entry changed, and nothing else: not the name that a link record holds."""
+    data = bytearray(raw)
+    for signature, length_at, name_at, wanted in ((b"PK\x03\x04", 26, 30, local), (b"PK\x01\x02", 28, 46, central)):
+        start = data.find(signature)
+        while wanted and start >= 0:
+            length = struct.unpack_from("<H", data, start + length_at)[0]
+            if data[start + name_at:start + name_at + length] == old:
+                data[start + name_at:start + name_at + length] = new
+            start = data.find(signature, start + 4)
+    return bytes(data)
+
+
+def test_a_hard_link_is_named_where_its_own_header_is_damaged_or_its_target_is_no_entry(brevikc, work):
+    (work / "in").mkdir()
+    (work / "in/one").write_bytes(b"shared data\n")
+    os.link(work / "in/one", work / "in/two")
+    brevikc("-add", "-filetype=hlink", "../l.zip", "one", "two", cwd=work / "in")
+    raw = (work / "l.zip").read_bytes()
+    with zipfile.ZipFile(io.BytesIO(raw)) as archive:
+        data, link = sorted((info.file_size == 0, info.filename) for info in archive.infolist())
+    data, link = data[1], link[1]
+
+    # The extraction reads the link's own header to make the link, and so does the test.
+    (work / "damaged.zip").write_bytes(renamed_in_headers(raw, link.encode(), b"xxx", central=False))
+    for command in (("-test",), ("-extract", "damaged/")):
+        result = brevikc(command[0], "damaged.zip", *command[1:], status=1)
+        assert f"(W5) Warning! File header is damaged: {'damaged/' * (len(command) > 1)}{link}\n" in result.err, command
+    assert (work / "damaged" / data).exists() and not (work / "damaged" / link).exists()
+
+    # From a pipe as from a file: only the directory at the end tells that the link finds no data.
+    lost = renamed_in_headers(raw, data.encode(), b"new")
+    (work / "lost.zip").write_bytes(lost)
+    for source, piped in (("lost.zip", b""), ("-", lost)):
+        folder = work / ("file" if piped == b"" else "pipe")
+        for command in (("-test",), ("-extract", f"{folder}/")):
+            result = brevikc(command[0], source, *command[1:], input=piped, status=1)
+            assert f"(W75) Warning! Unable to resolve link: {link}\n" in result.err, (source, command)
+        assert (folder / "new").read_bytes() == b"shared data\n" and not (folder / link).exists(), source
+    assert link not in brevikc("-test", "-", "new", input=lost).text
+
+
 @pytest.mark.parametrize(
     "line, status",
     [
@@ -778,6 +820,21 @@ def test_bytes_after_the_last_stream_that_begin_none_are_named(brevikc, work, na
     # Zeros fill up a record, and are no damage.
     (work / name).write_bytes(content + bytes(700))
     assert "damaged" not in brevikc("-test", name).err
+
+
+def test_a_long_stored_gzip_name_is_taken_whole_or_not_at_all(brevikc, work):
+    # Longer than a thousand bytes and within what a path may be; and longer than any name, of which a part would
+    # name another file, which the program names instead.
+    long = "/".join(["x" * 200] * 8) + "/named.txt"
+    for stored in (long, "y" * 70_000):
+        (work / "f.gz").write_bytes(gzip_with_header_crc(TEXT, stored.encode()))
+        for source, piped in (("f.gz", b""), ("-", (work / "f.gz").read_bytes())):
+            folder = work / f"{len(stored)}{source}"
+            brevikc("-extract", "-directories", source, f"{folder}/", input=piped)
+            [written] = [path for path in folder.rglob("*") if path.is_file()]
+            assert written.read_bytes() == TEXT
+            name = str(written.relative_to(folder))
+            assert name == long if stored == long else not name.startswith("y"), (source, name[:50])
 
 
 def test_a_gzip_header_is_checked_against_its_crc(brevikc, peer, work):

@@ -105,8 +105,8 @@ def test_bytes_after_the_last_packet_are_named_and_the_data_kept(brevikc, gpg, w
     assert "damaged" not in brevikc("-test", f"-passphrase={SECRET}", "m.gpg").err
 
 
-@pytest.mark.parametrize("store", [["--store", "-z", "0"], ["-c", "-z", "0"], ["-c"]],
-                         ids=["plain", "encrypted", "compressed"])
+@pytest.mark.parametrize("store", [["--store", "-z", "0"], ["-c", "-z", "0"], ["-c"], ["--store"]],
+                         ids=["plain", "encrypted", "compressed", "compressed to the end of the message"])
 def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc, gpg, work, store):
     # Also one shorter than a tar header, which is read whole at the start to look for a tar inside.
     for content in [DATA, *([DATA[:400]] if "-z" in store else [])]:
@@ -119,9 +119,9 @@ def test_a_message_cut_short_keeps_what_came_before_the_cut_and_names_it(brevikc
         assert says(result.err, "(W12) Warning! Unexpected end of compressed data: out/cut"), result.err
         kept = (work / "out/cut").read_bytes()
         assert kept and content.startswith(kept)
-        if "-z" in store:
-            # Uncompressed, all of it is there but the packet headers.
-            assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
+        # All of it is there but the packet headers, also where the cut falls in the compressed random bytes that
+        # begin the data: what was expanded before it.
+        assert len(kept) > len(cut) - 1024, (len(kept), len(cut))
         piped = brevikc("-console", "-silent", f"-passphrase={SECRET}", "-noarchiveextension", "-archivetype=pgp",
                         "-", input=cut, status=FAILURE)
         assert piped.data == kept

@@ -147,6 +147,13 @@ def test_7z_names_links_and_the_library(peer, extract, work):
     assert extract("n.7z", status=FAILURE) == {"größe \U0001f600": b"x"}
 
 
+def test_a_long_7z_path_comes_out_whole(peer, extract, work):
+    # Longer than a thousand characters, and within what a path on disk may be; a path cut short names another file.
+    path = "/".join(["x" * 200] * 10) + "/file"
+    peer("7z", "a", f"-si{path}", "long.7z", input=b"data")
+    assert extract("long.7z") == {path: b"data"}
+
+
 def test_a_7z_record_of_a_deletion_is_no_file(peer, extract, work):
     (work / "t").mkdir()
     for name in ("a", "b"):
@@ -630,7 +637,7 @@ def cut_at_a_line_end(text, keep):
 
 
 @pytest.mark.parametrize("encoder", [["uuencode"], ["uuencode", "-m"], ["ours"]], ids=["uu", "base64", "xx"])
-def test_a_text_encoded_file_cut_at_a_line_end_keeps_what_came_and_is_called_short(brevikc, peer, work, encoder):
+def test_a_text_encoded_file_cut_short_keeps_its_whole_groups_and_is_called_short(brevikc, peer, work, encoder):
     data = os.urandom(3000)
     (work / "data.bin").write_bytes(data)
     if encoder == ["ours"]:
@@ -639,9 +646,13 @@ def test_a_text_encoded_file_cut_at_a_line_end_keeps_what_came_and_is_called_sho
     else:
         whole, name = peer(*encoder, "data.bin", "data.bin").data, "cut.uue"
     (work / "whole.uue").write_bytes(whole)
-    # Half the lines, and all of them but the marks that close the data.
-    for keep in (lambda count: count // 2, lambda count: count - (1 if "-m" in encoder else 2)):
-        text = cut_at_a_line_end(whole, keep)
+    lines = whole.splitlines(keepends=True)
+    half, marks = len(lines) // 2, 1 if "-m" in encoder else 2
+    cuts = [lines[:half], lines[:-marks], lines[:half] + [lines[half][:30] + b"\n"], lines[:half] + [lines[half][:31]]]
+    # A line of prose after the cut is no end mark, whether or not it could begin a line of data.
+    cuts += [lines[:half] + [prose] for prose in (b"thanks for reading\n", b"Best regards, Anna\n", b"-- \n")]
+    for cut in cuts:
+        text = b"".join(cut)
         (work / name).write_bytes(text)
         (work / "data.bin").unlink()
         for source, piped in ((name, b""), ("-", text)):
@@ -650,8 +661,12 @@ def test_a_text_encoded_file_cut_at_a_line_end_keeps_what_came_and_is_called_sho
                 result = brevikc(*command, *options, source, input=piped, status=9)
                 assert "(W12) Warning! Unexpected end of compressed data" in result.err, (source, command)
             kept = (work / "data.bin").read_bytes()
-            assert data.startswith(kept) and len(kept) >= len(data) * 2 // 5, source
-    brevikc("-test", "-noarchiveextension", "whole.uue")
+            assert data.startswith(kept) and len(kept) >= len(data) * 2 // 5, (source, cut[-1])
+    # Known by its content, the text is announced by its encoding, and Base64 has the letters of XXencoding.
+    announced = "XXE" if encoder == ["ours"] else "UUE"
+    for source, piped in (("whole.uue", b""), ("-", whole)):
+        tested = brevikc("-test", "-noarchiveextension", source, input=piped).out
+        assert f"Testing files from .{announced}:" in tested and "Testing: data.bin" in tested, source
 
 
 def test_binhex_cut_at_a_line_end_is_damage(brevikc, work):

@@ -3,6 +3,8 @@
 import bz2
 import gzip
 import os
+import stat
+import tarfile
 
 import pytest
 from handmade import TIME
@@ -175,6 +177,40 @@ def test_a_hard_link_whose_size_leads_to_no_header_is_damage_that_the_next_heade
     (work / "gnu").mkdir()
     peer("tar", "-xf", "a.tar", "-C", "gnu", status=None)
     assert contents(tree(work / "gnu")) == LINKED
+
+
+# Kinds whose headers are followed by no data, whatever size the header or a pax record gives them.
+DATALESS = {"FIFO": b"6", "character device": b"3", "block device": b"4", "folder": b"5", "symbolic link": b"2"}
+
+
+@pytest.mark.parametrize("record", [False, True], ids=["size in the header", "size in a pax record"])
+@pytest.mark.parametrize("kind", DATALESS)
+def test_an_entry_of_a_kind_without_data_leaves_the_next_header_to_the_next_entry(brevikc, peer, work, kind, record):
+    special = tar_header(b"special", DATALESS[kind], 0 if record else 5, b"after" if kind == "symbolic link" else b"")
+    archive = (member(b"before", b"before\n") + (pax((b"size", b"5")) if record else b"") + special +
+               member(b"after", b"after\n") + END)
+    (work / "a.tar").write_bytes(archive)
+    for source, piped in (("a.tar", b""), ("-", archive)):
+        tested = brevikc("-test", source, input=piped).out
+        assert sorted(line.split()[1] for line in tested.splitlines() if line.startswith("Testing: ")) == [
+            "after", "before", "special" + "/" * (kind == "folder")], source
+        listed = [line.split() for line in brevikc("-view", source, input=piped).out.splitlines()]
+        assert {row[-1]: row[0] for row in listed if row and row[-1].startswith("special")} == {
+            "special" + "/" * (kind == "folder"): "0B"}, source
+        # Devices cannot be made by an ordinary user; the entries after them are what the fault lost.
+        folder = work / ("file" if piped == b"" else "pipe")
+        names = ["before", "after"] if kind.endswith("device") else []
+        brevikc("-extract", "-directories", source, f"{folder}/", *names, input=piped)
+        assert (folder / "before").read_bytes() == b"before\n" and (folder / "after").read_bytes() == b"after\n"
+        if kind == "FIFO":
+            assert stat.S_ISFIFO((folder / "special").lstat().st_mode), source
+    # POSIX stores no data for these kinds. Python reads a size record as we do; bsdtar and GNU tar take it for data.
+    with tarfile.open(work / "a.tar") as peer_reader:
+        assert [entry.name for entry in peer_reader] == ["before", "special", "after"]
+    if not record:
+        (work / "bsdtar").mkdir()
+        peer("bsdtar", "-xf", "a.tar", "-C", "bsdtar", "before", "after")
+        assert (work / "bsdtar/after").read_bytes() == b"after\n"
 
 
 def test_the_rest_of_a_file_begun_on_another_volume_is_no_file(brevikc, work):

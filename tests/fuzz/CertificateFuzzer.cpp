@@ -1,3 +1,4 @@
+#include "FuzzFolder.h"
 #include <Arcavel/VXCertificateStore.h>
 #include <Arcavel/VXLocale.h>
 #include <Arcavel/VXSession.h>
@@ -5,7 +6,7 @@
 /// Reads the input as a certificate file, and asks each certificate for what listings and archives show of it.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
+    static const VXPtr<VXSession> session = vxStartFuzzing();
     try {
         const VXCertificateStorePtr store = vxCreateCertificate(session, {data, size});
         for (const VXCertificatePtr& certificate : store->getCertificates()) {

@@ -1,3 +1,4 @@
+#include "FuzzFolder.h"
 #include "crypto/KeyImport.h"
 #include "crypto/SessionKeyFormats.h"
 #include "crypto/SignatureFormats.h"
@@ -16,7 +17,7 @@ constexpr VXUINT32 kPGP = VXKeyPair::IMPORT_EXPORT_PGP;
 
 /// One key for all inputs: making it takes far longer than a run.
 struct Fixture {
-    const VXPtr<VXSession> session = vxCreateSession();
+    const VXPtr<VXSession> session = vxStartFuzzing();
     const VXCryptoProvider& provider = vxGetCryptoProvider(session);
     // Made through the provider first, so that OpenSSL is started as the programs start it.
     const VXHashPtr hash = provider.createHash(VX_HASH_ALG_SHA256);

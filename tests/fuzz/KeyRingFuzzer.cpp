@@ -1,3 +1,4 @@
+#include "FuzzFolder.h"
 #include <Arcavel/VXCertificate.h>
 #include <Arcavel/VXKeyPair.h>
 #include <Arcavel/VXLocale.h>
@@ -8,7 +9,7 @@
 /// the passphrase "pw".
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
+    static const VXPtr<VXSession> session = vxStartFuzzing();
     try {
         for (const VXCertificatePtr& key : vxReadOpenPGPKeys(session, {data, size}, nullptr)) {
             for (const VXUINT32 selector : {VX_CERT_DISPLAY_NAME, VX_CERT_SUBJECT, VX_CERT_COMMON_NAME, VX_CERT_EMAIL,

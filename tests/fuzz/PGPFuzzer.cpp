@@ -2,6 +2,7 @@
 // The passphrase is "pw", which is that of the encrypted samples. Without anyone to ask, as for the encryption check,
 // an encrypted message is read undecrypted.
 
+#include "FuzzFolder.h"
 #include "engine/ItemRange.h"
 #include "streams/MemoryStream.h"
 
@@ -33,7 +34,7 @@ VXUINT32 testItem(VXArchiveContext*, VXArchiveItem*, VX_EXTRACT_PHASE, VXStreamP
 
 extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
 {
-    static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
+    static const VXPtr<VXSession> session = vxStartFuzzing();
     const auto asking = vxCreateArchiveContext(session);
     asking->setPasswordListener(vxMake<Password>());
     const auto undecrypted = vxCreateArchiveContext(session);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FuzzFolder.h"
 #include "engine/ItemRange.h"
 #include "streams/MemoryStream.h"
 
@@ -14,7 +15,7 @@ inline constexpr VXUINT64 kLargestFuzzedEntry = 1 << 20;
 /// Opens a fuzzer's input as an archive of `type`, with archive options `optionFlags`, and checks its entries.
 inline int fuzzReader(VX_ARCHIVE_TYPE type, VXBytes input, VXUINT32 optionFlags = 0)
 {
-    static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
+    static const VXPtr<VXSession> session = vxStartFuzzing();
     try {
         VXPtr<VXArchiveOptions> options;
         if (optionFlags != 0) {

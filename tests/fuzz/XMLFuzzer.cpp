@@ -1,3 +1,4 @@
+#include "FuzzFolder.h"
 #include "VXXML/XMLParser.h"
 #include "VXXML/XMLWriter.h"
 #include "options/PolicyData.h"
@@ -49,6 +50,7 @@ void checkPolicy(VXSession* session, XMLNode& root, const std::string& text)
 /// The input is an options file, or the text of a policy.
 extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
 {
+    vxKeepToFuzzFolder();
     vxInitLocale();
     const std::string text = std::string(data, data + size).c_str();
     if (const XMLNode::Ptr root = parseXML(text).root) {

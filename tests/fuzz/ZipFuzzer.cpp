@@ -1,6 +1,7 @@
 // Opens the input as a ZIP archive in each of the three ways, lists it and tests it; then repairs it.
 // Every password is "pw", which is that of the encrypted samples.
 
+#include "FuzzFolder.h"
 #include "streams/FilteredStream.h"
 #include "streams/MemoryStream.h"
 
@@ -81,19 +82,11 @@ void tolerate(Work work)
     }
 }
 
-VXPtr<VXSession> startUp()
-{
-    vxInitLocale();
-    for (const char* store : {"MY_CERTIFICATES", "CA_CERTIFICATES", "ROOT_CERTIFICATES"})
-        setenv(store, "/nonexistent/certificates.db", 1);
-    return vxCreateSession();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const VXPtr<VXSession> session = startUp();
+    static const VXPtr<VXSession> session = vxStartFuzzing();
     if (size == 0)
         return 0;
     const auto input = [&] { return MemoryStream::createForReading({data, size}); };

@@ -1,5 +1,6 @@
 // Hands the input to the parser of each security record of a ZIP archive, and uses what it makes of it.
 
+#include "FuzzFolder.h"
 #include "zip/records/CAVMethod.h"
 #include "zip/records/ZipEncryptionRecords.h"
 #include "zip/security/CryptoMethod.h"
@@ -43,7 +44,7 @@ void evidenceRecord(VXSession* session, VXBytes input)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const VXPtr<VXSession> session = (vxInitLocale(), vxCreateSession());
+    static const VXPtr<VXSession> session = vxStartFuzzing();
     for (const auto parse : {signatureRecord, recipientRecords, decryptionHeader, evidenceRecord}) {
         try {
             parse(session, {data, size});

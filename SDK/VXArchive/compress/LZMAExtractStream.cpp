@@ -4,11 +4,28 @@
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/VXException.h>
+#include <Arcavel/VXStat.h>
 
 #include <algorithm>
 #include <memory>
 
 namespace {
+
+/// The range coder gives its likeliest bit no more than 2017 chances in 2048, so a bit of input decodes no more than
+/// 45 decisions, and even the longest match of 273 bytes takes 14 of them: a byte of input makes at most 7,100 bytes
+/// of data. This leaves room beyond that.
+constexpr VXUINT64 kMostBytesOfAByte = 1 << 16;
+
+/// What the rest of `compressed` can expand to, where it tells its size; the most there is otherwise.
+VXUINT64 mostThatCanCome(VXStream& compressed)
+{
+    VXStat stat;
+    if (!(compressed.getStat(&stat) & VX_STREAM_SEEK) || !stat.has(VX_STAT_SIZE))
+        return VXUINT64_MAX;
+    const VXUINT64 position = compressed.tell();
+    const VXUINT64 left = stat.getSize() > position ? stat.getSize() - position : 0;
+    return left < VXUINT64_MAX / kMostBytesOfAByte ? left * kMostBytesOfAByte : VXUINT64_MAX;
+}
 
 lzma_options_lzma parseHeader(VXBytes bytes, VXUINT64 expectedSize)
 {
@@ -55,7 +72,10 @@ void LZMAExtractStream::expand(VXStream* target, VXUINT64)
 {
     std::array<VXBYTE, kLzmaHeaderSize> header;
     const VXBytes headerRead(header.data(), readCompressed(header.data(), header.size()));
-    startDecoder(parseHeader(headerRead, m_expectedSize))
-        ->pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },
-               [&](VXBytes bytes) { deliver(target, bytes); });
+    // Where the size of the data is not known, what is left of the input bounds it, and so what the data may claim.
+    const VXUINT64 mostSize = std::min(m_expectedSize, mostThatCanCome(*m_pStream));
+    lzma_options_lzma options = parseHeader(headerRead, m_expectedSize);
+    options.dict_size = std::max<VXUINT64>(std::min<VXUINT64>(options.dict_size, mostSize), LZMA_DICT_SIZE_MIN);
+    startDecoder(options)->pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },
+                                [&](VXBytes bytes) { deliver(target, bytes); });
 }

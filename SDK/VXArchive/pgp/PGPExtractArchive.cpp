@@ -70,6 +70,9 @@ public:
     void endAtCut() { m_endsAtCut = true; }
     /// Whether the body ended at a cut.
     bool wasCut() const { return m_cut; }
+    /// Whether the body was read to its end, which a packet that runs to the end of the message has wherever the
+    /// message is cut.
+    bool hasEnded() const { return m_ended; }
 
     VXUINT32 read(void* buffer, VXUINT32 size) override
     {
@@ -105,7 +108,9 @@ private:
         if (m_cut)
             return 0;
         try {
-            return inner().read(buffer, size);
+            const VXUINT32 read = inner().read(buffer, size);
+            m_ended = m_ended || (read == 0 && size != 0);
+            return read;
         } catch (const VXException& failure) {
             if (!m_endsAtCut || failure.getStatus() != VX_E_COMPRESS_PREMATURE_END)
                 throw;
@@ -119,6 +124,7 @@ private:
     VXUINT32 m_givenBack = 0;
     bool m_endsAtCut = false;
     bool m_cut = false;
+    bool m_ended = false;
 };
 
 /// The expanded data of a compressed packet. At their end, what is left of the packet's body beyond `skipped` bytes
@@ -148,13 +154,14 @@ public:
     bool endedOnOtherBytes() const { return m_trailing; }
 
 private:
-    /// Where the body was cut short, the expander's complaint about its input is that cut.
+    /// Where the body was cut short, or ended before the data did, the expander's complaint about its input is that
+    /// cut: an expander asks for more only once all that it had was sound. What it expanded before came out first.
     VXUINT32 readExpanded(void* buffer, VXUINT32 size)
     {
         try {
             return inner().read(buffer, size);
         } catch (const VXException&) {
-            if (!m_body->wasCut())
+            if (!m_body->wasCut() && !m_body->hasEnded())
                 throw;
             vxRaise(VX_E_COMPRESS_PREMATURE_END, "cut compressed packet");
         }

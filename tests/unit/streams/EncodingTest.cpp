@@ -129,12 +129,40 @@ TEST(Encoding, XxDataLineMayBeginWithEnd)
     EXPECT_EQ(decode(VX_ENCODE_XX, line + "end\n" + line).size(), 42U);
 }
 
-TEST(Encoding, DamagedUuLinesAreReported)
+TEST(Encoding, UuDataEndAtALineCutShortOrOfOtherTextWithTheirWholeGroups)
 {
-    for (const char* damaged : {"#0V%\n", "#0V~T\n", "$0V%T0\n"})
-        EXPECT_RAISES(VX_E_ARCHIVE_INVALID_FORMAT, decode(VX_ENCODE_UU_GRAVE, damaged)) << damaged;
-    EXPECT_RAISES(VX_E_ARCHIVE_INVALID_FORMAT, decode(VX_ENCODE_UU_BASE64, "QU*D\n"));
+    struct Case {
+        VX_ENCODE_TYPE type;
+        std::string text;
+        std::string data;
+    };
+    const Case cases[] = {
+        {VX_ENCODE_UU_GRAVE, "#0V%\n", ""},
+        {VX_ENCODE_UU_GRAVE, "$0V%T0\n", "Cat"},
+        {VX_ENCODE_UU_GRAVE, "#0V~T\n`\nend\n", ""},
+        {VX_ENCODE_UU_GRAVE, "#0V%T\nthanks for reading\n`\nend\n", "Cat"},
+        {VX_ENCODE_XX, "1Eq3o\nBest regards, Anna\n+\nend\n", "Cat"},
+        {VX_ENCODE_XX, "1Eq3o\n2Eq3oE\n", "CatCat"},
+        {VX_ENCODE_UU_BASE64, "QU*D\n====\n", ""},
+        {VX_ENCODE_UU_BASE64, "QUJDQU\n", "ABC"},
+        {VX_ENCODE_UU_BASE64, "QUJDQUJD\nQUJDQUJ\n", "ABCABCABC"},
+        {VX_ENCODE_UU_BASE64, "QUJDQUJD\n-- \n====\n", "ABCABC"},
+        {VX_ENCODE_UU_BASE64, "BQQ==\nCQU\n", "A"},
+    };
+    for (const auto& [type, text, data] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(decode(type, text), data);
+        const VXStreamPtr decoder = DecodeStream::create(vxMake<StringStream>(text), type, 4096, true);
+        // The whole groups come out before the read that tells of the cut.
+        if (!data.empty()) {
+            EXPECT_EQ(readOnce(decoder, 4096), data);
+        }
+        EXPECT_RAISES(VX_E_COMPRESS_PREMATURE_END, readOnce(decoder, 4096));
+    }
+}
 
+TEST(Encoding, UuDataLinesMayLackPaddingOrHaveACheckAfterThem)
+{
     // Padding may be missing, a checksum character may follow, and other text ends the data quietly.
     const VXStreamPtr lines =
         vxCreateLineStream(vxMake<StringStream>("!00\n#0V%Tx\nsignature\nnext"), VX_LINE_SKIP_EMPTY);

@@ -18,8 +18,9 @@ public:
         VXArchiveItem* item = nullptr;
         VXString target;
         VXStat stat;
-        bool climbsOut = false; ///< By the name that the archive gave it.
-        VXString entryPath;     ///< Of the entry whose name the target has.
+        bool climbsOut = false;             ///< By the name that the archive gave it.
+        VXString entryPath;                 ///< Of the entry whose name the target has.
+        VXArchiveItem* linkEntry = nullptr; ///< Of a hard link whose data `item` holds.
     };
 
     explicit ExtractFile(const ExtractRequest& request);

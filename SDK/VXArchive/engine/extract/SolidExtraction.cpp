@@ -57,14 +57,18 @@ VXUINT32 SolidExtraction::run()
 /// A reader of a stream offers an entry as its first header describes it, and the directory at the end, which alone
 /// may say that it is a hard link, comes too late for it. An entry that came out an empty file beside the file of its
 /// target is made the link that it is, where both are still the files that this run made. Without its target's file
-/// the empty one goes, as a link goes whose data this run has not extracted.
+/// the empty one goes, as a link goes whose data this run has not extracted, and so does one whose target no entry is.
 void SolidExtraction::linkWhatTheDirectoryCalledLinks()
 {
     for (VXArchiveItem* item : ItemRange::tree(m_request.reader, VX_ITEM_FLAG_NON_FOLDER)) {
         VXArchiveItem* const target = hardLinkTargetOf(item);
-        if (!target || item->getSize() != 0)
+        if (item->getSize() != 0)
             continue;
         try {
+            if (!target) {
+                dropUnresolvedLink(item);
+                continue;
+            }
             const std::optional<VXString> path = madeFileOf(item);
             const std::optional<VXString> targetPath = path ? madeFileOf(target) : std::nullopt;
             if (path && !targetPath) {
@@ -84,6 +88,21 @@ void SolidExtraction::linkWhatTheDirectoryCalledLinks()
             vxCheckAbort(m_progress.result(item, itemKind(), nullptr, failure.getStatus()));
         }
     }
+}
+
+/// A hard link whose target is no entry: the empty file that this run made of it goes, and a test names it too.
+void SolidExtraction::dropUnresolvedLink(VXArchiveItem* item)
+{
+    const auto* link = item->hasFlag(VX_ITEM_FLAG_LINK) ? vx_qi<VXSHLink>(item) : nullptr;
+    if (!link || link->isLink() != VX_LINK_HARD)
+        return;
+    const std::optional<VXString> path = madeFileOf(item);
+    if (path)
+        g_pFileSystem->deleteFile(*path);
+    const bool tested =
+        hasFlag(VX_EXTRACT_TEST) && (m_wanted ? m_wanted->contains(entryOf(item)) : matchesFilter(item, item));
+    if (path || tested)
+        vxCheckAbort(reportUnresolvedLink(item));
 }
 
 /// The path of the file that this run made of `item` and that is still there, unchanged.

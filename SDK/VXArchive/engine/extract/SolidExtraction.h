@@ -32,6 +32,7 @@ private:
     VXUINT32 checkTarget();
     bool resolveHardLink();
     void linkWhatTheDirectoryCalledLinks();
+    void dropUnresolvedLink(VXArchiveItem* item);
     std::optional<VXString> madeFileOf(VXArchiveItem* item);
     VXStreamPtr buildOutput();
     void commit();

@@ -71,7 +71,7 @@ VXUINT32 TreeExtraction::extractItem(VXArchiveItem* item, const Place& place)
     const VXString earlierPath = shared ? m_linkMap->find(holder) : VXString();
 
     // A link is chosen by its own name, and by the record of the data that it stands for.
-    Job job{.item = holder, .climbsOut = place.climbsOut};
+    Job job{.item = holder, .climbsOut = place.climbsOut, .linkEntry = holder != named ? named : nullptr};
     nameTarget(job, item, place.path, place.folder);
     describe(job, place.folder ? VX_ITEM_STAT_FULL_NAME : 0);
     if (!place.folder || holder != item)
@@ -211,6 +211,11 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
     VXArchiveContext* const context = m_request.context;
     VXExtractArchive* const reader = m_request.reader;
     const VXUINT32 flags = streamFlags() | vxExtractFlagsOfEOL(m_options->getEOLMode());
+    // A test reads the entry of a hard link too, as an extraction does where it links the name to data it made.
+    if (hasFlag(VX_EXTRACT_TEST) && job.linkEntry && job.linkEntry != job.item) {
+        if (const VXStreamPtr own = reader->extractStream(context, job.linkEntry, flags))
+            own->copyTo(nullptr);
+    }
     const VXStreamPtr source = reader->extractStream(context, job.item, flags);
     if (!source)
         return VX_E_NULL_POINTER;

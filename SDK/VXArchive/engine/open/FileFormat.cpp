@@ -268,13 +268,14 @@ VX_ARCHIVE_TYPE FileFormat::checkEncoding()
         if (line.empty() || isBinary(line))
             break;
         if (line.size() > kBegin.size() && skipPrefix(line, kBegin)) {
-            skipPrefix(line, "-base64");
+            const bool isBase64 = skipPrefix(line, "-base64");
             if (!skipPrefix(line, " "))
                 break;
             line.remove_prefix(std::min(line.find_first_not_of("0123456789"), line.size()));
             skipPrefix(line, " ");
+            // The line names its encoding, whose letters would pass for XXencoding.
             if (!line.empty())
-                return classifyEncodedBody(lines, m_typeOfName);
+                return isBase64 ? VX_ARCHIVE_TYPE_UUE : classifyEncodedBody(lines, m_typeOfName);
         } else if (vxIsBinHexMarkerLine(line)) {
             return VX_ARCHIVE_TYPE_HQX;
         }

@@ -15,7 +15,8 @@ namespace {
 
 constexpr VXUINT32 kFixedHeaderSize = 10;
 constexpr VXUINT32 kHeaderCrcSize = 2;
-constexpr size_t kMaxNameSize = 1024;
+/// As long as a ZIP entry's name may be, more than any path that can be made.
+constexpr size_t kMaxNameSize = 0xFFFF;
 constexpr VXUINT32 kSkipStep = 256;
 
 enum HeaderFlag : VXBYTE {
@@ -62,14 +63,17 @@ public:
         return true;
     }
 
-    /// Reads a whole terminated text and keeps its first `limit` bytes. Nothing when the stream ends first.
+    /// Reads a whole terminated text, which is kept when it is no longer than `limit` bytes: a part of a name would be
+    /// another name. Nothing when the stream ends first.
     std::optional<std::string> text(size_t limit)
     {
         std::string text;
+        bool tooLong = false;
         for (VXBYTE byte = 0; read(&byte, 1);) {
             if (byte == '\0')
-                return text;
-            if (text.size() < limit)
+                return tooLong ? std::string() : text;
+            tooLong = tooLong || text.size() == limit;
+            if (!tooLong)
                 text += static_cast<char>(byte);
         }
         return std::nullopt;

@@ -9,7 +9,6 @@ using namespace sevenzip;
 
 namespace {
 
-constexpr std::size_t kMaxTextLength = 1023;
 /// Among the attributes: their high half is a UNIX mode.
 constexpr VXUINT32 kHasUnixMode = 0x8000;
 
@@ -61,10 +60,10 @@ struct Properties {
         return time && time->ticks() != 0 ? std::optional(VXDate(*time)) : std::nullopt;
     }
 
+    /// Whole: a path cut short would name another file.
     std::optional<VXString> text(Property property) const
     {
-        return get(property, PropVariant::kText,
-                   [](auto& value) { return vxFromUtf16(vxView(value.text).substr(0, kMaxTextLength)); });
+        return get(property, PropVariant::kText, [](auto& value) { return vxFromUtf16(vxView(value.text)); });
     }
 
     VXUINT32 attributes() const

@@ -216,14 +216,17 @@ std::string nameOf(const TarBlock& header)
     return name += header.text(TarBlock::kName);
 }
 
-/// POSIX stores no data after the header of a folder or a symbolic link, whatever its size says. Old tars give a hard
-/// link the size of its target and no data, while pax lets one carry data: as bsdtar does, a link with pax records of
-/// its own is taken to have them.
+/// POSIX stores no data after the header of a folder, a symbolic link, a device or a FIFO, whatever its size says, even
+/// in a pax record. Old tars give a hard link the size of its target and no data, while pax lets one carry data: as
+/// bsdtar does, a link with pax records of its own is taken to have them.
 bool hasData(TarTypeFlag flag, const Extensions& extensions)
 {
     switch (flag) {
     case TAR_DIRECTORY:
     case TAR_SYMBOLIC_LINK:
+    case TAR_CHARACTER_DEVICE:
+    case TAR_BLOCK_DEVICE:
+    case TAR_FIFO:
         return false;
     case TAR_HARD_LINK:
         return extensions.hasPaxRecords();

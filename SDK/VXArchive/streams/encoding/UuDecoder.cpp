@@ -2,11 +2,20 @@
 
 #include "streams/encoding/SixBitCollector.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 std::string_view withoutTrailing(std::string_view text, std::string_view characters)
 {
     return text.substr(0, text.find_last_not_of(characters) + 1);
+}
+
+/// Of a line cut short, only whole groups are sure: a part of one would make bytes that were never there.
+std::string_view wholeGroupsOf(std::string_view characters)
+{
+    return characters.substr(0, characters.size() - characters.size() % kCharactersPerGroup);
 }
 
 } // namespace
@@ -16,24 +25,18 @@ bool UuDecoder::decodeMore(VXStream& source, std::string& bytes)
     const std::string_view line = readPiece(source);
     if (line.starts_with("begin "))
         return true;
-    if (line.empty())
-        return false;
-    m_endMarked = isTerminator(line) || m_alphabet.valueOf(line.front()) >= SixBitAlphabet::kSize;
-    if (m_endMarked)
+    m_endMarked = !line.empty() && isTerminator(line);
+    if (line.empty() || m_endMarked)
         return false;
 
-    // Standard "begin-base64" lines are whole groups; a length character would make one character more.
-    const std::string_view trimmed = withoutTrailing(line, " \t");
-    if (m_encoding == VX_ENCODE_UU_BASE64 && trimmed.size() % kCharactersPerGroup == 0) {
-        decodeCharacters(withoutTrailing(trimmed, "="), bytes);
-        return true;
-    }
-
-    const std::size_t promised = promisedCharacters(line.front());
-    VX_RAISE_IF(line.size() <= promised, VX_E_ARCHIVE_INVALID_FORMAT);
-    decodeCharacters(line.substr(1, promised), bytes);
-    m_endMarked = promised == 0;
-    return !m_endMarked;
+    // Text that is no data ends the data, but only an end mark ends them whole.
+    const std::optional<DataLine> data = parseDataLine(line);
+    if (!data)
+        return false;
+    SixBitCollector(m_alphabet).collect(data->characters, bytes);
+    bytes.resize(std::min(bytes.size(), data->byteCount));
+    m_endMarked = data->isEndMark;
+    return data->isWhole && !m_endMarked;
 }
 
 void UuDecoder::checkEnd() const
@@ -55,8 +58,40 @@ std::size_t UuDecoder::promisedCharacters(char lengthCharacter) const
     return (m_alphabet.valueOf(lengthCharacter) * kCharactersPerGroup + kBytesPerGroup - 1) / kBytesPerGroup;
 }
 
-void UuDecoder::decodeCharacters(std::string_view characters, std::string& bytes) const
+bool UuDecoder::isOfAlphabet(std::string_view characters) const
 {
-    const std::string_view undecoded = SixBitCollector(m_alphabet).collect(characters, bytes);
-    VX_RAISE_IF(!undecoded.empty(), VX_E_ARCHIVE_INVALID_FORMAT);
+    return std::ranges::all_of(characters, [this](char c) { return m_alphabet.valueOf(c) < SixBitAlphabet::kSize; });
+}
+
+std::optional<UuDecoder::DataLine> UuDecoder::parseDataLine(std::string_view line)
+{
+    const std::string_view trimmed = withoutTrailing(line, " \t");
+    if (m_encoding == VX_ENCODE_UU_BASE64 && m_isFirstLine) {
+        // Standard "begin-base64" lines are whole groups, and a length character makes one character more: the first
+        // line tells which form the text has.
+        const VXBYTE length = m_alphabet.valueOf(line.front());
+        const std::size_t groups = (length + kBytesPerGroup - 1) / kBytesPerGroup;
+        m_hasLengths = length < SixBitAlphabet::kSize && trimmed.size() == 1 + groups * kCharactersPerGroup;
+        m_isFirstLine = false;
+    }
+    if (m_encoding == VX_ENCODE_UU_BASE64 && !m_hasLengths) {
+        const std::string_view characters = withoutTrailing(trimmed, std::string_view(&kBase64Padding, 1));
+        if (!isOfAlphabet(characters))
+            return std::nullopt;
+        const bool isWhole = trimmed.size() % kCharactersPerGroup == 0;
+        const std::string_view kept = isWhole ? characters : wholeGroupsOf(characters);
+        return DataLine{kept, kept.size() * kBitsPerCharacter / CHAR_BIT, isWhole, false};
+    }
+
+    const VXBYTE length = m_alphabet.valueOf(line.front());
+    const std::size_t promised = promisedCharacters(line.front());
+    const std::string_view characters = line.substr(1, promised);
+    if (length >= SixBitAlphabet::kSize || !isOfAlphabet(characters))
+        return std::nullopt;
+    if (characters.size() < promised) {
+        const std::string_view kept = wholeGroupsOf(characters);
+        return DataLine{kept, kept.size() / kCharactersPerGroup * kBytesPerGroup, false, false};
+    }
+    // Characters after those that the length asks for, a checksum for one, are no data.
+    return DataLine{characters, length, true, length == 0};
 }
