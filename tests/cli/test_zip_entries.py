@@ -179,6 +179,28 @@ def test_a_later_copy_under_the_very_same_name_replaces_the_earlier_only_from_a_
         "a.txt": b"old", "a(1).txt": b"new", "b.txt": b"b"}
 
 
+@pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])
+def test_a_later_entry_of_a_hard_link_s_name_leaves_the_other_name_its_data(brevikc, work, later):
+    (work / "in").mkdir()
+    (work / "in/a").write_bytes(b"old\n")
+    os.link(work / "in/a", work / "in/b")
+    brevikc("-add", "-filetype=hlink", "../l.zip", "a", "b", cwd=work / "in")
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "l.zip", "a") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        made.writestr(later, b"new\n")
+    raw = (work / "l.zip").read_bytes()
+    # From a pipe the later copy replaces the earlier, and the link keeps the data that its target had when it came.
+    brevikc("-extract", "-", "pipe/", input=raw)
+    assert {path.name: path.read_bytes() for path in (work / "pipe").iterdir()} == {
+        "a": b"old\n" if later == "b" else b"new\n", "b": b"old\n" if later == "a" else b"new\n"}
+    assert (work / "pipe/a").stat().st_nlink == (work / "pipe/b").stat().st_nlink == 1
+    # A reader of the directory keeps both copies, the later under another name, and the link with the first.
+    brevikc("-extract", "l.zip", "file/", status=1)
+    assert {path.name: path.read_bytes() for path in (work / "file").iterdir()} == {
+        "a": b"old\n", "b": b"old\n", f"{later}(1)": b"new\n"}
+    assert (work / "file/a").stat().st_ino == (work / "file/b").stat().st_ino
+
+
 def test_a_local_name_that_differs_from_the_central_one_in_any_byte_is_damage(brevikc, peer, work):
     with zipfile.ZipFile(work / "a.zip", "w") as archive:
         archive.writestr("sub/deep/comp.txt", b"x" * 100)
