@@ -7,6 +7,7 @@ import random
 import stat
 import struct
 import tarfile
+import warnings
 import zipfile
 import zlib
 
@@ -144,18 +145,60 @@ def test_a_descriptor_byte_inside_the_packed_size_damages_only_that_entry(brevik
         assert (work / "out/a").read_bytes() == (work / "a").read_bytes()
 
 
-def test_names_that_are_no_valid_text_and_decode_alike_are_each_read(brevikc, peer, work):
+@pytest.mark.parametrize("bytes_", [(b"\xe9", b"\xe8"), (b"\x82", b"\x8a")], ids=["Latin-1", "CP437"])
+def test_names_that_are_no_valid_text_and_decode_alike_are_each_read(brevikc, peer, work, bytes_):
     (work / "d").mkdir()
-    for byte, data in ((b"\xe9", b"one\n"), (b"\xe8", b"two\n")):
+    for byte, data in zip(bytes_, (b"one\n", b"two\n")):
         with open(os.fsencode(work / "d") + b"/caf" + byte, "wb") as file:
             file.write(data)
     peer("zip", "-qr", "a.zip", "d")
     peer("unzip", "-tq", "a.zip")
-    # Both decode to "caf?" in UTF-8, so the second is renamed; its local header still names it as stored.
-    for command in (["-test"], ["-extract", "-directories"]):
-        result = brevikc(*command, "a.zip", "out/", status=1)
-        assert "damaged" not in result.err and "caf?(1)" in result.err
-    assert sorted(path.read_bytes() for path in (work / "out/d").iterdir()) == [b"one\n", b"two\n"]
+    raw = (work / "a.zip").read_bytes()
+    # Both decode to "caf?" in UTF-8, so the second is renamed; its local header still names it as stored. A pipe meets
+    # them one after the other, and must not take the second for a later copy of the first.
+    for source, given in (("a.zip", {}), ("-", {"input": raw})):
+        out = f"out{len(given)}/"
+        for command in (["-test", source], ["-view", source], ["-extract", "-directories", source, out]):
+            result = brevikc(*command, status=1, **given)
+            assert "damaged" not in result.err
+            assert "(W48) Warning! Invalid file name changed to: d/caf?(1)\n" in result.err
+        assert sorted(path.read_bytes() for path in (work / f"out{len(given)}/d").iterdir()) == [b"one\n", b"two\n"]
+
+
+def test_a_later_copy_under_the_very_same_name_replaces_the_earlier_only_from_a_pipe(brevikc, work):
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "a.zip", "w") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        for name, data in (("a.txt", b"old"), ("b.txt", b"b"), ("a.txt", b"new")):
+            made.writestr(name, data)
+    piped = brevikc("-extract", "-", "pipe/", input=(work / "a.zip").read_bytes())
+    assert piped.err == "" and {path.name: path.read_bytes() for path in (work / "pipe").iterdir()} == {
+        "a.txt": b"new", "b.txt": b"b"}
+    # A reader of the directory sees both at once, and keeps both.
+    brevikc("-extract", "a.zip", "file/", status=1)
+    assert {path.name: path.read_bytes() for path in (work / "file").iterdir()} == {
+        "a.txt": b"old", "a(1).txt": b"new", "b.txt": b"b"}
+
+
+@pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])
+def test_a_later_entry_of_a_hard_link_s_name_leaves_the_other_name_its_data(brevikc, work, later):
+    (work / "in").mkdir()
+    (work / "in/a").write_bytes(b"old\n")
+    os.link(work / "in/a", work / "in/b")
+    brevikc("-add", "-filetype=hlink", "../l.zip", "a", "b", cwd=work / "in")
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "l.zip", "a") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        made.writestr(later, b"new\n")
+    raw = (work / "l.zip").read_bytes()
+    # From a pipe the later copy replaces the earlier, and the link keeps the data that its target had when it came.
+    brevikc("-extract", "-", "pipe/", input=raw)
+    assert {path.name: path.read_bytes() for path in (work / "pipe").iterdir()} == {
+        "a": b"old\n" if later == "b" else b"new\n", "b": b"old\n" if later == "a" else b"new\n"}
+    assert (work / "pipe/a").stat().st_nlink == (work / "pipe/b").stat().st_nlink == 1
+    # A reader of the directory keeps both copies, the later under another name, and the link with the first.
+    brevikc("-extract", "l.zip", "file/", status=1)
+    assert {path.name: path.read_bytes() for path in (work / "file").iterdir()} == {
+        "a": b"old\n", "b": b"old\n", f"{later}(1)": b"new\n"}
+    assert (work / "file/a").stat().st_ino == (work / "file/b").stat().st_ino
 
 
 def test_a_local_name_that_differs_from_the_central_one_in_any_byte_is_damage(brevikc, peer, work):

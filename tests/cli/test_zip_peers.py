@@ -220,6 +220,67 @@ def test_a_split_set_is_read_by_others(brevikc, peer, work):
     assert (work / "out/text").read_bytes() == FILES["t/sub/text"]
 
 
+def split_by_zip(peer, work):
+    """The parts of a set of zip's, of which the last, s.zip, holds few of its entries."""
+    chance = random.Random(5)
+    (work / "s").mkdir()
+    for index in range(40):
+        (work / f"s/f{index:02}").write_bytes(chance.randbytes(3000).hex().encode())
+    peer("zip", "-qr", "-s", "64k", "s.zip", "s")
+    parts = [*sorted(work.glob("s.z[0-9][0-9]")), work / "s.zip"]
+    assert len(parts) >= 3
+    return parts
+
+
+def last_part_alone(peer, work):
+    for part in split_by_zip(peer, work)[:-1]:
+        part.unlink()
+    return "s.zip"
+
+
+def first_header_overwritten(peer, work):
+    with zipfile.ZipFile(work / "o.zip", "w") as made:
+        for name in ("one", "two", "three"):
+            (work / name).write_bytes(name.encode() * 100)
+            made.write(work / name, name)
+    raw = bytearray((work / "o.zip").read_bytes())
+    raw[:30] = bytes(30)
+    (work / "o.zip").write_bytes(raw)
+    return "o.zip"
+
+
+@pytest.mark.parametrize("make", [last_part_alone, first_header_overwritten], ids=["last part of a split set",
+                                                                                   "first header overwritten"])
+def test_each_entry_that_the_directory_lists_and_a_pipe_did_not_give_is_named(brevikc, peer, work, make):
+    name = make(peer, work)
+    with zipfile.ZipFile(work / name) as listed:
+        entries = {entry.filename for entry in listed.infolist()}
+    raw = (work / name).read_bytes()
+    for command in (["-test", "-"], ["-extract", "-directories", "-", "pipe/"]):
+        run = brevikc(*command, input=raw, status=1)
+        text = " ".join(run.err.split())
+        missing = set(re.findall(r"\(W5\) Warning! File header is damaged: (\S+)", text))
+        elsewhere = r"\(W58\) Warning! Problem reading \.ZIP file: - \((\S+) lies on part \d+\)"
+        missing |= set(re.findall(elsewhere, text))
+        given = {line.split()[1].removeprefix("pipe/") for line in run.out.splitlines() if line.endswith(" OK")}
+        assert missing and not missing & given and missing | given == entries, run.err
+        parts = "(W58) Warning! Problem reading .ZIP file: - (it is the last of "
+        assert (parts in text) == (make is last_part_alone), run.err
+    for entry in given - {entry for entry in entries if entry.endswith("/")}:
+        assert (work / "pipe" / entry).read_bytes() == (work / entry).read_bytes()
+    # From a file the directory is read first, and nothing is called whole either.
+    brevikc("-extract", "-directories", name, "file/", status=FAILURE)
+
+
+def test_a_whole_split_set_or_bytes_before_the_archive_leave_no_entry_missing_from_a_pipe(brevikc, peer, work):
+    whole = b"".join(part.read_bytes() for part in split_by_zip(peer, work))
+    with zipfile.ZipFile(work / "p.zip", "w") as made:
+        made.writestr("a", b"a")
+    for raw, count in ((whole, 41), (b"#!/bin/sh\nexit 0\n" + (work / "p.zip").read_bytes(), 1)):
+        run = brevikc("-test", "-", input=raw)
+        assert run.err == "" and run.out.count(" OK") == count, run.err
+
+
 def central_records(path):
     """Each entry's DOS date and central extra field."""
     return {entry.filename: (entry.date_time, entry.extra) for entry in zipfile.ZipFile(path).infolist()}

@@ -4,6 +4,7 @@
 #include "engine/ItemRange.h"
 #include "engine/SpecialFile.h"
 #include "fs/FileSystem.h"
+#include "fs/SiblingName.h"
 #include "model/ArchiveFolderItem.h"
 #include "model/ItemPath.h"
 #include "streams/EOLTranslationStream.h"
@@ -13,7 +14,15 @@
 #include <Arcavel/VXItemFilter.h>
 #include <Arcavel/VXSHLink.h>
 
+#include <algorithm>
+#include <ranges>
+
+#include <unistd.h>
+
 namespace {
+
+/// Private names that are taken by another file already, before a copy is given up.
+constexpr int kMaxKeepAttempts = 16;
 
 /// Two trees over one archive have their own folder nodes but share the entries. Null for a virtual folder.
 const VXArchiveItem* entryOf(VXArchiveItem* item)
@@ -54,10 +63,20 @@ VXUINT32 SolidExtraction::run()
     return count;
 }
 
+SolidExtraction::~SolidExtraction()
+{
+    for (const auto& [path, kept] : m_keptFiles) {
+        for (const auto& [order, name] : kept)
+            g_pFileSystem->deleteFile(name);
+    }
+}
+
 /// A reader of a stream offers an entry as its first header describes it, and the directory at the end, which alone
 /// may say that it is a hard link, comes too late for it. An entry that came out an empty file beside the file of its
-/// target is made the link that it is, where both are still the files that this run made. Without its target's file
-/// the empty one goes, as a link goes whose data this run has not extracted, and so does one whose target no entry is.
+/// target is made the link that it is, where both are still the files that this run made. It takes the data that its
+/// target's path held when it came, as a later entry of that path may have replaced them since. Without its target's
+/// file the empty one goes, as a link goes whose data this run has not extracted, and so does one whose target no
+/// entry is.
 void SolidExtraction::linkWhatTheDirectoryCalledLinks()
 {
     for (VXArchiveItem* item : ItemRange::tree(m_request.reader, VX_ITEM_FLAG_NON_FOLDER)) {
@@ -69,15 +88,16 @@ void SolidExtraction::linkWhatTheDirectoryCalledLinks()
                 dropUnresolvedLink(item);
                 continue;
             }
-            const std::optional<VXString> path = madeFileOf(item);
-            const std::optional<VXString> targetPath = path ? madeFileOf(target) : std::nullopt;
-            if (path && !targetPath) {
-                g_pFileSystem->deleteFile(*path);
+            const VXString path = pathOf(item);
+            const MadeFile* made = madeFileOf(path);
+            const std::optional<VXString> targetPath = made ? dataBefore(target, made->order) : std::nullopt;
+            if (made && !targetPath) {
+                g_pFileSystem->deleteFile(path);
                 vxCheckAbort(reportUnresolvedLink(item));
             }
-            if (!targetPath || *targetPath == *path)
+            if (!targetPath || *targetPath == path)
                 continue;
-            Job job{.item = item, .target = *path};
+            Job job{.item = item, .target = path};
             describe(job, 0);
             linkTo(job, *targetPath);
             TargetFile file(m_destination);
@@ -96,25 +116,70 @@ void SolidExtraction::dropUnresolvedLink(VXArchiveItem* item)
     const auto* link = item->hasFlag(VX_ITEM_FLAG_LINK) ? vx_qi<VXSHLink>(item) : nullptr;
     if (!link || link->isLink() != VX_LINK_HARD)
         return;
-    const std::optional<VXString> path = madeFileOf(item);
-    if (path)
-        g_pFileSystem->deleteFile(*path);
+    const VXString path = pathOf(item);
+    const MadeFile* made = madeFileOf(path);
+    if (made)
+        g_pFileSystem->deleteFile(path);
     const bool tested =
         hasFlag(VX_EXTRACT_TEST) && (m_wanted ? m_wanted->contains(entryOf(item)) : matchesFilter(item, item));
-    if (path || tested)
+    if (made || tested)
         vxCheckAbort(reportUnresolvedLink(item));
 }
 
-/// The path of the file that this run made of `item` and that is still there, unchanged.
-std::optional<VXString> SolidExtraction::madeFileOf(VXArchiveItem* item)
+VXString SolidExtraction::pathOf(VXArchiveItem* item) const
 {
     Job job{.item = item};
     describe(job, 0);
     nameTarget(job, item, m_request.destination, m_request.folder);
-    const auto made = m_madeFiles.find(std::wstring(vxView(job.target)));
-    if (made == m_madeFiles.end() || FileSystem::getFileIdentity(job.target, FileSystem::Links::keep) != made->second)
-        return std::nullopt;
     return job.target;
+}
+
+/// What this run made at `path` and is still there, unchanged.
+const SolidExtraction::MadeFile* SolidExtraction::madeFileOf(const VXString& path) const
+{
+    const auto made = m_madeFiles.find(std::wstring(vxView(path)));
+    if (made == m_madeFiles.end() ||
+        FileSystem::getFileIdentity(path, FileSystem::Links::keep) != made->second.identity)
+        return nullptr;
+    return &made->second;
+}
+
+/// The file that holds the data that `target`'s path held before the file of that `order` was made: the one there, a
+/// copy that a later one replaced, or, where none was made before, the one there all the same.
+std::optional<VXString> SolidExtraction::dataBefore(VXArchiveItem* target, VXUINT64 order) const
+{
+    const VXString path = pathOf(target);
+    const MadeFile* made = madeFileOf(path);
+    if (made && made->order < order)
+        return path;
+    if (const auto kept = m_keptFiles.find(std::wstring(vxView(path))); kept != m_keptFiles.end()) {
+        const auto earlier = std::ranges::find_if(kept->second | std::views::reverse,
+                                                  [&](const auto& copy) { return copy.first < order; });
+        if (earlier != std::ranges::rend(kept->second))
+            return earlier->second;
+    }
+    return made ? std::optional(path) : std::nullopt;
+}
+
+/// Before a later item replaces a file that this run made of an earlier one of its path, an empty file made since may
+/// still turn out to be a hard link to it, and the input cannot give its data again. They keep a private name beside
+/// it until the walk is over.
+void SolidExtraction::keepEarlierCopy(const VXString& path)
+{
+    const MadeFile* made = madeFileOf(path);
+    if (!made || made->order >= m_lastEmptyFile)
+        return;
+    const std::string file = vxNarrow(path);
+    for (int attempt = 0; attempt < kMaxKeepAttempts; ++attempt) {
+        const std::string name = SiblingName::make(file);
+        if (link(file.c_str(), name.c_str()) == 0) {
+            m_keptFiles[std::wstring(vxView(path))].emplace_back(made->order, VXString(name.c_str()));
+            return;
+        }
+        // Without a copy the link is named as one whose data were not kept.
+        if (errno != EEXIST)
+            return;
+    }
 }
 
 void SolidExtraction::findCarriers(std::span<VXArchiveItem* const> links)
@@ -244,6 +309,8 @@ VXUINT32 SolidExtraction::processExtract(VXStreamPtr& stream)
     const bool writes = !m_job.target.isEmpty() && !hasFlag(VX_EXTRACT_TEST);
     m_target.emplace(m_destination);
     if (writes && !isFolder) {
+        if (m_request.reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL)
+            keepEarlierCopy(m_job.target);
         openTargetFile(m_job, *m_target);
         if (!m_target->exists())
             return VX_S_SKIP;
@@ -319,8 +386,11 @@ void SolidExtraction::commit()
     // Neither a link nor a special file, which have a name or no data of their own.
     const bool madeFile = m_job.stat.getLinkName().isEmpty() && !vxIsSpecialFile(m_job.stat);
     if (unknownAhead && m_target->isOwn() && madeFile && !hardLinkTargetOf(m_job.item)) {
-        if (const auto identity = FileSystem::getFileIdentity(m_job.target, FileSystem::Links::keep))
-            m_madeFiles.insert_or_assign(std::wstring(vxView(m_job.target)), *identity);
+        if (const auto identity = FileSystem::getFileIdentity(m_job.target, FileSystem::Links::keep)) {
+            m_madeFiles.insert_or_assign(std::wstring(vxView(m_job.target)), MadeFile{*identity, ++m_madeCount});
+            if (m_job.item->getSize() == 0)
+                m_lastEmptyFile = m_madeCount;
+        }
     }
 }
 

@@ -12,6 +12,9 @@
 class SolidExtraction final : public ExtractFile {
 public:
     using ExtractFile::ExtractFile;
+    ~SolidExtraction();
+    SolidExtraction(const SolidExtraction&) = delete;
+    SolidExtraction& operator=(const SolidExtraction&) = delete;
 
     /// Takes only these items instead of all, and returns their number.
     VXUINT32 select(const ExtractSelection& selection);
@@ -31,9 +34,18 @@ private:
     bool matchesFilter(VXArchiveItem* named, VXArchiveItem* data) const;
     VXUINT32 checkTarget();
     bool resolveHardLink();
+    /// A file that this run made of an item that was no hard link, and when, counted in such files.
+    struct MadeFile {
+        VXFileIdentity identity;
+        VXUINT64 order;
+    };
+
     void linkWhatTheDirectoryCalledLinks();
     void dropUnresolvedLink(VXArchiveItem* item);
-    std::optional<VXString> madeFileOf(VXArchiveItem* item);
+    VXString pathOf(VXArchiveItem* item) const;
+    const MadeFile* madeFileOf(const VXString& path) const;
+    std::optional<VXString> dataBefore(VXArchiveItem* target, VXUINT64 order) const;
+    void keepEarlierCopy(const VXString& path);
     VXStreamPtr buildOutput();
     void commit();
     VXUINT32 report(VXUINT32 result);
@@ -45,7 +57,12 @@ private:
     std::unordered_set<const VXArchiveItem*> m_carriedLinks; ///< Done before their turn.
     /// The files that this run made of items that were no hard links, by their path. A directory at the end of the
     /// input may still show that some were.
-    std::unordered_map<std::wstring, VXFileIdentity> m_madeFiles;
+    std::unordered_map<std::wstring, MadeFile> m_madeFiles;
+    VXUINT64 m_madeCount = 0;
+    VXUINT64 m_lastEmptyFile = 0; ///< The order of the last empty one, which may be a hard link yet.
+    /// Files of a path that a later item replaced after an empty file had been made, by the path: when each was made,
+    /// and the private name beside it that keeps its data for a link until the walk is over.
+    std::unordered_map<std::wstring, std::vector<std::pair<VXUINT64, VXString>>> m_keptFiles;
 
     // The item between its first and its last phase.
     Job m_job;

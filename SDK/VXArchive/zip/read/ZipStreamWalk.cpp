@@ -2,6 +2,7 @@
 
 #include "engine/ArchiveProgress.h"
 #include "engine/ExtractWalk.h"
+#include "engine/FileItem.h"
 #include "streams/PrefixedStream.h"
 #include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipScanStream.h"
@@ -10,6 +11,7 @@
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -183,12 +185,48 @@ void ZipStreamWalk::readCentralHeader()
 {
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
+    const ArchiveProgress silent(nullptr, &m_reader);
+    // The fuller header takes the place of the local one, which may have had to take another name.
+    if (const ZipArchiveItem* local = findLocalEntry(*entry)) {
+        vxZipTakePlaceOf(*m_reader.m_pRootFolder, *entry, *local, silent);
+        return;
+    }
     // The entry has gone by under the name of its local header, which a reader of the directory would not have used.
-    if (const auto local = m_met.find(positionOf(*entry)); local != m_met.end() && !entry->agreesWith(*local->second))
+    if (m_met.contains(positionOf(*entry))) {
         vxCheckAbort(ArchiveProgress(m_context, &m_reader)
                          .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry->getName(), VX_E_ZIP_CENTRAL_HEADER));
-    // An entry that is refused has been reported at its local header already.
-    vxZipReplaceEntry(*m_reader.m_pRootFolder, *entry, ArchiveProgress(nullptr, &m_reader));
+        fileUnmet(*entry);
+    } else {
+        m_unmet.push_back(entry);
+    }
+}
+
+/// An entry that the input did not give still stands in the tree, where a link may name it, unless a name that the
+/// input gave is in its way.
+void ZipStreamWalk::fileUnmet(ZipArchiveItem& entry)
+{
+    if (!vxZipNamesTheTop(entry))
+        vxFileItem(*m_reader.m_pRootFolder, &entry, 0, ArchiveProgress(nullptr, &m_reader));
+}
+
+/// The entry of the local header that the central one describes: the one where it says, or else one of the same name
+/// that no other central header has claimed.
+ZipArchiveItem* ZipStreamWalk::findLocalEntry(const ZipArchiveItem& central)
+{
+    if (const auto at = m_met.find(positionOf(central)); at != m_met.end() && central.agreesWith(*at->second))
+        return at->second.get();
+    if (!m_metByName) {
+        m_metByName.emplace();
+        for (const auto& [position, local] : m_met)
+            m_metByName->emplace(local->storedNameCheck(), local.get());
+    }
+    const auto [first, last] = m_metByName->equal_range(central.storedNameCheck());
+    const auto found = std::find_if(first, last, [&](const auto& named) { return central.agreesWith(*named.second); });
+    if (found == last)
+        return nullptr;
+    ZipArchiveItem* local = found->second;
+    m_metByName->erase(found);
+    return local;
 }
 
 void ZipStreamWalk::readEndRecords(bool zip64)
@@ -198,4 +236,33 @@ void ZipStreamWalk::readEndRecords(bool zip64)
     end.readStream(m_input, zip64);
     m_reader.setComment(end.getComment());
     m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
+    reportUnmet();
+}
+
+/// Every entry that the directory lists and the input did not give is named. Where the end records say that the
+/// archive was split and the input holds but its last part, those of the other parts are named as being there.
+void ZipStreamWalk::reportUnmet()
+{
+    const ArchiveProgress progress(m_context, &m_reader);
+    const VXUINT32 lastPart = m_reader.m_end->getSegment();
+    const auto onOtherPart = [&](const ZipArchiveItemPtr& entry) {
+        return lastPart != 0 && m_input->getSegment() != lastPart &&
+               entry->getStreamSegment(VX_ITEM_POSITION_DATA) != lastPart;
+    };
+    if (std::ranges::any_of(m_unmet, onOtherPart)) {
+        const std::wstring remark = L"it is the last of " + std::to_wstring(VXUINT64{lastPart} + 1) +
+                                    L" parts of a split archive, and holds none of the entries of the others";
+        vxCheckAbort(progress.result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT, remark.c_str(), VX_E_ZIP_CENTRAL_END));
+    }
+    for (const ZipArchiveItemPtr& entry : std::exchange(m_unmet, {})) {
+        if (onOtherPart(entry)) {
+            const VXUINT64 part = VXUINT64{entry->getStreamSegment(VX_ITEM_POSITION_DATA)} + 1;
+            const VXString remark = entry->getName() + VXString((L" lies on part " + std::to_wstring(part)).c_str());
+            vxCheckAbort(progress.result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT, remark.c_str(), VX_E_ZIP_CENTRAL_HEADER));
+        } else {
+            vxCheckAbort(
+                progress.result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry->getName(), VX_E_ZIP_CENTRAL_HEADER));
+        }
+        fileUnmet(*entry);
+    }
 }

@@ -3,7 +3,10 @@
 #include "zip/read/ZipExtractArchive.h"
 
 #include <map>
+#include <optional>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 class ExtractWalk;
 class ZipDataSubStream;
@@ -32,7 +35,10 @@ private:
     std::optional<VXUINT32> findRecord(VXUINT64 limit = VX_COPY_ALL);
     bool extractLocalItem(ExtractWalk& walk);
     void readCentralHeader();
+    ZipArchiveItem* findLocalEntry(const ZipArchiveItem& central);
     void readEndRecords(bool zip64);
+    void reportUnmet();
+    void fileUnmet(ZipArchiveItem& entry);
     void readAheadToDescriptor();
 
     ZipExtractArchive& m_reader;
@@ -45,4 +51,9 @@ private:
     bool m_described = false;
     /// The entries met so far, by where their local headers begin, for the central headers to be held against.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
+    /// The same by the CRC of their stored names, for central headers whose offsets do not lead to them, as where data
+    /// were put in front of the archive. Made when the first such header comes; an entry that one claims leaves it.
+    std::optional<std::unordered_multimap<VXUINT32, ZipArchiveItem*>> m_metByName;
+    /// Central headers whose entries the input did not give, to be named once the end records tell where they are.
+    std::vector<ZipArchiveItemPtr> m_unmet;
 };

@@ -1,9 +1,34 @@
 #include "zip/read/ZipTree.h"
 
 #include "engine/FileItem.h"
+#include "model/ArchiveFolderItem.h"
 #include "zip/records/ZipArchiveItem.h"
 
 #include <algorithm>
+
+namespace {
+
+/// The entry that stands in the tree at the path of `entry`, as one of its kind: a folder's own entry, if it has one.
+const ZipArchiveItem* entryOfPath(ArchiveFolder& root, const ZipArchiveItem& entry)
+{
+    const bool isFolder = entry.hasFlag(VX_ITEM_FLAG_FOLDER) || vxView(entry.getName()).ends_with(L'/');
+    VXArchiveItem* found =
+        root.findItem(entry.getName(), (isFolder ? VX_ITEM_FLAG_FOLDER : VX_ITEM_FLAG_NON_FOLDER) | VX_FIND_NO_LINKS);
+    const auto* node = vx_qi<ArchiveFolderItem>(found);
+    return vx_qi<ZipArchiveItem>(node ? node->getRealItem() : found);
+}
+
+/// Whether the archive gives both entries one name. Bytes that are no valid text decode alike however they differ, and
+/// a name that the tree had to change is not the archive's.
+bool storeOneName(const ZipArchiveItem& before, const ZipArchiveItem& entry)
+{
+    const std::optional<VXBytes> earlier = before.undecodedName();
+    const std::optional<VXBytes> later = entry.undecodedName();
+    return !before.hasFlag(VX_ITEM_FLAG_RENAMED) && earlier.has_value() == later.has_value() &&
+           (!earlier || std::ranges::equal(*earlier, *later));
+}
+
+} // namespace
 
 bool vxZipNamesTheTop(const ZipArchiveItem& entry)
 {
@@ -42,8 +67,23 @@ std::optional<VXArchiveItem*> vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveI
 {
     if (vxZipNamesTheTop(entry))
         return std::nullopt;
+    const ZipArchiveItem* before = entryOfPath(root, entry);
+    if (!before || !storeOneName(*before, entry))
+        return vxZipAddEntry(root, entry, progress);
     const std::optional<VXArchiveItem*> placed = vxFileItemInPlace(root, &entry, VX_INSERT_MAKE_UNIQUE, progress);
     if (placed)
         entry.pinStoredName();
     return placed;
+}
+
+bool vxZipTakePlaceOf(ArchiveFolder& root, ZipArchiveItem& entry, const ZipArchiveItem& local,
+                      const ArchiveProgress& progress)
+{
+    entry.setName(local.getPath());
+    if (entryOfPath(root, entry) != &local)
+        return false;
+    const std::optional<VXArchiveItem*> placed = vxFileItemInPlace(root, &entry, 0, progress);
+    if (placed && *placed)
+        entry.pinStoredName();
+    return placed && *placed;
 }

@@ -21,6 +21,14 @@ bool vxZipNamesTheTop(const ZipArchiveItem& entry);
 std::optional<VXArchiveItem*> vxZipAddEntry(ArchiveFolder& root, ZipArchiveItem& entry, const ArchiveProgress& progress,
                                             ArchiveFolder::FilingHint* hint = nullptr);
 
-/// The entry takes the place of one of the same name and kind; a folder keeps its contents.
+/// The entry takes the place of one of the same path and kind that the archive stores under the same name, as a copy
+/// appended later does; a folder keeps its contents. Any other is filed as `vxZipAddEntry` files it: names that only
+/// decoding made alike, as that of bytes which are no valid text, are two names.
 std::optional<VXArchiveItem*> vxZipReplaceEntry(ArchiveFolder& root, ZipArchiveItem& entry,
                                                 const ArchiveProgress& progress);
+
+/// The entry, read from a central header, takes the place that `local`, read from its local header, holds in the tree,
+/// under the path that it has there. False, and nothing filed, where `local` holds no place, as one that a later copy
+/// has replaced does not.
+bool vxZipTakePlaceOf(ArchiveFolder& root, ZipArchiveItem& entry, const ZipArchiveItem& local,
+                      const ArchiveProgress& progress);

@@ -183,6 +183,10 @@ public:
     /// Call once the entry has its place in the tree. A name whose bytes are no valid text is written back as it was
     /// read for as long as the entry's path stays what it is now.
     void pinStoredName();
+    /// The bytes of a name that are no valid text, as its header stored them; none for a name that decoded whole.
+    std::optional<VXBytes> undecodedName() const;
+    /// The CRC-32 of the name's bytes in the header that was read, or 0 for an entry that no header was read for.
+    VXUINT32 storedNameCheck() const { return m_hasStoredNameCheck ? m_storedNameCheck : 0; }
     /// Whether the local header that was last read or written has a ZIP64 record.
     bool hasLocalZip64() const { return m_localZip64; }
     /// The compression method that the header read gives, before the entry was made a folder, say.

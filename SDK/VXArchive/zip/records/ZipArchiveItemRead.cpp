@@ -258,6 +258,12 @@ void ZipArchiveItem::pinStoredName()
         m_seldom->storedName = std::make_shared<StoredText>(StoredText{stored->bytes, getPath()});
 }
 
+std::optional<VXBytes> ZipArchiveItem::undecodedName() const
+{
+    const StoredTextPtr& stored = storedName();
+    return stored ? std::optional(stored->bytes.bytes()) : std::nullopt;
+}
+
 VXUINT32 ZipArchiveItem::skipLocalHeader(VXStream* stream, bool checkFlags) const
 {
     constexpr VXUINT16 kCriticalFlags = ZIP_FLAG_STRONG_ENCRYPTED | ZIP_FLAG_PATCH;
