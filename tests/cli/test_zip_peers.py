@@ -1362,8 +1362,8 @@ def in_two_places(change):
 # entry that a header finds whole comes out, and what is wrong is named.
 @pytest.mark.parametrize("damage, damaged, said", [
     (end_field(12, lambda raw, size: size - central_length(raw, directory(raw))), set(),
-     "its central directory does not end where its end record begins"),
-    (third_header_twice, set(), "its central directory does not end where its end record begins"),
+     "its end record gives its central directory 6426 bytes, its headers take 6480"),
+    (third_header_twice, set(), "its end record gives its central directory 6480 bytes, its headers take 6534"),
     (in_two_places(lambda find: cut_out(find, 1)), {"f010.txt", "f100.txt"},
      "its central directory lies 2 bytes before the place that its end record gives"),
     (in_two_places(lambda find: inserted_at(find, b"##")), {"f010.txt", "f100.txt"},

@@ -347,7 +347,9 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
                 VX_E_ZIP_CENTRAL_END};
     }
     if (m_sizeBelied)
-        return {L"its central directory does not end where its end record begins", VX_E_ZIP_CENTRAL_END};
+        return {L"its end record gives its central directory " + std::to_wstring(m_end.getDirectorySize()) +
+                    L" bytes, its headers take " + std::to_wstring(m_bytesRead),
+                VX_E_ZIP_CENTRAL_END};
     // Bytes such as a line end that a mailer added, or a writer's padding, mean nothing and a rewrite drops them; those
     // of another archive it would lose, and so they stop it.
     if (m_end.trailingHoldsRecords())
