@@ -1360,17 +1360,19 @@ def in_two_places(change):
 
 # Where the end record's fields disagree with the headers, the headers that are found and agree are trusted: every
 # entry that a header finds whole comes out, and what is wrong is named.
-@pytest.mark.parametrize("damage, damaged, said", [
+@pytest.mark.parametrize("damage, damaged, said, repaired", [
     (end_field(12, lambda raw, size: size - central_length(raw, directory(raw))), set(),
-     "its end record gives its central directory 6426 bytes, its headers take 6480"),
-    (third_header_twice, set(), "its end record gives its central directory 6480 bytes, its headers take 6534"),
+     "its end record gives its central directory 6426 bytes, its headers take 6480", 0),
+    # The repair names the copy, which has no data of its own.
+    (third_header_twice, set(), "its end record gives its central directory 6480 bytes, its headers take 6534", 150),
     (in_two_places(lambda find: cut_out(find, 1)), {"f010.txt", "f100.txt"},
-     "its central directory lies 2 bytes before the place that its end record gives"),
+     "its central directory lies 2 bytes before the place that its end record gives", 150),
     (in_two_places(lambda find: inserted_at(find, b"##")), {"f010.txt", "f100.txt"},
-     "its central directory lies 4 bytes after the place that its end record gives"),
+     "its central directory lies 4 bytes after the place that its end record gives", 150),
 ], ids=["size short by the first header", "a header written twice", "bytes lost in two places",
         "bytes put in at two places"])
-def test_entries_that_headers_find_whole_are_kept_where_the_end_record_disagrees(brevikc, work, damage, damaged, said):
+def test_entries_that_headers_find_whole_are_kept_where_the_end_record_disagrees(brevikc, peer, work, damage, damaged,
+                                                                                 said, repaired):
     (work / "a.zip").write_bytes(damage(many_zip()))
     result = brevikc("-test", "a.zip", status=1)
     assert says(result.err, f"a.zip ({said})"), result.err
@@ -1379,6 +1381,11 @@ def test_entries_that_headers_find_whole_are_kept_where_the_end_record_disagrees
     brevikc("-extract", "a.zip", "out/", status=1)
     for name in set(MANY) - damaged:
         assert (work / "out" / name).read_bytes() == MANY[name]
+    brevikc("-fix=fixed.zip", "a.zip", status=repaired)
+    peer("unzip", "-tq", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        assert sorted(fixed.namelist()) == sorted(set(MANY) - damaged)
+        assert all(fixed.read(name) == MANY[name] for name in fixed.namelist())
 
 
 def central_field(name, at, layout, value):
