@@ -395,26 +395,64 @@ def test_names_of_the_two_headers_that_carry_one_unicode_record_agree(brevikc, p
     assert "(W5) Warning! File header is damaged" in brevikc("-test", "b.zip", status=FAILURE).err
 
 
-def only_in_central(path):
-    """The entry of `with_unicode_path_record` with its record taken out of the local header."""
-    raw = path.read_bytes()
-    local = raw.index(b"up")
-    size = struct.unpack_from("<H", raw, local + 2)[0] + 4
-    raw = raw[:28] + struct.pack("<H", struct.unpack_from("<H", raw, 28)[0] - size) + raw[30:local] + raw[local + size:]
-    end = bytearray(raw[raw.rindex(b"PK\5\6"):])
-    struct.pack_into("<I", end, 16, struct.unpack_from("<I", end, 16)[0] - size)
-    return raw[:raw.rindex(b"PK\5\6")] + bytes(end)
+def without_record(raw, signature):
+    """The archive of `with_unicode_path_record` with the Unicode record taken out of its header of that signature."""
+    at = raw.index(signature)
+    lengths = at + (26 if signature == b"PK\3\4" else 28)
+    name_size, extra_size = struct.unpack_from("<HH", raw, lengths)
+    record = raw.index(b"up", lengths + 4 + name_size - (2 if signature == b"PK\3\4" else 0))
+    size = struct.unpack_from("<H", raw, record + 2)[0] + 4
+    changed = bytearray(raw[:record] + raw[record + size:])
+    struct.pack_into("<H", changed, lengths + 2, extra_size - size)
+    end = changed.rindex(b"PK\5\6")
+    field = 16 if signature == b"PK\3\4" else 12  # the directory's offset, or its size
+    struct.pack_into("<I", changed, end + field, struct.unpack_from("<I", changed, end + field)[0] - size)
+    return bytes(changed)
 
 
-@pytest.mark.parametrize("change", ["other text", "central only"])
-@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
-def test_unicode_records_that_give_the_headers_different_names_are_damage(brevikc, peer, work, change, piped):
+def of_version(raw, version):
+    """With the central header's Unicode record of another version."""
+    changed = bytearray(raw)
+    changed[raw.index(b"up", raw.index(b"PK\1\2")) + 4] = version
+    return bytes(changed)
+
+
+# A Unicode record only spells the name again: where one header alone has one, or one of a version that is not read,
+# the entry is whole, as unzip, 7z and bsdtar extract it. Each reader takes the name from the headers it reads: a
+# file's from the central one, a pipe's from the local one.
+@pytest.mark.parametrize("change, from_file, from_pipe", [
+    (lambda raw: without_record(raw, b"PK\3\4"), "caf\u00e9.txt", "cafe.txt"),
+    (lambda raw: without_record(raw, b"PK\1\2"), "cafe.txt", "caf\u00e9.txt"),
+    (lambda raw: of_version(raw, 2), "cafe.txt", "caf\u00e9.txt"),
+], ids=["central header only", "local header only", "central one of version 2"])
+def test_a_unicode_record_that_one_header_alone_applies_harms_no_entry(brevikc, peer, work, change, from_file,
+                                                                       from_pipe):
     with_unicode_path_record(work / "a.zip", b"cafe.txt", "caf\u00e9.txt")
-    raw = (work / "a.zip").read_bytes()
-    if change == "other text":
-        raw = raw.replace("caf\u00e9.txt".encode(), "caf\u00e8.txt".encode(), 1)  # the local header comes first
-    else:
-        raw = only_in_central(work / "a.zip")
+    raw = change((work / "a.zip").read_bytes())
+    (work / "a.zip").write_bytes(raw)
+    peer("7z", "t", "a.zip")
+    assert brevikc("-test", "a.zip").err == ""
+    brevikc("-extract", "a.zip", "out/")
+    assert [path.name for path in (work / "out").iterdir()] == [from_file]
+    assert (work / "out" / from_file).read_bytes() == b"hello\n"
+    assert brevikc("-extract", "-archivetype=zip", "-noarchiveextension", "-", "piped/", input=raw).err == ""
+    assert (work / "piped" / from_pipe).read_bytes() == b"hello\n"
+
+    brevikc("-fix=fixed.zip", "a.zip")
+    peer("unzip", "-t", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    assert zipfile.ZipFile(work / "fixed.zip").read(zipfile.ZipFile(work / "fixed.zip").namelist()[0]) == b"hello\n"
+    (work / "other.txt").write_bytes(b"other")
+    brevikc("-add", "a.zip", "other.txt")
+    assert len(zipfile.ZipFile(work / "a.zip").namelist()) == 2 and zipfile.ZipFile(work / "a.zip").testzip() is None
+
+
+@pytest.mark.parametrize("piped", [False, True], ids=["file", "pipe"])
+def test_unicode_records_that_give_the_headers_different_names_are_damage(brevikc, peer, work, piped):
+    # Both records are made for the bytes that both headers store, and name the entry differently: each reader names
+    # the damage, by the rule that both share, though a pipe has written the entry under its local name by then.
+    with_unicode_path_record(work / "a.zip", b"cafe.txt", "caf\u00e9.txt")
+    raw = (work / "a.zip").read_bytes().replace("caf\u00e9.txt".encode(), "caf\u00e8.txt".encode(), 1)
     (work / "a.zip").write_bytes(raw)
     assert "mismatching" in peer("unzip", "-t", "a.zip", status=1).text
     if piped:

@@ -1364,6 +1364,16 @@ END_RECORD_CASES = {
     "padded with zeros, as in blocks": (small_zip("a1.txt") + bytes(7000), ["a1.txt"], 0),
     "two archives, bit in the second's signature": (flipped(small_zip("a1.txt") + small_zip("b1.txt"), last_end)(0),
                                                     ["a1.txt"], 1),
+    # What follows the end record and holds no other archive means nothing, as to unzip, Python and bsdtar.
+    "a line end behind": (small_zip("a1.txt") + b"\r\n", ["a1.txt"], 0),
+    "other bytes behind": (small_zip("a1.txt") + b"\xff" * 100, ["a1.txt"], 0),
+    "a comment that ends in the signature, bytes behind": (small_zip("a1.txt", comment=b"note PK\5\6") + b"PK" * 50,
+                                                           ["a1.txt"], 0),
+    "a comment that ends in the signature, an archive behind": (
+        small_zip("a1.txt", comment=b"note PK\5\6") + small_zip("b1.txt", "b2.txt"), ["a1.txt"], 1),
+    "a comment that ends in the signature, signatures behind": (
+        small_zip("a1.txt", comment=b"note PK\5\6") + b"PK\5\6" * 25, ["a1.txt"], 1),
+    "17 signatures in a comment": (small_zip("a1.txt", comment=b"PK\5\6" * 17 + b"-" * 40), ["a1.txt"], 0),
 }
 
 
@@ -1376,20 +1386,24 @@ def test_an_end_record_is_taken_where_its_directory_ends_and_else_named(brevikc,
     assert ("(W58) Warning! Problem reading .ZIP file" in result.err) == (status != 0), result.err
     listing = brevikc("-view", "a.zip", status=status).out
     assert all(name in listing for name in tested)
+    brevikc("-extract", "a.zip", "out/", status=status)
+    assert sorted(path.name for path in (work / "out").iterdir()) == tested
 
 
-@pytest.mark.parametrize("behind, status", [(b"\n", 1), (small_zip("b1.txt"), 158)],
-                         ids=["a line end", "another archive"])
+@pytest.mark.parametrize("behind, status", [(b"\n", 0), (b"\0\xff" * 50, 0), (small_zip("b1.txt"), 158)],
+                         ids=["a line end", "padding", "another archive"])
 def test_an_update_drops_a_line_end_behind_the_archive_but_keeps_another_archive(brevikc, work, behind, status):
-    # A mailer or `echo >>` adds a line end, which a rewrite loses; another archive behind this one it would lose too.
+    # A mailer or `echo >>` adds a line end, which a rewrite drops as zip does; another archive behind this one it
+    # would lose, and so the update stops.
     raw = small_zip("a1.txt") + behind
     (work / "a.zip").write_bytes(raw)
     (work / "new.txt").write_text("new\n")
     result = brevikc("-add", "a.zip", "new.txt", status=status)
-    assert says(result.err, f"a.zip ({len(behind)} bytes after its end record)"), result.err
-    if status == 1:
+    assert says(result.err, f"a.zip ({len(behind)} bytes after its end record)") == (status != 0), result.err
+    if status == 0:
+        assert result.err == ""
         assert sorted(zipfile.ZipFile(work / "a.zip").namelist()) == ["a1.txt", "new.txt"]
-        assert not (work / "a.zip").read_bytes().endswith(b"\n")
+        assert not (work / "a.zip").read_bytes().endswith(behind)
     else:
         assert (work / "a.zip").read_bytes() == raw
 
@@ -1411,6 +1425,72 @@ def test_a_self_extractor_is_no_damage_where_its_offsets_count_its_program(brevi
     result = brevikc("-test", "cat.exe", status=1)
     assert says(result.err, f"cat.exe ({len(stub)} bytes before the archive, which its offsets do not count)")
     assert " OK" in result.out
+
+
+MANY = {f"f{n:03}.txt": b"entry %d\n" % n * 20 for n in range(120)}
+
+
+def many_zip():
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in MANY.items():
+            archive.writestr(name, data)
+    return buffer.getvalue()
+
+
+def end_field(at, change):
+    def damage(raw):
+        changed = bytearray(raw)
+        end = raw.rindex(b"PK\5\6")
+        struct.pack_into("<I", changed, end + at, change(raw, struct.unpack_from("<I", raw, end + at)[0]))
+        return bytes(changed)
+    return damage
+
+
+def central_length(raw, at):
+    name_size, extra_size, comment_size = struct.unpack_from("<HHH", raw, at + 28)
+    return 46 + name_size + extra_size + comment_size
+
+
+def third_header_twice(raw):
+    third = directory(raw)
+    for _ in range(2):
+        third += central_length(raw, third)
+    return raw[: third + central_length(raw, third)] + raw[third:]
+
+
+def in_two_places(change):
+    return lambda raw: change(data_of("f100.txt"))(change(data_of("f010.txt"))(raw))
+
+
+# Where the end record's fields disagree with the headers, the headers that are found and agree are trusted: every
+# entry that a header finds whole comes out, and what is wrong is named.
+@pytest.mark.parametrize("damage, damaged, said, repaired", [
+    (end_field(12, lambda raw, size: size - central_length(raw, directory(raw))), set(),
+     "its end record gives its central directory 6426 bytes, its headers take 6480", 0),
+    # The repair names the copy, which has no data of its own.
+    (third_header_twice, set(), "its end record gives its central directory 6480 bytes, its headers take 6534", 150),
+    (in_two_places(lambda find: cut_out(find, 1)), {"f010.txt", "f100.txt"},
+     "its central directory lies 2 bytes before the place that its end record gives", 150),
+    (in_two_places(lambda find: inserted_at(find, b"##")), {"f010.txt", "f100.txt"},
+     "its central directory lies 4 bytes after the place that its end record gives", 150),
+], ids=["size short by the first header", "a header written twice", "bytes lost in two places",
+        "bytes put in at two places"])
+def test_entries_that_headers_find_whole_are_kept_where_the_end_record_disagrees(brevikc, peer, work, damage, damaged,
+                                                                                 said, repaired):
+    (work / "a.zip").write_bytes(damage(many_zip()))
+    result = brevikc("-test", "a.zip", status=1)
+    assert says(result.err, f"a.zip ({said})"), result.err
+    tested = set(re.findall(r"Testing: (\S+)[^\n]* OK$", result.out, re.M))
+    assert set(MANY) - damaged <= tested and not tested & damaged  # the copy of a header is one entry more
+    brevikc("-extract", "a.zip", "out/", status=1)
+    for name in set(MANY) - damaged:
+        assert (work / "out" / name).read_bytes() == MANY[name]
+    brevikc("-fix=fixed.zip", "a.zip", status=repaired)
+    peer("unzip", "-tq", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        assert sorted(fixed.namelist()) == sorted(set(MANY) - damaged)
+        assert all(fixed.read(name) == MANY[name] for name in fixed.namelist())
 
 
 def central_field(name, at, layout, value):

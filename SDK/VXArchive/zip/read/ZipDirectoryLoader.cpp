@@ -3,17 +3,23 @@
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
+#include "zip/records/ZipRecordIO.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
 /// How far behind its recorded place the directory is looked for.
 constexpr VXUINT64 kSearchLimit = 1024 * 1024;
+/// How many bytes, in all, are searched for the local headers of entries that have moved by part of the distance.
+constexpr VXUINT64 kSearchBudget = 16 * kSearchLimit;
 
 bool isEndRecord(std::optional<VXUINT32> signature)
 {
@@ -58,9 +64,9 @@ void ZipDirectoryLoader::loadCentralDirectory()
 }
 
 /// Data put in front of an archive moves it without changing the offsets that it records, and so do bytes put in
-/// before its directory, or lost from an entry; an end record that a flipped bit has damaged says so too. The
-/// directory that ends where the end records begin is surer than a recorded offset or a signature, which stored data
-/// may hold too.
+/// before its directory, or lost from an entry; an end record that a flipped bit has damaged says so too. The headers
+/// that are there are surer than the fields: the directory is where its offset places it if a central header begins
+/// there, else where its size would end it at the end records, else at the next central header.
 void ZipDirectoryLoader::locateDirectory()
 {
     if (m_end.getRecordSegment() != 0)
@@ -79,10 +85,18 @@ void ZipDirectoryLoader::locateDirectory()
     if (m_end.isDirectoryCoded())
         return;
     VXUINT64 found = offset;
-    if (atEnd != offset && holdsDirectory(atEnd))
+    const bool atOffset = holdsDirectory(offset);
+    const bool beforeRecords = atEnd != offset && holdsDirectory(atEnd);
+    if (atOffset && beforeRecords) {
+        // A size that is short, or a header written twice, leaves headers at both places, and so may lost bytes: the
+        // run of headers that reaches the end records from the earlier place holds every entry that the other does.
+        const auto [earlier, later] = std::minmax(offset, atEnd);
+        found = reachesEndRecords(earlier) ? earlier : reachesEndRecords(later) ? later : offset;
+    } else if (beforeRecords) {
         found = atEnd;
-    else if (!holdsDirectory(offset))
+    } else if (!atOffset) {
         found = offset + searchDirectory();
+    }
     m_shift = static_cast<VXINT64>(found - offset);
     m_adjust = found > offset ? found - offset : 0;
     m_sizeBelied = found == offset && atEnd != offset;
@@ -93,6 +107,19 @@ bool ZipDirectoryLoader::holdsDirectory(VXUINT64 offset)
 {
     const auto first = ZipScanStream::create(m_reader.positionedSource(offset, 0))->peekSignature();
     return first == ZIP_CENTRAL_SIG || (isEndRecord(first) && m_end.getItemCount() == 0);
+}
+
+bool ZipDirectoryLoader::reachesEndRecords(VXUINT64 offset)
+{
+    const auto headers = ZipScanStream::create(m_reader.positionedSource(offset, 0));
+    try {
+        while (headers->peekSignature() == ZIP_CENTRAL_SIG)
+            ZipArchiveItem::create()->readCentralHeader(headers, 0, VX_CP_OEM);
+    } catch (const VXException&) {
+        return false;
+    }
+    const auto next = headers->peekSignature();
+    return isEndRecord(next) || next == ZIP_CENTRAL_SIGNATURE_SIG;
 }
 
 VXUINT64 ZipDirectoryLoader::searchDirectory()
@@ -237,25 +264,53 @@ void ZipDirectoryLoader::finish(VXDate date)
 }
 
 /// Where the directory has moved, each entry is looked for where it would have moved with it, as data put in front
-/// of the archive moves it, and where it is recorded, as bytes put in before the directory leave it.
+/// of the archive moves it, and where the entry before it was found, as bytes put in before the directory leave it.
+/// Bytes lost or put in at several places move the entries between by part of the distance, where they are looked
+/// for between the two.
 void ZipDirectoryLoader::findMovedEntries()
 {
     VXUINT64 moved = 0;
     if (m_shift != 0) {
-        for (const ZipArchiveItemPtr& entry : m_entries) {
-            const auto [segment, offset] = positionOf(entry);
-            const VXUINT64 recorded = offset - m_adjust;
-            const VXUINT64 shifted = recorded + static_cast<VXUINT64>(m_shift);
-            if (segment != 0)
-                continue;
-            if (holdsLocalHeader(*entry, shifted))
-                entry->setStreamPosition(shifted, 0, VX_ITEM_POSITION_DATA);
-            else if (holdsLocalHeader(*entry, recorded))
-                entry->setStreamPosition(recorded, 0, VX_ITEM_POSITION_DATA);
-            moved += positionOf(entry).second != recorded;
+        std::vector<ZipArchiveItemPtr> local;
+        std::ranges::copy_if(m_entries, std::back_inserter(local),
+                             [](const ZipArchiveItemPtr& entry) { return positionOf(entry).first == 0; });
+        std::ranges::sort(local, {}, positionOf);
+        VXINT64 current = 0; // How far the last entry found had moved.
+        VXUINT64 searchBudget = kSearchBudget;
+        for (const ZipArchiveItemPtr& entry : local) {
+            const VXUINT64 recorded = positionOf(entry).second - m_adjust;
+            const auto place = findLocalHeader(*entry, recorded, current, searchBudget);
+            entry->setStreamPosition(recorded + static_cast<VXUINT64>(place.value_or(0)), 0, VX_ITEM_POSITION_DATA);
+            current = place.value_or(current);
+            moved += place.value_or(0) != 0;
         }
     }
     reportLayout(moved);
+}
+
+/// How far from `recorded` the entry's local header is: where the one before had moved, where the directory has,
+/// or between the two.
+std::optional<VXINT64> ZipDirectoryLoader::findLocalHeader(const ZipArchiveItem& entry, VXUINT64 recorded,
+                                                           VXINT64 current, VXUINT64& searchBudget)
+{
+    const auto at = [recorded](VXINT64 shift) { return recorded + static_cast<VXUINT64>(shift); };
+    for (const VXINT64 shift : {current, m_shift, VXINT64{0}}) {
+        if (holdsLocalHeader(entry, at(shift)))
+            return shift;
+    }
+    const auto [low, high] = std::minmax(current, m_shift);
+    const VXUINT64 span = static_cast<VXUINT64>(high - low);
+    if (span <= 1 || span > searchBudget || static_cast<VXINT64>(at(low)) < 0)
+        return std::nullopt;
+    searchBudget -= span;
+    VXBuffer bytes;
+    std::ignore = vxZipReadInto(bytes, m_reader.positionedSource(at(low), 0), span + ZIP_SIG_SIZE);
+    for (std::size_t index = 1; index + ZIP_SIG_SIZE <= bytes.size() && index < span; ++index) {
+        if (bytes[index] == ZIP_SIG_FIRST_BYTE && ByteReader(bytes.bytes().subspan(index)).startsWith(ZIP_LOCAL_SIG) &&
+            holdsLocalHeader(entry, at(low) + index))
+            return low + static_cast<VXINT64>(index);
+    }
+    return std::nullopt;
 }
 
 bool ZipDirectoryLoader::holdsLocalHeader(const ZipArchiveItem& entry, VXUINT64 offset)
@@ -292,12 +347,13 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
                 VX_E_ZIP_CENTRAL_END};
     }
     if (m_sizeBelied)
-        return {L"its central directory does not end where its end record begins", VX_E_ZIP_CENTRAL_END};
-    // Bytes such as a line end that a mailer added are dropped by a rewrite; those of another archive stop it.
-    if (m_end.getTrailingSize() != 0) {
-        return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record",
-                m_end.trailingHoldsRecords() ? VX_E_COMPRESS_TRAILING_DATA : VX_E_ZIP_CENTRAL_END};
-    }
+        return {L"its end record gives its central directory " + std::to_wstring(m_end.getDirectorySize()) +
+                    L" bytes, its headers take " + std::to_wstring(m_bytesRead),
+                VX_E_ZIP_CENTRAL_END};
+    // Bytes such as a line end that a mailer added, or a writer's padding, mean nothing and a rewrite drops them; those
+    // of another archive it would lose, and so they stop it.
+    if (m_end.trailingHoldsRecords())
+        return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record", VX_E_COMPRESS_TRAILING_DATA};
     if (m_end.getMissingCommentSize() != 0)
         return {L"its comment lacks " + std::to_wstring(m_end.getMissingCommentSize()) + L" bytes",
                 VX_E_ZIP_CENTRAL_END};

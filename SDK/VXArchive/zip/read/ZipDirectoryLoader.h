@@ -5,6 +5,7 @@
 #include "zip/read/ZipExtractArchive.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,8 +28,12 @@ public:
 private:
     void locateDirectory();
     bool holdsDirectory(VXUINT64 offset);
+    /// Whether the central headers from `offset` on are whole and followed by the end records.
+    bool reachesEndRecords(VXUINT64 offset);
     VXUINT64 searchDirectory();
     void findMovedEntries();
+    std::optional<VXINT64> findLocalHeader(const ZipArchiveItem& entry, VXUINT64 recorded, VXINT64 current,
+                                           VXUINT64& searchBudget);
     bool holdsLocalHeader(const ZipArchiveItem& entry, VXUINT64 offset);
     void reportLayout(VXUINT64 movedEntries);
     std::pair<std::wstring, VXUINT32> describeLayout(VXUINT64 movedEntries) const;

@@ -774,21 +774,35 @@ private:
             if (!end.read(&file, true) || end.getSegment() != 0 || end.isDirectoryCoded())
                 return {};
             const VXUINT64 size = end.getDirectorySize();
-            // The directory ends where the end records begin; data in front of the archive moves both alike.
-            const VXUINT64 at = end.getRecordOffset() - std::min(size, end.getRecordOffset());
-            if (size == 0 || size > kLargestDirectoryRead)
-                return {};
-            std::vector<VXBYTE> directory(size);
-            file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
-            if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
-                return {};
-            const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(end.getDirectoryOffset());
-            ListedEntries listed = placeEntries(file, readDirectory(directory), shift);
-            listed.directoryStart = at;
-            return listed;
+            const VXUINT64 record = end.getRecordOffset();
+            // The directory ends where the end records begin; data in front of the archive moves both alike. Where the
+            // headers from its recorded offset on reach the end records, a size that is short, or a header written
+            // twice, leaves none of them out.
+            const VXUINT64 at = record - std::min(size, record);
+            const VXUINT64 offset = end.getDirectoryOffset();
+            if (offset < at) {
+                if (ListedEntries listed = listedFrom(file, offset, record - offset, offset); !listed.byOffset.empty())
+                    return listed;
+            }
+            return listedFrom(file, at, size, offset);
         } catch (const VXException&) {
             return {}; // A damaged directory is what a repair is for: every byte is searched.
         }
+    }
+
+    /// The entries of the `size` bytes of directory at `at`, which its end record places at `recorded`.
+    static ListedEntries listedFrom(VXStream& file, VXUINT64 at, VXUINT64 size, VXUINT64 recorded)
+    {
+        if (size == 0 || size > kLargestDirectoryRead)
+            return {};
+        std::vector<VXBYTE> directory(size);
+        file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
+        if (file.read(directory.data(), static_cast<VXUINT32>(size)) != size)
+            return {};
+        const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(recorded);
+        ListedEntries listed = placeEntries(file, readDirectory(directory), shift);
+        listed.directoryStart = at;
+        return listed;
     }
 
     /// The entries of a directory; nothing unless every central header reads. The directory's signature may stand

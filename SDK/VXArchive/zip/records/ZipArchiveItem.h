@@ -373,9 +373,8 @@ private:
     bool m_hasDateAsRead : 1 = false;
     bool m_hasStoredNameCheck : 1 = false;
     bool m_hasUnicodeName : 1 = false;
-    bool m_unicodeNameApplies : 1 = false;  ///< The header's Unicode record was made for its name's bytes.
-    bool m_unicodeNameIsStored : 1 = false; ///< And it gives those very bytes.
-    bool m_hasFileDate : 1 = false;         ///< The date came from a file's status, so even 1970-01-01 is meant.
+    bool m_unicodeNameApplies : 1 = false; ///< The header's Unicode record was made for its name's bytes.
+    bool m_hasFileDate : 1 = false;        ///< The date came from a file's status, so even 1970-01-01 is meant.
     bool m_checkValueIgnored : 1 = false;
     bool m_hasStoredAttributes : 1 = false;
 };

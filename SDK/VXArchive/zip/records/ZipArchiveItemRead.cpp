@@ -149,9 +149,8 @@ void ZipArchiveItem::noteStoredName(VXBytes name, VXBytes extra)
     const auto unicode = readUnicodeRecord(ZIP_EXTRA_UNICODE_PATH, extra);
     m_hasUnicodeName = unicode.has_value();
     m_unicodeNameCheck = unicode ? vxZipCrc32(unicode->text) : 0;
-    // A record made for these bytes gives the name; its text is the name's bytes only where both are plain.
+    // A record made for these bytes gives the name.
     m_unicodeNameApplies = unicode && unicode->madeFor == m_storedNameCheck;
-    m_unicodeNameIsStored = m_unicodeNameApplies && std::ranges::equal(unicode->text, name);
 }
 
 void ZipArchiveItem::readCommonFields(ByteReader& header)
@@ -316,18 +315,18 @@ bool ZipArchiveItem::agreesWith(const ZipArchiveItem& local) const
            local.m_checkSum == central.checkSum;
 }
 
-/// The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. Where both
-/// carry a Unicode record, its text is the name, and writers that give both the same record may store the name in
-/// another code page in each. A record in one header alone must give the same name as the other's bytes: a reader
-/// of either header alone would otherwise write the entry under another name.
+/// The name as both headers store it: the one that the tree shows may have been decoded, renamed or moved. A Unicode
+/// record only spells again the name that its header stores: writers that give both headers the same record may
+/// store the name in another code page in each, and two records made for their headers' names must give the same
+/// text. A record in one header alone, one made for other bytes, or one of another version, is passed over, and the
+/// bytes decide. The reader of a pipe holds each central header against its local one by the same rule.
 bool ZipArchiveItem::namesAgree(const ZipArchiveItem& local) const
 {
-    if (m_hasUnicodeName && local.m_hasUnicodeName)
-        return local.m_unicodeNameCheck == m_unicodeNameCheck;
-    const auto givesOtherName = [](const ZipArchiveItem& header) {
-        return header.m_unicodeNameApplies && !header.m_unicodeNameIsStored;
-    };
-    return local.m_storedNameCheck == m_storedNameCheck && !givesOtherName(*this) && !givesOtherName(local);
+    if (m_hasUnicodeName && local.m_hasUnicodeName && local.m_unicodeNameCheck == m_unicodeNameCheck)
+        return true;
+    if (m_unicodeNameApplies && local.m_unicodeNameApplies)
+        return false;
+    return local.m_storedNameCheck == m_storedNameCheck;
 }
 
 void ZipArchiveItem::takeCentralRecords(const ZipArchiveItem& central)

@@ -115,11 +115,6 @@ bool ZipCentralDirEnd::find(VXStream* pStream, VXUINT64* offset, VXUINT32* remai
     return true;
 }
 
-bool ZipCentralDirEnd::isDirectoryAtEnd() const
-{
-    return m_directorySegment != m_recordSegment || m_directoryOffset + m_directorySize == m_recordOffset;
-}
-
 namespace {
 
 /// Whether `bytes` hold the signature of a header or an end record, as another archive behind this one would.
@@ -145,24 +140,25 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     if (!wantLoad)
         return true;
 
-    // Each candidate is judged by its directory and its comment. A comment may hold an archive whose records end the
-    // file too, so of those the first is the one whose comment holds the others.
-    constexpr std::size_t kMostCandidates = 16;
+    // Each candidate is judged by the headers that it leads to, then by its comment. A comment may hold an archive
+    // whose records end the file too, so of those the first is the one whose comment holds the others. Every
+    // candidate is weighed, as a comment may hold any number of signatures.
     std::optional<std::size_t> best;
-    int bestRank = -1;
-    for (std::size_t index = 0; index < std::min(tails.size(), kMostCandidates); ++index) {
+    int bestStanding = -1;
+    for (std::size_t index = 0; index < tails.size(); ++index) {
         ZipCentralDirEnd candidate(m_commentCodePage);
+        int standing = 0;
         try {
             stream->seek(end - tails[index], VX_SEEK_DIR_BEGIN);
             candidate.load(stream, tails[index]);
+            standing = candidate.standing(stream);
         } catch (const VXException&) {
             continue;
         }
-        const bool endsTheFile = candidate.m_trailingSize == 0 && candidate.m_commentMissing == 0;
-        const int rank = 2 * candidate.isDirectoryAtEnd() + endsTheFile;
-        if (rank > bestRank || (rank == bestRank && endsTheFile)) {
+        // Of those alike, the first that ends the file; the last where none does.
+        if (standing > bestStanding || (standing == bestStanding && standing % 2 == 1)) {
             best = index;
-            bestRank = rank;
+            bestStanding = standing;
         }
     }
     // Where none loads, the last one's failure is the archive's.
@@ -170,6 +166,31 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     stream->seek(end - tails[chosen], VX_SEEK_DIR_BEGIN);
     load(stream, tails[chosen]);
     return true;
+}
+
+bool ZipCentralDirEnd::holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const
+{
+    if (offset > m_recordOffset)
+        return false;
+    if (offset == m_recordOffset)
+        return m_totalItemCount == 0;
+    stream->seek(offset, VX_SEEK_DIR_BEGIN);
+    VXBuffer signature;
+    return vxZipReadInto(signature, stream, ZIP_SIG_SIZE) && ByteReader(signature).startsWith(ZIP_CENTRAL_SIG);
+}
+
+int ZipCentralDirEnd::standing(VXStream* stream) const
+{
+    constexpr int kFound = 2;      // Headers are where it places the directory, or it names segments beyond this one.
+    constexpr int kConsistent = 4; // The directory begins at its offset and ends where the records begin.
+    const int endsTheFile = m_trailingSize == 0 && m_commentMissing == 0 ? 1 : 0;
+    if (m_segment != 0 || m_directorySegment != 0 || m_recordSegment != 0)
+        return (m_directorySegment <= m_segment ? kFound : 0) + endsTheFile;
+    if (holdsDirectoryAt(stream, m_directoryOffset))
+        return (m_directoryOffset + m_directorySize == m_recordOffset ? kConsistent : 0) + kFound + endsTheFile;
+    const bool beforeRecords =
+        m_directorySize <= m_recordOffset && holdsDirectoryAt(stream, m_recordOffset - m_directorySize);
+    return (beforeRecords ? kFound : 0) + endsTheFile;
 }
 
 void ZipCentralDirEnd::load(VXStream* pStream, VXUINT32 size)

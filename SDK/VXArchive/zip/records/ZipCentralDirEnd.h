@@ -63,11 +63,10 @@ public:
     /// the number of bytes from there on; both may be null.
     static bool find(VXStream* stream, VXUINT64* offset, VXUINT32* remaining);
     /// Finds the records and, if asked to, loads them. False when there are none. Of several end records near the end,
-    /// the one whose directory ends where its records begin is taken, and of those the one whose comment ends the
-    /// file: another may lie in a comment, in the data of an entry that is an archive, or in an archive before.
+    /// the one whose directory begins at its offset and ends where its records begin is taken, then one that finds
+    /// central headers at either place or names other segments; of those alike, the one whose comment ends the file.
+    /// Another record may lie in a comment, in the data of an entry that is an archive, or in an archive before.
     bool read(VXStream* stream, bool load);
-    /// Whether the directory ends where the records begin, as far as one segment can tell.
-    bool isDirectoryAtEnd() const;
     /// How many bytes follow the loaded records and their comment, unless they are all zeros.
     VXUINT64 getTrailingSize() const { return m_trailingSize; }
     /// Whether those bytes hold the records of another archive, which a rewrite would lose.
@@ -83,6 +82,10 @@ public:
     void write(VXStream* stream, bool reserve);
 
 private:
+    /// How surely a loaded record is the archive's own, as a count that is odd where its comment ends the file.
+    int standing(VXStream* stream) const;
+    /// Whether a central header begins at `offset` of the record's segment, or the record itself where it counts none.
+    bool holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const;
     /// The positions of the end signatures in the last bytes of the stream, as counts of bytes from there to the end,
     /// the last first; and the end position.
     static std::pair<std::vector<VXUINT32>, VXUINT64> findAll(VXStream* stream);
