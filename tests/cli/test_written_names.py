@@ -4,12 +4,159 @@ run left goes with the next run that writes the name. A file is written only whe
 archive shared through its group keeps that group."""
 
 import os
+import re
+import shutil
+import signal
 import stat
 import subprocess
+import time
 import zipfile
 
 import pytest
-from conftest import BIN, OTHER_USER, SANITIZER_OPTIONS, Program
+from conftest import AS_UNKNOWN_USER, BIN, OTHER_USER, SANITIZER_OPTIONS, Program, says
+
+# The copy that a run writes beside a file while it has a name: a dot, the file's name, a dot and six letters.
+def copies_of(folder, name):
+    return sorted(entry for entry in os.listdir(folder) if re.fullmatch(rf"\.{re.escape(name)}\.[A-Za-z0-9]{{6}}", entry))
+
+
+def start(program, *args):
+    return subprocess.Popen(program.argv(*args), cwd=program.cwd, env=program.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)  # fmt: skip
+
+
+def finish(process):
+    out, _ = process.communicate(timeout=300)
+    return process.returncode, out.decode(errors="replace")
+
+
+def wait_for_copy(process, folder, name):
+    """Waits until the run writes a copy of `name` in `folder`, which it does under a name of its own."""
+    ends = time.monotonic() + 120
+    while not copies_of(folder, name):
+        assert process.poll() is None, f"the run ended before it wrote beside {name}: {finish(process)}"
+        assert time.monotonic() < ends, f"no copy of {name}"
+        time.sleep(0.001)
+
+
+class FuseFolder:
+    """A folder of a FUSE file system, which can make no file without a name, as NFS and SMB cannot: what is written
+    in `mounted` lands in `store`, which the test reads directly. The runs of `brevikc` see the mount, in a user and
+    mount namespace of its own that lives as long as the test."""
+
+    def __init__(self, work, environment):
+        self.store, self.mounted = work / "store", work / "mounted"
+        self.store.mkdir()
+        self.mounted.mkdir()
+        script = 'bindfs -f "$1" "$2" & until mountpoint -q "$2"; do kill -0 $! || exit 1; sleep 0.01; done; echo up; wait'
+        self.namespace = subprocess.Popen(
+            ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", self.store, self.mounted],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)  # fmt: skip
+        if self.namespace.stdout.readline() != b"up\n":
+            self.namespace.wait(60)
+            pytest.skip(f"no FUSE file system can be mounted here: {self.namespace.stderr.read().decode()}")
+        self.work, self.environment = work, environment
+        self.brevikc = self.program_in(self.mounted)
+
+    def program_in(self, folder):
+        """Runs `brevikc` in `folder`, in the namespace where the file system is mounted."""
+        # nsenter would open a folder that it is to go to before it enters, so the mount would not be seen there.
+        enter = ["nsenter", f"--target={self.namespace.pid}", "--user", "--mount", "--preserve-credentials",
+                 "sh", "-c", 'cd "$0" && exec "$@"', folder]  # fmt: skip
+        return Program([*enter, *AS_UNKNOWN_USER, BIN / "brevikc"], self.work, self.environment)
+
+    def close(self):
+        # The file system is unmounted as it ends, and the namespace goes with its last process.
+        os.killpg(self.namespace.pid, signal.SIGTERM)
+        self.namespace.wait(60)
+
+
+@pytest.fixture
+def fuse(work, environment):
+    if not shutil.which("bindfs") or not shutil.which("nsenter"):
+        pytest.skip("bindfs and nsenter are needed for a FUSE folder")
+    folder = FuseFolder(work, environment)
+    yield folder
+    folder.close()
+
+
+@pytest.fixture
+def big_archive(fuse):
+    (fuse.store / "big").write_bytes(os.urandom(48 << 20))
+    (fuse.store / "small").write_text("small\n")
+    fuse.brevikc("-add", "-level=0", "big.zip", "big")
+    return fuse
+
+
+# Each command that writes a file by name, the file, and how to tell that it is what the command made.
+WRITERS = {
+    "sfx": (["-sfx", "big.zip"], "big.exe"),
+    "fix": (["-fix=fixed.zip", "big.zip"], "fixed.zip"),
+    "encode and move": (["-encode", "-movearchive", "big.zip"], "big.zip.uue"),
+}
+
+
+def holds_big(fuse, name):
+    """Whether `name` in the FUSE folder holds the file `big` whole, as an archive or as an encoding of one."""
+    path = fuse.store / name
+    if name.endswith(".uue"):
+        subprocess.run(["uudecode", "-o", fuse.store / "decoded.zip", path], check=True)
+        path = fuse.store / "decoded.zip"
+    with zipfile.ZipFile(path) as archive:
+        return archive.read("big") == (fuse.store / "big").read_bytes()
+
+
+@pytest.mark.parametrize("writer", WRITERS)
+def test_a_run_that_holds_the_name_waits_for_the_command_that_writes_it(big_archive, writer):
+    fuse = big_archive
+    args, made = WRITERS[writer]
+    process = start(fuse.brevikc, *args)
+    wait_for_copy(process, fuse.store, made)
+    # Stopped while its copy is half written, the command holds the name all the same.
+    os.killpg(process.pid, signal.SIGSTOP)
+    try:
+        meeting = start(fuse.brevikc, "-add", made, "small")
+        seen = b""
+        while b"Waiting for another run" not in seen:
+            chunk = meeting.stdout.read1(4096)
+            assert chunk, f"the run that holds {made} did not wait: {seen.decode(errors='replace')}"
+            seen += chunk
+    finally:
+        os.killpg(process.pid, signal.SIGCONT)
+    status, text = finish(process)
+    assert status == 0, text
+    finish(meeting)
+    assert holds_big(fuse, made)
+    assert copies_of(fuse.store, made) == []
+    assert (fuse.store / "big.zip").exists() == (writer != "encode and move")
+
+
+# What a run killed while it writes leaves, and the next run that writes the same name, which removes it.
+KILLED = {
+    "fix": (["-fix=fixed.zip", "big.zip"], "fixed.zip", ["-fix=fixed.zip", "big.zip"]),
+    "encode": (["-encode", "big.zip"], "big.zip.uue", ["-encode", "big.zip"]),
+    "sfx": (["-sfx", "big.zip"], "big.exe", ["-sfx", "big.zip"]),
+    "update through a link": (["-add", "-level=9", "link.zip", "../small"], "big.zip", ["-add", "link.zip", "../small"]),
+}
+
+
+@pytest.mark.parametrize("killed", KILLED)
+def test_what_a_killed_run_leaves_goes_with_the_next_run_that_writes_the_name(big_archive, killed):
+    fuse = big_archive
+    args, made, again = KILLED[killed]
+    # The link and the archive that it leads to are in different folders, and the copy is written beside the archive.
+    (fuse.store / "links").mkdir()
+    os.symlink("../big.zip", fuse.store / "links" / "link.zip")
+    program = fuse.program_in(fuse.mounted / "links") if "link.zip" in args else fuse.brevikc
+    process = start(program, *args)
+    wait_for_copy(process, fuse.store, made)
+    os.killpg(process.pid, signal.SIGKILL)
+    process.wait(60)
+    (left,) = copies_of(fuse.store, made)
+    program(*again)
+    assert copies_of(fuse.store, made) == [], left
+    assert holds_big(fuse, made)
+
 
 TEAM_GROUP = 54330
 SECOND_USER = OTHER_USER + 1

@@ -2,6 +2,7 @@
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/Overwrite.h"
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
@@ -34,6 +35,7 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
     if (!target)
         return;
     refuseOwnSource(zip, *target);
+    const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(*target);
     zip.options().sfxName = *target;
 
     zip.openArchive();

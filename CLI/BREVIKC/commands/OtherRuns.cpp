@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr auto kQuietWait = std::chrono::seconds(1);
@@ -35,6 +37,14 @@ std::optional<std::chrono::seconds> waitLimit()
     // tells a stored one; that default would make long runs that wait their turn fail.
     const bool given = g_pOptions->isOptionSpecified(OPT_TIMEOUT) || seconds != CLISettings::kDefaultTimeout;
     return !given || seconds == 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
+}
+
+/// Whether `name` is no regular file that is there, such as standard output, a device or a pipe. A link counts as
+/// what it leads to.
+bool isOtherThanRegularFile(const VXString& name)
+{
+    struct stat status {};
+    return name == kStandardStream || (stat(vxNarrow(name).c_str(), &status) == 0 && !S_ISREG(status.st_mode));
 }
 
 } // namespace
@@ -71,4 +81,11 @@ std::unique_ptr<ChangeLock> holdArchiveAgainstOtherRuns(const VXString& archive)
         const VXString reason(std::strerror(static_cast<int>(failure.getSystemError())));
         failCommand(error, file + L" (" + reason + L")");
     }
+}
+
+std::unique_ptr<ChangeLock> holdWrittenFileAgainstOtherRuns(const VXString& file)
+{
+    if (isOtherThanRegularFile(file))
+        return {};
+    return holdArchiveAgainstOtherRuns(file);
 }
