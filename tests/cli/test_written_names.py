@@ -158,6 +158,50 @@ def test_what_a_killed_run_leaves_goes_with_the_next_run_that_writes_the_name(bi
     assert holds_big(fuse, made)
 
 
+# Each command that writes a file by name, over a file that its user may not write. Like cp, and like an update of
+# an archive, it refuses, and leaves the file as it was.
+OVER_UNWRITABLE = {
+    "fix": (["-fix=out.zip", "a.zip"], "out.zip"),
+    "sfx": (["-sfx", "a.zip"], "a.exe"),
+    "encode": (["-encode", "a.zip"], "a.zip.uue"),
+    "update": (["-add", "out.zip", "f.txt"], "out.zip"),
+}
+
+
+@pytest.mark.parametrize("command", OVER_UNWRITABLE)
+def test_a_file_of_one_s_own_that_is_read_only_is_not_replaced(brevikc, work, command):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    args, name = OVER_UNWRITABLE[command]
+    out = work / name
+    shutil.copy(work / "a.zip", out)
+    before = out.read_bytes()
+    out.chmod(0o444)
+    result = brevikc(*args, status=16, input="y\n")
+    assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
+    assert out.read_bytes() == before
+    assert stat.S_IMODE(out.stat().st_mode) == 0o444
+
+
+@pytest.mark.parametrize("command", OVER_UNWRITABLE)
+def test_another_user_s_file_in_a_folder_that_is_not_sticky_is_not_replaced(work, as_another_user, command):
+    brevikc = as_another_user("brevikc")
+    own = brevikc.cwd
+    (own / "f.txt").write_text("f\n")
+    os.chown(own / "f.txt", OTHER_USER, OTHER_USER)
+    brevikc("-add", "a.zip", "f.txt")
+    args, name = OVER_UNWRITABLE[command]
+    out = own / name
+    # Someone else's file, that the user may read, in a folder of the user's that is not sticky.
+    shutil.copy(own / "a.zip", out)
+    out.chmod(0o644)
+    before = out.read_bytes()
+    result = brevikc(*args, status=16, input="y\n")
+    assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
+    assert out.read_bytes() == before
+    assert out.stat().st_uid == os.geteuid()
+
+
 TEAM_GROUP = 54330
 SECOND_USER = OTHER_USER + 1
 
