@@ -202,6 +202,16 @@ def test_another_user_s_file_in_a_folder_that_is_not_sticky_is_not_replaced(work
     assert out.stat().st_uid == os.geteuid()
 
 
+def test_a_self_extractor_for_a_folder_that_may_not_be_written_names_it_and_why(brevikc, work):
+    (work / "f.txt").write_text("f\n")
+    (work / "kept").mkdir()
+    brevikc("-add", "kept/a.zip", "f.txt")
+    (work / "kept").chmod(0o555)
+    result = brevikc("-sfx", "kept/a.zip", status=14)
+    assert says(result.text, "(E14) Can't create archive: kept/a.exe (Permission denied)"), result.text
+    assert os.listdir(work / "kept") == ["a.zip"]
+
+
 TEAM_GROUP = 54330
 SECOND_USER = OTHER_USER + 1
 

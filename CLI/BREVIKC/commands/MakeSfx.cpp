@@ -7,7 +7,11 @@
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,6 +19,15 @@ void refuseOwnSource(const ZipFile& zip, const VXString& target)
 {
     if (target == zip.name() || isSameFile(target, zip.name()))
         failCommand(ERR_CANNOT_CREATE_ARCHIVE, target);
+}
+
+/// The program is written anew beside its place and then takes its name, which needs a folder that can be written;
+/// found out only then, it would cost all the work before, and the system's reason would be lost.
+void refuseUnwritableFolder(const VXString& target)
+{
+    const VXString folder = getFolderOf(target.view());
+    if (access(vxNarrow(folder.isEmpty() ? VXString(L".") : folder).c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, target + L" (" + VXString(std::strerror(errno)) + L")");
 }
 
 void writeToStream(ZipFile& zip, const VXString& target)
@@ -36,6 +49,7 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
         return;
     refuseOwnSource(zip, *target);
     const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(*target);
+    refuseUnwritableFolder(*target);
     zip.options().sfxName = *target;
 
     zip.openArchive();
@@ -46,8 +60,12 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
     const bool known = stat(vxNarrow(zip.name()).c_str(), &source) == 0;
     if (known)
         readers.setAttributes(vxAttributesOfMode(S_IFREG | (source.st_mode & DEFFILEMODE)));
-    zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP,
-                           zip.archiveOptions(), zip.itemOptions(), VX_ITEM_SORT_NONE);
+    try {
+        zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP,
+                               zip.archiveOptions(), zip.itemOptions(), VX_ITEM_SORT_NONE);
+    } catch (const VXException& failure) {
+        zip.failWriting(failure, *target);
+    }
 }
 
 } // namespace

@@ -70,7 +70,8 @@ bool isFolder(const VXString& name)
         // The folder to mend is the temporary one, where nothing could be written, not the archive's.
         if (temporaryFolder && *temporaryFolder && file->getFileName() == temporaryFolder) {
             reportWarning(WARN_INVALID_TEMP_FOLDER, VXString(temporaryFolder) + reason);
-            failCommand(error, archiveName);
+            failCommand(error, VXString(archiveName) + L" (" + VXString(std::strerror(cause)) + L": " +
+                                   temporaryFolder + L")");
         }
         failCommand(error, VXString(archiveName) + reason);
     }
@@ -144,6 +145,11 @@ void ZipFile::write()
     for (const VXString& volume : std::exchange(m_replacedVolumes, {}))
         g_pFileSystem->deleteFile(volume);
     printArchiveDate();
+}
+
+void ZipFile::failWriting(const VXException& failure, VXCSTR made) const
+{
+    failSave(failure, made, m_archiveOptions->getTempPath());
 }
 
 void ZipFile::measure()
