@@ -13,7 +13,7 @@ import time
 import zipfile
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, OTHER_USER, SANITIZER_OPTIONS, Program, says
+from conftest import AS_UNKNOWN_USER, BIN, OTHER_USER, SANITIZER_OPTIONS, Program, files_held_open, says
 
 # The copy that a run writes beside a file while it has a name: a dot, the file's name, a dot and six letters.
 def copies_of(folder, name):
@@ -36,6 +36,16 @@ def wait_for_copy(process, folder, name):
     while not copies_of(folder, name):
         assert process.poll() is None, f"the run ended before it wrote beside {name}: {finish(process)}"
         assert time.monotonic() < ends, f"no copy of {name}"
+        time.sleep(0.001)
+
+
+def wait_for_writing(process, folder, name):
+    """Waits until the run writes in `folder` a file that has no name yet or one of its own, to be `name`."""
+    ends = time.monotonic() + 120
+    read = {f"{folder}/big.zip", f"{folder}/big"}
+    while not copies_of(folder, name) and not set(files_held_open(process.pid, folder)) - read:
+        assert process.poll() is None, f"the run ended before it wrote {name}: {finish(process)}"
+        assert time.monotonic() < ends, f"nothing written for {name}"
         time.sleep(0.001)
 
 
@@ -80,12 +90,32 @@ def fuse(work, environment):
     folder.close()
 
 
+class OrdinaryFolder:
+    """A folder of the file system of the test, where a file is written without a name until it is complete."""
+
+    def __init__(self, work, environment):
+        self.store = work / "store"
+        self.store.mkdir()
+        self.brevikc = Program([*AS_UNKNOWN_USER, BIN / "brevikc"], self.store, environment)
+
+
+def with_big_archive(folder):
+    (folder.store / "big").write_bytes(os.urandom(48 << 20))
+    (folder.store / "small").write_text("small\n")
+    folder.brevikc("-add", "-level=0", "big.zip", "big")
+    return folder
+
+
 @pytest.fixture
 def big_archive(fuse):
-    (fuse.store / "big").write_bytes(os.urandom(48 << 20))
-    (fuse.store / "small").write_text("small\n")
-    fuse.brevikc("-add", "-level=0", "big.zip", "big")
-    return fuse
+    return with_big_archive(fuse)
+
+
+@pytest.fixture(params=["FUSE", "ordinary"], ids=["in a FUSE folder", "in an ordinary folder"])
+def big_archive_anywhere(request, work, environment):
+    if request.param == "FUSE":
+        return with_big_archive(request.getfixturevalue("fuse"))
+    return with_big_archive(OrdinaryFolder(work, environment))
 
 
 # Each command that writes a file by name, the file, and how to tell that it is what the command made.
@@ -96,26 +126,26 @@ WRITERS = {
 }
 
 
-def holds_big(fuse, name):
-    """Whether `name` in the FUSE folder holds the file `big` whole, as an archive or as an encoding of one."""
-    path = fuse.store / name
+def holds_big(folder, name):
+    """Whether `name` in the folder holds the file `big` whole, as an archive or as an encoding of one."""
+    path = folder.store / name
     if name.endswith(".uue"):
-        subprocess.run(["uudecode", "-o", fuse.store / "decoded.zip", path], check=True)
-        path = fuse.store / "decoded.zip"
+        subprocess.run(["uudecode", "-o", folder.store / "decoded.zip", path], check=True)
+        path = folder.store / "decoded.zip"
     with zipfile.ZipFile(path) as archive:
-        return archive.read("big") == (fuse.store / "big").read_bytes()
+        return archive.read("big") == (folder.store / "big").read_bytes()
 
 
 @pytest.mark.parametrize("writer", WRITERS)
-def test_a_run_that_holds_the_name_waits_for_the_command_that_writes_it(big_archive, writer):
-    fuse = big_archive
+def test_a_run_that_holds_the_name_waits_for_the_command_that_writes_it(big_archive_anywhere, writer):
+    folder = big_archive_anywhere
     args, made = WRITERS[writer]
-    process = start(fuse.brevikc, *args)
-    wait_for_copy(process, fuse.store, made)
+    process = start(folder.brevikc, *args)
+    wait_for_writing(process, folder.store, made)
     # Stopped while its copy is half written, the command holds the name all the same.
     os.killpg(process.pid, signal.SIGSTOP)
     try:
-        meeting = start(fuse.brevikc, "-add", made, "small")
+        meeting = start(folder.brevikc, "-add", made, "small")
         seen = b""
         while b"Waiting for another run" not in seen:
             chunk = meeting.stdout.read1(4096)
@@ -126,9 +156,9 @@ def test_a_run_that_holds_the_name_waits_for_the_command_that_writes_it(big_arch
     status, text = finish(process)
     assert status == 0, text
     finish(meeting)
-    assert holds_big(fuse, made)
-    assert copies_of(fuse.store, made) == []
-    assert (fuse.store / "big.zip").exists() == (writer != "encode and move")
+    assert holds_big(folder, made)
+    assert copies_of(folder.store, made) == []
+    assert (folder.store / "big.zip").exists() == (writer != "encode and move")
 
 
 # What a run killed while it writes leaves, and the next run that writes the same name, which removes it.
