@@ -58,7 +58,11 @@ class FuseFolder:
         self.store, self.mounted = work / "store", work / "mounted"
         self.store.mkdir()
         self.mounted.mkdir()
-        script = 'bindfs -f "$1" "$2" & until mountpoint -q "$2"; do kill -0 $! || exit 1; sleep 0.01; done; echo up; wait'
+        script = (
+            'bindfs -f "$1" "$2" & waited=0\n'
+            'until mountpoint -q "$2"; do kill -0 $! && [ $((waited += 1)) -lt 3000 ] || exit 1; sleep 0.01; done\n'
+            "echo up; wait"
+        )
         self.namespace = subprocess.Popen(
             ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", self.store, self.mounted],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)  # fmt: skip
