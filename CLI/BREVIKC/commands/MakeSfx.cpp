@@ -7,11 +7,9 @@
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,15 +17,6 @@ void refuseOwnSource(const ZipFile& zip, const VXString& target)
 {
     if (target == zip.name() || isSameFile(target, zip.name()))
         failCommand(ERR_CANNOT_CREATE_ARCHIVE, target);
-}
-
-/// The program is written anew beside its place and then takes its name, which needs a folder that can be written;
-/// found out only then, it would cost all the work before, and the system's reason would be lost.
-void refuseUnwritableFolder(const VXString& target)
-{
-    const VXString folder = getFolderOf(target.view());
-    if (access(vxNarrow(folder.isEmpty() ? VXString(L".") : folder).c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
-        failCommand(ERR_CANNOT_CREATE_ARCHIVE, target + L" (" + VXString(std::strerror(errno)) + L")");
 }
 
 void writeToStream(ZipFile& zip, const VXString& target)
@@ -49,7 +38,9 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
         return;
     refuseOwnSource(zip, *target);
     const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(*target);
-    refuseUnwritableFolder(*target);
+    // Found out only when the program is to take its name, it would cost all the work before, and lose the reason.
+    if (const int refusal = refusalToMakeBeside(*target); refusal != 0)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, *target + L" (" + VXString(std::strerror(refusal)) + L")");
     zip.options().sfxName = *target;
 
     zip.openArchive();
