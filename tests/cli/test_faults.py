@@ -329,8 +329,11 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
         assert lines[lines.index("temporary") + 1 :] == [], result.stdout
         return
     assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
-    # With what stopped the copy into the archive's place.
-    assert says((work / "errors").read_text(), f"saved as: {saved[1]} (No space left on device)"), result.stdout
+    # With what stopped the copy into the archive's place, and the format that the file is of.
+    errors = (work / "errors").read_text()
+    assert says(errors, f"saved as: {saved[1]} (No space left on device)"), result.stdout
+    kind = "ZIP" if archive.endswith((".zip", ".exe")) else os.path.splitext(archive)[1][1:].upper()
+    assert says(errors, f"(E15) Renaming temporary .{kind} file, saved as:"), errors
     (work / "saved").mkdir()
     os.rename(saved[1], work / "saved" / archive)
     expected = {name: (work / name).read_bytes() for name in names.split()} | ({} if form.single else OTHER)

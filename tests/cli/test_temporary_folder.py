@@ -207,7 +207,7 @@ def test_an_update_with_a_temporary_folder_that_cannot_hold_it_works_elsewhere_o
         # The system's own folder has nothing behind it: the run names the folder and why, and changes nothing.
         result = brevikc("-add", "a.zip", "two.txt", env={"TMPDIR": str(folder)}, status=14)
         assert says(result.err, f"(W21) Warning! Invalid temporary file directory: {folder} ({reason})"), result.err
-        assert says(result.err, "(E14) Can't create archive: a.zip"), result.err
+        assert says(result.err, f"(E14) Can't create archive: a.zip ({reason}: {folder})"), result.err
         assert (work / "a.zip").read_bytes() == before
     assert sorted(os.listdir(work)) == sorted(["a.zip", "one.txt", "two.txt", *(["unfit"] if folder.exists() else [])])
     assert os.listdir(environment["TMPDIR"]) == []

@@ -2,6 +2,7 @@
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/Overwrite.h"
 #include "BREVIKC/commands/RemoveFiles.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
@@ -92,7 +93,10 @@ void encodeArchive(ZipFile& zip, bool move)
             printFormat(L"\nEncoding Archive : %1!s!\n", wanted);
         const std::optional<VXString> output = chooseOutputName(options.overwriteMode, wanted);
         printNewLine();
-        if (!output || isSameFile(*output, file) || !encodeFile(zip, encoding, file, *output))
+        if (!output || isSameFile(*output, file))
+            failCommand(ERR_CANNOT_ENCODE, file);
+        const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(*output);
+        if (!encodeFile(zip, encoding, file, *output))
             failCommand(ERR_CANNOT_ENCODE, file);
         if (move) {
             syncFiles({&*output, 1});

@@ -80,6 +80,12 @@ void failCommand(MessageId error, VXCSTR insert)
     endRun();
 }
 
+void failCommandWithText(MessageId error, VXCSTR text)
+{
+    reportErrorMessage(error, text);
+    endRun();
+}
+
 bool hasErrorStatus()
 {
     return g_exitCode > static_cast<int>(ERR_WARNING);

@@ -25,6 +25,9 @@ MessageId warningOfItemStatus(VXUINT32 status);
 /// Reports an error after which the run cannot go on, whatever the command.
 [[noreturn]] void failCommand(MessageId error, VXCSTR insert = nullptr);
 
+/// The same with a text that is filled in already.
+[[noreturn]] void failCommandWithText(MessageId error, VXCSTR text);
+
 /// Whether the exit status is that of an error, and not just of a warning.
 bool hasErrorStatus();
 

@@ -4,6 +4,10 @@
 
 #include <Arcavel/VXFileSearch.h>
 
+#include <cerrno>
+
+#include <unistd.h>
+
 namespace {
 
 constexpr VXCHAR kEscape = L'\\';
@@ -63,6 +67,14 @@ VXString withTrailingSlash(VXString folder)
     if (!folder.isEmpty() && !folder.endsWith(L'/'))
         folder += L'/';
     return folder;
+}
+
+int refusalToMakeBeside(const VXString& path)
+{
+    const VXString folder = getFolderOf(path.view());
+    if (access(vxNarrow(folder.isEmpty() ? VXString(L".") : folder).c_str(), W_OK | X_OK) == 0 || errno == ENOENT)
+        return 0;
+    return errno;
 }
 
 bool entryExists(VXCSTR name)

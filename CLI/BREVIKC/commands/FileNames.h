@@ -27,6 +27,9 @@ VXString withTrailingSlash(VXString folder);
 
 /// Whether the name is taken, even if only by a dangling link.
 bool entryExists(VXCSTR name);
+/// What keeps a file from being made in the folder of `path`, as a file written anew beside its place and then given
+/// its name needs: the system's errno; 0 where it can be, or where the folder is not there, which making it will tell.
+int refusalToMakeBeside(const VXString& path);
 /// Whether a name or pattern of files to add finds anything, whatever a filter would say of it. It searches again, so
 /// it is for the names that have added nothing.
 bool leadsAnywhere(const VXString& name, bool recurse);

@@ -2,6 +2,7 @@
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/console/Input.h"
 
@@ -62,6 +63,7 @@ void fixArchive(ZipFile& zip)
         failCommand(ERR_CANNOT_OPEN, zip.name());
 
     const VXString output = chooseFixedName(zip.options());
+    const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(output);
     zip.attachReporter(zip.name(), VX_ARCHIVE_TYPE_ZIP);
     status = vxCreateZipFix(zip.options().session)->fixArchiveFile(zip.context(), zip.name(), output);
     // An interrupt that the repair did not see came once the repaired archive had its name, too late to undo it.

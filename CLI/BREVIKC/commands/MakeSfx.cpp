@@ -2,9 +2,12 @@
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
+#include "BREVIKC/commands/OtherRuns.h"
 #include "BREVIKC/commands/Overwrite.h"
 #include "BREVIKC/commands/archive/StreamArchive.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
+
+#include <cstring>
 
 #include <sys/stat.h>
 
@@ -34,6 +37,10 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
     if (!target)
         return;
     refuseOwnSource(zip, *target);
+    const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(*target);
+    // Found out only when the program is to take its name, it would cost all the work before, and lose the reason.
+    if (const int refusal = refusalToMakeBeside(*target); refusal != 0)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, *target + L" (" + VXString(std::strerror(refusal)) + L")");
     zip.options().sfxName = *target;
 
     zip.openArchive();
@@ -44,8 +51,12 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
     const bool known = stat(vxNarrow(zip.name()).c_str(), &source) == 0;
     if (known)
         readers.setAttributes(vxAttributesOfMode(S_IFREG | (source.st_mode & DEFFILEMODE)));
-    zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP,
-                           zip.archiveOptions(), zip.itemOptions(), VX_ITEM_SORT_NONE);
+    try {
+        zip.archive().saveCopy(zip.context(), *target, known ? &readers : nullptr, VX_ARCHIVE_TYPE_ZIP,
+                               zip.archiveOptions(), zip.itemOptions(), VX_ITEM_SORT_NONE);
+    } catch (const VXException& failure) {
+        zip.failWriting(failure, *target);
+    }
 }
 
 } // namespace

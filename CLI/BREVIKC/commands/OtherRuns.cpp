@@ -9,10 +9,15 @@
 
 #include <Arcavel/VXFileException.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,25 @@ std::optional<std::chrono::seconds> waitLimit()
     // tells a stored one; that default would make long runs that wait their turn fail.
     const bool given = g_pOptions->isOptionSpecified(OPT_TIMEOUT) || seconds != CLISettings::kDefaultTimeout;
     return !given || seconds == 0 ? std::nullopt : std::optional(std::chrono::seconds(seconds));
+}
+
+/// Whether `name` is no regular file that is there, such as standard output, a device or a pipe. A link counts as
+/// what it leads to.
+bool isOtherThanRegularFile(const VXString& name)
+{
+    struct stat status {};
+    return name == kStandardStream || (stat(vxNarrow(name).c_str(), &status) == 0 && !S_ISREG(status.st_mode));
+}
+
+/// What keeps the user from writing the regular file `name`, as cp finds it: the errno of an open for writing that
+/// changes nothing; 0 when it may be written, or is not there.
+int refusalToWrite(const VXString& name)
+{
+    const int file = open(vxNarrow(name).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return errno == ENOENT ? 0 : errno;
+    close(file);
+    return 0;
 }
 
 } // namespace
@@ -71,4 +95,16 @@ std::unique_ptr<ChangeLock> holdArchiveAgainstOtherRuns(const VXString& archive)
         const VXString reason(std::strerror(static_cast<int>(failure.getSystemError())));
         failCommand(error, file + L" (" + reason + L")");
     }
+}
+
+std::unique_ptr<ChangeLock> holdWrittenFileAgainstOtherRuns(const VXString& file)
+{
+    if (isOtherThanRegularFile(file))
+        return {};
+    std::unique_ptr<ChangeLock> lock = holdArchiveAgainstOtherRuns(file);
+    // Replacing a file changes its folder, which the user may be allowed to where the file itself is not his to write;
+    // but what he asked for is to write the file.
+    if (const int refusal = refusalToWrite(file); refusal != 0)
+        failCommand(ERR_CANNOT_OPEN_FOR_WRITE, file + L" (" + VXString(std::strerror(refusal)) + L")");
+    return lock;
 }

@@ -86,7 +86,8 @@ VXString describeRefusedInput()
     return getErrorText(ERR_INPUT_NOT_ALLOWED);
 }
 
-void recordError(VXUINT32 number, const VXTextArgument& insert)
+/// Prints the error with `filled` as its text, which the stops have their own for, and makes it the exit status.
+void recordErrorText(VXUINT32 number, const VXString& filled)
 {
     if (hasRunEnded())
         return;
@@ -95,8 +96,13 @@ void recordError(VXUINT32 number, const VXTextArgument& insert)
     g_exitCode = static_cast<int>(number);
     const VXString text = number == ERR_USER_ABORT          ? describeStop()
                           : number == ERR_INPUT_NOT_ALLOWED ? describeRefusedInput()
-                                                            : fillMessage(number, insert);
+                                                            : filled;
     printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, text), false, number);
+}
+
+void recordError(VXUINT32 number, const VXTextArgument& insert)
+{
+    recordErrorText(number, fillMessage(number, insert));
 }
 
 void endRunIfFatal(VXUINT32 number)
@@ -173,6 +179,12 @@ void reportError(VXUINT32 number, VXUINT32 insert)
 {
     recordError(number, insert);
     endRunIfFatal(number);
+}
+
+void reportErrorMessage(VXUINT32 number, VXCSTR text)
+{
+    recordErrorText(causeOf(number), VXString(text));
+    endRunIfFatal(causeOf(number));
 }
 
 void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert)

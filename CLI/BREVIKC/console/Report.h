@@ -21,6 +21,12 @@ void reportError(VXUINT32 number, VXCSTR insert = nullptr);
 void reportError(VXUINT32 number, const char* insert);
 void reportError(VXUINT32 number, VXUINT32 insert);
 
+/// The same with a text that is filled in already.
+void reportErrorMessage(VXUINT32 number, VXCSTR text);
+/// What the error of a new archive that could not take the old one's place says, in place of its own text, of an
+/// archive of another format than ZIP: that format, then where the new archive is kept.
+inline constexpr VXCSTR kCannotRenameTempOfTypeText = L"Renaming temporary .%1!s! file, saved as: %2!s!";
+
 /// Prints the error and makes it the exit status, but always returns.
 void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert = nullptr);
 

@@ -13,7 +13,10 @@
 #include "streams/TempBufferStream.h"
 
 #include <Arcavel/VXArchiveFactory.h>
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileStream.h>
+
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -299,13 +302,20 @@ const VXStat* CreateArchive::statOfArchive(const VXStat* stat, const VXString& n
 VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& file, const VXStat* stat)
 {
     VXString name = file.getFileName();
-    if ((file.getFlags() & VX_FILE_STREAM_SPECIAL) || name.isEmpty() || !isRegularFile(name))
+    const bool replaces = !m_targetArchive.isEmpty() && m_targetArchive != name;
+    if ((file.getFlags() & VX_FILE_STREAM_SPECIAL) || name.isEmpty())
         return {};
+    if (!isRegularFile(name)) {
+        // The copy that was to take the archive's place has been taken away from under it: nothing takes its place.
+        if (replaces)
+            vxRaiseFile(VX_E_FILE_CANNOT_DELETE, m_targetArchive, ENOENT);
+        return {};
+    }
 
     VXStat withMode;
     g_pFileSystem->setFileStat(name, *statOfArchive(stat, name, withMode), VX_SET_STAT_IGNORE_UMASK);
 
-    if (!m_targetArchive.isEmpty() && m_targetArchive != name) {
+    if (replaces) {
         try {
             vxReplaceArchiveFile(context, this, m_targetArchive, name, nullptr, m_pOptions->getFileWipe());
         } catch (const VXException& failure) {

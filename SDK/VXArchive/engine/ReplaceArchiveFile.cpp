@@ -3,6 +3,7 @@
 #include "core/ScopeExit.h"
 #include "engine/ArchiveFiles.h"
 #include "fs/ChangeLock.h"
+#include "fs/Descriptor.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
 #include "fs/PathText.h"
@@ -11,7 +12,14 @@
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileException.h>
 
+#include <array>
 #include <cerrno>
+#include <optional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +54,44 @@ void copyCompletely(VXArchiveContext* context, VXArchiveRootFolder* archive, Fil
     copy.sync();
 }
 
+/// The groups that a new file in the archive's place may take, the first that the user may give: the old archive's,
+/// then that of a folder with the set-group-ID bit, which every file made there takes.
+std::array<std::optional<gid_t>, 2> groupsOfPlace(VXCSTR archiveName)
+{
+    const std::string name = vxNarrow(archiveName);
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    std::array<std::optional<gid_t>, 2> groups;
+    struct stat status {};
+    if (stat(name.c_str(), &status) == 0)
+        groups[0] = status.st_gid;
+    if (stat(folder.c_str(), &status) == 0 && (status.st_mode & S_ISGID))
+        groups[1] = status.st_gid;
+    return groups;
+}
+
+/// Gives the open file that is to take the archive's name the group of its place, where the user may give it, since
+/// one made elsewhere, in the temporary folder, has the user's own: those who share the archive through its group
+/// keep it. Whatever the system refuses leaves the file's group as it is.
+void takeGroupOfPlace(int descriptor, VXCSTR archiveName)
+{
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0)
+        return;
+    for (const std::optional<gid_t> group : groupsOfPlace(archiveName)) {
+        if (group && (*group == status.st_gid || fchown(descriptor, static_cast<uid_t>(-1), *group) == 0))
+            return;
+    }
+}
+
+/// The same for a file that is reached by its name.
+void takeGroupOfPlace(VXCSTR fileName, VXCSTR archiveName)
+{
+    const Descriptor file(open(vxNarrow(fileName).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file)
+        takeGroupOfPlace(file.get(), archiveName);
+}
+
 /// What a copy that failed gives as its cause: the system's error where there is one.
 VXUINT32 systemErrorOf(const VXException& failure)
 {
@@ -61,6 +107,7 @@ VXUINT32 systemErrorOf(const VXException& failure)
 /// file system, though it takes none.
 bool replaceOnOneFileSystem(VXCSTR archiveName, FileStream& file)
 {
+    takeGroupOfPlace(file.descriptor(), archiveName);
     // Held before it has a name, so that nobody slips in between.
     ChangeLock::holdReplacement(archiveName, file.handlePath());
     int error = file.takeName(archiveName);
@@ -105,6 +152,7 @@ void replaceAcross(VXArchiveContext* context, VXArchiveRootFolder* archive, File
             vxRaiseFile(VX_E_FILE_CANNOT_DELETE, archiveName, EXDEV);
     } else {
         // Where the system cannot make a file without a name, the copy has had one from the start.
+        takeGroupOfPlace(copy->descriptor(), archiveName);
         copy->close();
         ChangeLock::holdReplacement(archiveName, copy->getFileName());
         if (!renameOver(copy->getFileName(), archiveName))
@@ -140,6 +188,7 @@ VXBOOL vxReplaceArchiveFile(VXArchiveContext* context, VXArchiveRootFolder* arch
     const VXStreamPtr oldArchive = wipes ? openForWiping(archiveName) : VXStreamPtr();
     createParentFolder(archiveName);
 
+    takeGroupOfPlace(tempName, archiveName);
     vxSyncFile(tempName);
     ChangeLock::holdReplacement(archiveName, tempName);
     const bool renamed = renameOver(tempName, archiveName);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -63,6 +64,27 @@ std::string folderOf(const std::string& name)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+/// What `name` leads to once the links that it is are followed, since the file that takes its place is written there.
+/// A link to nowhere leads to where its file would be; a name that is no link, or one of a circle of links, stays.
+std::string followLinks(const std::string& name)
+{
+    // As many as the system follows in one path.
+    constexpr int kMostLinks = 40;
+    std::string current = name;
+    for (int step = 0; step < kMostLinks; ++step) {
+        struct stat status {};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || length >= PATH_MAX)
+            return current;
+        target.resize(static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : folderOf(current) + "/" + target;
+    }
+    return name;
 }
 
 bool isMissing(const std::string& name)
@@ -232,15 +254,21 @@ void removeLockFile(int descriptor, const std::string& name)
 std::unique_ptr<ChangeLock> ChangeLock::acquire(VXCSTR path, const Waiting& waiting)
 {
     std::unique_ptr<ChangeLock> lock = wait(path, waiting);
-    // Nobody else writes beside the archive now, so whatever was written there and not renamed is left over.
-    if (lock)
-        SiblingName::removeLeftovers(vxNarrow(path));
+    // Nobody else writes beside the archive now, so whatever was written there and not renamed is left over: beside
+    // the file that a link leads to, where the copy that takes its place is written, as beside the link.
+    if (lock) {
+        const std::string given = vxNarrow(path);
+        const std::string followed = followLinks(given);
+        SiblingName::removeLeftovers(followed);
+        if (followed != given)
+            SiblingName::removeLeftovers(given);
+    }
     return lock;
 }
 
 std::unique_ptr<ChangeLock> ChangeLock::wait(VXCSTR path, const Waiting& waiting)
 {
-    const std::string name = vxNarrow(path);
+    const std::string name = followLinks(vxNarrow(path));
     const std::string folderName = folderOf(name);
     for (;;) {
         Descriptor file(openArchive(name));
@@ -261,7 +289,8 @@ std::unique_ptr<ChangeLock> ChangeLock::wait(VXCSTR path, const Waiting& waiting
         std::vector<int> held;
         Descriptor folder(open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder) {
-            lockWaiting(folder.get(), folderName, waiting);
+            if (!shareFolderHeldForAnother(folder, path))
+                lockWaiting(folder.get(), folderName, waiting);
             if (!hasWritersWhoCannotList(folder.get(), status)) {
                 // The run that held the folder may have made the archive meanwhile.
                 if (isMissing(name))
@@ -279,7 +308,7 @@ std::unique_ptr<ChangeLock> ChangeLock::wait(VXCSTR path, const Waiting& waiting
 
 std::unique_ptr<ChangeLock> ChangeLock::holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting)
 {
-    const std::string name = vxNarrow(path);
+    const std::string name = followLinks(vxNarrow(path));
     const std::string lockName = lockFileOf(name);
     // Whatever fails from here on lets go of what is held already.
     auto lock = std::unique_ptr<ChangeLock>(new ChangeLock(path, std::move(held)));
@@ -318,9 +347,35 @@ ChangeLock::~ChangeLock()
         close(descriptor);
 }
 
+bool ChangeLock::shareFolderHeldForAnother(Descriptor& folder, VXCSTR path)
+{
+    struct stat wanted {};
+    if (fstat(folder.get(), &wanted) != 0)
+        return false;
+    const std::optional<Place> place = placeOf(path);
+    const VXCriticalSection guard(g_heldLock);
+    for (const ChangeLock* lock : g_held) {
+        // Two holders of one archive take turns, even in one process.
+        if (lock->m_place == place)
+            continue;
+        for (const int descriptor : lock->m_descriptors) {
+            struct stat held {};
+            if (fstat(descriptor, &held) != 0 || !S_ISDIR(held.st_mode) || !isSameFile(held, wanted))
+                continue;
+            // A copy of the descriptor shares its lock, which so lasts as long as either lock needs it.
+            Descriptor shared(fcntl(descriptor, F_DUPFD_CLOEXEC, 0));
+            if (!shared)
+                return false;
+            folder = std::move(shared);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<ChangeLock::Place> ChangeLock::placeOf(VXCSTR path)
 {
-    const std::string name = vxNarrow(path);
+    const std::string name = followLinks(vxNarrow(path));
     struct stat folder {};
     if (stat(folderOf(name).c_str(), &folder) != 0)
         return std::nullopt;

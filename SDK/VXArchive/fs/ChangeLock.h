@@ -2,6 +2,8 @@
 
 #include <Arcavel/VXString.h>
 
+class Descriptor;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,7 +20,9 @@
 /// needs only write and search permission, and which those who can open the folder take as well. Whoever holds it
 /// removes it before letting go, and whoever then gets hold of the removed file looks again. An archive is replaced by
 /// renaming a new file over it, so whoever waited for the old file looks again at what the name now stands for; and
-/// the new file is locked before it takes the name (`holdReplacement`), so that nobody slips in between.
+/// the new file is locked before it takes the name (`holdReplacement`), so that nobody slips in between. A name that is
+/// a symbolic link is held as the file that it leads to, where that file's replacement is written; and one process
+/// that makes several archives in one folder holds the folder once for all of them.
 ///
 /// The kernel drops the locks of a process that dies, so nothing that such a process leaves keeps anyone out. What it
 /// may leave, in such a folder only, is an empty `.NAME.lock`, which the next run that makes that archive takes and
@@ -63,6 +67,9 @@ private:
     static std::unique_ptr<ChangeLock> wait(VXCSTR path, const Waiting& waiting);
     static std::optional<Place> placeOf(VXCSTR path);
     static std::unique_ptr<ChangeLock> holdThroughLockFile(VXCSTR path, std::vector<int> held, const Waiting& waiting);
+    /// Where this process holds the open `folder` already, to make another archive there, takes a share in that lock
+    /// in its place: a second lock of the same folder would wait for the first for ever. False where it holds none.
+    static bool shareFolderHeldForAnother(Descriptor& folder, VXCSTR path);
     void hold(int descriptor);
 
     VXString m_path;

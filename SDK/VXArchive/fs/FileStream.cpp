@@ -229,6 +229,12 @@ void FileStream::forgetNameless()
     m_nameless.reset();
 }
 
+int FileStream::descriptor() const
+{
+    requireOpen();
+    return fileno(m_file);
+}
+
 VXString FileStream::handlePath() const
 {
     requireOpen();

@@ -65,6 +65,8 @@ public:
     int takeNameIn(const std::string& folder);
     /// The same with a new private name beside the file `pathName`, which tells whose it is (SiblingName).
     int takeNameBeside(VXCSTR pathName);
+    /// The descriptor of the open file, for what is done to the file itself; it stays this stream's to close.
+    int descriptor() const;
     /// A name by which the open file of this stream can be opened, for as long as it is open, whatever its name.
     VXString handlePath() const;
     /// The size, permissions, owner and times of the open file, with everything written so far.

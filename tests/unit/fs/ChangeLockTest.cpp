@@ -2,6 +2,7 @@
 
 #include "fs/ChangeLock.h"
 #include "fs/Descriptor.h"
+#include "fs/SiblingName.h"
 
 #include <Arcavel/VXFileException.h>
 
@@ -249,6 +250,43 @@ TEST_F(ChangeLockTest, OnlyTheArchiveThatIsHeldKeepsItsReplacementHeld)
     EXPECT_FALSE(isHeld("other.tmp"));
     ChangeLock::holdReplacement(absolute(L"a.zip").c_str(), L"other.tmp");
     EXPECT_TRUE(isHeld("other.tmp"));
+}
+
+TEST_F(ChangeLockTest, OneRunThatMakesTwoArchivesInAFolderHoldsItOnceForBoth)
+{
+    // An archive and the self-extractor made of it, say: the second would otherwise wait for the first for ever.
+    std::unique_ptr<ChangeLock> first = ChangeLock::acquire(L"a.zip", [] { throw std::runtime_error("waits"); });
+    std::unique_ptr<ChangeLock> second = ChangeLock::acquire(L"a.exe", [] { throw std::runtime_error("waits"); });
+    ASSERT_TRUE(first && second);
+    // Whichever is done first, the other keeps the folder from other runs.
+    first.reset();
+    EXPECT_TRUE(isHeld("."));
+    second.reset();
+    EXPECT_FALSE(isHeld("."));
+}
+
+TEST_F(ChangeLockTest, ANameThatIsALinkIsHeldAsTheFileThatItLeadsToAndLosesTheLeftoversBesideThatFile)
+{
+    m_folder.run("mkdir real links && ln -s ../real/a.zip links/a.zip");
+    const std::string leftover = SiblingName::make("real/a.zip");
+    for (const bool existed : {false, true}) {
+        SCOPED_TRACE(existed);
+        if (existed)
+            writeFile("real/a.zip", "old");
+        writeFile(leftover.c_str(), "part of a killed run's copy");
+        std::unique_ptr<ChangeLock> lock = ChangeLock::acquire(L"links/a.zip", {});
+        ASSERT_TRUE(lock);
+        struct stat status {};
+        EXPECT_NE(stat(leftover.c_str(), &status), 0);
+        // A run on the real name waits for the one through the link.
+        Waiter other(L"real/a.zip");
+        EXPECT_TRUE(other.hasWaited());
+        // What takes the place of the file that the link leads to stays held.
+        replace(L"real/a.zip", "real/a.zip");
+        EXPECT_TRUE(isHeld("real/a.zip"));
+        lock.reset();
+        EXPECT_TRUE(other.join());
+    }
 }
 
 TEST_F(ChangeLockTest, AWaiterMayGiveUp)

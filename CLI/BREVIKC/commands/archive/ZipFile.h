@@ -49,6 +49,9 @@ public:
 
     /// Writes the archive or, under Preview, tells its size. Returns false when a file had to be left out.
     bool save();
+    /// Ends the run for what kept another file that is made of the archive, `made`, from being written, as save ends
+    /// it for the archive: naming the file, or the temporary folder, and the system's reason.
+    [[noreturn]] void failWriting(const VXException& failure, VXCSTR made) const;
     /// Makes the next save leave a file called `path`, or the split set of that name, as it is until the new one is
     /// complete.
     void protectExistingFile(VXCSTR path);

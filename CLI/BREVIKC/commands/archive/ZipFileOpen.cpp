@@ -15,10 +15,7 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXZip.h>
 
-#include <cerrno>
 #include <cstring>
-
-#include <unistd.h>
 
 namespace {
 
@@ -103,10 +100,9 @@ void ZipFile::checkFolderWritable(const VXString& path) const
     const bool writes = m_options.isModifyCommand() && !m_options.preview && !m_options.isOptionSpecified(OPT_LISTFILE);
     if (!writes || m_isStream)
         return;
-    const VXString folder = getFolderOf(path.view());
     // A folder that is not there is refused as before, when the archive is made.
-    if (access(vxNarrow(folder.isEmpty() ? VXString(L".") : folder).c_str(), W_OK | X_OK) != 0 && errno != ENOENT)
-        failCommand(ERR_CANNOT_CREATE_ARCHIVE, path + L" (" + VXString(std::strerror(errno)) + L")");
+    if (const int refusal = refusalToMakeBeside(path); refusal != 0)
+        failCommand(ERR_CANNOT_CREATE_ARCHIVE, path + L" (" + VXString(std::strerror(refusal)) + L")");
 }
 
 bool ZipFile::examineStream(Source& source)

@@ -8,6 +8,7 @@
 #include "BREVIKC/commands/listeners/SaveWatcher.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
+#include "core/ShownText.h"
 #include "fs/FileSystem.h"
 #include "text/TextFormat.h"
 
@@ -40,8 +41,8 @@ bool isFolder(const VXString& name)
     return !name.isEmpty() && stat(vxNarrow(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-/// `temporaryFolder` is where the new archive is written before it takes the archive's place.
-[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName, VXCSTR temporaryFolder)
+/// `temporaryFolder` is where the new archive of format `type` is written before it takes the archive's place.
+[[noreturn]] void failSave(const VXException& failure, VXCSTR archiveName, VX_ARCHIVE_TYPE type, VXCSTR temporaryFolder)
 {
     stopIfAborted();
     if (reportDeferredError() || hasErrorStatus())
@@ -60,8 +61,13 @@ bool isFolder(const VXString& name)
     if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
         // With what stopped the copy to the archive's place, such as a full disk there.
         const auto cause = static_cast<int>(file->getSystemError());
-        failCommand(ERR_CANNOT_RENAME_TEMP,
-                    cause ? file->getFileName() + L" (" + VXString(std::strerror(cause)) + L")" : file->getFileName());
+        const VXString kept =
+            cause ? file->getFileName() + L" (" + VXString(std::strerror(cause)) + L")" : file->getFileName();
+        if (type == VX_ARCHIVE_TYPE_ZIP || type == VX_ARCHIVE_TYPE_ZIP_LOCAL)
+            failCommand(ERR_CANNOT_RENAME_TEMP, kept);
+        const VXString format = VXString(getArchiveTypeName(type, true)).toUpper();
+        failCommandWithText(ERR_CANNOT_RENAME_TEMP,
+                            vxTextFormatted(nullptr, kCannotRenameTempOfTypeText, format, vxShownText(vxView(kept))));
     }
     // With what the system gave as the reason, such as a folder that nobody may write in.
     if (const int cause = file ? static_cast<int>(file->getSystemError()) : 0;
@@ -70,7 +76,8 @@ bool isFolder(const VXString& name)
         // The folder to mend is the temporary one, where nothing could be written, not the archive's.
         if (temporaryFolder && *temporaryFolder && file->getFileName() == temporaryFolder) {
             reportWarning(WARN_INVALID_TEMP_FOLDER, VXString(temporaryFolder) + reason);
-            failCommand(error, archiveName);
+            failCommand(error, VXString(archiveName) + L" (" + VXString(std::strerror(cause)) + L": " +
+                                   temporaryFolder + L")");
         }
         failCommand(error, VXString(archiveName) + reason);
     }
@@ -112,7 +119,7 @@ bool ZipFile::save()
         else
             write();
     } catch (const VXException& failure) {
-        failSave(failure, name(), m_archiveOptions->getTempPath());
+        failSave(failure, name(), m_type, m_archiveOptions->getTempPath());
     }
     stopIfAborted();
     return watcher->isComplete();
@@ -144,6 +151,11 @@ void ZipFile::write()
     for (const VXString& volume : std::exchange(m_replacedVolumes, {}))
         g_pFileSystem->deleteFile(volume);
     printArchiveDate();
+}
+
+void ZipFile::failWriting(const VXException& failure, VXCSTR made) const
+{
+    failSave(failure, made, VX_ARCHIVE_TYPE_ZIP, m_archiveOptions->getTempPath());
 }
 
 void ZipFile::measure()

@@ -1,0 +1,292 @@
+"""Runs that write a file by name hold that name against the other runs while they write it, as an update holds its
+archive: none of them replaces the file meanwhile or takes the copy being written for a leftover, and what a killed
+run left goes with the next run that writes the name. A file is written only where its user may write it, and an
+archive shared through its group keeps that group."""
+
+import os
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import time
+import zipfile
+
+import pytest
+from conftest import AS_UNKNOWN_USER, BIN, OTHER_USER, SANITIZER_OPTIONS, Program, files_held_open, says
+
+# The copy that a run writes beside a file while it has a name: a dot, the file's name, a dot and six letters.
+def copies_of(folder, name):
+    return sorted(entry for entry in os.listdir(folder) if re.fullmatch(rf"\.{re.escape(name)}\.[A-Za-z0-9]{{6}}", entry))
+
+
+def start(program, *args):
+    return subprocess.Popen(program.argv(*args), cwd=program.cwd, env=program.env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, start_new_session=True)  # fmt: skip
+
+
+def finish(process):
+    out, _ = process.communicate(timeout=300)
+    return process.returncode, out.decode(errors="replace")
+
+
+def wait_for_copy(process, folder, name):
+    """Waits until the run writes a copy of `name` in `folder`, which it does under a name of its own."""
+    ends = time.monotonic() + 120
+    while not copies_of(folder, name):
+        assert process.poll() is None, f"the run ended before it wrote beside {name}: {finish(process)}"
+        assert time.monotonic() < ends, f"no copy of {name}"
+        time.sleep(0.001)
+
+
+def wait_for_writing(process, folder, name):
+    """Waits until the run writes in `folder` a file that has no name yet or one of its own, to be `name`."""
+    ends = time.monotonic() + 120
+    read = {f"{folder}/big.zip", f"{folder}/big"}
+    while not copies_of(folder, name) and not set(files_held_open(process.pid, folder)) - read:
+        assert process.poll() is None, f"the run ended before it wrote {name}: {finish(process)}"
+        assert time.monotonic() < ends, f"nothing written for {name}"
+        time.sleep(0.001)
+
+
+class FuseFolder:
+    """A folder of a FUSE file system, which can make no file without a name, as NFS and SMB cannot: what is written
+    in `mounted` lands in `store`, which the test reads directly. The runs of `brevikc` see the mount, in a user and
+    mount namespace of its own that lives as long as the test."""
+
+    def __init__(self, work, environment):
+        self.store, self.mounted = work / "store", work / "mounted"
+        self.store.mkdir()
+        self.mounted.mkdir()
+        script = (
+            'bindfs -f "$1" "$2" & waited=0\n'
+            'until mountpoint -q "$2"; do kill -0 $! && [ $((waited += 1)) -lt 3000 ] || exit 1; sleep 0.01; done\n'
+            "echo up; wait"
+        )
+        self.namespace = subprocess.Popen(
+            ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh", self.store, self.mounted],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)  # fmt: skip
+        if self.namespace.stdout.readline() != b"up\n":
+            self.namespace.wait(60)
+            pytest.skip(f"no FUSE file system can be mounted here: {self.namespace.stderr.read().decode()}")
+        self.work, self.environment = work, environment
+        self.brevikc = self.program_in(self.mounted)
+
+    def program_in(self, folder):
+        """Runs `brevikc` in `folder`, in the namespace where the file system is mounted."""
+        # nsenter would open a folder that it is to go to before it enters, so the mount would not be seen there.
+        enter = ["nsenter", f"--target={self.namespace.pid}", "--user", "--mount", "--preserve-credentials",
+                 "sh", "-c", 'cd "$0" && exec "$@"', folder]  # fmt: skip
+        return Program([*enter, *AS_UNKNOWN_USER, BIN / "brevikc"], self.work, self.environment)
+
+    def close(self):
+        # The file system is unmounted as it ends, and the namespace goes with its last process.
+        os.killpg(self.namespace.pid, signal.SIGTERM)
+        self.namespace.wait(60)
+
+
+@pytest.fixture
+def fuse(work, environment):
+    if not shutil.which("bindfs") or not shutil.which("nsenter"):
+        pytest.skip("bindfs and nsenter are needed for a FUSE folder")
+    folder = FuseFolder(work, environment)
+    yield folder
+    folder.close()
+
+
+class OrdinaryFolder:
+    """A folder of the file system of the test, where a file is written without a name until it is complete."""
+
+    def __init__(self, work, environment):
+        self.store = work / "store"
+        self.store.mkdir()
+        self.brevikc = Program([*AS_UNKNOWN_USER, BIN / "brevikc"], self.store, environment)
+
+
+def with_big_archive(folder):
+    (folder.store / "big").write_bytes(os.urandom(48 << 20))
+    (folder.store / "small").write_text("small\n")
+    folder.brevikc("-add", "-level=0", "big.zip", "big")
+    return folder
+
+
+@pytest.fixture
+def big_archive(fuse):
+    return with_big_archive(fuse)
+
+
+@pytest.fixture(params=["FUSE", "ordinary"], ids=["in a FUSE folder", "in an ordinary folder"])
+def big_archive_anywhere(request, work, environment):
+    if request.param == "FUSE":
+        return with_big_archive(request.getfixturevalue("fuse"))
+    return with_big_archive(OrdinaryFolder(work, environment))
+
+
+# Each command that writes a file by name, the file, and how to tell that it is what the command made.
+WRITERS = {
+    "sfx": (["-sfx", "big.zip"], "big.exe"),
+    "fix": (["-fix=fixed.zip", "big.zip"], "fixed.zip"),
+    "encode and move": (["-encode", "-movearchive", "big.zip"], "big.zip.uue"),
+}
+
+
+def holds_big(folder, name):
+    """Whether `name` in the folder holds the file `big` whole, as an archive or as an encoding of one."""
+    path = folder.store / name
+    if name.endswith(".uue"):
+        subprocess.run(["uudecode", "-o", folder.store / "decoded.zip", path], check=True)
+        path = folder.store / "decoded.zip"
+    with zipfile.ZipFile(path) as archive:
+        return archive.read("big") == (folder.store / "big").read_bytes()
+
+
+@pytest.mark.parametrize("writer", WRITERS)
+def test_a_run_that_holds_the_name_waits_for_the_command_that_writes_it(big_archive_anywhere, writer):
+    folder = big_archive_anywhere
+    args, made = WRITERS[writer]
+    process = start(folder.brevikc, *args)
+    wait_for_writing(process, folder.store, made)
+    # Stopped while its copy is half written, the command holds the name all the same.
+    os.killpg(process.pid, signal.SIGSTOP)
+    try:
+        meeting = start(folder.brevikc, "-add", made, "small")
+        seen = b""
+        while b"Waiting for another run" not in seen:
+            chunk = meeting.stdout.read1(4096)
+            assert chunk, f"the run that holds {made} did not wait: {seen.decode(errors='replace')}"
+            seen += chunk
+    finally:
+        os.killpg(process.pid, signal.SIGCONT)
+    status, text = finish(process)
+    assert status == 0, text
+    finish(meeting)
+    assert holds_big(folder, made)
+    assert copies_of(folder.store, made) == []
+    assert (folder.store / "big.zip").exists() == (writer != "encode and move")
+
+
+# What a run killed while it writes leaves, and the next run that writes the same name, which removes it.
+KILLED = {
+    "fix": (["-fix=fixed.zip", "big.zip"], "fixed.zip", ["-fix=fixed.zip", "big.zip"]),
+    "encode": (["-encode", "big.zip"], "big.zip.uue", ["-encode", "big.zip"]),
+    "sfx": (["-sfx", "big.zip"], "big.exe", ["-sfx", "big.zip"]),
+    "update through a link": (["-add", "-level=9", "link.zip", "../small"], "big.zip", ["-add", "link.zip", "../small"]),
+}
+
+
+@pytest.mark.parametrize("killed", KILLED)
+def test_what_a_killed_run_leaves_goes_with_the_next_run_that_writes_the_name(big_archive, killed):
+    fuse = big_archive
+    args, made, again = KILLED[killed]
+    # The link and the archive that it leads to are in different folders, and the copy is written beside the archive.
+    (fuse.store / "links").mkdir()
+    os.symlink("../big.zip", fuse.store / "links" / "link.zip")
+    program = fuse.program_in(fuse.mounted / "links") if "link.zip" in args else fuse.brevikc
+    process = start(program, *args)
+    wait_for_copy(process, fuse.store, made)
+    os.killpg(process.pid, signal.SIGKILL)
+    process.wait(60)
+    (left,) = copies_of(fuse.store, made)
+    program(*again)
+    assert copies_of(fuse.store, made) == [], left
+    assert holds_big(fuse, made)
+
+
+# Each command that writes a file by name, over a file that its user may not write. Like cp, and like an update of
+# an archive, it refuses, and leaves the file as it was.
+OVER_UNWRITABLE = {
+    "fix": (["-fix=out.zip", "a.zip"], "out.zip"),
+    "sfx": (["-sfx", "a.zip"], "a.exe"),
+    "encode": (["-encode", "a.zip"], "a.zip.uue"),
+    "update": (["-add", "out.zip", "f.txt"], "out.zip"),
+}
+
+
+@pytest.mark.parametrize("command", OVER_UNWRITABLE)
+def test_a_file_of_one_s_own_that_is_read_only_is_not_replaced(brevikc, work, command):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    args, name = OVER_UNWRITABLE[command]
+    out = work / name
+    shutil.copy(work / "a.zip", out)
+    before = out.read_bytes()
+    out.chmod(0o444)
+    result = brevikc(*args, status=16, input="y\n")
+    assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
+    assert out.read_bytes() == before
+    assert stat.S_IMODE(out.stat().st_mode) == 0o444
+
+
+@pytest.mark.parametrize("command", OVER_UNWRITABLE)
+def test_another_user_s_file_in_a_folder_that_is_not_sticky_is_not_replaced(work, as_another_user, command):
+    brevikc = as_another_user("brevikc")
+    own = brevikc.cwd
+    (own / "f.txt").write_text("f\n")
+    os.chown(own / "f.txt", OTHER_USER, OTHER_USER)
+    brevikc("-add", "a.zip", "f.txt")
+    args, name = OVER_UNWRITABLE[command]
+    out = own / name
+    # Someone else's file, that the user may read, in a folder of the user's that is not sticky.
+    shutil.copy(own / "a.zip", out)
+    out.chmod(0o644)
+    before = out.read_bytes()
+    result = brevikc(*args, status=16, input="y\n")
+    assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
+    assert out.read_bytes() == before
+    assert out.stat().st_uid == os.geteuid()
+
+
+def test_a_self_extractor_for_a_folder_that_may_not_be_written_names_it_and_why(brevikc, work):
+    (work / "f.txt").write_text("f\n")
+    (work / "kept").mkdir()
+    brevikc("-add", "kept/a.zip", "f.txt")
+    (work / "kept").chmod(0o555)
+    result = brevikc("-sfx", "kept/a.zip", status=14)
+    assert says(result.text, "(E14) Can't create archive: kept/a.exe (Permission denied)"), result.text
+    assert os.listdir(work / "kept") == ["a.zip"]
+
+
+TEAM_GROUP = 54330
+SECOND_USER = OTHER_USER + 1
+
+
+@pytest.fixture
+def team(tmp_path, as_another_user):
+    """Two users, each with a temporary folder of their own on the file system of the folder that they share through
+    their group, and a program that runs `brevikc` as one of them."""
+    as_another_user("brevikc")
+    users = {}
+    for user in (OTHER_USER, SECOND_USER):
+        home = tmp_path / f"user-{user}"
+        (home / "tmp").mkdir(parents=True)
+        for path in (home, home / "tmp"):
+            os.chown(path, user, user)
+        environment = {"PATH": "/usr/bin:/bin", "HOME": str(home), "TMPDIR": str(home / "tmp"), "LC_ALL": "C.UTF-8",
+                       "TZ": "UTC", **SANITIZER_OPTIONS}  # fmt: skip
+        switch = ["setpriv", f"--reuid={user}", f"--regid={user}", f"--groups={TEAM_GROUP}", "sh", "-c",
+                  'umask 002; exec "$@"', "sh"]  # fmt: skip
+        users[user] = Program([*switch, BIN / "brevikc"], tmp_path, environment)
+    return users
+
+
+@pytest.mark.parametrize("folder_mode", [0o2775, 0o775], ids=["set-group-ID folder", "folder of the group"])
+def test_an_archive_that_a_team_shares_keeps_its_group_through_each_member_s_update(tmp_path, team, folder_mode):
+    shared = tmp_path / "shared"
+    shared.mkdir()
+    os.chown(shared, 0, TEAM_GROUP)
+    shared.chmod(folder_mode)
+    for number in range(3):
+        (tmp_path / f"{number}.txt").write_text(f"{number}\n")
+    first, second = team[OTHER_USER], team[SECOND_USER]
+    first("-add", "shared/a.zip", "0.txt")
+    if not folder_mode & stat.S_ISGID:
+        subprocess.run(["setpriv", f"--reuid={OTHER_USER}", f"--regid={OTHER_USER}", f"--groups={TEAM_GROUP}",
+                        "chgrp", str(TEAM_GROUP), shared / "a.zip"], check=True)  # fmt: skip
+    assert (shared / "a.zip").stat().st_gid == TEAM_GROUP
+    # Written in the second user's own temporary folder, on the same file system, and linked into the shared one.
+    second("-add", "shared/a.zip", "1.txt")
+    assert (shared / "a.zip").stat().st_gid == TEAM_GROUP
+    first("-add", "shared/a.zip", "2.txt")
+    assert (shared / "a.zip").stat().st_gid == TEAM_GROUP
+    with zipfile.ZipFile(shared / "a.zip") as archive:
+        assert sorted(archive.namelist()) == ["0.txt", "1.txt", "2.txt"]
