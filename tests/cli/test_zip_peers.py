@@ -514,6 +514,11 @@ class TestKeys:
             assert not (work / out / name).exists()
             if crc_fixed:
                 assert not (work / out).exists()
+        # A file of the entry's name that was there stays as it was.
+        (work / "mine" / name).parent.mkdir(parents=True)
+        (work / "mine" / name).write_bytes(b"my own")
+        result = brevikc("-extract", "-authenticate", "-overwrite=all", "f.zip", "mine/", status=86)
+        assert refused in result.err and (work / "mine" / name).read_bytes() == b"my own"
         if not crc_fixed:
             # Without the option the damage is told, and the data are kept as far as they go.
             result = brevikc("-extract", "f.zip", "kept/", status=1)
