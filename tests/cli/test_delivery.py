@@ -239,6 +239,17 @@ def test_an_archive_that_another_program_replaced_while_it_was_mailed_stays(mail
     assert (work / "a.zip").read_bytes() == b"another archive"
 
 
+def test_a_moved_archive_that_has_another_name_keeps_its_data_for_that_name(mail_room, work):
+    room = mail_room()
+    room.brevikc("-add", "a.zip", "data")
+    archive = (work / "a.zip").read_bytes()
+    os.link(work / "a.zip", work / "kept.zip")
+    result = room.brevikc(*MAIL, "-mailto=to@example.org", "-movearchive", "-shred", "a.zip", status=1)
+    assert says(result.err, f"(W85) Warning! Error shredding file: {work / 'a.zip'} (it has other names, which keep "
+                            "its data; only this name was removed)"), result.err  # fmt: skip
+    assert not (work / "a.zip").exists() and (work / "kept.zip").read_bytes() == archive
+
+
 LOGIN = [base64.b64encode(text.encode()).decode() for text in ("ann", PASSWORD)]
 AS_ANN = ["-mailserver=ann:" + PASSWORD + "@127.0.0.1"]
 MESSAGE = ["MAIL FROM: me@example.org", "RCPT TO: to@example.org", "DATA", "<message>"]

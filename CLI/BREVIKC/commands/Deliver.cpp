@@ -43,6 +43,8 @@ bool prepareExistingArchive(ZipFile& zip)
     if (type == VX_ARCHIVE_TYPE_ZIP && (flags & VX_DETECT_MULTI_SEGMENT))
         return zip.openArchive();
     zip.printHeader(zip.name());
+    // What becomes of the file once it is sent, its shredding above all, is told as for an archive that was opened.
+    zip.attachReporter(zip.name(), type);
     return true;
 }
 
