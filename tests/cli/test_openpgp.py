@@ -750,6 +750,10 @@ def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work,
         (work / "spoiled.gpg").write_bytes(message)
         brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
         assert not (work / f"out{number}/spoiled").exists(), number
+        # Printed, a message file is judged before any of its data go out; from a pipe, at its end.
+        shown = brevikc("-console", "-authenticate", "spoiled.gpg", env=signers, status=FAILURE)
+        assert DATA[:100] not in shown.data and DATA[-100:] not in shown.data, number
+        brevikc("-console", "-authenticate", *piped, env=signers, status=FAILURE, input=message)
         # A file of its name stays as it was, from a file and from a pipe alike.
         for source, name, given in (["spoiled.gpg"], "spoiled", {}), (piped, "data", {"input": message}):
             (work / "mine").mkdir(exist_ok=True)

@@ -86,17 +86,21 @@ VXString describeRefusedInput()
     return getErrorText(ERR_INPUT_NOT_ALLOWED);
 }
 
+void recordErrorText(VXUINT32 number, const VXString& text)
+{
+    g_exitCode = static_cast<int>(number);
+    printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, text), false, number);
+}
+
 void recordError(VXUINT32 number, const VXTextArgument& insert)
 {
     if (hasRunEnded())
         return;
     if (number == ERR_USER_ABORT)
         printSetMore(false, 0);
-    g_exitCode = static_cast<int>(number);
-    const VXString text = number == ERR_USER_ABORT          ? describeStop()
-                          : number == ERR_INPUT_NOT_ALLOWED ? describeRefusedInput()
-                                                            : fillMessage(number, insert);
-    printError(vxTextFormatted(nullptr, L"\nBREVIK: (E%1!lu!) %2!s!\n", number, text), false, number);
+    recordErrorText(number, number == ERR_USER_ABORT          ? describeStop()
+                            : number == ERR_INPUT_NOT_ALLOWED ? describeRefusedInput()
+                                                              : fillMessage(number, insert));
 }
 
 void endRunIfFatal(VXUINT32 number)
@@ -172,6 +176,15 @@ void reportError(VXUINT32 number, const char* insert)
 void reportError(VXUINT32 number, VXUINT32 insert)
 {
     recordError(number, insert);
+    endRunIfFatal(number);
+}
+
+void reportErrorBecause(VXUINT32 number, VXCSTR reason)
+{
+    if (causeOf(number) != number)
+        return reportError(number);
+    if (!hasRunEnded())
+        recordErrorText(number, fillMessage(number, VXString()) + L" (" + reason + L")");
     endRunIfFatal(number);
 }
 

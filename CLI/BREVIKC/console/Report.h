@@ -21,6 +21,9 @@ void reportError(VXUINT32 number, VXCSTR insert = nullptr);
 void reportError(VXUINT32 number, const char* insert);
 void reportError(VXUINT32 number, VXUINT32 insert);
 
+/// The same for an error whose message names nothing, with the reason after it in brackets.
+void reportErrorBecause(VXUINT32 number, VXCSTR reason);
+
 /// Prints the error and makes it the exit status, but always returns.
 void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert = nullptr);
 
