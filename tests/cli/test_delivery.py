@@ -482,6 +482,32 @@ def test_every_delivery_asked_for_is_made_before_the_archive_is_moved(start_serv
     assert (work / "b.zip").exists()
 
 
+@pytest.mark.parametrize("split", [False, True], ids=["one file", "split set"])
+def test_each_delivery_sends_what_the_run_made_and_a_file_put_in_its_place_stays(start_server, network, ftp, work,
+                                                                                  remote, tmp_path, split):
+    log = tmp_path / "mail.log"
+    start_server(*network.enter, sys.executable, SERVERS / "smtp_server.py", log)
+    command = network.brevikc.argv("-add", *(["-span=65536"] if split else []), f"-ftp=ann:{PASSWORD}@{ftp.address}",
+                                   *MAIL, "-mailto=to@example.org", "-movearchive", "paused.zip", "data")
+    with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as run:
+        try:
+            assert ftp.stdout.readline() == b"paused\n"
+            # Another program puts its own file in the place of the one that is being uploaded.
+            first = sorted(work.glob("paused.*"))[0]
+            made = first.read_bytes()
+            (work / "other").write_bytes(b"another program's file")
+            os.replace(work / "other", first)
+        finally:
+            (remote.parent / "go").touch()
+        assert run.wait(timeout=60) == 1
+        assert f"{first.name} (it changed after it was sent)" in " ".join(run.stderr.read().decode().split())
+    mailed = {name: data for _, message in mails_in(log) for name, data in parts_of(message).items() if name}
+    uploaded = {path.name: path.read_bytes() for path in remote.iterdir()}
+    assert mailed == uploaded and mailed[first.name] == made and len(mailed) == (3 if split else 1)
+    assert list(work.glob("paused.*")) == [first] and first.read_bytes() == b"another program's file"
+
+
 def test_an_account_is_given_but_never_shown(ftp, network, work, remote):
     result = network.brevikc("-add", f"-ftp=keeper:{PASSWORD}:an account@{ftp.address}", "-silent=none", "a.zip", "data")
     assert (remote / "a.zip").read_bytes() == (work / "a.zip").read_bytes()
