@@ -1539,6 +1539,24 @@ def test_a_removed_current_folder_is_named_as_the_cause(work, environment, comma
     assert snapshot(work) == before
 
 
+@pytest.mark.parametrize("outside", [False, True], ids=["all its names go", "a name stays"])
+def test_a_moved_file_of_two_names_is_shredded_once_both_go(brevikc, work, outside):
+    data = b"source data\n" * 1000
+    (work / "source.txt").write_bytes(data)
+    os.link(work / "source.txt", work / "alias.txt")
+    if outside:
+        os.link(work / "source.txt", work / "kept")
+    with open(work / "source.txt", "rb") as held:
+        result = brevikc("-add", "-move", "-shred=random", "a.zip", "source.txt", "alias.txt", status=1 if outside else 0)
+        held.seek(0)
+        after = held.read()
+    assert not (work / "source.txt").exists() and not (work / "alias.txt").exists()
+    # A name that stays keeps the data, and the warning comes once, as the last name that goes goes.
+    assert result.err.count("(W85)") == (1 if outside else 0), result.err
+    assert (after == data) == outside and len(after) == len(data)
+    assert len(re.findall(r"Shredding File:\s+\S+/(?:source|alias)\.txt", result.out)) == 1, result.out
+
+
 def test_a_message_is_never_written_over_its_own_source(work, environment):
     (work / "ebs").symlink_to(BIN / "brevikc")
     os.link(work / "f", work / "alias")

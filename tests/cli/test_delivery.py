@@ -239,6 +239,17 @@ def test_an_archive_that_another_program_replaced_while_it_was_mailed_stays(mail
     assert (work / "a.zip").read_bytes() == b"another archive"
 
 
+def test_a_moved_archive_that_has_another_name_keeps_its_data_for_that_name(mail_room, work):
+    room = mail_room()
+    room.brevikc("-add", "a.zip", "data")
+    archive = (work / "a.zip").read_bytes()
+    os.link(work / "a.zip", work / "kept.zip")
+    result = room.brevikc(*MAIL, "-mailto=to@example.org", "-movearchive", "-shred", "a.zip", status=1)
+    assert says(result.err, f"(W85) Warning! Error shredding file: {work / 'a.zip'} (it has other names, which keep "
+                            "its data; only this name was removed)"), result.err  # fmt: skip
+    assert not (work / "a.zip").exists() and (work / "kept.zip").read_bytes() == archive
+
+
 LOGIN = [base64.b64encode(text.encode()).decode() for text in ("ann", PASSWORD)]
 AS_ANN = ["-mailserver=ann:" + PASSWORD + "@127.0.0.1"]
 MESSAGE = ["MAIL FROM: me@example.org", "RCPT TO: to@example.org", "DATA", "<message>"]
@@ -469,6 +480,32 @@ def test_every_delivery_asked_for_is_made_before_the_archive_is_moved(start_serv
     network.brevikc("-add", "b.zip", "data")
     network.brevikc(f"-ftp=ann:wrong@{ftp.address}", *deliveries[1:], "-movearchive", "b.zip", status=CANNOT_UPLOAD)
     assert (work / "b.zip").exists()
+
+
+@pytest.mark.parametrize("split", [False, True], ids=["one file", "split set"])
+def test_each_delivery_sends_what_the_run_made_and_a_file_put_in_its_place_stays(start_server, network, ftp, work,
+                                                                                  remote, tmp_path, split):
+    log = tmp_path / "mail.log"
+    start_server(*network.enter, sys.executable, SERVERS / "smtp_server.py", log)
+    command = network.brevikc.argv("-add", *(["-span=65536"] if split else []), f"-ftp=ann:{PASSWORD}@{ftp.address}",
+                                   *MAIL, "-mailto=to@example.org", "-movearchive", "paused.zip", "data")
+    with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as run:
+        try:
+            assert ftp.stdout.readline() == b"paused\n"
+            # Another program puts its own file in the place of the one that is being uploaded.
+            first = sorted(work.glob("paused.*"))[0]
+            made = first.read_bytes()
+            (work / "other").write_bytes(b"another program's file")
+            os.replace(work / "other", first)
+        finally:
+            (remote.parent / "go").touch()
+        assert run.wait(timeout=60) == 1
+        assert f"{first.name} (it changed after it was sent)" in " ".join(run.stderr.read().decode().split())
+    mailed = {name: data for _, message in mails_in(log) for name, data in parts_of(message).items() if name}
+    uploaded = {path.name: path.read_bytes() for path in remote.iterdir()}
+    assert mailed == uploaded and mailed[first.name] == made and len(mailed) == (3 if split else 1)
+    assert list(work.glob("paused.*")) == [first] and first.read_bytes() == b"another program's file"
 
 
 def test_an_account_is_given_but_never_shown(ftp, network, work, remote):

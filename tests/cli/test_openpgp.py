@@ -346,6 +346,12 @@ def test_a_message_without_a_modification_code_is_not_vouched_for(brevikc, gpg, 
         refused = brevikc("-extract", "-error=44", *keys, "m.gpg", f"refused{number}/", env=rings, status=73)
         assert says(refused.err, warning) and not (work / f"refused{number}/m").exists()
         assert brevikc("-console", "-silent", "-error", *piped, input=message, env=rings, status=73).data == b""
+        # A file of its name stays as it was, also where the message comes from a pipe and is refused at its end.
+        for source, name, given in (["m.gpg"], "m", {}), (piped, "data", {"input": message}):
+            (work / "mine").mkdir(exist_ok=True)
+            (work / "mine" / name).write_bytes(b"my own")
+            brevikc("-extract", "-error=44", "-overwrite=all", *keys, *source, "mine/", env=rings, status=73, **given)
+            assert (work / "mine" / name).read_bytes() == b"my own", (number, source)
 
 
 def test_started_as_pgp_and_ebs_it_encrypts_to_recipients_and_decrypts_with_the_secret_key(named, gpg, work, data,
@@ -732,6 +738,7 @@ def test_a_signer_whose_key_is_made_for_later_is_not_yet_valid(brevikc, gpg, wor
 def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work, data, signers):
     gpg("-u", "ann@example.org", "-z", "0", "-s", "-o", "g.gpg", data)
     whole = (work / "g.gpg").read_bytes()
+    piped = ["-archivetype=pgp", "-noarchiveextension", "-"]
     brevikc("-test", "g.gpg", env=signers)
     ann, bob = (bytes.fromhex(key_id(gpg, user)) for user in ("ann", "bob"))
     changed = bytearray(whole)
@@ -743,6 +750,16 @@ def test_a_changed_cut_or_forged_signed_message_never_passes(brevikc, gpg, work,
         (work / "spoiled.gpg").write_bytes(message)
         brevikc("-extract", "-overwrite", "spoiled.gpg", f"out{number}/", env=signers, status=FAILURE)
         assert not (work / f"out{number}/spoiled").exists(), number
+        # Printed, a message file is judged before any of its data go out; from a pipe, at its end.
+        shown = brevikc("-console", "-authenticate", "spoiled.gpg", env=signers, status=FAILURE)
+        assert DATA[:100] not in shown.data and DATA[-100:] not in shown.data, number
+        brevikc("-console", "-authenticate", *piped, env=signers, status=FAILURE, input=message)
+        # A file of its name stays as it was, from a file and from a pipe alike.
+        for source, name, given in (["spoiled.gpg"], "spoiled", {}), (piped, "data", {"input": message}):
+            (work / "mine").mkdir(exist_ok=True)
+            (work / "mine" / name).write_bytes(b"my own")
+            brevikc("-extract", "-overwrite=all", *source, "mine/", env=signers, status=FAILURE, **given)
+            assert (work / "mine" / name).read_bytes() == b"my own", (number, source)
     # Cut in its data, it keeps what came before the cut, which no signature vouches for; and nothing where one must.
     (work / "cut.gpg").write_bytes(whole[:len(whole) // 2])
     result = brevikc("-extract", "cut.gpg", "cut/", env=signers, status=FAILURE)

@@ -568,6 +568,26 @@ def test_an_entry_refused_for_its_crc_is_not_left_under_its_name(brevikc, peer, 
     result = brevikc("-extract", "-error=4", *archive, "refused/", status=73, **given)
     assert "(W4) Warning! File fails CRC check: one" in result.err
     assert not (work / "refused").exists() or os.listdir(work / "refused") == []
+    # Nor does it take the place of the file that was there, which stays as it was, alone.
+    (work / "mine").mkdir()
+    (work / "mine/one").write_bytes(b"my own\n")
+    result = brevikc("-extract", "-error=4", "-overwrite=all", *archive, "mine/", status=73, **given)
+    assert "(W4) Warning! File fails CRC check: one" in result.err
+    assert (work / "mine/one").read_bytes() == b"my own\n" and os.listdir(work / "mine") == ["one"]
+
+
+def test_a_file_whose_folder_keeps_its_name_takes_the_new_data_itself(brevikc, work):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("one", b"new data")
+    (work / "shut").mkdir()
+    (work / "shut/one").write_bytes(b"old")
+    # No other file can take the name in a folder that cannot be written, so the file that has it is written into.
+    (work / "shut").chmod(0o555)
+    try:
+        brevikc("-extract", "-overwrite=all", "a.zip", "shut/")
+        assert (work / "shut/one").read_bytes() == b"new data"
+    finally:
+        (work / "shut").chmod(0o755)
 
 
 def zip_of(entries):

@@ -498,7 +498,8 @@ class TestKeys:
         assert sorted(path.name for path in (work / "not").rglob("*") if path.is_file()) == ["empty"]
 
     @pytest.mark.parametrize("signer, trusted", [("Ann", True), ("Mail", True), ("Enc", False), ("Web", False)])
-    def test_a_signer_whose_certificate_may_not_sign_is_not_trusted(self, brevikc, vxcerttool, keys, signer, trusted):
+    def test_a_signer_whose_certificate_may_not_sign_is_not_trusted(self, brevikc, vxcerttool, work, keys, signer,
+                                                                    trusted):
         if signer != "Ann":
             vxcerttool("-add", "-all", "-passin", "transit", "-passout", "at-rest", keys / f"{signer}.p12")
         brevikc("-add", "-sign=files,cd", f"-certificate={signer}", "-keypassphrase=at-rest", "s.zip", "t/*")
@@ -506,6 +507,9 @@ class TestKeys:
             result = brevikc(command[0], "-authenticate", *command[1:], status=0 if trusted else 1)
             # Once for each of the two files, and once for the directory.
             assert result.err.count("(W40) Warning! Certificate not trusted!") == (0 if trusted else 3), result.err
+        # A file is checked before it is printed, and told of once all the same.
+        result = brevikc("-console", "-authenticate", "s.zip", status=0 if trusted else 1)
+        assert result.err.count("(W40)") == (0 if trusted else 2) and FILES["t/noise"] in result.data, result.err
 
     def test_a_signer_is_the_certificate_listed_by_its_name_and_trusted_before_another_of_its_subject(
             self, brevikc, vxcerttool, keys, work):
@@ -585,6 +589,13 @@ class TestKeys:
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
         brevikc("-test", "-verifysigner=Ann", "s.zip")
         signed = (work / "s.zip").read_bytes()
+        # From a pipe the signature comes after the files that it vouches for, which the refusal says.
+        for command in ["-test"], ["-extract", "piped/"], ["-console"]:
+            piped = brevikc(command[0], "-authenticate", "-archivetype=zip", "-", *command[1:], input=signed, status=86)
+            assert says(piped.err, "(E86) Archive is not signed by a specified verification certificate (the "
+                                   "signature of an archive read from a pipe comes after its files, too late to vouch "
+                                   "for them; give the archive as a file)"), piped.err  # fmt: skip
+            assert FILES["t/noise"][:100] not in piped.data and not (work / "piped").exists()
         directory, signature, end = signed.find(b"PK\1\2"), signed.rfind(b"PK\5\5"), signed.rfind(b"PK\5\6")
         # A central header's CRC, name and extra field; the signature's size and bytes; the end record's offset.
         for at in (directory + 16, directory + 46, directory + 60, signature + 4, signature + 100, end + 16):
@@ -619,6 +630,14 @@ class TestKeys:
             assert not (work / out / name).exists()
             if crc_fixed:
                 assert not (work / out).exists()
+        # Nor does any of it reach standard output.
+        result = brevikc("-console", "-authenticate", "f.zip", status=86)
+        assert refused in result.err and FILES[name][200:300] not in result.data
+        # A file of the entry's name that was there stays as it was.
+        (work / "mine" / name).parent.mkdir(parents=True)
+        (work / "mine" / name).write_bytes(b"my own")
+        result = brevikc("-extract", "-authenticate", "-overwrite=all", "f.zip", "mine/", status=86)
+        assert refused in result.err and (work / "mine" / name).read_bytes() == b"my own"
         if not crc_fixed:
             # Without the option the damage is told, and the data are kept as far as they go.
             result = brevikc("-extract", "f.zip", "kept/", status=1)

@@ -68,13 +68,16 @@ void ArchiveEachRun::run()
     // An archive may have been written over a file that was archived before it.
     std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isOutput(source); });
     if (m_options.transferGiven) {
-        const std::vector<VXString> arrived = uploadArchives(m_zip, m_uploads);
+        const HeldFiles uploads(m_uploads);
+        const std::vector<VXString> arrived = uploadArchives(m_zip, uploads);
         const std::set<VXString> arrivedSet(arrived.begin(), arrived.end());
         std::vector<VXString> lost = m_uploads;
         std::erase_if(lost, [&](const VXString& file) { return arrivedSet.contains(file); });
         m_archives.setUndelivered(lost);
         // Another run may have put an archive of its own in the place of one of ours since.
-        const auto isOurs = [&](const VXString& file) { return m_archives.isOutput(file); };
+        const auto isOurs = [&](const VXString& file) {
+            return m_archives.isOutput(file) && uploads.isStillSent(file);
+        };
         std::vector<VXString> ours;
         std::ranges::copy_if(arrived, std::back_inserter(ours), isOurs);
         m_archives.setDelivered(ours);

@@ -7,12 +7,8 @@
 #include "BREVIKC/commands/RemoveFiles.h"
 #include "BREVIKC/commands/archive/ZipFile.h"
 #include "BREVIKC/delivery/Delivery.h"
-#include "fs/FileStatus.h"
 
 #include <Arcavel/VXArchiveFactory.h>
-
-#include <map>
-#include <optional>
 
 Delivery deliverNewArchive(ZipFile& zip)
 {
@@ -25,14 +21,17 @@ Delivery deliverNewArchive(ZipFile& zip)
 
     // ArchiveEach uploads all its archives together, once the last is made, and moves them then.
     const bool uploadsLater = options.transferGiven && options.archiveEach;
-    const std::vector<VXString>& files = zip.getSegmentList();
+    const HeldFiles files(zip.getSegmentList());
     const bool uploaded = !options.transferGiven || uploadsLater || ftpArchive(options, zip.name(), files);
     const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
     if (!uploaded || !mailed)
         return Delivery::failed;
     if (!options.moveArchive || uploadsLater)
         return Delivery::kept;
-    removeMovedFiles(zip, files);
+    // Whoever does not take turns may have put another file in the place of one that was sent.
+    removeMovedFiles(
+        zip, files.names(), [&](const VXString& file) { return files.isStillSent(file); },
+        L"it changed after it was sent");
     return Delivery::moved;
 }
 
@@ -43,6 +42,8 @@ bool prepareExistingArchive(ZipFile& zip)
     if (type == VX_ARCHIVE_TYPE_ZIP && (flags & VX_DETECT_MULTI_SEGMENT))
         return zip.openArchive();
     zip.printHeader(zip.name());
+    // What becomes of the file once it is sent, its shredding above all, is told as for an archive that was opened.
+    zip.attachReporter(zip.name(), type);
     return true;
 }
 
@@ -56,21 +57,18 @@ void deliverExistingArchive(ZipFile& zip)
     if (!prepareExistingArchive(zip))
         return;
 
-    const std::vector<VXString> files = zip.getSegmentList();
-    std::map<VXString, std::optional<FileVersion>> sent;
-    for (const VXString& file : files)
-        sent[file] = versionOfFile(file);
+    const HeldFiles files(zip.getSegmentList());
     const bool uploaded = !options.transferGiven || ftpArchive(options, zip.name(), files);
     const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
     if (!uploaded || !mailed || !options.moveArchive)
         return;
     // Whoever does not take turns may still have written another archive under the name.
     removeMovedFiles(
-        zip, files, [&](const VXString& file) { return versionOfFile(file) == sent[file]; },
+        zip, files.names(), [&](const VXString& file) { return files.isStillSent(file); },
         L"it changed after it was sent");
 }
 
-std::vector<VXString> uploadArchives(ZipFile& zip, std::span<const VXString> files)
+std::vector<VXString> uploadArchives(ZipFile& zip, const HeldFiles& files)
 {
     return uploadInOrder(zip.options(), files);
 }

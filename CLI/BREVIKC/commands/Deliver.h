@@ -3,6 +3,7 @@
 // What happens to a finished archive. MoveArchive removes it after the last step, and only if every step has worked.
 
 #include "BREVIKC/commands/RemoveFiles.h"
+#include "BREVIKC/delivery/HeldFiles.h"
 
 #include <Arcavel/VXString.h>
 
@@ -29,4 +30,4 @@ bool prepareExistingArchive(ZipFile& zip);
 void deliverExistingArchive(ZipFile& zip);
 
 /// Uploads all the files that ArchiveEach has made in one transfer. Returns those that arrived.
-std::vector<VXString> uploadArchives(ZipFile& zip, std::span<const VXString> files);
+std::vector<VXString> uploadArchives(ZipFile& zip, const HeldFiles& files);

@@ -7,16 +7,18 @@
 #include "BREVIKC/console/Report.h"
 #include "engine/ArchiveFiles.h"
 #include "fs/FileSystem.h"
+#include "fs/WipedNames.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace {
 
 /// VX_S_OK once the file is gone.
-VXUINT32 wipe(ZipFile& zip, VXCSTR file)
+VXUINT32 wipe(ZipFile& zip, VXCSTR file, VX_FILE_WIPE strength)
 {
     try {
-        if (vxFileWipe(zip.context(), nullptr, nullptr, file, zip.options().getFileWipe()))
+        if (vxFileWipe(zip.context(), nullptr, nullptr, file, strength))
             return VX_S_OK;
         const VXUINT32 status = FileSystem::lookupError(errno);
         return status != VX_S_OK ? status : VX_E_FAIL;
@@ -44,11 +46,18 @@ void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRe
         printFinishLine();
         printFormat(L"\nMoving %1!llu! files...\n", files.size());
     }
+    const VX_FILE_WIPE strength = zip.options().getFileWipe();
+    std::optional<WipedNames> names;
+    if (strength != VX_FILE_WIPE_NONE)
+        names.emplace(files);
     VXUINT64 kept = 0;
     for (const VXString& file : files) {
         stopIfAborted();
         const bool mayGo = !mayRemove || mayRemove(file);
-        const VXUINT32 status = mayGo ? wipe(zip, file) : VX_S_OK;
+        if (names && !mayGo)
+            names->passOver(file);
+        const VXUINT32 status =
+            mayGo ? wipe(zip, file, names ? names->strengthFor(file, strength) : strength) : VX_S_OK;
         if (mayGo && status == VX_S_OK)
             continue;
         ++kept;

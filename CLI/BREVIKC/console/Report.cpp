@@ -187,6 +187,15 @@ void reportErrorMessage(VXUINT32 number, VXCSTR text)
     endRunIfFatal(causeOf(number));
 }
 
+void reportErrorBecause(VXUINT32 number, VXCSTR reason)
+{
+    if (causeOf(number) != number)
+        return reportError(number);
+    if (!hasRunEnded())
+        recordErrorText(number, fillMessage(number, VXString()) + L" (" + reason + L")");
+    endRunIfFatal(number);
+}
+
 void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert)
 {
     recordError(causeOf(number), vxView(insert).empty() ? VXString(L"<null>") : vxShownText(insert));

@@ -26,6 +26,8 @@ void reportErrorMessage(VXUINT32 number, VXCSTR text);
 /// What the error of a new archive that could not take the old one's place says, in place of its own text, of an
 /// archive of another format than ZIP: that format, then where the new archive is kept.
 inline constexpr VXCSTR kCannotRenameTempOfTypeText = L"Renaming temporary .%1!s! file, saved as: %2!s!";
+/// The same for an error whose message names nothing, with the reason after it in brackets.
+void reportErrorBecause(VXUINT32 number, VXCSTR reason);
 
 /// Prints the error and makes it the exit status, but always returns.
 void reportErrorAndGoOn(VXUINT32 number, VXCSTR insert = nullptr);

@@ -94,14 +94,15 @@ public:
     }
 
     /// Stops at the first failure.
-    std::optional<Failure> send(const Addresses& to, std::span<const VXString> files)
+    std::optional<Failure> send(const Addresses& to, const HeldFiles& files)
     {
         try {
             const VXStreamPtr spool = createSpool();
             const ScopeExit wipe([&] { wipeSpool(spool); });
             for (const Addresses& group : groupsOf(to)) {
-                for (const VXString& file : files) {
-                    if (const VXUINT32 error = sendFile(spool, group, file))
+                for (std::size_t index = 0; index < files.names().size(); ++index) {
+                    const VXString& file = files.names()[index];
+                    if (const VXUINT32 error = sendFile(spool, group, file, files.rewound(index)))
                         return Failure{error, file};
                 }
             }
@@ -175,10 +176,8 @@ private:
     }
 
     /// Returns 0 or the error to report.
-    VXUINT32 sendFile(VXStream* spool, const Addresses& to, VXCSTR path)
+    VXUINT32 sendFile(VXStream* spool, const Addresses& to, VXCSTR path, VXStream* file)
     {
-        VXUINT32 status = VX_S_OK;
-        const VXStreamPtr file = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING, &status);
         if (!file)
             return ERR_CANNOT_OPEN;
         m_message.to = m_flags & MAIL_UNDISCLOSED ? "<Undisclosed Recipients>" : join(to);
@@ -208,7 +207,7 @@ private:
 
 } // namespace
 
-bool emailArchive(ZipOptions& options, VXCSTR archiveName, std::span<const VXString> files)
+bool emailArchive(ZipOptions& options, VXCSTR archiveName, const HeldFiles& files)
 {
     if (options.command != CMD_MAILTO && options.lastWarning != 0) {
         reportWarning(WARN_MAIL_SKIPPED, vx_ui32tow(options.lastWarning));

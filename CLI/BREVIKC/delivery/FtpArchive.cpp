@@ -202,9 +202,8 @@ void limitWaits(CurlTransfer& transfer, VXUINT32 seconds)
     transfer.set(CURLOPT_LOW_SPEED_TIME, limit);
 }
 
-bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path)
+bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path, VXStream* file)
 {
-    const VXStreamPtr file = vxCreateFileStream(path, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
     const auto size = static_cast<curl_off_t>(file->seek(0, VX_SEEK_DIR_END));
     file->seek(0, VX_SEEK_DIR_BEGIN);
 
@@ -218,7 +217,7 @@ bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path
     transfer.set(CURLOPT_UPLOAD, 1L);
     transfer.set(CURLOPT_INFILESIZE_LARGE, size);
     transfer.set(CURLOPT_READFUNCTION, readFile);
-    transfer.set(CURLOPT_READDATA, file.get());
+    transfer.set(CURLOPT_READDATA, file);
     if (options.displayMask & DISPLAY_TRANSFER) {
         transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
         transfer.set(CURLOPT_VERBOSE, 1L);
@@ -236,12 +235,12 @@ bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path
     return false;
 }
 
-/// False when the file did not arrive; the reason has been printed, unless it is that the file cannot be opened or that
-/// there is no libcurl.
-bool tryUpload(const ZipOptions& options, const TransferTarget& target, VXCSTR path)
+/// False when the file did not arrive; the reason has been printed, unless it is that the file could not be opened or
+/// that there is no libcurl.
+bool tryUpload(const ZipOptions& options, const TransferTarget& target, VXCSTR path, VXStream* file)
 {
     try {
-        return upload(options, target, path);
+        return file && upload(options, target, path, file);
     } catch (const VXException&) {
         return false;
     }
@@ -256,12 +255,13 @@ struct Uploads {
 /// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The
 /// archives of ArchiveEach go on, each being whole by itself, and each that does not arrive gets its error at once.
 /// The files that arrived stay on the server either way.
-Uploads performFTP(const ZipOptions& options, const TransferTarget& target, std::span<const VXString> files)
+Uploads performFTP(const ZipOptions& options, const TransferTarget& target, const HeldFiles& files)
 {
     Uploads uploads;
     std::vector<VXString>& arrived = uploads.arrived;
-    for (const VXString& file : files) {
-        if (!tryUpload(options, target, file)) {
+    for (std::size_t index = 0; index < files.names().size(); ++index) {
+        const VXString& file = files.names()[index];
+        if (!tryUpload(options, target, file, files.rewound(index))) {
             if (!options.archiveEach || g_abort) {
                 uploads.failed = &file;
                 break;
@@ -281,14 +281,14 @@ Uploads performFTP(const ZipOptions& options, const TransferTarget& target, std:
 
 } // namespace
 
-std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXString> files)
+std::vector<VXString> uploadInOrder(ZipOptions& options, const HeldFiles& files)
 {
     if (!options.isCommand({CMD_FTP, CMD_SFTP}) && options.lastWarning != 0) {
         reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
         return {};
     }
     // A file has arrived when it has reached every server.
-    std::vector<VXString> arrived(files.begin(), files.end());
+    std::vector<VXString> arrived(files.names().begin(), files.names().end());
     for (const TransferTarget& target : options.transfers) {
         if (options.displayMask & DISPLAY_DETAIL)
             printNewLine();
@@ -304,7 +304,7 @@ std::vector<VXString> uploadInOrder(ZipOptions& options, std::span<const VXStrin
     return arrived;
 }
 
-bool ftpArchive(ZipOptions& options, VXCSTR, std::span<const VXString> files)
+bool ftpArchive(ZipOptions& options, VXCSTR, const HeldFiles& files)
 {
-    return uploadInOrder(options, files).size() == files.size();
+    return uploadInOrder(options, files).size() == files.names().size();
 }

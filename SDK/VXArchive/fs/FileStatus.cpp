@@ -28,7 +28,7 @@ std::optional<FileVersion> versionOfFile(VXCSTR name)
     struct stat status {};
     if (!name || stat(vxNarrow(name).c_str(), &status) != 0)
         return std::nullopt;
-    return FileVersion{identityOf(status), static_cast<VXUINT64>(status.st_size), nanosecondsOf(status.st_mtim)};
+    return versionOf(status);
 }
 
 void markIfHidden(VXStat& stat, VXCSTR entryName)

@@ -36,6 +36,11 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 
+inline FileVersion versionOf(const struct stat& status)
+{
+    return {identityOf(status), static_cast<VXUINT64>(status.st_size), nanosecondsOf(status.st_mtim)};
+}
+
 /// Of the file that `name` stands for, through any links; nothing when there is none.
 std::optional<FileVersion> versionOfFile(VXCSTR name);
 

@@ -259,7 +259,7 @@ void FileStream::discard()
         unlink(vxNarrow(m_fileName).c_str());
 }
 
-VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags)
+VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT16 flags, Writeback writeback)
 {
     VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, flags);
@@ -273,18 +273,18 @@ VXStreamPtr FileStream::createSibling(VXCSTR pathName, VXUINT32* status, VXUINT1
     stream->adoptOwnHandle(file, false, kSiblingBufferSize);
     stream->m_fileName = VXString(name);
     // The sibling replaces the archive only once it is on the disk.
-    stream->m_writesBehind = true;
+    stream->m_writesBehind = writeback == Writeback::behind;
     return stream;
 }
 
-VXStreamPtr FileStream::createNamelessSibling(VXCSTR pathName, VXUINT32* status)
+VXStreamPtr FileStream::createNamelessSibling(VXCSTR pathName, VXUINT32* status, Writeback writeback)
 {
     VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
     const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_ALWAYS, 0);
     const std::wstring folder(folderPartOf(pathName));
     if (!stream->openNameless(folder.empty() ? "." : vxNarrow(folder.c_str()), kSiblingBufferSize))
-        return createSibling(pathName, status);
-    stream->m_writesBehind = true;
+        return createSibling(pathName, status, 0, writeback);
+    stream->m_writesBehind = writeback == Writeback::behind;
     return stream;
 }
 

@@ -23,11 +23,18 @@ public:
     static VXStreamPtr create(FILE* file, VXUINT16 flags, VXCSTR name = nullptr);
     /// A new private file, open for reading and writing, in `tempPath` or, failing that, in the temporary folder.
     static VXStreamPtr createTemp(VXCSTR tempPath, VXUINT32* status = nullptr, VXUINT16 flags = 0);
+    /// Whether a file that is made to take another's place is synced in the background while it is written.
+    enum class Writeback {
+        behind,
+        left, ///< to the system, as for any file that is written
+    };
     /// The same in the folder of `pathName` and nowhere else, so that it can be renamed over that file. Its name tells
     /// whose it is (SiblingName), so that a run that holds that file can remove one that a killed run left.
-    static VXStreamPtr createSibling(VXCSTR pathName, VXUINT32* status = nullptr, VXUINT16 flags = 0);
+    static VXStreamPtr createSibling(VXCSTR pathName, VXUINT32* status = nullptr, VXUINT16 flags = 0,
+                                     Writeback writeback = Writeback::behind);
     /// The same, without a name where the system can, until takeName gives it one: a killed run leaves nothing.
-    static VXStreamPtr createNamelessSibling(VXCSTR pathName, VXUINT32* status = nullptr);
+    static VXStreamPtr createNamelessSibling(VXCSTR pathName, VXUINT32* status = nullptr,
+                                             Writeback writeback = Writeback::behind);
 
     FileStream(VXCSTR name, VXUINT32 access, VXUINT32 share, VXUINT32 create, VXUINT16 flags);
     ~FileStream() override;

@@ -2,12 +2,15 @@
 
 It drops the connection on a file named hangup.zip, never answers for one named stall.zip, stops for good once it has
 taken a megabyte of one named midway.zip, and has no room for one whose name begins with "full". The user "keeper" has
-the same password as "ann", and must also give the account "an account". It says "stalled" when it stalls.
+the same password as "ann", and must also give the account "an account". It says "stalled" when it stalls. Before it
+takes the data of the first file whose name begins with "paused.", it says "paused" and waits, for a minute at most,
+until there is a file "go" beside the folder that it serves.
 """
 
 import os
 import signal
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import DTPHandler, FTPHandler
@@ -15,7 +18,17 @@ from pyftpdlib.servers import FTPServer
 
 
 class Transfer(DTPHandler):
+    paused = False
+
     def handle_read(self):
+        if os.path.basename(self.file_obj.name).startswith("paused.") and not Transfer.paused:
+            Transfer.paused = True
+            print("paused", flush=True)
+            go = os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "go")
+            for _ in range(1200):
+                if os.path.exists(go):
+                    break
+                time.sleep(0.05)
         super().handle_read()
         if os.path.basename(self.file_obj.name) == "midway.zip" and self.tot_bytes_received >= 1 << 20:
             print("stalled", flush=True)

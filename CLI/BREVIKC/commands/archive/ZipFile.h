@@ -106,6 +106,7 @@ private:
     void chooseArchiveFlags();
     void checkModifiable(const VXString& path) const;
     bool checkSigner() const;
+    bool refuseUnsigned() const;
 
     void write();
     void measure();

@@ -67,7 +67,7 @@ bool ZipFile::openArchive(const VXString& path, Origin origin, const VXString& s
     if (m_options.isModifyCommand())
         checkModifiable(path);
     else if (origin == Origin::user && !checkSigner())
-        return refuse(ERR_WRONG_SIGNER);
+        return refuseUnsigned();
     return true;
 }
 
@@ -255,6 +255,16 @@ void ZipFile::checkModifiable(const VXString& path) const
         failCommand(ERR_CANNOT_MODIFY_SPLIT);
     if (hasTimestamp() && m_options.command != CMD_SIGN)
         failCommand(ERR_CANNOT_MODIFY_TIMESTAMPED, path);
+}
+
+bool ZipFile::refuseUnsigned() const
+{
+    if (!m_isStream || !isZip())
+        return refuse(ERR_WRONG_SIGNER);
+    // Its directory, and the signature over it, come after the files that they vouch for.
+    reportErrorBecause(ERR_WRONG_SIGNER, L"the signature of an archive read from a pipe comes after its files, too "
+                                         L"late to vouch for them; give the archive as a file");
+    return false;
 }
 
 bool ZipFile::checkSigner() const

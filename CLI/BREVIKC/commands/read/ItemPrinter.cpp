@@ -11,13 +11,16 @@
 #include "BREVIKC/console/Report.h"
 #include "core/ScopeExit.h"
 #include "core/ShownText.h"
+#include "streams/FilteredStream.h"
 
+#include <Arcavel/VXDelayArchive.h>
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileStream.h>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -68,6 +71,46 @@ void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& o
     reportWarning(warningOfItemStatus(status), item.getPath());
 }
 
+/// Takes the data of an entry that is not to be shown, and keeps none of them.
+class WithheldStream final : public FilteredStream {
+public:
+    WithheldStream() : FilteredStream(nullptr) {}
+
+    VXUINT32 read(void*, VXUINT32) override { return 0; }
+    VXUINT32 write(const void*, VXUINT32 size) override
+    {
+        m_written += size;
+        return size;
+    }
+    void flush() override {}
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32) override
+    {
+        VX_RAISE_IF(offset != 0 || origin != VX_SEEK_DIR_CURRENT, VX_E_STREAM_CANNOT_SEEK);
+        return m_written;
+    }
+    VXUINT64 tell() override { return m_written; }
+    VXBOOL isOpen() override { return true; }
+    void close() override {}
+    VXUINT32 getStat(VXStat* = nullptr) override { return 0; }
+
+private:
+    VXUINT64 m_written = 0;
+};
+
+/// Takes note of a signature that fails.
+class SignatureWatcher final : public SilentListener {
+public:
+    bool hasFailed() const { return m_failed; }
+
+private:
+    void onFailure(VX_PROGRESS kind, VXUINT32) override
+    {
+        m_failed = m_failed || kind == VX_PROGRESS_SIGNATURE_VALIDITY || kind == VX_PROGRESS_SIGNATURE_CHECK;
+    }
+
+    bool m_failed = false;
+};
+
 } // namespace
 
 struct ItemPrinter::Walk {
@@ -78,10 +121,11 @@ struct ItemPrinter::Walk {
 
 ItemPrinter::ItemPrinter(ZipFile& zip) : m_zip(zip), m_options(zip.options()) {}
 
-VXUINT32 ItemPrinter::printSelection()
+VXUINT32 ItemPrinter::printSelection(const VXString& path)
 {
     if (!m_output && m_options.command != CMD_MESSAGEDIGEST)
         m_output = openOutput();
+    m_withholdsAll = !passesLookAhead(path);
     Walk walk{*this, getSelection(m_options), ScopedListener<ChecksumWatcher>(m_zip.context())};
     return m_zip.archive().extractArchive(m_zip.context(), onItem, &walk,
                                           VX_EXTRACT_STREAM_CHECKED | vxExtractFlagsOfEOL(m_options.eol));
@@ -99,8 +143,12 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
     Walk& walk = *static_cast<Walk*>(user);
     return answerEngine([&] {
         stopIfAborted();
-        if (phase == VX_EXTRACT_PHASE_SELECT)
-            return !item->hasFlag(VX_ITEM_FLAG_FOLDER) && isSelected(walk.filter, *item) ? VX_S_OK : VX_S_SKIP;
+        if (phase == VX_EXTRACT_PHASE_SELECT) {
+            if (item->hasFlag(VX_ITEM_FLAG_FOLDER) || !isSelected(walk.filter, *item))
+                return VX_S_SKIP;
+            walk.printer.m_withheld = walk.printer.m_withholdsAll || !walk.printer.passesLookAhead(*item);
+            return VX_S_OK;
+        }
         if (phase == VX_EXTRACT_PHASE_OPEN) {
             target = walk.printer.begin(*item);
             return VX_S_OK;
@@ -114,8 +162,72 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
     });
 }
 
+bool ItemPrinter::looksAhead() const
+{
+    const bool isSigned = m_zip.isZip() || m_zip.type() == VX_ARCHIVE_TYPE_OPENPGP;
+    return m_options.isOptOn(VX_OPT_AUTHENTICATE) && isSigned && !m_zip.isStream() &&
+           m_options.command != CMD_MESSAGEDIGEST;
+}
+
+VXArchiveContext* ItemPrinter::lookAheadContext()
+{
+    // A context of its own tells nobody of the checks, which the pass that follows tells of as ever.
+    if (!m_lookAhead) {
+        m_lookAhead = vxCreateArchiveContext(m_options.session);
+        m_lookAhead->setPasswordListener(m_zip.context()->getPasswordListener());
+    }
+    return m_lookAhead;
+}
+
+bool ItemPrinter::passesLookAhead(const VXString& path)
+{
+    // A message is read once as it goes by; only its file can be read once more, ahead of it.
+    if (!looksAhead() || !(m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
+        return true;
+    VXArchiveContext* const context = lookAheadContext();
+    const ScopedListener<SignatureWatcher> signatures(context);
+    const auto intoNothing = [](VXArchiveContext*, VXArchiveItem*, VX_EXTRACT_PHASE phase, VXStreamPtr& target,
+                                VXUINT32 result, void* failed) -> VXUINT32 {
+        if (phase == VX_EXTRACT_PHASE_OPEN)
+            target = vxMake<WithheldStream>();
+        if (phase == VX_EXTRACT_PHASE_DONE && result != VX_S_OK)
+            *static_cast<bool*>(failed) = true;
+        return VX_S_OK;
+    };
+    bool failed = false;
+    try {
+        const VXDelayArchivePtr again =
+            vxOpenDelayFile(m_options.session, context, path, m_zip.type(), m_zip.archiveOptions());
+        if (!again)
+            return false;
+        again->extractArchive(context, intoNothing, &failed, VX_EXTRACT_STREAM_CHECKED);
+    } catch (const VXException&) {
+        stopIfAborted();
+        return false;
+    }
+    return !failed && !signatures->hasFailed();
+}
+
+bool ItemPrinter::passesLookAhead(VXArchiveItem& item)
+{
+    if (!looksAhead() || (m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
+        return true;
+    VXArchiveContext* const context = lookAheadContext();
+    const ScopedListener<SignatureWatcher> signatures(context);
+    try {
+        m_zip.archive().extractToStream(context, &item, nullptr, VX_EXTRACT_STREAM_CHECKED);
+    } catch (const VXException&) {
+        stopIfAborted();
+        return false;
+    }
+    return !signatures->hasFailed();
+}
+
 VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)
 {
+    // Read into nothing, so that the failure is told and no byte of it is printed.
+    if (std::exchange(m_withheld, false))
+        return vxMake<WithheldStream>();
     if (m_options.command != CMD_MESSAGEDIGEST) {
         printFileHeader(item);
         printFlush();

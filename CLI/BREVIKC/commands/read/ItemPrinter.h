@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXExtractArchive.h>
 #include <Arcavel/VXHashStream.h>
 
@@ -13,8 +14,10 @@ class ItemPrinter {
 public:
     explicit ItemPrinter(ZipFile& zip);
 
-    /// Handles the selected files of the open archive in the order in which they are stored, and returns their number.
-    VXUINT32 printSelection();
+    /// Handles the selected files of the open archive, the file `path`, in the order in which they are stored, and
+    /// returns their number. Under Authenticate an entry of a file is checked before any of its data are printed, and
+    /// one that fails is only read again for the checks to be told of; the entries of a pipe are told of as they go.
+    VXUINT32 printSelection(const VXString& path);
     /// Ends the output of all archives. Raises when some of it has been lost.
     void close();
 
@@ -23,6 +26,13 @@ private:
 
     static VXUINT32 onItem(VXArchiveContext* context, VXArchiveItem* item, VX_EXTRACT_PHASE phase, VXStreamPtr& target,
                            VXUINT32 result, void* walk);
+    bool looksAhead() const;
+    VXArchiveContext* lookAheadContext();
+    /// Whether a message that is read once passes its checks, read once before from its file; true where nothing is
+    /// to be checked so.
+    bool passesLookAhead(const VXString& path);
+    /// The same for an entry of an archive whose entries are read where they lie.
+    bool passesLookAhead(VXArchiveItem& item);
     VXStreamPtr begin(const VXArchiveItem& item);
     void finish(const VXArchiveItem& item);
     VXStreamPtr openOutput() const;
@@ -35,4 +45,7 @@ private:
     ZipOptions& m_options;
     VXStreamPtr m_output;
     VXPtr<VXHashStream> m_digests;
+    VXPtr<VXArchiveContext> m_lookAhead;
+    bool m_withholdsAll = false; ///< The message that is being walked failed its checks.
+    bool m_withheld = false;     ///< The entry that is being walked failed its checks.
 };

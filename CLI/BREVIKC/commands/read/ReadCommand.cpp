@@ -143,7 +143,7 @@ void ReadCommand::processExtractView(const VXString& path, const VXString& shown
     const VXString destination = getExtractDestination(m_options, shownName);
     if (m_options.command == CMD_EXTRACT)
         checkDestination(destination);
-    const VXUINT32 count = processItems(destination);
+    const VXUINT32 count = processItems(path, destination);
     stopIfAborted();
     // The comment of a stream comes after its items.
     if (const VXCSTR comment = m_zip.isStream() ? m_zip.archive().getComment() : nullptr) {
@@ -157,7 +157,7 @@ void ReadCommand::processExtractView(const VXString& path, const VXString& shown
         virusScan(m_options, destination);
 }
 
-VXUINT32 ReadCommand::processItems(const VXString& destination)
+VXUINT32 ReadCommand::processItems(const VXString& path, const VXString& destination)
 {
     if (m_options.command == CMD_VIEW)
         return viewItems();
@@ -166,7 +166,7 @@ VXUINT32 ReadCommand::processItems(const VXString& destination)
         const OutputBatch lines;
         return extractSelection(m_zip, destination);
     }
-    return m_printer.printSelection();
+    return m_printer.printSelection(path);
 }
 
 VXUINT32 ReadCommand::viewItems()

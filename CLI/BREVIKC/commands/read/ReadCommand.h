@@ -19,7 +19,7 @@ private:
     /// `depth` is the number of archives that this one has been taken out of.
     /// `shownName` stands for `path` in messages and in the destination.
     void processExtractView(const VXString& path, const VXString& shownName, unsigned depth);
-    VXUINT32 processItems(const VXString& destination);
+    VXUINT32 processItems(const VXString& path, const VXString& destination);
     VXUINT32 viewItems();
 
     ZipFile& m_zip;

@@ -5,6 +5,7 @@
 #include "engine/edit/DelayArchiveItem.h"
 #include "engine/link/DataLinkFile.h"
 #include "fs/FileSystem.h"
+#include "fs/WipedNames.h"
 
 #include <cerrno>
 
@@ -43,6 +44,9 @@ void MovedSources::remove(const CreateArchive& writer, VX_FILE_WIPE wipe)
     const ArchiveProgress progress(m_context, m_archive);
     // Another run has put its own archive there: what it holds is not ours to vouch for.
     const bool archiveInPlace = writer.hasWrittenFilesInPlace();
+    std::optional<WipedNames> names;
+    if (wipe != VX_FILE_WIPE_NONE)
+        names.emplace(sourcePaths());
     VXUINT32 result = VX_S_OK;
     try {
         vxCheckAbort(progress.begin(nullptr, VX_PROGRESS_DELETE_SOURCE, nullptr, m_items.size()));
@@ -52,7 +56,9 @@ void MovedSources::remove(const CreateArchive& writer, VX_FILE_WIPE wipe)
             progress.step(item, VX_PROGRESS_DELETE_SOURCE, path, ++done, m_items.size());
             VXUINT32 status = VX_S_OK;
             if (!spared.containsEntry(path))
-                status = archiveInPlace ? removeSource(writer, *item, path, wipe) : VX_E_FILE_SHARE_VIOLATION;
+                status = archiveInPlace ? removeSource(writer, *item, path, wipe, names) : VX_E_FILE_SHARE_VIOLATION;
+            else if (names)
+                names->passOver(path);
             if (status != VX_S_OK)
                 vxCheckAbort(progress.result(item, VX_PROGRESS_DELETE_SOURCE_FILE, path, status));
         }
@@ -63,17 +69,31 @@ void MovedSources::remove(const CreateArchive& writer, VX_FILE_WIPE wipe)
     vxCheckAbort(result);
 }
 
-VXUINT32 MovedSources::removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path,
-                                    VX_FILE_WIPE wipe) const
+std::vector<VXString> MovedSources::sourcePaths() const
+{
+    std::vector<VXString> paths;
+    for (DelayArchiveItem* item : m_items) {
+        if (!item->hasFlag(VX_ITEM_FLAG_FOLDER))
+            paths.push_back(vx_qi<DataLinkFile>(item)->getFileName());
+    }
+    return paths;
+}
+
+VXUINT32 MovedSources::removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe,
+                                    std::optional<WipedNames>& names) const
 {
     try {
         if (item.hasFlag(VX_ITEM_FLAG_FOLDER))
             return g_pFileSystem->deleteFolder(path, false) ? VX_S_OK : VX_E_FAIL;
         // What was written to the file after it was read is in the archive only if nothing was.
-        if (const std::optional<FileVersion> read = writer.getSourceVersion(path); read && read != versionOfFile(path))
+        const std::optional<FileVersion> read = writer.getSourceVersion(path);
+        if (read && read != versionOfFile(path)) {
+            if (names)
+                names->passOver(path);
             return VX_E_ARCHIVE_SOURCE_CHANGED;
-        if (wipe != VX_FILE_WIPE_NONE)
-            return vxFileWipe(m_context, m_archive, &item, path, wipe) ? VX_S_OK : VX_E_FAIL;
+        }
+        if (names)
+            return vxFileWipe(m_context, m_archive, &item, path, names->strengthFor(path, wipe)) ? VX_S_OK : VX_E_FAIL;
         if (g_pFileSystem->deleteFile(path))
             return VX_S_OK;
         const VXUINT32 status = FileSystem::lookupError(errno);

@@ -6,10 +6,12 @@
 #include <Arcavel/VXFileWipe.h>
 #include <Arcavel/VXString.h>
 
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 class CreateArchive;
+class WipedNames;
 class DelayArchiveItem;
 class VXArchiveFolder;
 
@@ -28,7 +30,9 @@ public:
 
 private:
     void collect(VXArchiveFolder* folder, const std::unordered_set<const DelayArchiveItem*>& stored);
-    VXUINT32 removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe) const;
+    std::vector<VXString> sourcePaths() const;
+    VXUINT32 removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe,
+                          std::optional<WipedNames>& names) const;
 
     VXArchiveContext* m_context;
     VXArchiveRootFolder* m_archive;

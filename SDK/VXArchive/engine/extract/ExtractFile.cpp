@@ -227,7 +227,23 @@ bool ExtractFile::mayWriteIntoSpecial(const Job& job) const
 void ExtractFile::openTargetFile(Job& job, TargetFile& target)
 {
     openOrAsk(job, target);
-    if (target.isOwn())
+    // A file that takes the place of another is what the name leads to only once it is committed or kept.
+    if (target.isOwn() && !target.takesPlaceLater())
+        m_destination.noteCreated(job.target, job.entryPath);
+}
+
+void ExtractFile::commitTarget(const Job& job, TargetFile& target, const VXStat* stat)
+{
+    const bool takesPlace = target.takesPlaceLater();
+    target.commit(stat);
+    if (takesPlace)
+        m_destination.noteCreated(job.target, job.entryPath);
+}
+
+void ExtractFile::keepTarget(const Job& job, TargetFile& target)
+{
+    const bool takesPlace = target.takesPlaceLater();
+    if (target.keep() && takesPlace)
         m_destination.noteCreated(job.target, job.entryPath);
 }
 

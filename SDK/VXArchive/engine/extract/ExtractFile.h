@@ -64,6 +64,9 @@ protected:
     VXUINT32 checkTargetFolder(Job& job);
     /// May change the target's name. When a file is in the way and there is nobody to ask, nothing is opened.
     void openTargetFile(Job& job, TargetFile& target);
+    /// TargetFile::commit and TargetFile::keep, after which what was made has the target's name.
+    void commitTarget(const Job& job, TargetFile& target, const VXStat* stat);
+    void keepTarget(const Job& job, TargetFile& target);
     /// Whether what is at the target was made by this extraction for an entry of the same path.
     bool isEarlierCopy(const Job& job) const { return m_destination.wasCreated(job.target, job.entryPath); }
     void createFolder(const Job& job);

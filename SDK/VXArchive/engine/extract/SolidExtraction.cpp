@@ -362,7 +362,7 @@ VXUINT32 SolidExtraction::processExtractEnd(VXStreamPtr& stream, VXUINT32 result
     m_filters.clear();
     // A file that damage cut short keeps what came before it, if anything did.
     if (m_target && isDataDamage(result) && m_target->stream() && m_target->stream()->tell() > 0)
-        m_target->keep();
+        keepTarget(m_job, *m_target);
     m_target.reset();
 
     const VXUINT32 answer = report(result);
@@ -375,7 +375,7 @@ void SolidExtraction::commit()
         m_filters.back()->close();
     if (!m_target)
         return;
-    m_target->commit(&m_job.stat);
+    commitTarget(m_job, *m_target, &m_job.stat);
 
     // Without a directory, any item of a format that has links may turn out to be the target of one.
     const bool unknownAhead = (m_request.reader->getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL) != 0;

@@ -237,10 +237,10 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
         }
     } catch (const VXException& failure) {
         if (isDataDamage(failure.getStatus()))
-            target.keep();
+            keepTarget(job, target);
         throw;
     }
-    target.commit(job.item->hasFlag(VX_ITEM_FLAG_ALT_STREAM) ? nullptr : &job.stat);
+    commitTarget(job, target, job.item->hasFlag(VX_ITEM_FLAG_ALT_STREAM) ? nullptr : &job.stat);
     created = target.isOwn();
     return VX_S_OK;
 }
