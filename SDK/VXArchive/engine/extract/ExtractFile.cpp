@@ -56,7 +56,8 @@ ExtractFile::ExtractFile(const ExtractRequest& request)
     : m_request(request),
       m_options(request.options ? VXPtr(request.options) : vxCreateItemOptions(request.reader->getArchiveType())),
       m_progress(request.context, request.reader), m_linkMap(LinkNodeMap::of(request.context, request.reader)),
-      m_destination(request.context, request.reader, request.destination)
+      m_destination(request.context, request.reader, request.destination),
+      m_pathsRepeat((request.reader->getArchiveFlags() & (VX_ARCHIVE_FLAG_SOLID | VX_ARCHIVE_FLAG_SEQUENTIAL)) != 0)
 {
     if (request.context)
         m_listener = request.context->getFilterListener();
@@ -88,7 +89,7 @@ void ExtractFile::nameTarget(Job& job, VXArchiveItem* item, VXCSTR folderPath, V
     else if (!job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         name = item->getName();
     job.climbsOut = job.climbsOut || Destination::climbsOut(name);
-    job.entryPath = item->getPath();
+    job.named = item;
 
     if (hasOption(VX_ITEM_OPTION_LOWER_CASE))
         name.toLower();
@@ -228,7 +229,18 @@ void ExtractFile::openTargetFile(Job& job, TargetFile& target)
 {
     openOrAsk(job, target);
     if (target.isOwn())
-        m_destination.noteCreated(job.target, job.entryPath);
+        noteCreated(job);
+}
+
+bool ExtractFile::isEarlierCopy(const Job& job) const
+{
+    return m_pathsRepeat && job.named && m_destination.wasCreated(job.target, job.named->getPath());
+}
+
+void ExtractFile::noteCreated(const Job& job)
+{
+    if (m_pathsRepeat && job.named)
+        m_destination.noteCreated(job.target, job.named->getPath());
 }
 
 void ExtractFile::openOrAsk(Job& job, TargetFile& target)
@@ -298,11 +310,11 @@ void ExtractFile::createFolder(const Job& job)
     if (job.climbsOut)
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, job.target);
     m_destination.checkFolder(job.target);
-    const bool isNew = !g_pFileSystem->isFolder(job.target);
+    const bool isNew = m_pathsRepeat && !g_pFileSystem->isFolder(job.target);
     if (!g_pFileSystem->createFolder(job.target, &job.stat))
         vxRaiseSystemError(job.target, errno);
     if (isNew)
-        m_destination.noteCreated(job.target, job.entryPath);
+        noteCreated(job);
     if (job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
         return;
 

@@ -18,8 +18,8 @@ public:
         VXArchiveItem* item = nullptr;
         VXString target;
         VXStat stat;
-        bool climbsOut = false; ///< By the name that the archive gave it.
-        VXString entryPath;     ///< Of the entry whose name the target has.
+        bool climbsOut = false;         ///< By the name that the archive gave it.
+        VXArchiveItem* named = nullptr; ///< The item whose name the target has.
     };
 
     explicit ExtractFile(const ExtractRequest& request);
@@ -64,7 +64,7 @@ protected:
     /// May change the target's name. When a file is in the way and there is nobody to ask, nothing is opened.
     void openTargetFile(Job& job, TargetFile& target);
     /// Whether what is at the target was made by this extraction for an entry of the same path.
-    bool isEarlierCopy(const Job& job) const { return m_destination.wasCreated(job.target, job.entryPath); }
+    bool isEarlierCopy(const Job& job) const;
     void createFolder(const Job& job);
 
     /// Follows the end notification of each item. Returns the listeners' answer.
@@ -89,10 +89,16 @@ private:
     bool alwaysOverwrites() const;
     bool mayWriteIntoSpecial(const Job& job) const;
     void openOrAsk(Job& job, TargetFile& target);
+    void noteCreated(const Job& job);
     VXUINT32 overwrite(Job& job, TargetFile& target) const;
     void askToReplace(Job& job, TargetFile& target);
     VXUINT32 askListener(const Job& job, const VXStat& existing, VXString& newName);
 
+    /// Only the walk over an archive in the order of its entries meets one path twice: a reader that files the entries
+    /// as they come gives each, and one that has loaded them still gives an entry that made way to a later one where
+    /// links share its data. Over the tree, each path comes once, and nothing that this extraction made needs to be
+    /// remembered.
+    const bool m_pathsRepeat;
     VXPtr<VXItemFilterListener> m_listener;
     VXUINT16 m_statFlags = 0;
     std::vector<FolderStat> m_folderStatList;
