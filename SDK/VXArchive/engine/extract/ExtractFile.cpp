@@ -194,6 +194,8 @@ VXUINT32 ExtractFile::checkTargetFolder(Job& job)
 {
     if (const VXUINT32 status = checkTargetFile(job); status != VX_S_OK)
         return status;
+    if (const VXUINT32 status = hasFlag(VX_EXTRACT_TEST) ? VX_S_OK : removeEarlierFile(job); status != VX_S_OK)
+        return status;
     if (hasFlag(VX_EXTRACT_NO_FOLDER_PROMPT | VX_EXTRACT_TEST) || !m_listener || alwaysOverwrites() ||
         m_options->getProcessMode() != VX_PROCESS_MODE_ALL || job.target.isEmpty())
         return VX_S_OK;
@@ -234,13 +236,44 @@ void ExtractFile::openTargetFile(Job& job, TargetFile& target)
 
 bool ExtractFile::isEarlierCopy(const Job& job) const
 {
-    return m_pathsRepeat && job.named && m_destination.wasCreated(job.target, job.named->getPath());
+    return isEarlierCopy(job.target, job.named);
+}
+
+bool ExtractFile::isEarlierCopy(VXCSTR target, const VXArchiveItem* named) const
+{
+    return m_pathsRepeat && named && m_destination.wasCreated(target, pathOf(*named).c_str());
+}
+
+/// A file that an earlier entry of this path made gives way to the folder that the archive has since made of it.
+VXUINT32 ExtractFile::removeEarlierFile(const Job& job)
+{
+    // The target of a folder may end in a slash, which no file has.
+    std::wstring_view path = vxView(job.target);
+    while (path.size() > 1 && path.ends_with(L'/'))
+        path.remove_suffix(1);
+    const VXString file(path);
+    VXStat existing;
+    if (!isEarlierCopy(file, job.named) || !FileSystem::getEntryStat(existing, file) || existing.isFolder())
+        return VX_S_OK;
+    m_destination.checkParent(file);
+    m_destination.noteRemoved();
+    return g_pFileSystem->deleteFile(file) ? VX_S_OK : VX_E_FILE_CANNOT_DELETE;
 }
 
 void ExtractFile::noteCreated(const Job& job)
 {
     if (m_pathsRepeat && job.named)
-        m_destination.noteCreated(job.target, job.named->getPath());
+        m_destination.noteCreated(job.target, pathOf(*job.named).c_str());
+}
+
+/// Without the slash of a folder, so that a folder and a file of one path are entries of the same path.
+VXString ExtractFile::pathOf(const VXArchiveItem& item)
+{
+    const VXString path = item.getPath();
+    std::wstring_view text = vxView(path);
+    while (text.ends_with(L'/'))
+        text.remove_suffix(1);
+    return VXString(text);
 }
 
 void ExtractFile::openOrAsk(Job& job, TargetFile& target)

@@ -65,6 +65,7 @@ protected:
     void openTargetFile(Job& job, TargetFile& target);
     /// Whether what is at the target was made by this extraction for an entry of the same path.
     bool isEarlierCopy(const Job& job) const;
+    bool isEarlierCopy(VXCSTR target, const VXArchiveItem* named) const;
     void createFolder(const Job& job);
 
     /// Follows the end notification of each item. Returns the listeners' answer.
@@ -90,6 +91,8 @@ private:
     bool mayWriteIntoSpecial(const Job& job) const;
     void openOrAsk(Job& job, TargetFile& target);
     void noteCreated(const Job& job);
+    VXUINT32 removeEarlierFile(const Job& job);
+    static VXString pathOf(const VXArchiveItem& item);
     VXUINT32 overwrite(Job& job, TargetFile& target) const;
     void askToReplace(Job& job, TargetFile& target);
     VXUINT32 askListener(const Job& job, const VXStat& existing, VXString& newName);
