@@ -243,6 +243,12 @@ def test_lha_headers_from_unix(extract, work):
     assert set(statuses(work / "out/d").values()) == {(0o100600, TIME + 1)}
 
 
+def test_an_lha_name_that_comes_twice_is_renamed_and_the_rename_is_named(extract):
+    content = lha_entry(1, b"a", b"one") + lha_entry(2, b"a", b"two")
+    assert extract("twice.lzh", content=content, status=1) == {"a": b"one", "a(1)": b"two"}
+    assert extract.result.err.count("(W48) Warning! Invalid file name changed to: a(1)") == 1
+
+
 def with_level1_crc(entry, data=b""):
     """A level-1 entry whose extended header 00 AA AA takes the CRC-16 of the whole header, which its sum leaves out."""
     head = entry[:len(entry) - len(data)]

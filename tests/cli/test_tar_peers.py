@@ -3,6 +3,7 @@
 import bz2
 import gzip
 import os
+import shutil
 import stat
 import tarfile
 
@@ -420,6 +421,88 @@ def test_a_later_member_replaces_one_name_of_a_hard_link_and_not_the_data_of_the
         assert "(E" not in result.err, folder
         assert contents(tree(work / folder)) == expected, folder
         assert os.stat(work / folder / "s/a").st_nlink == 1, folder
+
+
+# Latin-1 names, as GNU tar and bsdtar store what a Latin-1 system calls its files; as UTF-8 both read "caf?.txt".
+LATIN = [os.fsdecode(b"caf\xe9.txt"), os.fsdecode(b"caf\xe8.txt")]
+
+
+def extracted(brevikc, work, name, archive, status):
+    """What -extract of the archive makes from the file and from a pipe, by where, each with the run's result."""
+    for source, piped, folder in ((name, b"", "file"), ("-", archive, "pipe")):
+        result = brevikc("-extract", "-directories", source, f"{folder}/", input=piped, status=status)
+        yield folder, contents(tree(work / folder)), result
+
+
+@pytest.mark.parametrize("compress", [False, True], ids=["tar", "tgz"])
+@pytest.mark.parametrize("maker", LINKERS)
+def test_names_made_one_by_their_translation_are_both_kept_and_the_rename_is_named(brevikc, peer, work, maker,
+                                                                                   compress):
+    (work / "src").mkdir()
+    for name, text in zip(LATIN, ("e9\n", "e8\n")):
+        (work / "src" / name).write_text(text)
+    peer(*LINKERS[maker]("../a.tar", *LATIN), cwd=work / "src")
+    # The same bytes again are a later copy of the first, which it replaces.
+    (work / "src" / LATIN[0]).write_text("e9 again\n")
+    peer(*LINKERS[maker]("../a.tar", LATIN[0]), cwd=work / "src")
+    (work / "gnu").mkdir()
+    peer("tar", "-xf", "a.tar", "-C", "gnu")
+    assert sorted(contents(tree(work / "gnu")).values()) == [b"e8\n", b"e9 again\n"]
+    archive = (work / "a.tar").read_bytes()
+    name = "a.tar"
+    if compress:
+        archive, name = gzip.compress(archive), "a.tgz"
+        (work / name).write_bytes(archive)
+    for folder, made, result in extracted(brevikc, work, name, archive, status=1):
+        assert made == {"caf?.txt": b"e9 again\n", "caf?(1).txt": b"e8\n"}, folder
+        assert result.err.count("(W48) Warning! Invalid file name changed to: caf?(1).txt") == 1, folder
+
+
+@pytest.mark.parametrize("compress", [False, True], ids=["tar", "tgz"])
+@pytest.mark.parametrize("maker", LINKERS)
+def test_one_name_as_a_folder_and_as_a_file(brevikc, peer, work, maker, compress):
+    def append(archive, folder, make):
+        (work / folder).mkdir(exist_ok=True)
+        make(work / folder / "d")
+        peer(*LINKERS[maker](f"../{archive}", "d"), cwd=work / folder)
+
+    def folder_with_x(path):
+        path.mkdir()
+        (path / "x").write_text("x\n")
+
+    def file(path):
+        if path.is_dir():
+            shutil.rmtree(path)
+        else:
+            path.unlink(missing_ok=True)
+        path.write_text("file\n")
+
+    append("folder-first.tar", "one", folder_with_x)
+    append("folder-first.tar", "one", file)
+    append("file-first.tar", "two", file)
+    (work / "two/d").unlink()
+    append("file-first.tar", "two", folder_with_x)
+    # The folder that this run made keeps what it holds: the file is renamed, and the rename is named. A file that
+    # this run made gives way to a folder, as GNU tar and bsdtar make it.
+    cases = (("folder-first.tar", 1, {"d": None, "d/x": b"x\n", "d(1)": b"file\n"}),
+             ("file-first.tar", 0, {"d": None, "d/x": b"x\n"}))
+    for archive, status, expected in cases:
+        for program in ("tar", "bsdtar"):
+            if status == 0:
+                shutil.rmtree(work / program, ignore_errors=True)
+                (work / program).mkdir()
+                peer(program, "-xf", archive, "-C", program)
+                assert contents(tree(work / program)) == expected, program
+        data = (work / archive).read_bytes()
+        name = archive
+        if compress:
+            data, name = gzip.compress(data), archive.replace(".tar", ".tgz")
+            (work / name).write_bytes(data)
+        for folder, made, result in extracted(brevikc, work, name, data, status):
+            assert made == expected, (archive, folder)
+            renamed = "(W48) Warning! Invalid file name changed to: d(1)"
+            assert result.err.count(renamed) == (1 if status else 0), (archive, folder)
+            shutil.rmtree(work / folder)
 
 
 def test_a_question_is_only_for_what_was_there_before_and_names_standard_input_that_cannot_answer(brevikc, peer, work):

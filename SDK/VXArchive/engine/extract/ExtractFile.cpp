@@ -56,7 +56,8 @@ ExtractFile::ExtractFile(const ExtractRequest& request)
     : m_request(request),
       m_options(request.options ? VXPtr(request.options) : vxCreateItemOptions(request.reader->getArchiveType())),
       m_progress(request.context, request.reader), m_linkMap(LinkNodeMap::of(request.context, request.reader)),
-      m_destination(request.context, request.reader, request.destination)
+      m_destination(request.context, request.reader, request.destination),
+      m_pathsRepeat((request.reader->getArchiveFlags() & (VX_ARCHIVE_FLAG_SOLID | VX_ARCHIVE_FLAG_SEQUENTIAL)) != 0)
 {
     if (request.context)
         m_listener = request.context->getFilterListener();
@@ -88,7 +89,7 @@ void ExtractFile::nameTarget(Job& job, VXArchiveItem* item, VXCSTR folderPath, V
     else if (!job.item->hasFlag(VX_ITEM_FLAG_FOLDER))
         name = item->getName();
     job.climbsOut = job.climbsOut || Destination::climbsOut(name);
-    job.entryPath = item->getPath();
+    job.named = item;
 
     if (hasOption(VX_ITEM_OPTION_LOWER_CASE))
         name.toLower();
@@ -193,6 +194,8 @@ VXUINT32 ExtractFile::checkTargetFolder(Job& job)
 {
     if (const VXUINT32 status = checkTargetFile(job); status != VX_S_OK)
         return status;
+    if (const VXUINT32 status = hasFlag(VX_EXTRACT_TEST) ? VX_S_OK : removeEarlierFile(job); status != VX_S_OK)
+        return status;
     if (hasFlag(VX_EXTRACT_NO_FOLDER_PROMPT | VX_EXTRACT_TEST) || !m_listener || alwaysOverwrites() ||
         m_options->getProcessMode() != VX_PROCESS_MODE_ALL || job.target.isEmpty())
         return VX_S_OK;
@@ -229,7 +232,7 @@ void ExtractFile::openTargetFile(Job& job, TargetFile& target)
     openOrAsk(job, target);
     // A file that takes the place of another is what the name leads to only once it is committed or kept.
     if (target.isOwn() && !target.takesPlaceLater())
-        m_destination.noteCreated(job.target, job.entryPath);
+        noteCreated(job);
 }
 
 void ExtractFile::commitTarget(const Job& job, TargetFile& target, const VXStat* stat)
@@ -237,14 +240,56 @@ void ExtractFile::commitTarget(const Job& job, TargetFile& target, const VXStat*
     const bool takesPlace = target.takesPlaceLater();
     target.commit(stat);
     if (takesPlace)
-        m_destination.noteCreated(job.target, job.entryPath);
+        noteCreated(job);
 }
 
 void ExtractFile::keepTarget(const Job& job, TargetFile& target)
 {
     const bool takesPlace = target.takesPlaceLater();
     if (target.keep() && takesPlace)
-        m_destination.noteCreated(job.target, job.entryPath);
+        noteCreated(job);
+}
+
+bool ExtractFile::isEarlierCopy(const Job& job) const
+{
+    return isEarlierCopy(job.target, job.named);
+}
+
+bool ExtractFile::isEarlierCopy(VXCSTR target, const VXArchiveItem* named) const
+{
+    return m_pathsRepeat && named && m_destination.wasCreated(target, pathOf(*named).c_str());
+}
+
+/// A file that an earlier entry of this path made gives way to the folder that the archive has since made of it.
+VXUINT32 ExtractFile::removeEarlierFile(const Job& job)
+{
+    // The target of a folder may end in a slash, which no file has.
+    std::wstring_view path = vxView(job.target);
+    while (path.size() > 1 && path.ends_with(L'/'))
+        path.remove_suffix(1);
+    const VXString file(path);
+    VXStat existing;
+    if (!isEarlierCopy(file, job.named) || !FileSystem::getEntryStat(existing, file) || existing.isFolder())
+        return VX_S_OK;
+    m_destination.checkParent(file);
+    m_destination.noteRemoved();
+    return g_pFileSystem->deleteFile(file) ? VX_S_OK : VX_E_FILE_CANNOT_DELETE;
+}
+
+void ExtractFile::noteCreated(const Job& job)
+{
+    if (m_pathsRepeat && job.named)
+        m_destination.noteCreated(job.target, pathOf(*job.named).c_str());
+}
+
+/// Without the slash of a folder, so that a folder and a file of one path are entries of the same path.
+VXString ExtractFile::pathOf(const VXArchiveItem& item)
+{
+    const VXString path = item.getPath();
+    std::wstring_view text = vxView(path);
+    while (text.ends_with(L'/'))
+        text.remove_suffix(1);
+    return VXString(text);
 }
 
 void ExtractFile::openOrAsk(Job& job, TargetFile& target)
@@ -314,11 +359,11 @@ void ExtractFile::createFolder(const Job& job)
     if (job.climbsOut)
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, job.target);
     m_destination.checkFolder(job.target);
-    const bool isNew = !g_pFileSystem->isFolder(job.target);
+    const bool isNew = m_pathsRepeat && !g_pFileSystem->isFolder(job.target);
     if (!g_pFileSystem->createFolder(job.target, &job.stat))
         vxRaiseSystemError(job.target, errno);
     if (isNew)
-        m_destination.noteCreated(job.target, job.entryPath);
+        noteCreated(job);
     if (job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
         return;
 

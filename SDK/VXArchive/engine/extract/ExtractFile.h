@@ -19,7 +19,7 @@ public:
         VXString target;
         VXStat stat;
         bool climbsOut = false;             ///< By the name that the archive gave it.
-        VXString entryPath;                 ///< Of the entry whose name the target has.
+        VXArchiveItem* named = nullptr;     ///< The item whose name the target has.
         VXArchiveItem* linkEntry = nullptr; ///< Of a hard link whose data `item` holds.
     };
 
@@ -68,7 +68,8 @@ protected:
     void commitTarget(const Job& job, TargetFile& target, const VXStat* stat);
     void keepTarget(const Job& job, TargetFile& target);
     /// Whether what is at the target was made by this extraction for an entry of the same path.
-    bool isEarlierCopy(const Job& job) const { return m_destination.wasCreated(job.target, job.entryPath); }
+    bool isEarlierCopy(const Job& job) const;
+    bool isEarlierCopy(VXCSTR target, const VXArchiveItem* named) const;
     void createFolder(const Job& job);
 
     /// Follows the end notification of each item. Returns the listeners' answer.
@@ -93,10 +94,18 @@ private:
     bool alwaysOverwrites() const;
     bool mayWriteIntoSpecial(const Job& job) const;
     void openOrAsk(Job& job, TargetFile& target);
+    void noteCreated(const Job& job);
+    VXUINT32 removeEarlierFile(const Job& job);
+    static VXString pathOf(const VXArchiveItem& item);
     VXUINT32 overwrite(Job& job, TargetFile& target) const;
     void askToReplace(Job& job, TargetFile& target);
     VXUINT32 askListener(const Job& job, const VXStat& existing, VXString& newName);
 
+    /// Only the walk over an archive in the order of its entries meets one path twice: a reader that files the entries
+    /// as they come gives each, and one that has loaded them still gives an entry that made way to a later one where
+    /// links share its data. Over the tree, each path comes once, and nothing that this extraction made needs to be
+    /// remembered.
+    const bool m_pathsRepeat;
     VXPtr<VXItemFilterListener> m_listener;
     VXUINT16 m_statFlags = 0;
     std::vector<FolderStat> m_folderStatList;

@@ -44,20 +44,24 @@ VXUINT32 ReadOnlyArchive::extractAll(VXArchiveContext* context, VXExtractCB call
 VXArchiveItem* ReadOnlyArchive::fileItem(VXArchiveContext* context, VXArchiveItemUpdate* item, VXUINT32 insertFlags)
 {
     const ArchiveProgress progress(context, this);
-    return counted(progress, vxFileItem(*m_pRootFolder, item, insertFlags, progress));
+    const VXString name = item && item->getName() ? item->getName() : L"";
+    return counted(progress, vxFileItem(*m_pRootFolder, item, insertFlags, progress), name);
 }
 
 VXArchiveItem* ReadOnlyArchive::fileItemInPlace(VXArchiveContext* context, VXArchiveItemUpdate* item,
                                                 VXUINT32 insertFlags, VXPtr<VXArchiveItem>& displaced)
 {
     const ArchiveProgress progress(context, this);
-    return counted(progress, vxFileItemInPlace(*m_pRootFolder, item, insertFlags, progress, &displaced));
+    const VXString name = item && item->getName() ? item->getName() : L"";
+    return counted(progress, vxFileItemInPlace(*m_pRootFolder, item, insertFlags, progress, &displaced), name);
 }
 
-VXArchiveItem* ReadOnlyArchive::counted(const ArchiveProgress& progress, std::optional<VXArchiveItem*> filed)
+VXArchiveItem* ReadOnlyArchive::counted(const ArchiveProgress& progress, std::optional<VXArchiveItem*> filed,
+                                        VXCSTR name)
 {
     if (!filed)
         return nullptr;
+    vxReportRenamedItem(progress, *filed, name);
     vxCheckAbort(progress.step(*filed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_entryCount, 0));
     return *filed;
 }

@@ -39,8 +39,8 @@ protected:
     VXUINT32 entryCount() const { return m_entryCount; }
 
 private:
-    /// Counts and reports an item that was filed.
-    VXArchiveItem* counted(const ArchiveProgress& progress, std::optional<VXArchiveItem*> filed);
+    /// Counts and reports an item that was filed, and names it where it did not keep `name`, the one it came with.
+    VXArchiveItem* counted(const ArchiveProgress& progress, std::optional<VXArchiveItem*> filed, VXCSTR name);
 
     bool m_loaded = false;
     VXUINT32 m_entryCount = 0;

@@ -21,6 +21,8 @@ TarArchiveItem::TarArchiveItem(const TarEntry& entry)
       m_hasStoredDate(true)
 {
     m_name = VXString(entry.name);
+    if (vxNarrow(m_name) != entry.name)
+        m_invalidName = entry.name;
     m_date = static_cast<VXUINT64>(entry.time);
     setSize(entry.size);
     setAttributes(entry.isVolumeLabel ? VX_ATTR_VOLUME_LABEL : vxAttributesOfMode(entry.mode));

@@ -25,6 +25,9 @@ public:
     void markTruncated() { m_truncated = true; }
     /// An empty target makes it no link.
     void setLinkTarget(VXCSTR target);
+    /// Whether the archive gave `other`, whose name has become this one's, the same name: a name that is no valid text
+    /// in the locale is made so, and two that differ in the bytes made valid must not take each other's place.
+    bool hasStoredNameOf(const TarArchiveItem& other) const { return m_invalidName == other.m_invalidName; }
     /// Binds a hard link, once it is filed, to the entry that its target names now: a later entry of that name
     /// replaces the name, not the data that this link shares.
     void bindLinkedItem();
@@ -43,6 +46,8 @@ private:
     VXUINT32 mode() const { return vxModeOfAttributes(m_attributes); }
 
     VXString m_linkTarget;
+    /// The bytes of a name that are no valid text in the locale, which decoding changed; empty for any other name.
+    std::string m_invalidName;
     VXPtr<VXArchiveItem> m_linkedItem; ///< Of a bound hard link.
     std::string m_userName;
     std::string m_groupName;

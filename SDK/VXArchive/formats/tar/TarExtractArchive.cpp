@@ -207,20 +207,33 @@ VXBOOL TarExtractArchive::loadDirectory(VXArchiveContext* context)
 /// keeps the data that its target had when it came.
 VXArchiveItem* TarExtractArchive::fileItem(TarArchiveItem* item, const ArchiveProgress& progress)
 {
+    const VXString name = item->getName();
+    const PlaceTaking appended{.sameName =
+                                   [item](const VXArchiveItem& before) {
+                                       const auto* entry = vx_qi<TarArchiveItem>(&before);
+                                       return !entry || item->hasStoredNameOf(*entry);
+                                   },
+                               .folderReplacesFile = true};
     VXPtr<VXArchiveItem> displaced;
-    VXArchiveItem* filed =
-        vxFileItemInPlace(*m_pRootFolder, item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY, progress, &displaced)
-            .value_or(nullptr);
+    VXArchiveItem* filed = vxFileItemInPlace(*m_pRootFolder, item, VX_INSERT_MAKE_UNIQUE | VX_INSERT_SKIP_EMPTY,
+                                             progress, &displaced, appended)
+                               .value_or(nullptr);
     if (filed)
         item->bindLinkedItem();
+    vxReportRenamedItem(progress, filed, name);
     if (!displaced)
         return filed;
     // An entry that made way still brings the data of the links that came between it and its successor, under the
-    // path that it had.
-    if (displaced->hasFlag(VX_ITEM_FLAG_LINK_TARGET))
-        vx_qi<VXArchiveItemUpdate>(displaced)->setName(filed->getPath());
-    else
+    // path that it had, which a folder's has without the slash.
+    if (displaced->hasFlag(VX_ITEM_FLAG_LINK_TARGET)) {
+        const VXString path = filed->getPath();
+        std::wstring_view file = vxView(path);
+        while (file.ends_with(L'/'))
+            file.remove_suffix(1);
+        vx_qi<VXArchiveItemUpdate>(displaced)->setName(VXString(file));
+    } else {
         m_itemsByOffset.erase(displaced->getStreamOffset(VX_ITEM_POSITION_DATA));
+    }
     return filed;
 }
 
