@@ -18,7 +18,7 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import files_held_open
+from conftest import FAILURE, files_held_open
 from handmade import Pipe
 
 TEXT = b"".join(b"text, line %d\n" % number for number in range(3000))
@@ -572,3 +572,77 @@ def python_zip64_to_a_pipe():
             with made.open(name, "w", force_zip64=True) as entry:
                 entry.write(FILES[name])
     return pipe.written
+
+
+INNER = {f"inner{number}.txt": NOISE[number * 5000 : (number + 1) * 5000] for number in range(3)}
+
+
+def stored_archive(work, *names):
+    """w/a.zip, an archive of three entries, and `names` beside it into a.zip, in that order: zip stores an archive
+    as it is."""
+    (work / "w").mkdir()
+    with zipfile.ZipFile(work / "w/a.zip", "w", zipfile.ZIP_STORED) as inner:
+        for name, data in INNER.items():
+            inner.writestr(name, data)
+    for name, data in {"w/a.txt": SMALL, "w/b.txt": TEXT, "w/big.bin": random.Random(7).randbytes(125_000)}.items():
+        (work / name).write_bytes(data)
+    return [f"w/{name}" for name in names]
+
+
+def inner_data(raw):
+    """Where the stored archive's data begin and end in the outer archive."""
+    start = entries(raw)["w/a.zip"][2]
+    return start, start + len(stored_data(raw, "w/a.zip"))
+
+
+CUTS = {
+    # The local headers of the stored archive follow the cut entry's header; its end records are lost.
+    "cut inside the stored archive": (lambda raw: raw[: sum(inner_data(raw)) // 2 + 4000], ["w/a.txt", "w/b.txt"]),
+    # The stored archive's end records are the last there are.
+    "cut in the directory": (lambda raw: raw[: entries(raw)["w/a.txt"][0] + 10], ["w/a.txt", "w/b.txt", "w/a.zip"]),
+    "the stored archive damaged": (lambda raw: raw[: inner_data(raw)[0] + 200] + bytes([raw[inner_data(raw)[0] + 200] ^ 1])
+                                   + raw[inner_data(raw)[0] + 201 :], ["w/a.txt", "w/b.txt"]),
+}
+
+
+@pytest.mark.parametrize("cut", CUTS)
+def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repair(brevikc, peer, work, cut):
+    peer("zip", "-q", "a.zip", *stored_archive(work, "a.txt", "b.txt", "a.zip"))
+    damage, kept = CUTS[cut]
+    (work / "a.zip").write_bytes(damage((work / "a.zip").read_bytes()))
+
+    run = brevikc("-fix=fixed.zip", "a.zip", status=0 if "w/a.zip" in kept else 150)
+    assert "inner" not in run.out + run.err
+    assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == sorted(kept)
+    read_back(peer, work)
+    if cut == "cut inside the stored archive":
+        tested = brevikc("-test", "a.zip", status=FAILURE)
+        assert "inner" not in tested.out and "Testing: w/b.txt" in tested.out, tested.out
+
+
+def read_back(peer, work):
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.testzip() is None
+
+
+def test_a_split_set_whose_first_part_holds_a_stored_archive_is_repaired_whole(brevikc, peer, work):
+    names = stored_archive(work, "a.txt", "a.zip", "big.bin")
+    peer("zip", "-q", "-s", "64k", "set.zip", *names)
+    assert (work / "set.z02").exists()
+    brevikc("-fix=fixed.zip", "set.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.namelist() == names and archive.read("w/a.zip") == (work / "w/a.zip").read_bytes()
+    read_back(peer, work)
+
+
+def test_the_last_part_of_a_split_set_on_its_own_gives_no_entry_of_a_stored_archive(brevikc, peer, work):
+    peer("zip", "-q", "-s", "64k", "set.zip", *stored_archive(work, "a.txt", "big.bin", "a.zip"))
+    (work / "part").mkdir()
+    last = (work / "set.zip").read_bytes()
+    # A local header of the stored archive lies in the last part.
+    assert last[last.index(b"inner2.txt") - 30 :].startswith(b"PK\3\4")
+    (work / "part/set.zip").write_bytes(last)
+    run = brevikc("-fix=fixed.zip", "part/set.zip", status=150)
+    assert "inner" not in run.out + run.err and not (work / "fixed.zip").exists()

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -231,13 +232,15 @@ private:
             return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
         const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
         const std::pair claimedEnd(source.getSegment(), source.tell() + entry->getCompressSize());
-        // Data that run into a header that the old directory places are not whole. Nor are data that end where those
-        // of an entry found damaged were to end: their header is a pattern in those data, and each such header would
-        // otherwise copy and check again what was found damaged.
-        if (!described &&
-            (runsIntoNextEntry(source.tell(), entry->getCompressSize()) || m_damagedEnds.contains(claimedEnd))) {
-            return leaveOut(*entry, VX_E_STREAM_ERROR);
+        // Data that run into a header that the old directory places are not whole.
+        if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize())) {
+            leaveOut(*entry, VX_E_STREAM_ERROR);
+            return passOver(source, *entry);
         }
+        // Nor are data that end where those of an entry found damaged were to end: their header is a pattern in those
+        // data, and each such header would otherwise copy, check and search again what was found damaged.
+        if (!described && m_damagedEnds.contains(claimedEnd))
+            return leaveOut(*entry, VX_E_STREAM_ERROR);
         // A local header tells nothing of the mode, and a made-up one would be taken for the writer's.
         entry->storeNoMode();
         // A folder's data are dropped, and so need no end.
@@ -265,6 +268,7 @@ private:
             finishCopy(listed, copyDescribedEntry(source, listed, local));
         } else {
             leaveOut(listed, VX_E_STREAM_ERROR);
+            passOver(source, listed);
         }
     }
 
@@ -412,11 +416,22 @@ private:
     }
 
     /// Where the walk goes on after an entry that was not copied: behind its header, so that the entries whose headers
-    /// lie in what was taken for its data are found.
-    void resumeAt(ZipScanStream& source, std::pair<VXUINT32, VXUINT64> dataStart)
+    /// lie in what was taken for its data are found; past an archive that they hold, where `entry` gives their size.
+    void resumeAt(ZipScanStream& source, std::pair<VXUINT32, VXUINT64> dataStart, const ZipArchiveItem* entry)
     {
-        if (m_sourceSeeks)
-            source.seek(static_cast<VXINT64>(dataStart.second), VX_SEEK_DIR_BEGIN, dataStart.first);
+        if (!m_sourceSeeks)
+            return;
+        source.seek(static_cast<VXINT64>(dataStart.second), VX_SEEK_DIR_BEGIN, dataStart.first);
+        if (entry)
+            passOver(source, *entry);
+    }
+
+    /// Stored data that hold an archive of their own (a .jar in a .war) are passed over as far as that archive goes:
+    /// its entries are none of this archive's. The walk stands at the data of the entry, which was not copied.
+    void passOver(ZipScanStream& source, const ZipArchiveItem& entry) const
+    {
+        if (m_sourceSeeks && vxZipHoldsPlainData(entry))
+            source.skipArchive(entry.getCompressSize());
     }
 
     /// Expands no more than one byte past `size`, so that data that expand without end are soon refused. Some
@@ -674,7 +689,7 @@ private:
         }
         if (status != VX_S_OK && !isUnchecked(status)) {
             takeBack(entry, start);
-            resumeAt(source, dataOffset);
+            resumeAt(source, dataOffset, &entry);
         }
         return status;
     }
@@ -744,7 +759,7 @@ private:
                 throw;
             // No descriptor was found up to the end of the input: the entries behind this one are looked for in what
             // was taken for its data.
-            resumeAt(source, {dataSegment, dataOffset});
+            resumeAt(source, {dataSegment, dataOffset}, nullptr);
             return VX_E_STREAM_ERROR;
         }
         takeBack(entry, start);
@@ -841,7 +856,8 @@ private:
         const VXStreamPtr file = openAlone(name);
         ZipCentralDirEnd end;
         try {
-            return file && end.read(file, true) && end.getSegment() == 0;
+            return file && end.read(file, true) && end.getSegment() == 0 &&
+                   !liesInEntryData(*file, end.getRecordOffset());
         } catch (const VXException&) {
             return false; // Records that are cut short are what a repair is for.
         }
@@ -856,6 +872,39 @@ private:
         return isWholeArchive(name) || (identity(first) != identity(name) && isWholeArchive(first));
     }
 
+    /// Where the named file is the last part of a split set whose first part is not there, the offset of the first
+    /// local header that its directory places in it, or else of that directory: what comes before is the end of an
+    /// entry that begins in an earlier part, and no header of this archive.
+    static std::optional<VXUINT64> lastPartStart(const ZipMultiStream& set, VXCSTR name)
+    {
+        const VXCSTR first = set.getSegmentName(0);
+        const auto identity = [](VXCSTR file) { return FileSystem::getFileIdentity(file, FileSystem::Links::follow); };
+        const VXStreamPtr file = openAlone(name);
+        try {
+            ZipCentralDirEnd end;
+            const bool firstIsThere = identity(first) != identity(name) && openAlone(first);
+            if (!file || firstIsThere || !end.read(file, true) || end.getSegment() == 0 || end.isDirectoryCoded())
+                return std::nullopt;
+            const VXUINT64 size = std::min<VXUINT64>(end.getDirectorySize(), end.getRecordOffset());
+            VXUINT64 start = end.getRecordOffset() - size;
+            std::vector<VXBYTE> directory(std::min(size, kLargestDirectoryRead));
+            file->seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN, 0);
+            directory.resize(file->read(directory.data(), static_cast<VXUINT32>(directory.size())));
+            const VXStreamPtr headers = vxCreateMemoryStream(
+                directory.data(), static_cast<VXUINT32>(std::max<std::size_t>(directory.size(), 1)));
+            for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
+                 read = headers->tell()) {
+                const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+                entry->readCentralHeader(headers, 0, VX_CP_OEM);
+                if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) == end.getSegment())
+                    start = std::min(start, entry->getStreamOffset(VX_ITEM_POSITION_DATA));
+            }
+            return start;
+        } catch (const VXException&) {
+            return std::nullopt;
+        }
+    }
+
     /// What the directory of a whole archive says, where it can be read and tells it plainly; nothing otherwise.
     static ListedEntries listedEntries(VXStream& file)
     {
@@ -866,7 +915,7 @@ private:
             const VXUINT64 size = end.getDirectorySize();
             // The directory ends where the end records begin; data in front of the archive moves both alike.
             const VXUINT64 at = end.getRecordOffset() - std::min(size, end.getRecordOffset());
-            if (size == 0 || size > kLargestDirectoryRead)
+            if (size == 0 || size > kLargestDirectoryRead || liesInEntryData(file, at))
                 return {};
             std::vector<VXBYTE> directory(size);
             file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
@@ -946,6 +995,30 @@ private:
         return disagreeing;
     }
 
+    /// Whether the byte at `position` lies in the data of an entry whose local header comes before it, and that hold
+    /// an archive of their own, as the records of a .jar stored in a .war do. The headers are followed from the first
+    /// on by the sizes that they give, for as long as they give them and look like a writer's.
+    static bool liesInEntryData(VXStream& file, VXUINT64 position)
+    {
+        file.seek(0, VX_SEEK_DIR_BEGIN, 0);
+        const auto scan = ZipScanStream::create(&file);
+        if (!scan->findRecord({ZIP_LOCAL_SIG}, position))
+            return false;
+        for (VXUINT64 offset = scan->tell(); offset < position;) {
+            const ZipArchiveItemPtr local = localHeaderAt(file, static_cast<VXINT64>(offset));
+            if (!local || local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || (local->getGeneralFlags() & kUnusedFlags))
+                return false;
+            const VXUINT64 dataStart = file.tell();
+            offset = dataStart + local->getCompressSize();
+            if (dataStart <= position && position < offset) {
+                std::array<VXBYTE, ZIP_SIG_SIZE> signature{};
+                return file.read(signature.data(), ZIP_SIG_SIZE) == ZIP_SIG_SIZE &&
+                       ByteReader(signature).u32le() == ZIP_LOCAL_SIG;
+            }
+        }
+        return false;
+    }
+
     /// The local header that begins at `offset`, where one does.
     static ZipArchiveItemPtr localHeaderAt(VXStream& file, VXINT64 offset)
     {
@@ -969,9 +1042,12 @@ private:
     /// when it returns.
     static VXUINT32 convert(Repair& repair, ZipMultiStream& set, VXCSTR sourceName)
     {
-        const bool alone = isAlone(set, sourceName);
+        const std::optional<VXUINT64> partStart = lastPartStart(set, sourceName);
+        const bool alone = partStart || isAlone(set, sourceName);
         const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(&set);
-        ListedEntries listed = alone && source ? listedEntries(*source) : ListedEntries();
+        ListedEntries listed = alone && source && !partStart ? listedEntries(*source) : ListedEntries();
+        if (partStart)
+            listed.start = *partStart;
         const VXUINT32 status = source ? repair.convert(*source, std::move(listed)) : VX_E_FILE_ACCESS_DENIED;
         repair.flush(); // What was held back for the file is written now, and may not fit.
         return status;
