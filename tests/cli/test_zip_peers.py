@@ -824,7 +824,8 @@ def test_entries_with_data_descriptors_are_repaired_whole_and_copied(brevikc, pe
     assert [line.split()[-1] for line in tested.out.splitlines() if line.startswith("Testing: ")] == ["OK"] * count
     for source in ("s.zip", "cut.zip"):
         fixed = f"fixed-{source}"
-        run = brevikc(f"-fix={fixed}", source)
+        # With the passphrase, encrypted entries are checked as others are.
+        run = brevikc(f"-fix={fixed}", f"-passphrase={PASSPHRASE}", source)
         assert "Warning" not in run.err, run.err
         assert read_all(work / fixed, PASSPHRASE.encode()) == expected
         peer("unzip", "-tq", "-P", PASSPHRASE, fixed)
@@ -946,11 +947,12 @@ def test_a_repair_of_an_intact_archive_keeps_every_entry_link_and_mode(brevikc, 
     commented(work / "a.zip", comment)
     (work / "a.zip").chmod(0o600)
 
-    run = brevikc("-fix=fixed.zip", "a.zip")
+    # With the passphrase, encrypted entries are checked as others are.
+    secret = [f"-passphrase={PASSPHRASE}"]
+    run = brevikc("-fix=fixed.zip", *secret, "a.zip")
     assert "Warning" not in run.err, run.err
     assert oct((work / "fixed.zip").stat().st_mode & 0o7777) == oct(0o600)
     assert zipfile.ZipFile(work / "fixed.zip").comment == comment
-    secret = [f"-passphrase={PASSPHRASE}"]
     before = extracted(brevikc, work, "a.zip", "before", *secret)
     assert extracted(brevikc, work, "fixed.zip", "after", *secret) == before
     assert "no_name" not in str(before)

@@ -15,9 +15,10 @@ import subprocess
 import threading
 import time
 import zipfile
+import zlib
 
 import pytest
-from conftest import files_held_open
+from conftest import FAILURE, files_held_open
 from handmade import Pipe
 
 TEXT = b"".join(b"text, line %d\n" % number for number in range(3000))
@@ -237,6 +238,7 @@ def test_a_repair_keeps_what_extracting_gives_intact_and_nothing_else(brevikc, p
         assert run.status != 0, run.err
         return
     extracted = brevikc("-extract", "-directories", "fixed.zip", "y/", status=None)
+    assert_versions_cover_records((work / "fixed.zip").read_bytes())
     repaired = tree(work, "y")
     said = f"{run.err}\nintact: {sorted(intact)}\nrepaired: {sorted(repaired)}"
     assert {path: repaired.get(path) for path in intact} == intact, said
@@ -406,3 +408,241 @@ def test_a_repair_follows_a_link_to_its_target_and_writes_into_what_is_no_file(b
     reader.join()
     assert zipfile.ZipFile(io.BytesIO(received[0])).read("f") == b"data\n"
     assert (work / "out.zip").is_symlink() and (work / "pipe").stat().st_mode & 0o777 == 0o620
+
+
+def headers(raw):
+    """Each local and central header of an archive: its kind, name, version needed, method and extra records."""
+    found = []
+    for kind, signature, fixed, name_at in (("local", b"PK\3\4", 30, 26), ("central", b"PK\1\2", 46, 28)):
+        at = raw.find(signature)
+        while at >= 0:
+            (version,) = struct.unpack_from("<H", raw, at + (4 if kind == "local" else 6))
+            (method,) = struct.unpack_from("<H", raw, at + (8 if kind == "local" else 10))
+            name_size, extra_size = struct.unpack_from("<HH", raw, at + name_at)
+            extra = raw[at + fixed + name_size : at + fixed + name_size + extra_size]
+            records, place = set(), 0
+            while place + 4 <= len(extra):
+                record, size = struct.unpack_from("<HH", extra, place)
+                records.add(record)
+                place += 4 + size
+            found.append((kind, raw[at + fixed : at + fixed + name_size].decode(), version, method, records))
+            at = raw.find(signature, at + 4)
+    return found
+
+
+def stored_data(raw, name):
+    """The stored bytes of an entry, as its central header places them."""
+    with zipfile.ZipFile(io.BytesIO(raw)) as archive:
+        entry = archive.getinfo(name)
+    name_size, extra_size = struct.unpack_from("<HH", raw, entry.header_offset + 26)
+    start = entry.header_offset + 30 + name_size + extra_size
+    return raw[start : start + entry.compress_size]
+
+
+def with_method(raw, name, method):
+    """The archive with the method of one entry changed in both its headers, as a writer of that method stores it."""
+    raw = bytearray(raw)
+    for signature, method_at, name_at, fixed in ((b"PK\3\4", 8, 26, 30), (b"PK\1\2", 10, 28, 46)):
+        at = raw.find(signature)
+        while at >= 0:
+            (name_size,) = struct.unpack_from("<H", raw, at + name_at)
+            if raw[at + fixed : at + fixed + name_size] == name.encode():
+                struct.pack_into("<H", raw, at + method_at, method)
+            at = raw.find(signature, at + 4)
+    return bytes(raw)
+
+
+def assert_versions_cover_records(raw):
+    """No header claims a version below what its method, cipher or ZIP64 record needs."""
+    for kind, name, version, method, records in headers(raw):
+        needed = max(45 if 0x0001 in records else 10, 51 if method == 99 else 10, 20 if method == 8 else 10)
+        assert version >= needed, f"the {kind} header of {name} says {version}, needs {needed}"
+
+
+@pytest.mark.parametrize("method", [93, 95, 0x4D], ids=["Zstandard", "XZ", "another writer's"])
+def test_a_repair_copies_an_entry_of_a_method_it_cannot_expand_and_names_it(brevikc, peer, work, method):
+    stream = io.BytesIO()
+    with zipfile.ZipFile(stream, "w") as made:
+        made.writestr("a.txt", TEXT, zipfile.ZIP_DEFLATED)
+        made.writestr("packed", NOISE[:3000], zipfile.ZIP_STORED)
+        made.writestr("b.txt", SMALL, zipfile.ZIP_DEFLATED)
+    damaged = with_method(stream.getvalue(), "packed", method)
+    (work / "a.zip").write_bytes(damaged)
+
+    run = brevikc("-fix=fixed.zip", "a.zip", status=1)
+    assert "(W18) Warning! Unknown compression method for file: packed" in run.err, run.err
+    assert "(W4)" not in run.err and "(E150)" not in run.err, run.err
+    fixed = (work / "fixed.zip").read_bytes()
+    assert stored_data(fixed, "packed") == stored_data(damaged, "packed")
+    assert {name for _, name, *_ in headers(fixed)} == {"a.txt", "packed", "b.txt"}
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.getinfo("packed").compress_type == method
+        assert (archive.read("a.txt"), archive.read("b.txt")) == (TEXT, SMALL)
+    # Each peer reads the rest and says that it cannot expand the entry, as of the archive that was repaired.
+    assert "packed" in peer("unzip", "-l", "fixed.zip").out
+    peer("unzip", "-tq", "fixed.zip", "a.txt", "b.txt")
+    peer("7z", "t", "fixed.zip", "a.txt", "b.txt")
+
+
+PASSPHRASE = "long enough"
+# Each writes a.zip of s.txt, encrypted, and plain.txt.
+CIPHERS = {
+    "7z, traditional": lambda brevikc, peer: peer("7z", "a", "-tzip", f"-p{PASSPHRASE}", "a.zip", "s.txt"),
+    "7z, AES-256": lambda brevikc, peer: peer("7z", "a", "-tzip", f"-p{PASSPHRASE}", "-mem=AES256", "a.zip", "s.txt"),
+    "ours, traditional": lambda brevikc, peer: brevikc("-add", f"-passphrase={PASSPHRASE}", "a.zip", "s.txt"),
+    "ours, AES-256": lambda brevikc, peer: brevikc("-add", f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes,256",
+                                                   "a.zip", "s.txt"),
+    "ours, AE-2": lambda brevikc, peer: brevikc("-add", f"-passphrase={PASSPHRASE}", "-cryptalgorithm=ae2", "a.zip",
+                                                "s.txt"),
+}
+# What the passphrase given makes of the encrypted entry, intact and damaged: the status, and the warning that names
+# it, or whether it is left out.
+PASSPHRASES = {
+    "none": ([], 1, "(W13) Warning! Skipping encrypted file: s.txt", "(W13) Warning! Skipping encrypted file: s.txt"),
+    "the right one": ([f"-passphrase={PASSPHRASE}"], 0, None, "(W4) Warning! File fails CRC check: s.txt"),
+    "a wrong one": (["-passphrase=not the one"], 1, "(W20) Warning! Incorrect passphrase for file: s.txt",
+                    "(W20) Warning! Incorrect passphrase for file: s.txt"),
+}
+
+
+@pytest.mark.parametrize("damaged", [False, True], ids=["intact", "damaged"])
+@pytest.mark.parametrize("given", PASSPHRASES, ids=PASSPHRASES)
+@pytest.mark.parametrize("cipher", CIPHERS)
+def test_a_repair_checks_encrypted_entries_with_the_passphrase_and_copies_them_unchecked_without(
+        brevikc, peer, work, cipher, given, damaged):
+    (work / "s.txt").write_bytes(TEXT)
+    (work / "plain.txt").write_bytes(SMALL)
+    CIPHERS[cipher](brevikc, peer)
+    peer("zip", "-q", "a.zip", "plain.txt")
+    raw = bytearray((work / "a.zip").read_bytes())
+    if damaged:
+        # Past every header that the cipher puts in front of the data.
+        raw[entries(bytes(raw))["s.txt"][2] + len(stored_data(bytes(raw), "s.txt")) // 2] ^= 1
+    (work / "a.zip").write_bytes(raw)
+    options, status, said, said_of_damage = PASSPHRASES[given]
+    left_out = damaged and given == "the right one"
+
+    run = brevikc("-fix=fixed.zip", *options, "a.zip", status=150 if left_out else status, input=b"")
+    warning = said_of_damage if damaged else said
+    if warning:
+        assert warning in run.err, run.err
+    else:
+        assert "(W" not in run.err, run.err
+    assert "Passphrase?" not in run.out, run.out
+    fixed = (work / "fixed.zip").read_bytes()
+    assert_versions_cover_records(fixed)
+    names = {name for _, name, *_ in headers(fixed)}
+    assert names == ({"plain.txt"} if left_out else {"plain.txt", "s.txt"})
+    if not left_out:
+        assert stored_data(fixed, "s.txt") == stored_data(bytes(raw), "s.txt")
+    # Read back as the archive was: the peers find the same entries, and the intact ones whole.
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.read("plain.txt") == SMALL
+        if not left_out and "AES" not in cipher and "AE-2" not in cipher:
+            read = lambda: archive.read("s.txt", pwd=PASSPHRASE.encode())  # noqa: E731
+            if damaged:
+                with pytest.raises((zipfile.BadZipFile, zlib.error, RuntimeError)):
+                    read()
+            else:
+                assert read() == TEXT
+    tested = peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip", status=2 if damaged and not left_out else 0)
+    assert "plain.txt" in peer("unzip", "-l", "fixed.zip").out, tested.out
+
+
+@pytest.mark.parametrize("write", [
+    lambda peer, work: peer("sh", "-c", "zip -q -fz - r/a.txt r/b.bin | cat >a.zip"),
+    lambda peer, work: (work / "a.zip").write_bytes(python_zip64_to_a_pipe()),
+], ids=["zip -fz, pipe", "Python, ZIP64, pipe"])
+def test_a_repair_gives_an_entry_that_keeps_a_zip64_record_the_version_that_it_needs(brevikc, peer, work, write):
+    write(peer, work)
+    brevikc("-fix=fixed.zip", "a.zip")
+    fixed = (work / "fixed.zip").read_bytes()
+    assert any(0x0001 in records for kind, _, _, _, records in headers(fixed) if kind == "local")
+    assert_versions_cover_records(fixed)
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.testzip() is None and archive.read("r/a.txt") == TEXT
+
+
+def python_zip64_to_a_pipe():
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", zipfile.ZIP_DEFLATED) as made:
+        for name in ("r/a.txt", "r/b.bin"):
+            with made.open(name, "w", force_zip64=True) as entry:
+                entry.write(FILES[name])
+    return pipe.written
+
+
+INNER = {f"inner{number}.txt": NOISE[number * 5000 : (number + 1) * 5000] for number in range(3)}
+
+
+def stored_archive(work, *names):
+    """w/a.zip, an archive of three entries, and `names` beside it into a.zip, in that order: zip stores an archive
+    as it is."""
+    (work / "w").mkdir()
+    with zipfile.ZipFile(work / "w/a.zip", "w", zipfile.ZIP_STORED) as inner:
+        for name, data in INNER.items():
+            inner.writestr(name, data)
+    for name, data in {"w/a.txt": SMALL, "w/b.txt": TEXT, "w/big.bin": random.Random(7).randbytes(125_000)}.items():
+        (work / name).write_bytes(data)
+    return [f"w/{name}" for name in names]
+
+
+def inner_data(raw):
+    """Where the stored archive's data begin and end in the outer archive."""
+    start = entries(raw)["w/a.zip"][2]
+    return start, start + len(stored_data(raw, "w/a.zip"))
+
+
+CUTS = {
+    # The local headers of the stored archive follow the cut entry's header; its end records are lost.
+    "cut inside the stored archive": (lambda raw: raw[: sum(inner_data(raw)) // 2 + 4000], ["w/a.txt", "w/b.txt"]),
+    # The stored archive's end records are the last there are.
+    "cut in the directory": (lambda raw: raw[: entries(raw)["w/a.txt"][0] + 10], ["w/a.txt", "w/b.txt", "w/a.zip"]),
+    "the stored archive damaged": (lambda raw: raw[: inner_data(raw)[0] + 200] + bytes([raw[inner_data(raw)[0] + 200] ^ 1])
+                                   + raw[inner_data(raw)[0] + 201 :], ["w/a.txt", "w/b.txt"]),
+}
+
+
+@pytest.mark.parametrize("cut", CUTS)
+def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repair(brevikc, peer, work, cut):
+    peer("zip", "-q", "a.zip", *stored_archive(work, "a.txt", "b.txt", "a.zip"))
+    damage, kept = CUTS[cut]
+    (work / "a.zip").write_bytes(damage((work / "a.zip").read_bytes()))
+
+    run = brevikc("-fix=fixed.zip", "a.zip", status=0 if "w/a.zip" in kept else 150)
+    assert "inner" not in run.out + run.err
+    assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == sorted(kept)
+    read_back(peer, work)
+    if cut == "cut inside the stored archive":
+        tested = brevikc("-test", "a.zip", status=FAILURE)
+        assert "inner" not in tested.out and "Testing: w/b.txt" in tested.out, tested.out
+
+
+def read_back(peer, work):
+    peer("unzip", "-tq", "fixed.zip")
+    peer("7z", "t", "fixed.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.testzip() is None
+
+
+def test_a_split_set_whose_first_part_holds_a_stored_archive_is_repaired_whole(brevikc, peer, work):
+    names = stored_archive(work, "a.txt", "a.zip", "big.bin")
+    peer("zip", "-q", "-s", "64k", "set.zip", *names)
+    assert (work / "set.z02").exists()
+    brevikc("-fix=fixed.zip", "set.zip")
+    with zipfile.ZipFile(work / "fixed.zip") as archive:
+        assert archive.namelist() == names and archive.read("w/a.zip") == (work / "w/a.zip").read_bytes()
+    read_back(peer, work)
+
+
+def test_the_last_part_of_a_split_set_on_its_own_gives_no_entry_of_a_stored_archive(brevikc, peer, work):
+    peer("zip", "-q", "-s", "64k", "set.zip", *stored_archive(work, "a.txt", "big.bin", "a.zip"))
+    (work / "part").mkdir()
+    last = (work / "set.zip").read_bytes()
+    # A local header of the stored archive lies in the last part.
+    assert last[last.index(b"inner2.txt") - 30 :].startswith(b"PK\3\4")
+    (work / "part/set.zip").write_bytes(last)
+    run = brevikc("-fix=fixed.zip", "part/set.zip", status=150)
+    assert "inner" not in run.out + run.err and not (work / "fixed.zip").exists()

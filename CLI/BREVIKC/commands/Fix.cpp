@@ -65,6 +65,9 @@ void fixArchive(ZipFile& zip)
     const VXString output = chooseFixedName(zip.options());
     const std::unique_ptr<ChangeLock> hold = holdWrittenFileAgainstOtherRuns(output);
     zip.attachReporter(zip.name(), VX_ARCHIVE_TYPE_ZIP);
+    // A repair asks for no passphrase: encrypted entries are checked with the one given, and copied unchecked without.
+    if (zip.options().password.isEmpty())
+        zip.context()->setPasswordListener(nullptr);
     status = vxCreateZipFix(zip.options().session)->fixArchiveFile(zip.context(), zip.name(), output);
     // An interrupt that the repair did not see came once the repaired archive had its name, too late to undo it.
     if (status == VX_E_ABORT)

@@ -320,15 +320,19 @@ TEST_F(ZipReader, WithoutEndRecordsLocalHeadersAndDescriptorsServeAsFarAsTheyTel
     EXPECT_EQ(failures, std::vector{VX_E_COMPRESS_PREMATURE_END});
 }
 
-TEST_F(ZipReader, TheLocalHeaderWalkLooksInsideStoredDataUnlessToldNotTo)
+TEST_F(ZipReader, TheLocalHeaderWalkTakesNoEntryOfAStoredArchiveForOneOfItsOwn)
 {
-    const std::string nested = make("zip -q inner.zip t/empty t/noise && zip -q -0 a.zip inner.zip");
-    for (const auto& [flags, count] : {std::pair(0U, 3U), std::pair(ZipLocalExtractArchive::FLAG_SKIP_DATA, 1U)}) {
-        const auto reader = ZipLocalExtractArchive::create(flags);
-        reader->initialize(session, nullptr, nullptr, nullptr, nullptr);
-        reader->initializeStream(vxMake<StringStream>(nested));
-        ASSERT_TRUE(reader->loadDirectory(nullptr));
-        EXPECT_EQ(reader->itemCount(VX_ITEM_FLAG_NON_FOLDER, true), count);
+    const std::string nested = make("zip -q inner.zip t/empty t/noise && zip -q -0 a.zip inner.zip t/empty");
+    // Whole, and cut where the stored archive's directory begins, with its local headers there and its end lost.
+    for (const std::string& data : {nested, nested.substr(0, nested.find(kCentralSignature))}) {
+        for (const VXUINT32 flags : {0U, ZipLocalExtractArchive::FLAG_SKIP_DATA}) {
+            const auto reader = ZipLocalExtractArchive::create(flags);
+            reader->initialize(session, nullptr, nullptr, nullptr, nullptr);
+            reader->initializeStream(vxMake<StringStream>(data));
+            ASSERT_TRUE(reader->loadDirectory(nullptr));
+            EXPECT_EQ(reader->itemCount(VX_ITEM_FLAG_NON_FOLDER, true), data == nested ? 2U : 1U) << flags;
+            EXPECT_TRUE(reader->findItem(L"inner.zip", VX_ITEM_FLAG_NON_FOLDER)) << flags;
+        }
     }
 }
 
@@ -376,7 +380,8 @@ TEST_F(ZipReader, RepairKeepsAesEntriesReadableFromAPipeAndLeavesOutACutEntry)
     const auto fixed = vxMake<StringStream>();
     const auto cut = vxMake<StringStream>(archive.substr(0, archive.size() - 5000));
     ASSERT_EQ(vxCreateZipFix(session)->fixArchive(context, cut, fixed), VX_E_FAIL);
-    EXPECT_EQ(listener->results(VX_PROGRESS_ADD_ITEM), (std::vector{VX_S_OK, VX_E_STREAM_ERROR}));
+    // Without the key, the whole entry is copied unchecked, and named so.
+    EXPECT_EQ(listener->results(VX_PROGRESS_ADD_ITEM), (std::vector{VX_S_SKIP_ENCRYPTED, VX_E_STREAM_ERROR}));
 
     listener->passwords = {"pw"};
     const auto extracted = extractAll(openBytes(fixed->data));

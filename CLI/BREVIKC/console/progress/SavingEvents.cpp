@@ -28,6 +28,16 @@ constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR,         VX_E_FILE_NOT_F
 constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR,      VX_E_ZIP_STREAMING_UNKNOWN_LENGTH,
                                        VX_E_ZIP_STREAMING_FNE, VX_E_ARCHIVE_TOO_DEEP,
                                        VX_E_ZIP_LOCAL_HEADER,  VX_E_ARCHIVE_CHECKSUM};
+/// A repair copies an entry with these as it is, and names it: its data could not be checked, for want of their
+/// method or of their key.
+constexpr std::pair<VXUINT32, MessageId> kRepairUnchecked[] = {
+    {VX_E_ZIP_UNSUPPORTED_METHOD, WARN_UNKNOWN_METHOD},
+    {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
+    {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
+    {VX_S_NEED_RECIPIENTS, WARN_RECIPIENT_NOT_FOUND},
+    {VX_S_NEED_RECIPIENTS_OR_PASSWORD, WARN_WRONG_PASSPHRASE_OR_RECIPIENT},
+    {VX_E_CRYPTO_NOT_FIPS, WARN_FIPS_SKIPPING_FILE},
+};
 constexpr VXUINT32 kMissingKeys[] = {VX_S_NEED_PASSWORD, VX_S_NEED_RECIPIENTS, VX_S_NEED_RECIPIENTS_OR_PASSWORD,
                                      VX_S_SKIP_ENCRYPTED};
 
@@ -164,7 +174,9 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
         reportWarning(warning, event.path());
         return;
     }
-    if (!event.item || result != VX_S_OK || event.has(VX_ITEM_FLAG_VIRTUAL))
+    const auto unchecked = std::ranges::find(kRepairUnchecked, result, &std::pair<VXUINT32, MessageId>::first);
+    const bool copiedUnchecked = m_command == CMD_FIX && unchecked != std::end(kRepairUnchecked);
+    if (!event.item || (result != VX_S_OK && !copiedUnchecked) || event.has(VX_ITEM_FLAG_VIRTUAL))
         return;
     if (!copied && isDisplayed(DISPLAY_DETAIL)) {
         if (m_encryptShown)
@@ -179,6 +191,8 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
         askForComment(event);
     if (m_command == CMD_FIX)
         printNewLine();
+    if (copiedUnchecked)
+        reportWarning(unchecked->second, event.path());
 }
 
 void ZipProgress::onEncryptBegin(const Event& event, VXUINT64 total)

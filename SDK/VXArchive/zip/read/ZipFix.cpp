@@ -3,6 +3,8 @@
 #include "engine/ReplaceArchiveFile.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
+#include "streams/FilteredStream.h"
+#include "streams/MemoryStream.h"
 #include "streams/ProgressStream.h"
 #include "zip/read/ZipDataSubStream.h"
 #include "zip/read/ZipExtractArchive.h"
@@ -11,9 +13,12 @@
 #include "zip/read/ZipTree.h"
 #include "zip/records/ZipCentralDirEnd.h"
 #include "zip/records/ZipFormat.h"
+#include "zip/security/WinZipAesStream.h"
+#include "zip/security/ZipDecryptor.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
+#include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXCompressStream.h>
 #include <Arcavel/VXFileStream.h>
@@ -23,6 +28,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -38,6 +44,43 @@ constexpr VXUINT32 kFlagsOffset = 6;
 constexpr VXUINT64 kLargestDirectoryRead = 64 * 1024 * 1024;
 constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE, VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA,
                                         VX_E_FILE_TOO_BIG};
+/// Why the data of an entry that is copied could not be checked: a method that is not known here, or a key that is
+/// lacking. Such an entry is copied as it is, and named.
+constexpr VXUINT32 kUnchecked[] = {
+    VX_E_ZIP_UNSUPPORTED_METHOD,      VX_S_SKIP_ENCRYPTED, VX_S_NEED_PASSWORD, VX_S_NEED_RECIPIENTS,
+    VX_S_NEED_RECIPIENTS_OR_PASSWORD, VX_E_CRYPTO_NOT_FIPS};
+/// The copy of an entry's data up to this size is checked where it is held in memory; a larger one is read back from
+/// the target, which is then moved once for at least this many bytes, and not for each small entry.
+constexpr VXUINT32 kHeldForCheck = 1024 * 1024;
+
+bool isUnchecked(VXUINT32 status)
+{
+    return std::ranges::find(kUnchecked, status) != std::end(kUnchecked);
+}
+
+/// Writes to another stream, and holds what it wrote as long as that fits in `kHeldForCheck` bytes.
+class HoldingStream final : public FilteredStream {
+public:
+    explicit HoldingStream(VXStream* target) : FilteredStream(target) {}
+
+    VXUINT32 read(void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_READ); }
+    VXUINT32 write(const void* buffer, VXUINT32 size) override
+    {
+        const VXUINT32 written = inner().write(buffer, size);
+        if (m_whole && m_held.size() + written <= kHeldForCheck)
+            m_held.insert(m_held.end(), static_cast<LPCBYTE>(buffer), static_cast<LPCBYTE>(buffer) + written);
+        else
+            m_whole = false;
+        return written;
+    }
+
+    /// The bytes written, where they were all held.
+    std::optional<VXBytes> held() const { return m_whole ? std::optional(VXBytes(m_held)) : std::nullopt; }
+
+private:
+    std::vector<VXBYTE> m_held;
+    bool m_whole = true;
+};
 
 /// What the damaged archive's own directory, where it can still be read, says of its entries.
 struct ListedEntries {
@@ -188,7 +231,15 @@ private:
         if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL))
             return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
         const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-        if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize()))
+        const std::pair claimedEnd(source.getSegment(), source.tell() + entry->getCompressSize());
+        // Data that run into a header that the old directory places are not whole.
+        if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize())) {
+            leaveOut(*entry, VX_E_STREAM_ERROR);
+            return passOver(source, *entry);
+        }
+        // Nor are data that end where those of an entry found damaged were to end: their header is a pattern in those
+        // data, and each such header would otherwise copy, check and search again what was found damaged.
+        if (!described && m_damagedEnds.contains(claimedEnd))
             return leaveOut(*entry, VX_E_STREAM_ERROR);
         // A local header tells nothing of the mode, and a made-up one would be taken for the writer's.
         entry->storeNoMode();
@@ -197,6 +248,8 @@ private:
                                                                 : copyEntry(source, *entry, *entry);
         if (finishCopy(*entry, copied))
             m_copiedFrom.emplace(from, entry);
+        else if (!described && (copied == VX_E_STREAM_ERROR || copied == VX_E_ARCHIVE_CHECKSUM))
+            m_damagedEnds.insert(claimedEnd);
     }
 
     /// An entry that its old central header describes, and whose local header was found where it says. Where the
@@ -209,12 +262,14 @@ private:
         listed.takeLocalFields(local);
         // Bytes cut out of the data leave them overlapping the next entry's header, unless it is the size that the
         // directory gives that is wrong; a descriptor behind the data tells where they end.
-        if (!runsIntoNextEntry(source.tell(), listed.getCompressSize()))
+        if (!runsIntoNextEntry(source.tell(), listed.getCompressSize())) {
             finishCopy(listed, copyEntry(source, listed, local));
-        else if (listed.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(listed))
+        } else if (listed.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) && !dropsData(listed)) {
             finishCopy(listed, copyDescribedEntry(source, listed, local));
-        else
+        } else {
             leaveOut(listed, VX_E_STREAM_ERROR);
+            passOver(source, listed);
+        }
     }
 
     /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
@@ -272,59 +327,85 @@ private:
     }
 
     /// Whether the data at the source's position expand to the size and the CRC that the central header `listed`
-    /// gives; the source is back at them afterwards. Encrypted data cannot tell without their key.
-    static bool passesCheck(VXStream& source, const ZipArchiveItem& listed)
+    /// gives; the source is back at them afterwards. Data that cannot be checked do not pass.
+    bool passesCheck(VXStream& source, ZipArchiveItem& listed)
     {
-        if (!isCheckable(listed))
-            return false;
         const VXUINT64 dataOffset = source.tell();
         const VXUINT32 segment = source.getSegment();
-        const bool passed = expandsAsSaid(*vxCreateSubStream(&source, listed.getCompressSize()), listed);
+        const bool passed = checkData(*vxCreateSubStream(&source, listed.getCompressSize()), listed) == VX_S_OK;
         source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, segment);
         return passed;
     }
 
-    /// Whether the stored data of the entry expand to the size and the CRC that it gives.
-    static bool expandsAsSaid(VXStream& stored, const ZipArchiveItem& entry)
+    /// Whether the stored data of the entry expand to the size and the CRC that it gives, as extracting them will
+    /// require: `VX_S_OK`, `VX_E_ARCHIVE_CHECKSUM`, or one of `kUnchecked` that tells why they could not be checked.
+    /// Encrypted data are decrypted with the keys that the run has, and are not checked without them.
+    VXUINT32 checkData(VXStream& stored, ZipArchiveItem& entry)
     {
+        VXStreamPtr data(&stored);
+        VXPtr<WinZipAesStream> authenticated;
+        if (entry.isEncrypted()) {
+            try {
+                const VXPtr<VXArchiveContext> keys =
+                    m_context ? VXPtr(m_context) : vxCreateArchiveContext(m_archive->getSession());
+                data = ZipDecryptor(*keys, *m_archive).getDecryptStream(&stored, entry);
+                authenticated = vx_qi<WinZipAesStream>(data);
+            } catch (const VXException& failure) {
+                if (failure.getStatus() == VX_E_ABORT)
+                    throw;
+                // A key that is not there, or a way of encryption that needs more than the entry holds.
+                return isUnchecked(failure.getStatus()) ? failure.getStatus() : VX_S_SKIP_ENCRYPTED;
+            }
+        }
         try {
             const VX_COMPRESS_METHOD method = entry.getCompressMethodID();
-            const VXStreamPtr data = method == VX_COMPRESS_METHOD_STORE
-                                         ? VXStreamPtr(&stored)
-                                         : VXStreamPtr(vxCreateEntryExtractStream(
-                                               &stored, {method, entry.getGeneralFlags(), entry.getSize()}));
-            return data && expandsTo(*data, entry.getSize(), entry.getCheckSum());
+            const VXStreamPtr expanded =
+                method == VX_COMPRESS_METHOD_STORE
+                    ? data
+                    : VXStreamPtr(vxCreateEntryExtractStream(data, {method, entry.getGeneralFlags(), entry.getSize()}));
+            if (!expanded)
+                return VX_E_ZIP_UNSUPPORTED_METHOD;
+            const bool whole = expandsTo(*expanded, entry.getSize(), entry.isCRC32Valid(), entry.getCheckSum());
+            // The authentication code of AES covers the stored bytes, and stands for the CRC that AE-2 leaves out.
+            const bool authentic = !authenticated || authenticated->getStatus() == VX_S_OK;
+            return whole && authentic ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
         } catch (const VXException& failure) {
             if (failure.getStatus() == VX_E_ABORT)
                 throw;
             // Data that cannot be expanded are damaged; a method that is not known here may still be known elsewhere.
-            return failure.getStatus() == VX_E_ZIP_UNSUPPORTED_METHOD;
+            return failure.getStatus() == VX_E_ZIP_UNSUPPORTED_METHOD ? VX_E_ZIP_UNSUPPORTED_METHOD
+                                                                      : VX_E_ARCHIVE_CHECKSUM;
         }
     }
 
-    /// Encrypted data cannot be checked without their key, nor those of AE-2, which store no CRC.
-    static bool isCheckable(const ZipArchiveItem& entry)
-    {
-        return !entry.isEncrypted() && !entry.isStrongEncrypted() && entry.isCRC32Valid();
-    }
-
-    /// Whether the data just copied to the target from `dataStart` on expand to what the entry says, as extracting
-    /// them will require; true of those that cannot be checked. The target is left at its end.
-    bool copiedDataPass(const ZipArchiveItem& entry, VXUINT64 dataStart)
+    /// Whether the data just copied to the target from `dataStart` on expand to what the entry says, as `checkData`
+    /// answers; `held` are those bytes where they were all kept. Data that were not held, and were written where they
+    /// cannot be read again, are not checked. The target is left at its end.
+    VXUINT32 checkCopy(ZipArchiveItem& entry, VXUINT64 dataStart, std::optional<VXBytes> held)
     {
         const bool empty = entry.getCompressSize() == 0 && entry.getSize() == 0 && entry.getCheckSum() == 0;
-        if (empty || !isCheckable(entry) || !m_readsBack || !(m_target.getStat() & VX_STREAM_SEEK))
-            return true;
+        if (empty || (!held && (!m_readsBack || !(m_target.getStat() & VX_STREAM_SEEK))))
+            return VX_S_OK;
         const VXUINT64 end = m_target.tell();
-        m_target.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, 0);
+        VXStreamPtr copy;
+        if (held && !held->empty()) {
+            copy = MemoryStream::createForReading(*held);
+        } else if (held) {
+            copy = vxCreateMemoryStream(nullptr, 1);
+            copy->setSize(0);
+        } else {
+            m_target.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, 0);
+            copy = &m_target;
+        }
         // Expanding takes a while, in which the run may be ended.
         const ProgressStreamPtr stored = ProgressStream::create(m_context, m_archive);
-        stored->reset(vxCreateSubStream(&m_target, entry.getCompressSize()), const_cast<ZipArchiveItem*>(&entry),
-                      VX_PROGRESS_READ, entry.getCompressSize(), nullptr);
-        const bool passed = expandsAsSaid(*stored, entry);
+        stored->reset(vxCreateSubStream(copy, entry.getCompressSize()), &entry, VX_PROGRESS_READ,
+                      entry.getCompressSize(), nullptr);
+        const VXUINT32 checked = checkData(*stored, entry);
         stored->close();
-        m_target.seek(static_cast<VXINT64>(end), VX_SEEK_DIR_BEGIN, 0);
-        return passed;
+        if (!held)
+            m_target.seek(static_cast<VXINT64>(end), VX_SEEK_DIR_BEGIN, 0);
+        return checked;
     }
 
     /// Whether the entry is copied as a folder, without the data that some writers give even a folder.
@@ -335,32 +416,44 @@ private:
     }
 
     /// Where the walk goes on after an entry that was not copied: behind its header, so that the entries whose headers
-    /// lie in what was taken for its data are found.
-    void resumeAt(ZipScanStream& source, std::pair<VXUINT32, VXUINT64> dataStart)
+    /// lie in what was taken for its data are found; past an archive that they hold, where `entry` gives their size.
+    void resumeAt(ZipScanStream& source, std::pair<VXUINT32, VXUINT64> dataStart, const ZipArchiveItem* entry)
     {
-        if (m_sourceSeeks)
-            source.seek(static_cast<VXINT64>(dataStart.second), VX_SEEK_DIR_BEGIN, dataStart.first);
+        if (!m_sourceSeeks)
+            return;
+        source.seek(static_cast<VXINT64>(dataStart.second), VX_SEEK_DIR_BEGIN, dataStart.first);
+        if (entry)
+            passOver(source, *entry);
+    }
+
+    /// Stored data that hold an archive of their own (a .jar in a .war) are passed over as far as that archive goes:
+    /// its entries are none of this archive's. The walk stands at the data of the entry, which was not copied.
+    void passOver(ZipScanStream& source, const ZipArchiveItem& entry) const
+    {
+        if (m_sourceSeeks && vxZipHoldsPlainData(entry))
+            source.skipArchive(entry.getCompressSize());
     }
 
     /// Expands no more than one byte past `size`, so that data that expand without end are soon refused. Some
     /// expanders only write what they expand into another stream.
-    static bool expandsTo(VXStream& data, VXUINT64 size, VXUINT32 checkSum)
+    static bool expandsTo(VXStream& data, VXUINT64 size, bool hasCrc, VXUINT32 checkSum)
     {
         const VXPtr<VXHashStream> expanded = vxCreateHashStream(nullptr, nullptr, VX_HASH_ALG_CRC32);
         VXUINT64 written = 0;
         data.copyTo(expanded, size + 1, nullptr, &written);
-        return written == size && expanded->getCheckSum(VX_HASH_ALG_CRC32) == checkSum;
+        return written == size && (!hasCrc || expanded->getCheckSum(VX_HASH_ALG_CRC32) == checkSum);
     }
 
-    /// Whether the entry was copied.
+    /// Whether the entry was copied, checked or, as `copied` then says, not.
     bool finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
     {
         m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
-        if (copied == VX_S_OK)
+        const bool kept = copied == VX_S_OK || isUnchecked(copied);
+        if (kept)
             m_entries.emplace_back(&entry);
         else
             m_leftOut = true;
-        return copied == VX_S_OK;
+        return kept;
     }
 
     /// Where the walk meets a directory that its end records did not lead to (that of a split set, or one whose end
@@ -457,8 +550,9 @@ private:
         end.setItemCount(m_entries.size());
         end.setSegmentItemCount(m_entries.size());
         for (const ZipArchiveItemPtr& entry : m_entries) {
-            // Where the descriptor gave the sizes only behind the data, they may demand more than was known before.
-            entry->setVersionNeeded();
+            // Where the descriptor gave the sizes only behind the data, or where the entry now lies, they may demand
+            // more than was known before; what the local header was given is not lowered.
+            entry->setVersionNeeded(entry->getVersionToExtract());
             ZipArchiveItem::HeaderInfo info;
             VXBuffer header;
             entry->getCentralHeaderSize(info, 0, VX_CP_OEM);
@@ -539,9 +633,21 @@ private:
         entry.pinStoredName();
         if (dropsData(entry))
             entry.dropData();
-        // Either header may claim a version that the data do not need, and readers then refuse the entry.
-        entry.setVersionNeeded();
         vxCheckAbort(m_progress.begin(&entry, VX_PROGRESS_ADD_ITEM, nullptr, entry.getSize()));
+    }
+
+    /// Writes the entry's local header, with the local records of `local` (in `extra`), and with a ZIP64 record where
+    /// it is `wide`, which makes the sizes of the descriptor behind the data 64 bits wide.
+    void writeLocalHeader(ZipArchiveItem& entry, const ZipArchiveItem& local, const VXBuffer& extra, bool wide)
+    {
+        // Either header may claim a version that the data do not need, and readers then refuse the entry; nor may it
+        // claim less than what the header holds demands.
+        entry.setVersionNeeded(wide ? ZIP_VERSION_ZIP64 : ZIP_VERSION_DEFAULT);
+        const VXUINT32 headerFlags = wide ? ZIP_HEADER_FULL_ZIP64 : 0;
+        if (&entry == &local)
+            entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, headerFlags, VX_CP_OEM);
+        else
+            entry.writeLocalHeaderExtra(&m_target, extra, headerFlags, VX_CP_OEM);
     }
 
     /// Copies the entry's header, with the local records of `local`, and its data whole, or takes back what it wrote
@@ -558,42 +664,41 @@ private:
         const VXUINT64 start = m_target.tell();
         VXUINT32 status = VX_S_OK;
         try {
-            if (&entry == &local)
-                entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, 0, VX_CP_OEM);
-            else
-                entry.writeLocalHeaderExtra(&m_target, extra, wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0, VX_CP_OEM);
+            writeLocalHeader(entry, local, extra, wideDescriptor);
             const VXUINT64 size = entry.getCompressSize();
             const VXUINT64 dataStart = m_target.tell();
+            const auto copy = vxMake<HoldingStream>(&m_target);
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(&source, &entry, VX_PROGRESS_WRITE, size, nullptr);
             VXUINT64 read = 0;
             VXUINT64 written = 0;
-            data->copyTo(&m_target, size, &read, &written);
+            data->copyTo(copy, size, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
             // The header copied holds the sizes of data that is not all there: readers would find the entries
             // overlap, and the data that is there cannot pass its check.
             if (read < size)
                 status = VX_E_STREAM_ERROR;
-            else if (described && !copyDescriptor(source, entry, wideDescriptor, dataStart))
+            else if (described && !copyDescriptor(source, entry, wideDescriptor, {dataStart, copy->held()}))
                 status = VX_E_ZIP_LOCAL_HEADER;
-            else if (!copiedDataPass(entry, dataStart))
-                status = VX_E_ARCHIVE_CHECKSUM;
+            else
+                status = checkCopy(entry, dataStart, copy->held());
         } catch (const VXException&) {
             takeBack(entry, start);
             throw;
         }
-        if (status != VX_S_OK) {
+        if (status != VX_S_OK && !isUnchecked(status)) {
             takeBack(entry, start);
-            resumeAt(source, dataOffset);
+            resumeAt(source, dataOffset, &entry);
         }
         return status;
     }
 
     /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it. Where it
     /// gives another CRC or expanded size, extracting goes by the descriptor, and so does the copy if the data, copied
-    /// to the target from `dataStart` on, pass its check.
-    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide, VXUINT64 dataStart)
+    /// to the target from where `copied` says on and held there where they fit, pass its check.
+    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide,
+                        std::pair<VXUINT64, std::optional<VXBytes>> copied)
     {
         const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
         if (descriptor->readDataDescriptor(&source, wide, entry) == 0)
@@ -602,8 +707,8 @@ private:
             const ZipArchiveItemPtr described = ZipArchiveItem::create(entry);
             described->setCheckSum(descriptor->getCheckSum());
             described->setSize(descriptor->getSize());
-            if (descriptor->getCompressSize() != entry.getCompressSize() || !isCheckable(entry) ||
-                !copiedDataPass(*described, dataStart))
+            if (descriptor->getCompressSize() != entry.getCompressSize() ||
+                checkCopy(*described, copied.first, copied.second) != VX_S_OK)
                 return false;
             entry.setSize(descriptor->getSize());
         }
@@ -626,28 +731,27 @@ private:
         const VXUINT64 start = m_target.tell();
         try {
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
-            const VXUINT32 headerFlags = wideDescriptor ? ZIP_HEADER_FULL_ZIP64 : 0;
-            if (&entry == &local)
-                entry.writeLocalHeader(&m_target, VX_EXTRA_DATA_LOCAL, headerFlags, VX_CP_OEM);
-            else
-                entry.writeLocalHeaderExtra(&m_target, extra, headerFlags, VX_CP_OEM);
+            writeLocalHeader(entry, local, extra, wideDescriptor);
             const VXUINT64 dataStart = m_target.tell();
+            const auto copy = vxMake<HoldingStream>(&m_target);
             const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
             VXUINT64 written = 0;
-            data->copyTo(&m_target, VX_COPY_ALL, &read, &written);
+            data->copyTo(copy, VX_COPY_ALL, &read, &written);
             VX_RAISE_IF(written < read, VX_E_STREAM_FULL);
             data->close();
             if (described->takeDescriptor(entry)) {
                 // Data whose CRC the descriptor contradicts are damaged, and not copied.
-                if (described->contradictsCrc() || !copiedDataPass(entry, dataStart)) {
+                const VXUINT32 checked =
+                    described->contradictsCrc() ? VX_E_ARCHIVE_CHECKSUM : checkCopy(entry, dataStart, copy->held());
+                if (checked != VX_S_OK && !isUnchecked(checked)) {
                     takeBack(entry, start);
-                    return VX_E_ARCHIVE_CHECKSUM;
+                    return checked;
                 }
                 entry.writeDataDescriptor(&m_target);
-                return VX_S_OK;
+                return checked;
             }
         } catch (const VXException& failure) {
             takeBack(entry, start);
@@ -655,8 +759,7 @@ private:
                 throw;
             // No descriptor was found up to the end of the input: the entries behind this one are looked for in what
             // was taken for its data.
-            if (m_sourceSeeks)
-                source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
+            resumeAt(source, {dataSegment, dataOffset}, nullptr);
             return VX_E_STREAM_ERROR;
         }
         takeBack(entry, start);
@@ -684,6 +787,8 @@ private:
     std::set<VXUINT64> m_headerOffsets; ///< Where the old directory's local headers were found, and where it begins.
     /// The entries copied by their local headers alone, by the segment and offset where those begin.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_copiedFrom;
+    /// Where the data of the entries that were found damaged were to end, by segment and offset.
+    std::set<std::pair<VXUINT32, VXUINT64>> m_damagedEnds;
     bool m_listedMet = false;
     bool m_sourceSeeks = false;
     bool m_saved = false;
@@ -751,7 +856,8 @@ private:
         const VXStreamPtr file = openAlone(name);
         ZipCentralDirEnd end;
         try {
-            return file && end.read(file, true) && end.getSegment() == 0;
+            return file && end.read(file, true) && end.getSegment() == 0 &&
+                   !liesInEntryData(*file, end.getRecordOffset());
         } catch (const VXException&) {
             return false; // Records that are cut short are what a repair is for.
         }
@@ -764,6 +870,39 @@ private:
         const VXCSTR first = set.getSegmentName(0);
         const auto identity = [](VXCSTR file) { return FileSystem::getFileIdentity(file, FileSystem::Links::follow); };
         return isWholeArchive(name) || (identity(first) != identity(name) && isWholeArchive(first));
+    }
+
+    /// Where the named file is the last part of a split set whose first part is not there, the offset of the first
+    /// local header that its directory places in it, or else of that directory: what comes before is the end of an
+    /// entry that begins in an earlier part, and no header of this archive.
+    static std::optional<VXUINT64> lastPartStart(const ZipMultiStream& set, VXCSTR name)
+    {
+        const VXCSTR first = set.getSegmentName(0);
+        const auto identity = [](VXCSTR file) { return FileSystem::getFileIdentity(file, FileSystem::Links::follow); };
+        const VXStreamPtr file = openAlone(name);
+        try {
+            ZipCentralDirEnd end;
+            const bool firstIsThere = identity(first) != identity(name) && openAlone(first);
+            if (!file || firstIsThere || !end.read(file, true) || end.getSegment() == 0 || end.isDirectoryCoded())
+                return std::nullopt;
+            const VXUINT64 size = std::min<VXUINT64>(end.getDirectorySize(), end.getRecordOffset());
+            VXUINT64 start = end.getRecordOffset() - size;
+            std::vector<VXBYTE> directory(std::min(size, kLargestDirectoryRead));
+            file->seek(static_cast<VXINT64>(start), VX_SEEK_DIR_BEGIN, 0);
+            directory.resize(file->read(directory.data(), static_cast<VXUINT32>(directory.size())));
+            const VXStreamPtr headers = vxCreateMemoryStream(
+                directory.data(), static_cast<VXUINT32>(std::max<std::size_t>(directory.size(), 1)));
+            for (VXUINT64 read = 0; ByteReader(std::span(directory).subspan(read)).startsWith(ZIP_CENTRAL_SIG);
+                 read = headers->tell()) {
+                const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+                entry->readCentralHeader(headers, 0, VX_CP_OEM);
+                if (entry->getStreamSegment(VX_ITEM_POSITION_DATA) == end.getSegment())
+                    start = std::min(start, entry->getStreamOffset(VX_ITEM_POSITION_DATA));
+            }
+            return start;
+        } catch (const VXException&) {
+            return std::nullopt;
+        }
     }
 
     /// What the directory of a whole archive says, where it can be read and tells it plainly; nothing otherwise.
@@ -793,7 +932,7 @@ private:
     /// The entries of the `size` bytes of directory at `at`, which its end record places at `recorded`.
     static ListedEntries listedFrom(VXStream& file, VXUINT64 at, VXUINT64 size, VXUINT64 recorded)
     {
-        if (size == 0 || size > kLargestDirectoryRead)
+        if (size == 0 || size > kLargestDirectoryRead || liesInEntryData(file, at))
             return {};
         std::vector<VXBYTE> directory(size);
         file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
@@ -870,6 +1009,30 @@ private:
         return disagreeing;
     }
 
+    /// Whether the byte at `position` lies in the data of an entry whose local header comes before it, and that hold
+    /// an archive of their own, as the records of a .jar stored in a .war do. The headers are followed from the first
+    /// on by the sizes that they give, for as long as they give them and look like a writer's.
+    static bool liesInEntryData(VXStream& file, VXUINT64 position)
+    {
+        file.seek(0, VX_SEEK_DIR_BEGIN, 0);
+        const auto scan = ZipScanStream::create(&file);
+        if (!scan->findRecord({ZIP_LOCAL_SIG}, position))
+            return false;
+        for (VXUINT64 offset = scan->tell(); offset < position;) {
+            const ZipArchiveItemPtr local = localHeaderAt(file, static_cast<VXINT64>(offset));
+            if (!local || local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || (local->getGeneralFlags() & kUnusedFlags))
+                return false;
+            const VXUINT64 dataStart = file.tell();
+            offset = dataStart + local->getCompressSize();
+            if (dataStart <= position && position < offset) {
+                std::array<VXBYTE, ZIP_SIG_SIZE> signature{};
+                return file.read(signature.data(), ZIP_SIG_SIZE) == ZIP_SIG_SIZE &&
+                       ByteReader(signature).u32le() == ZIP_LOCAL_SIG;
+            }
+        }
+        return false;
+    }
+
     /// The local header that begins at `offset`, where one does.
     static ZipArchiveItemPtr localHeaderAt(VXStream& file, VXINT64 offset)
     {
@@ -893,9 +1056,12 @@ private:
     /// when it returns.
     static VXUINT32 convert(Repair& repair, ZipMultiStream& set, VXCSTR sourceName)
     {
-        const bool alone = isAlone(set, sourceName);
+        const std::optional<VXUINT64> partStart = lastPartStart(set, sourceName);
+        const bool alone = partStart || isAlone(set, sourceName);
         const VXStreamPtr source = alone ? openAlone(sourceName) : VXStreamPtr(&set);
-        ListedEntries listed = alone && source ? listedEntries(*source) : ListedEntries();
+        ListedEntries listed = alone && source && !partStart ? listedEntries(*source) : ListedEntries();
+        if (partStart)
+            listed.start = *partStart;
         const VXUINT32 status = source ? repair.convert(*source, std::move(listed)) : VX_E_FILE_ACCESS_DENIED;
         repair.flush(); // What was held back for the file is written now, and may not fit.
         return status;

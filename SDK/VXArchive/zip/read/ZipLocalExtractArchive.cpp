@@ -6,6 +6,8 @@
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
+#include <algorithm>
+
 ExtractArchivePtr vxCreateZipLocalReader(VXSession*, VX_ARCHIVE_TYPE)
 {
     return ZipLocalExtractArchive::create(0);
@@ -62,6 +64,30 @@ void ZipLocalExtractArchive::loadLocal(ZipScanStream& input, const ArchiveProgre
         vxCheckAbort(progress.step(*placed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_localCount, 0));
     if (m_skipData && !described)
         input.skip(entry->getCompressSize());
+    else if (!described)
+        passData(input, *entry);
+}
+
+/// The walk goes on behind the data where a record follows them, or the input ends there; their bytes are no headers
+/// of this archive. Data whose size is damaged are walked through for the headers behind them, except that an archive
+/// of their own is passed over whole.
+void ZipLocalExtractArchive::passData(ZipScanStream& input, const ZipArchiveItem& entry)
+{
+    constexpr VXUINT32 kFollowers[] = {ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_CENTRAL_END_SIG, ZIP_NEW_CENTRAL_END_SIG,
+                                       ZIP_CENTRAL_EXTRA_DATA_SIG};
+    const VXUINT64 size = entry.getCompressSize();
+    if (size == 0)
+        return;
+    const VXUINT64 dataOffset = input.tell();
+    const VXUINT32 dataSegment = input.getSegment();
+    if (input.skip(size)) {
+        const std::optional<VXUINT32> next = input.peekSignature();
+        if (!next || std::ranges::count(kFollowers, *next) > 0)
+            return;
+    }
+    input.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
+    if (vxZipHoldsPlainData(entry))
+        input.skipArchive(size);
 }
 
 /// Takes the CRC and sizes from the descriptor behind the entry's data, where one is found that gives their size; the

@@ -11,7 +11,8 @@ class ArchiveProgress;
 class ZipLocalExtractArchive final
     : public VXInterface<ZipLocalExtractArchive, VX_IID_ZIP_LOCAL_EXTRACT_ARCHIVE, ZipExtractArchive> {
 public:
-    /// Steps over each entry's data, instead of looking for headers inside them too.
+    /// Steps over each entry's data by the size that its header gives, whatever follows them. Without it, data whose
+    /// size is not borne out by a record behind them are looked through for the headers of the entries behind.
     static constexpr VXUINT32 FLAG_SKIP_DATA = 0x1;
 
     static VXPtr<ZipLocalExtractArchive> create(VXUINT32 flags);
@@ -27,6 +28,7 @@ private:
     void walk(const ArchiveProgress& progress);
     void loadLocal(ZipScanStream& input, const ArchiveProgress& progress);
     void readDescriptor(ZipScanStream& input, ZipArchiveItem& entry);
+    static void passData(ZipScanStream& input, const ZipArchiveItem& entry);
     void loadCentral(ZipScanStream& input, const ArchiveProgress& progress);
 
     const bool m_skipData;

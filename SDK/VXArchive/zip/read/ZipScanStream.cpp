@@ -92,6 +92,45 @@ std::optional<VXUINT32> ZipScanStream::findRecord(std::initializer_list<VXUINT32
     return std::nullopt;
 }
 
+bool ZipScanStream::skipArchive(VXUINT64 size)
+{
+    constexpr VXUINT32 kDirectorySizeOffset = 12;
+    const bool returns = inner().getStat() & VX_STREAM_SEEK;
+    if (!returns || size < ZIP_LOCAL_HEADER_SIZE + ZIP_CENTRAL_END_SIZE || peekSignature() != ZIP_LOCAL_SIG)
+        return false;
+    const VXUINT64 start = m_consumed;
+    const std::pair from(tell(), getSegment());
+    std::optional<std::pair<VXUINT64, VXUINT32>> whole;
+    while (findRecord({ZIP_CENTRAL_END_SIG}, size - (m_consumed - start))) {
+        ByteReader end(peek(ZIP_CENTRAL_END_SIZE));
+        const VXUINT64 at = m_consumed - start;
+        if (end.remaining() < ZIP_CENTRAL_END_SIZE)
+            break;
+        end.skip(kDirectorySizeOffset);
+        const VXUINT64 directoryEnd = VXUINT64{end.u32le()} + end.u32le();
+        const VXUINT32 recordSize = ZIP_CENTRAL_END_SIZE + end.u16le();
+        if (at + recordSize > size)
+            break;
+        if (directoryEnd == at) {
+            skip(recordSize);
+            return true;
+        }
+        if (!whole && peek(recordSize).size() >= recordSize)
+            whole.emplace(tell() + recordSize, getSegment());
+        skip(ZIP_SIG_SIZE);
+    }
+    if (whole) {
+        seek(static_cast<VXINT64>(whole->first), VX_SEEK_DIR_BEGIN, whole->second);
+        return true;
+    }
+    // Data that the input cuts short hold an archive cut with them, which goes as far as the input. Otherwise they
+    // hold none that ends with them, and are looked through as they are.
+    if (!skip(size - (m_consumed - start)))
+        return true;
+    seek(static_cast<VXINT64>(from.first), VX_SEEK_DIR_BEGIN, from.second);
+    return false;
+}
+
 void ZipScanStream::consume(VXUINT32 size)
 {
     m_begin += size;

@@ -33,6 +33,12 @@ public:
     bool skip(VXUINT64 size);
     /// Moves up to the next of these signatures and returns it; nothing when none begins within `limit` bytes.
     std::optional<VXUINT32> findRecord(std::initializer_list<VXUINT32> signatures, VXUINT64 limit = VX_COPY_ALL);
+    /// Where the `size` bytes of an entry's stored data begin with a local header, as those of an entry that is an
+    /// archive of its own do, moves behind that archive's end record within them: the first whose directory ends
+    /// where it begins, counted from here, or else the first that is whole. Where the input ends within them instead,
+    /// moves to its end: the archive is cut short with them. Its headers are then not taken for those of the archive
+    /// around it. False, without moving, where the data hold no such archive, or the input cannot go back.
+    bool skipArchive(VXUINT64 size);
 
 private:
     /// Says where in the inner stream the bytes from `start` on, counted over all input, came from.

@@ -408,9 +408,9 @@ void ZipArchiveItem::setVersion(VXUINT16 version)
     m_versionToExtract = needed;
 }
 
-void ZipArchiveItem::setVersionNeeded()
+void ZipArchiveItem::setVersionNeeded(VXUINT16 least)
 {
-    m_versionToExtract = demandedVersion(ZIP_VERSION_DEFAULT);
+    m_versionToExtract = demandedVersion(least);
 }
 
 VXUINT16 ZipArchiveItem::demandedVersion(VXUINT16 version) const
@@ -422,9 +422,12 @@ VXUINT16 ZipArchiveItem::demandedVersion(VXUINT16 version) const
         {hasFlag(VX_ITEM_FLAG_FOLDER), ZIP_VERSION_FOLDER},
         {isEncrypted(), ZIP_VERSION_ENCRYPTED},
         {isStrongEncrypted(), ZIP_VERSION_STRONG_ENCRYPTION},
+        {isWinZipAES(), ZIP_VERSION_WINZIP_AES},
         {isStrongEncrypted() && version == ZIP_VERSION_DEFAULT, m_versionToExtract},
         {isPatched(), ZIP_VERSION_PATCH},
         {std::max(getSize(), getCompressSize()) >= ZIP_OVERFLOW32, ZIP_VERSION_ZIP64},
+        // The ZIP64 record that the central header needs for where the entry lies.
+        {m_streamOffset >= ZIP_OVERFLOW32 || m_streamSegment >= ZIP_OVERFLOW16, ZIP_VERSION_ZIP64},
         {hasFlag(VX_ITEM_FLAG_ALT_STREAM), ZIP_VERSION_ALT_STREAM},
     };
     for (const auto& [applies, needed] : demands) {

@@ -122,9 +122,9 @@ public:
     /// Makes the version needed to extract at least `version`, and as high as the entry's features demand.
     /// With ZIP_VERSION_DEFAULT a strongly encrypted entry also keeps the version it has.
     void setVersion(VXUINT16 version);
-    /// Makes the version needed to extract what the entry's features demand, whatever its headers said; unlike
-    /// `setVersion`, it keeps the system that the entry was made on.
-    void setVersionNeeded();
+    /// Makes the version needed to extract at least `least` and what the entry's features demand, whatever its headers
+    /// said; unlike `setVersion`, it keeps the system that the entry was made on.
+    void setVersionNeeded(VXUINT16 least = ZIP_VERSION_DEFAULT);
     /// Makes the headers describe an entry without data.
     void dropData();
     /// Whether the entry stores a link target as its data, which reading moved into its Unix record.
