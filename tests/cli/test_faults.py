@@ -315,9 +315,9 @@ def test_a_kill_between_linking_the_new_archive_beside_the_old_and_renaming_it_o
     form = FORMATS[format_name]
     change = change_of(change_name, form)
     before = prepared(change, form)
-    killed = subprocess.run([sys.executable, "-c", KILLED_AT_RENAME, *brevikc.argv(*change.options, *form.writing,
-                                                                                     f"../{form.archive}", *change.names)],
-                            cwd=work / "tree", env=environment, capture_output=True, timeout=120)
+    command = brevikc.argv(*change.options, *form.writing, f"../{form.archive}", *change.names)
+    killed = subprocess.run([sys.executable, "-c", KILLED_AT_RENAME, *command], cwd=work / "tree", env=environment,
+                            capture_output=True, timeout=120)
     assert killed.returncode == -signal.SIGSYS, killed.stderr
     assert [path.name for path in work.iterdir() if not is_part(form, path.name) and path.name != "tree"], \
         "the run was killed before it linked the new archive"
