@@ -283,6 +283,20 @@ def test_an_interrupt_or_a_kill_at_any_moment_loses_nothing(brevikc, work, envir
     assert not faults, "\n".join(faults)
 
 
+# The end of a script that puts the seccomp filter `program`, a list of (code, jump if true, jump if false, value),
+# in place and runs the command after it under it, which inherits it.
+LOAD_FILTER_AND_RUN = r"""
+code = b"".join(struct.pack("HBBI", *step) for step in program)
+buffer = ctypes.create_string_buffer(code)
+fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
+libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
+if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
+    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
+os.execvp(sys.argv[1], sys.argv[1:])
+"""
+
+
 # Runs the command after it, and kills it as it renames anything: by a seccomp filter that the command inherits.
 # x86-64 only.
 KILLED_AT_RENAME = r"""
@@ -295,15 +309,7 @@ program = [
     (LOAD, 0, 0, 0), (JUMP_IF_EQUAL, 2, 0, RENAME), (JUMP_IF_EQUAL, 1, 0, RENAMEAT), (JUMP_IF_EQUAL, 0, 1, RENAMEAT2),
     (RETURN, 0, 0, KILL), (RETURN, 0, 0, ALLOW),
 ]
-code = b"".join(struct.pack("HBBI", *step) for step in program)
-buffer = ctypes.create_string_buffer(code)
-fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
-libc = ctypes.CDLL(None, use_errno=True)
-PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
-if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
-    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
-os.execvp(sys.argv[1], sys.argv[1:])
-"""
+""" + LOAD_FILTER_AND_RUN
 
 
 @pytest.mark.skipif(os.uname().machine != "x86_64", reason="the filter is written for x86-64")
@@ -1253,15 +1259,7 @@ program = [
     (LOAD, 0, 0, 32), (JUMP_IF_SET, 0, 1, O_TMPFILE_BIT),
     (RETURN, 0, 0, REFUSE), (RETURN, 0, 0, ALLOW),
 ]
-code = b"".join(struct.pack("HBBI", *step) for step in program)
-buffer = ctypes.create_string_buffer(code)
-fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
-libc = ctypes.CDLL(None, use_errno=True)
-PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
-if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
-    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
-os.execvp(sys.argv[1], sys.argv[1:])
-"""
+""" + LOAD_FILTER_AND_RUN
 
 
 def leftovers_of(folder, archive):
