@@ -5,12 +5,15 @@ root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 # The servers among the packages and what they bring in, which the README names. Debian would start them at once and
 # at every boot; the tests start private copies of their own.
 server_packages=(openssh-server slapd snmpd snmptrapd)
+# Where Debian's scripts ask whether a service may start (see start_policy).
+policy_file=/usr/sbin/policy-rc.d
 
 # install_packages LIST...: installs what is missing of the named lists in scripts/packages/, as root or through sudo.
 # No server is started during the installation, and those that it adds are left disabled; every other service is
 # Debian's business.
 install_packages() {
-    local list package installed missing=() as_root=() policy=/usr/sbin/policy-rc.d own_policy=false status=0
+    local list package installed missing=() servers=() as_root=() policy=$policy_file own_policy=false status=0
+    local interrupted=false
     installed=$(dpkg-query -W -f '${db:Status-Status} ${Package}\n')
     for list; do
         for package in $(grep -v '^#' "$root/scripts/packages/$list.txt"); do
@@ -18,32 +21,54 @@ install_packages() {
         done
     done
     ((${#missing[@]} > 0)) || return 0
+    for package in "${server_packages[@]}"; do
+        [[ " ${missing[*]} " != *" $package "* ]] || servers+=("$package")
+    done
     if ((EUID != 0)); then
         if ! command -v sudo >/dev/null; then
             # Not the script as root, which would leave a build in this clone that its owner could neither use nor
             # remove.
             echo "These Debian packages are missing: ${missing[*]}" >&2
-            # With the update first: a fresh system or container may have no package lists yet.
+            # With the update first: a fresh system or container may have no package lists yet. The installation
+            # asks nothing, as the scripts' own does not, so that it runs where nobody is there to answer.
             echo "There is no sudo to install them with; as root, run:" >&2
-            echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
-            echo "Debian starts the servers among them (${server_packages[*]}) at once; the tests need them" \
-                "installed only. Or install sudo." >&2
+            echo "    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends" \
+                "${missing[*]}" >&2
+            if ((${#servers[@]} > 0)); then
+                echo "Debian starts the servers among them (${servers[*]}) at once; the tests need them installed" \
+                    "only. Or install sudo." >&2
+            else
+                echo "Or install sudo." >&2
+            fi
             return 1
         fi
         as_root=(sudo)
     fi
-    "${as_root[@]}" apt-get update
-    if [[ ! -e $policy ]]; then
-        # One that the administrator has put there is theirs.
-        start_policy | "${as_root[@]}" tee "$policy" >/dev/null
-        "${as_root[@]}" chmod 755 "$policy"
-        own_policy=true
+    # Ctrl-C reaches apt-get and dpkg as well, which may finish what they were doing and end with 0: the set-up stops
+    # all the same, once the servers that it installed are off and its policy is gone.
+    trap 'interrupted=true' INT
+    "${as_root[@]}" apt-get update || status=$?
+    if ((status == 0)) && ! $interrupted; then
+        if [[ ! -e $policy ]]; then
+            # One that the administrator has put there is theirs.
+            start_policy | "${as_root[@]}" tee "$policy" >/dev/null
+            "${as_root[@]}" chmod 755 "$policy"
+            own_policy=true
+        fi
+        "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
+            status=$?
+        ! $own_policy || "${as_root[@]}" rm -f "$policy"
+        if ((status == 0)) || $interrupted; then
+            leave_services_off "$installed" "${as_root[@]}" || status=$?
+        fi
     fi
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
-        status=$?
-    ! $own_policy || "${as_root[@]}" rm -f "$policy"
-    ((status == 0)) || return "$status"
-    leave_services_off "$installed" "${as_root[@]}"
+    trap - INT
+    if $interrupted; then
+        echo "The installation of the packages was interrupted; nothing is built." >&2
+        kill -INT $$
+        return 130 # where the shell was started with interrupts ignored
+    fi
+    return "$status"
 }
 
 # start_policy: the policy-rc.d that refuses to start the services of the servers, by the package that owns the init

@@ -21,11 +21,36 @@ AS_UNKNOWN_USER = ["unshare", "--user", "--map-user=54321", "--map-group=54321"]
 SANITIZER_STATUS = 249
 SANITIZER_OPTIONS = {name: f"exitcode={SANITIZER_STATUS}" for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS")}
 
+# The status of a run whose tests were all skipped because no user namespace can be made; CTest counts the file as
+# skipped by it.
+SKIPPED_STATUS = 77
+
+
 def pytest_configure(config):
     """The folders of the tests lie in one of their own, with a name short enough for the sockets of the servers
     in them, and it goes when the run has passed."""
     if not config.option.basetemp:
         config.option.basetemp = config.own_basetemp = tempfile.mkdtemp(prefix="vxcli-")
+
+
+def _why_no_user_namespace():
+    """Why the programs cannot be run as a user without an entry in the password database, or None where they can."""
+    try:
+        made = subprocess.run([*AS_UNKNOWN_USER, "true"], stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=60)
+    except OSError as error:
+        return str(error)
+    return (made.stderr.strip() or f"unshare ended with {made.returncode}") if made.returncode else None
+
+
+def pytest_collection_modifyitems(session, config, items):
+    """Where no user namespace can be made (a chroot, a container that forbids them), every test here would fail,
+    since each runs the programs or a peer in one: they are skipped with the reason instead."""
+    reason = _why_no_user_namespace() if items else None
+    if reason:
+        config.no_user_namespace = reason
+        for item in items:
+            item.add_marker(pytest.mark.skip(reason=f"no user namespace can be made here: {reason}"))
 
 
 @pytest.hookimpl(hookwrapper=True)
@@ -56,6 +81,10 @@ def pytest_sessionfinish(session, exitstatus):
         _remove_all(folder)
     elif folder:
         print(f"\nThe folders of the failed tests are kept in {folder}")
+    reason = getattr(session.config, "no_user_namespace", None)
+    if reason and exitstatus == 0:
+        print(f"\nEvery test here was skipped: no user namespace can be made here ({reason}).")
+        session.exitstatus = SKIPPED_STATUS
 
 
 def _remove_all(folder):

@@ -185,8 +185,11 @@ def prepared(brevikc, work):
 
 
 def is_complete(brevikc, path, form, change):
-    """Whether the file of a private name holds what the changed archive is to hold."""
-    if change.done is None or not re.fullmatch(r"VX[0-9A-Za-z]{6}", path.name):
+    """Whether the file of a private name holds what the changed archive is to hold. The name is one in the temporary
+    folder's form, of a copy made there and moved beside the archive, or the archive's own with a dot in front and
+    letters behind, of a file made without a name and linked beside it (the name that the next run removes)."""
+    private = rf"VX[0-9A-Za-z]{{6}}|\.{re.escape(form.archive)}\.[0-9A-Za-z]{{6}}"
+    if change.done is None or not re.fullmatch(private, path.name):
         return False
     aside = path.parent.parent / "aside"
     aside.mkdir()
@@ -278,6 +281,54 @@ def test_an_interrupt_or_a_kill_at_any_moment_loses_nothing(brevikc, work, envir
             faults += faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, before, status, interrupt)
             remove_leftovers(work, tmp_path)
     assert not faults, "\n".join(faults)
+
+
+# The end of a script that puts the seccomp filter `program`, a list of (code, jump if true, jump if false, value),
+# in place and runs the command after it under it, which inherits it.
+LOAD_FILTER_AND_RUN = r"""
+code = b"".join(struct.pack("HBBI", *step) for step in program)
+buffer = ctypes.create_string_buffer(code)
+fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
+libc = ctypes.CDLL(None, use_errno=True)
+PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
+if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
+    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
+os.execvp(sys.argv[1], sys.argv[1:])
+"""
+
+
+# Runs the command after it, and kills it as it renames anything: by a seccomp filter that the command inherits.
+# x86-64 only.
+KILLED_AT_RENAME = r"""
+import ctypes, os, struct, sys
+LOAD, JUMP_IF_EQUAL, RETURN = 0x20, 0x15, 0x06
+ARCH_X86_64, RENAME, RENAMEAT, RENAMEAT2 = 0xC000003E, 82, 264, 316
+ALLOW, KILL = 0x7FFF0000, 0x80000000
+program = [
+    (LOAD, 0, 0, 4), (JUMP_IF_EQUAL, 0, 5, ARCH_X86_64),
+    (LOAD, 0, 0, 0), (JUMP_IF_EQUAL, 2, 0, RENAME), (JUMP_IF_EQUAL, 1, 0, RENAMEAT), (JUMP_IF_EQUAL, 0, 1, RENAMEAT2),
+    (RETURN, 0, 0, KILL), (RETURN, 0, 0, ALLOW),
+]
+""" + LOAD_FILTER_AND_RUN
+
+
+@pytest.mark.skipif(os.uname().machine != "x86_64", reason="the filter is written for x86-64")
+@pytest.mark.parametrize("format_name, change_name", [("zip-aes", "delete"), ("tgz", "update"), ("pgp", "update")])
+def test_a_kill_between_linking_the_new_archive_beside_the_old_and_renaming_it_over_leaves_both_whole(
+        brevikc, work, environment, tmp_path, prepared, peer_accepts, format_name, change_name):
+    # The moment that a kill at random meets about once in 300: the new archive has a name of its own beside the old
+    # one, which no order of the two steps avoids.
+    form = FORMATS[format_name]
+    change = change_of(change_name, form)
+    before = prepared(change, form)
+    command = brevikc.argv(*change.options, *form.writing, f"../{form.archive}", *change.names)
+    killed = subprocess.run([sys.executable, "-c", KILLED_AT_RENAME, *command], cwd=work / "tree", env=environment,
+                            capture_output=True, timeout=120)
+    assert killed.returncode == -signal.SIGSYS, killed.stderr
+    assert [path.name for path in work.iterdir() if not is_part(form, path.name) and path.name != "tree"], \
+        "the run was killed before it linked the new archive"
+    assert not faults_of_outcome(brevikc, work, tmp_path, peer_accepts, form, change, before, killed.returncode,
+                                 signal.SIGKILL)
 
 
 # A second file of an old archive, so that an OpenPGP message holds them as tar.
@@ -1211,15 +1262,7 @@ program = [
     (LOAD, 0, 0, 32), (JUMP_IF_SET, 0, 1, O_TMPFILE_BIT),
     (RETURN, 0, 0, REFUSE), (RETURN, 0, 0, ALLOW),
 ]
-code = b"".join(struct.pack("HBBI", *step) for step in program)
-buffer = ctypes.create_string_buffer(code)
-fprog = struct.pack("HxxxxxxQ", len(program), ctypes.addressof(buffer))
-libc = ctypes.CDLL(None, use_errno=True)
-PR_SET_NO_NEW_PRIVS, PR_SET_SECCOMP, SECCOMP_MODE_FILTER = 38, 22, 2
-if libc.prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) or libc.prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, fprog, 0, 0):
-    sys.exit(f"no seccomp filter: {os.strerror(ctypes.get_errno())}")
-os.execvp(sys.argv[1], sys.argv[1:])
-"""
+""" + LOAD_FILTER_AND_RUN
 
 
 def leftovers_of(folder, archive):

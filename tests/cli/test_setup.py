@@ -2,7 +2,9 @@
 
 import os
 import shutil
+import signal
 import subprocess
+from pathlib import Path
 
 import pytest
 from conftest import AS_UNKNOWN_USER, BIN, ROOT
@@ -106,18 +108,72 @@ def common(script, *args, env, user=()):
                            *args], capture_output=True, text=True, env=env)  # fmt: skip
 
 
-def test_without_sudo_the_missing_packages_and_the_way_out_are_named(tmp_path):
+def listed(*names):
+    lists = [(ROOT / f"scripts/packages/{name}.txt").read_text() for name in names]
+    return [line for text in lists for line in text.split("\n") if line and not line.startswith("#")]
+
+
+@pytest.mark.parametrize("lists, servers", [("build test", "openssh-server slapd snmptrapd"), ("build", None)],
+                         ids=["with servers", "without"])
+def test_without_sudo_the_missing_packages_and_the_way_out_are_named(tmp_path, lists, servers):
     env = fake_debian(tmp_path, {"git": ["/usr/bin/git"]})
-    run = common("install_packages build test", env=env, user=[shutil.which("unshare"), *AS_UNKNOWN_USER[1:]])
-    lists = [(ROOT / f"scripts/packages/{name}.txt").read_text() for name in ("build", "test")]
-    listed = [line for text in lists for line in text.split("\n") if line and not line.startswith("#")]
-    assert run.returncode == 1 and "default-jdk-headless" in listed
-    missing = " ".join(package for package in listed if package != "git")
+    run = common(f"install_packages {lists}", env=env, user=[shutil.which("unshare"), *AS_UNKNOWN_USER[1:]])
+    assert run.returncode == 1 and "default-jdk-headless" in listed("build", "test")
+    missing = " ".join(package for package in listed(*lists.split()) if package != "git")
     assert f"These Debian packages are missing: {missing}\n" in run.stderr, run.stderr
-    # The line that installs them, and no advice to run the script as root, whose build the user could not remove.
-    assert f"\n    apt-get update && apt-get install --no-install-recommends {missing}\n" in run.stderr, run.stderr
+    # The line that installs them as the scripts do, asking nothing, and no advice to run the script as root, whose
+    # build the user could not remove.
+    line = f"apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends {missing}"
+    assert f"\n    {line}\n" in run.stderr, run.stderr
     assert "once as root" not in run.stderr and "command not found" not in run.stderr
+    # The servers that Debian would start are named where the line installs some.
+    assert ("Debian starts the servers among them" in run.stderr) == bool(servers), run.stderr
+    if servers:
+        assert f"({servers})" in run.stderr, run.stderr
     assert not (tmp_path / "calls").exists()
+
+
+# As dpkg does at Ctrl-C, which the terminal sends to the whole group: it finishes its work and ends with 0.
+INTERRUPTED_APT_GET = '#!/bin/sh\necho "apt-get $*" >>"$CALLS"\n[ "$1" != install ] || kill -INT $PPID\n'
+
+
+def test_an_interrupt_during_the_installation_stops_the_set_up_once_it_has_tidied_up(tmp_path):
+    env = fake_debian(tmp_path, {"git": ["/usr/bin/git"]})
+    bin = Path(env["PATH"])
+    for tool in ("chmod", "env", "rm", "tee"):
+        (bin / tool).symlink_to(shutil.which(tool))
+    (bin / "apt-get").write_text(INTERRUPTED_APT_GET)
+    # For an ordinary user: a sudo that runs the command as it is.
+    (bin / "sudo").write_text('#!/bin/sh\nexec "$@"\n')
+    (bin / "sudo").chmod(0o755)
+    policy = tmp_path / "policy-rc.d"
+    run = subprocess.run(["/bin/bash", "-c", f'source "$1"; policy_file={policy}; install_packages build; echo built',
+                          "-", ROOT / "scripts/common.sh"], capture_output=True, text=True, env=env, timeout=60)
+    assert run.returncode == -signal.SIGINT and "built" not in run.stdout, run.stdout + run.stderr
+    assert "The installation of the packages was interrupted; nothing is built." in run.stderr, run.stderr
+    missing = " ".join(package for package in listed("build") if package != "git")
+    assert (tmp_path / "calls").read_text() == f"apt-get update\napt-get install -y --no-install-recommends {missing}\n"
+    assert not policy.exists()
+
+
+def test_where_no_user_namespace_can_be_made_every_test_is_skipped_with_the_reason(tmp_path):
+    bin = tmp_path / "bin"
+    bin.mkdir()
+    (bin / "unshare").write_text("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
+    (bin / "unshare").chmod(0o755)
+    (tmp_path / "test_sample.py").write_text(
+        "def test_fails(tmp_path):\n    (tmp_path / 'big').write_bytes(b'0' * 4096)\n    assert False\n")
+    temporary = tmp_path / "tmp"
+    temporary.mkdir()
+    run = subprocess.run(["/usr/bin/python3", "-B", "-m", "pytest", "-q", "-rs", "-p", "no:cacheprovider", "-p",
+                          "conftest", "--rootdir", tmp_path, "test_sample.py"],
+                         cwd=tmp_path, capture_output=True, text=True,
+                         env={**os.environ, "PATH": f"{bin}:{os.environ['PATH']}", "TMPDIR": str(temporary),
+                              "PYTHONPATH": str(ROOT / "tests/cli")})
+    assert run.returncode == 77, run.stdout
+    reason = "no user namespace can be made here: unshare: unshare failed: Operation not permitted"
+    assert "1 skipped" in run.stdout and reason in run.stdout, run.stdout
+    assert list(temporary.iterdir()) == []
 
 
 def test_only_the_servers_are_kept_from_starting_and_left_disabled(tmp_path):

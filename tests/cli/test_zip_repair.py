@@ -10,12 +10,14 @@ import os
 import random
 import re
 import signal
+import stat
 import struct
 import subprocess
 import threading
 import time
 import zipfile
 import zlib
+from pathlib import Path
 
 import pytest
 from conftest import FAILURE, files_held_open
@@ -199,12 +201,21 @@ DAMAGES = {
 
 
 def tree(work, folder):
-    """Each path below the folder: its kind and mode, and the data of a file."""
+    """Each path below the folder: its kind and mode, and the data of a file. A folder that the archive gives no
+    access for its owner (the mode 0644 that unzip and 7z give it too) is opened to the owner once its mode is
+    taken, as only root reads through it as it is."""
+    modes = {}
+    for top, folders, _ in os.walk(work / folder):
+        for name in folders:
+            path = Path(top, name)
+            modes[path] = path.lstat().st_mode
+            if not path.is_symlink():
+                path.chmod(modes[path] | stat.S_IRWXU)
     found = {}
     for path in sorted((work / folder).rglob("*")):
-        status = path.lstat()
+        mode = modes.get(path, path.lstat().st_mode)
         data = path.read_bytes() if path.is_file() else None
-        found[str(path.relative_to(work / folder))] = (oct(status.st_mode), data)
+        found[str(path.relative_to(work / folder))] = (oct(mode), data)
     return found
 
 
