@@ -1543,6 +1543,7 @@ PIPE_WRITERS = {
     "Python deflated": (zipfile.ZIP_DEFLATED, False),
     "Python stored": (zipfile.ZIP_STORED, False),
     "Python Zip64 stored": (zipfile.ZIP_STORED, True),
+    "Python LZMA": (zipfile.ZIP_LZMA, False),
     "zip to a file": None,
 }
 
@@ -1592,7 +1593,7 @@ def test_bytes_put_in_or_cut_out_of_an_entry_lose_no_other_entry(brevikc, work, 
         named = set(re.findall(r"\(W\d+\) Warning! [^:\n]*: (?:out/)?(\S+)", run.err))
         assert "2.txt" in named and named <= damaged, run.err
         if command[0] == "-test":
-            assert set(re.findall(r"Testing: (\S+)[ \b]* OK$", run.out, re.M)) == set(SIX) - damaged, run.out
+            assert set(re.findall(r"Testing: (\S+)[ \b]* OK", run.out)) == set(SIX) - damaged, run.out
     # Every entry but the damaged one is written whole.
     assert {name for name in SIX if (work / "out" / name).is_file() and
             (work / "out" / name).read_bytes() == SIX[name]} == set(SIX) - damaged

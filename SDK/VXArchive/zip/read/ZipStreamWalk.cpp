@@ -193,10 +193,11 @@ void ZipStreamWalk::finishEntry()
     m_delimited.release();
 }
 
+/// As an entry whose headers disagree is named.
 void ZipStreamWalk::reportDamaged(const ZipArchiveItem& entry)
 {
     vxCheckAbort(ArchiveProgress(m_context, &m_reader)
-                     .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry.getName(), VX_E_ZIP_LOCAL_HEADER));
+                     .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry.getName(), VX_E_ZIP_CENTRAL_HEADER));
 }
 
 void ZipStreamWalk::readCentralHeader()
