@@ -1552,3 +1552,69 @@ def test_entries_are_found_where_the_archive_has_moved_and_keep_what_the_directo
     assert (work / "out/x.sh").stat().st_mode & 0o777 == 0o750
     if not damaged:
         assert (work / "out/a.txt").read_bytes() == FILES["t/sub/text"]
+
+
+SIX = {f"{index}.txt": (b"line %d\n" % index) * 700 if index % 2 else random.Random(index).randbytes(3000)
+       for index in range(6)}
+# What writes an archive whose local headers are followed by their descriptors, or, for a file, by their data alone.
+PIPE_WRITERS = {
+    "zip -fz to a pipe": ["zip", "-q", "-fz"],
+    "zip -fz -0 to a pipe": ["zip", "-q", "-fz", "-0"],
+    "zip to a pipe": ["zip", "-q"],
+    "Python deflated": (zipfile.ZIP_DEFLATED, False),
+    "Python stored": (zipfile.ZIP_STORED, False),
+    "Python Zip64 stored": (zipfile.ZIP_STORED, True),
+    "Python LZMA": (zipfile.ZIP_LZMA, False),
+    "zip to a file": None,
+}
+
+
+def written_by(writer, work):
+    if writer is None:
+        subprocess.run(["zip", "-q", "f.zip", *SIX], cwd=work, check=True)
+        return (work / "f.zip").read_bytes()
+    if isinstance(writer, list):
+        return subprocess.run([*writer, "-", *SIX], cwd=work, check=True, stdout=subprocess.PIPE).stdout
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", writer[0]) as made:
+        for name, data in SIX.items():
+            with made.open(name, "w", force_zip64=writer[1]) as entry:
+                entry.write(data)
+    return bytes(pipe.written)
+
+
+# zip -fz to a pipe gives the directory's offset as 0xFFFFFFFF with no Zip64 end record to hold it; from a file, the
+# reader of the directory then looks for the moved entries over that distance and finds none.
+FILE_SENTINEL = pytest.mark.xfail(strict=True, reason="a moved entry is not looked for where the offset is 0xFFFFFFFF")
+
+
+@pytest.mark.parametrize("cut", [False, True], ids=["2 bytes put in", "2 bytes cut out"])
+@pytest.mark.parametrize("writer, source", [
+    pytest.param(writer, source, id=f"{name}, from a {source}",
+                 marks=[FILE_SENTINEL] if source == "file" and "-fz" in name else [])
+    for name, writer in PIPE_WRITERS.items() for source in ("pipe", "file")])
+def test_bytes_put_in_or_cut_out_of_an_entry_lose_no_other_entry(brevikc, work, writer, source, cut):
+    for name, data in SIX.items():
+        (work / name).write_bytes(data)
+    raw = bytearray(written_by(writer, work))
+    # The middle of the data of the third entry.
+    local = [match.start() for match in re.finditer(rb"PK\x03\x04", raw)][2]
+    name_size, extra_size = struct.unpack_from("<HH", raw, local + 26)
+    at = local + 30 + name_size + extra_size + 20
+    raw[at : at + 2 * cut] = b"" if cut else b"\x55\xaa"
+    damaged, status = {"2.txt"}, 1
+    # Without a descriptor, a pipe gives nothing to tell bytes put into the data from a damaged header behind them, and
+    # the walk ends there, as it does for a damaged header.
+    if writer is None and source == "pipe":
+        damaged, status = {"2.txt", "3.txt", "4.txt", "5.txt"}, 150
+    (work / "x.zip").write_bytes(raw)
+    archive, given = (["-"], {"input": bytes(raw)}) if source == "pipe" else (["x.zip"], {})
+    for command in (["-test", *archive], ["-extract", *archive, "out/"]):
+        run = brevikc(*command, status=status, **given)
+        named = set(re.findall(r"\(W\d+\) Warning! [^:\n]*: (?:out/)?(\S+)", run.err))
+        assert "2.txt" in named and named <= damaged, run.err
+        if command[0] == "-test":
+            assert set(re.findall(r"Testing: (\S+)[ \b]* OK", run.out)) == set(SIX) - damaged, run.out
+    # Every entry but the damaged one is written whole.
+    assert {name for name in SIX if (work / "out" / name).is_file() and
+            (work / "out" / name).read_bytes() == SIX[name]} == set(SIX) - damaged

@@ -71,7 +71,7 @@ bool ZipDataSubStream::takeDescriptor(ZipArchiveItem& entry)
 {
     const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
     if (!m_endFound || m_cleared != 0 || descriptor->readDataDescriptor(&m_archive, m_wide) == 0 ||
-        descriptor->getCompressSize() != m_delivered)
+        descriptor->getCompressSize() != m_delivered || m_sizeContradicted)
         return false;
     entry.setCheckSum(descriptor->getCheckSum());
     entry.setCompressSize(m_delivered);
@@ -84,8 +84,8 @@ void ZipDataSubStream::scanAhead()
 {
     VXBytes ahead = m_archive.peek(kLookAhead);
     std::optional<End> end = findEnd(ahead, ahead.size() < kLookAhead);
-    // One whose CRC disagrees may stand inside the data by chance, and the one that agrees may follow it.
-    if (end && end->fit == Fit::size && ahead.size() < ZipScanStream::kCapacity) {
+    // One whose CRC or size disagrees may stand inside the data by chance, and the one that agrees may follow it.
+    if (end && end->fit != Fit::whole && ahead.size() < ZipScanStream::kCapacity) {
         ahead = m_archive.peek(ZipScanStream::kCapacity);
         end = findEnd(ahead, ahead.size() < ZipScanStream::kCapacity);
     }
@@ -97,12 +97,13 @@ void ZipDataSubStream::scanAhead()
         vxRaise(VX_E_ZIP_TRUNCATED);
 }
 
-/// The first end that agrees whole, or else the first that agrees in size.
+/// The first end that agrees whole, or else the first that agrees in size, or else the first that is placed as a
+/// descriptor.
 std::optional<ZipDataSubStream::End> ZipDataSubStream::findEnd(VXBytes ahead, bool endOfInput) const
 {
     std::optional<End> bySize;
     const auto isWhole = [&](const std::optional<End>& end) {
-        if (end && !bySize)
+        if (end && (!bySize || end->fit > bySize->fit))
             bySize = end;
         return end && end->fit == Fit::whole;
     };
@@ -115,7 +116,8 @@ std::optional<ZipDataSubStream::End> ZipDataSubStream::findEnd(VXBytes ahead, bo
         if (startsRecord(ahead.subspan(at)) && isWhole(end = descriptorAtEndOf(ahead.first(at))))
             return end;
     }
-    if (endOfInput && isWhole(end = descriptorAtEndOf(ahead)))
+    // No record follows the last bytes of the input to place a descriptor there.
+    if (endOfInput && (end = descriptorAtEndOf(ahead)) && end->fit != Fit::placed && isWhole(end))
         return end;
     return bySize;
 }
@@ -133,7 +135,7 @@ std::optional<ZipDataSubStream::End> ZipDataSubStream::descriptorAtEndOf(VXBytes
             const auto dataSize = static_cast<VXUINT32>(ahead.size() - signatureSize - fieldsSize);
             if (signatureSize > 0 && !ByteReader(ahead.subspan(dataSize)).startsWith(ZIP_DATA_DESCRIPTOR_SIG))
                 continue;
-            const Fit fit = fitOf(ahead.first(dataSize), ahead.last(fieldsSize), wide);
+            const Fit fit = fitOf(ahead.first(dataSize), ahead.last(fieldsSize), wide, signatureSize > 0);
             if (fit > (best ? best->fit : Fit::none))
                 best = End{dataSize, wide, fit};
         }
@@ -142,13 +144,20 @@ std::optional<ZipDataSubStream::End> ZipDataSubStream::descriptorAtEndOf(VXBytes
 }
 
 /// `data` are those not yet delivered that the descriptor `fields` would end.
-ZipDataSubStream::Fit ZipDataSubStream::fitOf(VXBytes data, VXBytes fields, bool wide) const
+/// Bytes put in or cut out of compressed or encrypted data make a signed descriptor that a record follows give another
+/// size, where such a sequence of bytes does not arise by chance. Plain data may hold an archive whose descriptors
+/// each give another size, but by a local header at least, which is before its data: only a smaller difference is
+/// taken there.
+ZipDataSubStream::Fit ZipDataSubStream::fitOf(VXBytes data, VXBytes fields, bool wide, bool hasSignature) const
 {
     ByteReader values(fields);
     const VXUINT32 checkSum = values.u32le();
     const VXUINT64 dataSize = m_delivered + data.size();
-    if (wide ? values.u64le() != dataSize : values.u32le() != static_cast<VXUINT32>(dataSize))
-        return Fit::none;
+    const VXUINT64 given = wide ? values.u64le() : values.u32le();
+    if (given != (wide ? dataSize : static_cast<VXUINT32>(dataSize))) {
+        const VXUINT64 difference = given > dataSize ? given - dataSize : dataSize - given;
+        return hasSignature && (!m_crc || difference < ZIP_LOCAL_HEADER_SIZE) ? Fit::placed : Fit::none;
+    }
     if (!m_crc || ~vxcrc32(data.data(), static_cast<VXUINT32>(data.size()), *m_crc) == checkSum)
         return Fit::whole;
     return Fit::size;
@@ -160,4 +169,5 @@ void ZipDataSubStream::takeEnd(const End& end)
     m_endFound = true;
     m_wide = end.wide;
     m_crcContradicted = end.fit != Fit::whole;
+    m_sizeContradicted = end.fit == Fit::placed;
 }

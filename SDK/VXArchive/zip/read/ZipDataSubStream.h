@@ -16,7 +16,9 @@ class ZipScanStream;
 /// Input that ends without one raises `VX_E_ZIP_TRUNCATED`. Where the data are their own plain bytes (stored, not
 /// encrypted), a descriptor can also be asked to give their CRC, so that one that stands inside them by chance is
 /// passed. Where no descriptor within the look-ahead of the archive stream gives it, the first that gives their size
-/// ends them after all: its CRC is damaged, and the check of the data will say so.
+/// ends them after all: its CRC is damaged, and the check of the data will say so. Where none gives their size either,
+/// bytes were put in or cut out, and the data end at a descriptor with its signature that a record follows: that ends
+/// the entry, as damaged, and lets the entries behind it be read.
 /// Whether the entry's stored bytes are its plain data (a file stored, not encrypted), so that the CRC of a descriptor
 /// can be checked as they are read; `checksPlainData` of `ZipDataSubStream` is to be given for such an entry.
 bool vxZipHoldsPlainData(const ZipArchiveItem& entry);
@@ -34,16 +36,20 @@ public:
     VXUINT32 getStat(VXStat* stat = nullptr) override;
 
     /// Once the data have been read to their end, reads the descriptor behind them and gives `entry` its CRC and sizes.
-    /// False, and `entry` unchanged, where its size is not that of the data, which were found by its low 32 bits alone.
+    /// False, and `entry` unchanged, where its size is not that of the data, which were found by its low 32 bits alone,
+    /// or where the data end at a descriptor that gives another size; the archive stream then stands behind it.
     bool takeDescriptor(ZipArchiveItem& entry);
     /// Once the end is found: whether the data were checked and have another CRC than the descriptor says.
     bool contradictsCrc() const { return m_crcContradicted; }
+    /// Once the end is found: whether the descriptor there gives another size than the data have.
+    bool contradictsSize() const { return m_sizeContradicted; }
 
 private:
     /// How far a descriptor agrees with the data that it would end.
     enum class Fit {
         none,
-        size, ///< Its size, but not the CRC of the plain data.
+        placed, ///< Neither, but it has its signature and a record follows it.
+        size,   ///< Its size, but not the CRC of the plain data.
         whole,
     };
     struct End {
@@ -55,13 +61,14 @@ private:
     void scanAhead();
     std::optional<End> findEnd(VXBytes ahead, bool endOfInput) const;
     std::optional<End> descriptorAtEndOf(VXBytes ahead) const;
-    Fit fitOf(VXBytes data, VXBytes fields, bool wide) const;
+    Fit fitOf(VXBytes data, VXBytes fields, bool wide, bool hasSignature) const;
     void takeEnd(const End& end);
 
     ZipScanStream& m_archive;
     const bool m_zip64;
     bool m_wide; ///< The width of the descriptor found, or else the one that the header says.
     bool m_crcContradicted = false;
+    bool m_sizeContradicted = false;
     VXUINT64 m_delivered = 0;
     std::optional<VXUINT32> m_crc; ///< The CRC register over what was delivered, where descriptors must give it.
     VXUINT32 m_cleared = 0;        ///< How many of the next bytes are known to be data.

@@ -93,9 +93,10 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
     m_described = false;
     m_delimited.release();
-    if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA)
-        readAheadToDescriptor();
-    else if (deferred)
+    if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA) {
+        if (!readAheadToDescriptor())
+            return true;
+    } else if (deferred)
         m_data = m_delimited =
             vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
     else
@@ -145,7 +146,8 @@ VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
 /// bytes. Data that fit in memory are held until their descriptor has been read. Longer ones are read as they come, as
 /// those of any other method, under the dictionary they claim: their size would be known only once the whole of them
 /// had been held somewhere, and the temporary folder may be smaller than one entry.
-void ZipStreamWalk::readAheadToDescriptor()
+/// False where the descriptor behind them gives another size: the entry is then named as damaged and passed over.
+bool ZipStreamWalk::readAheadToDescriptor()
 {
     const auto data = vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64());
     // One byte more than is held tells whether the data end within it.
@@ -158,15 +160,21 @@ void ZipStreamWalk::readAheadToDescriptor()
         // The descriptor is then read where the data end, as for other methods.
         m_data = PrefixedStream::create(std::move(taken), data);
         m_delimited = data;
-        return;
+        return true;
     }
-    VX_RAISE_IF(!data->takeDescriptor(*m_entry), VX_E_ZIP_TRUNCATED);
+    if (!data->takeDescriptor(*m_entry)) {
+        VX_RAISE_IF(!data->contradictsSize(), VX_E_ZIP_TRUNCATED);
+        // Its sizes are not known, and without them the dictionary it claims is not bounded: it is passed over.
+        reportDamaged(*m_entry);
+        return false;
+    }
     const VXUINT32 size = std::max<VXUINT32>(static_cast<VXUINT32>(count), 1);
     const VXStreamPtr held = vxCreateMemoryStream(nullptr, size);
     held->write(taken.data(), static_cast<VXUINT32>(count));
     held->seek(0, VX_SEEK_DIR_BEGIN);
     m_data = vxCreateSubStream(held, m_entry->getCompressSize());
     m_described = true;
+    return true;
 }
 
 void ZipStreamWalk::finishEntry()
@@ -176,9 +184,20 @@ void ZipStreamWalk::finishEntry()
     m_data->copyTo(nullptr);
     const bool isWhole =
         m_delimited ? m_delimited->takeDescriptor(*m_entry) : m_data->tell() == m_entry->getCompressSize();
-    VX_RAISE_IF(!isWhole, VX_E_ZIP_TRUNCATED);
+    // A descriptor that gives another size ends data into which bytes were put or out of which they were cut.
+    const bool misplaced = !isWhole && m_delimited && m_delimited->contradictsSize();
+    VX_RAISE_IF(!isWhole && !misplaced, VX_E_ZIP_TRUNCATED);
+    if (misplaced)
+        reportDamaged(*m_entry);
     m_data.release();
     m_delimited.release();
+}
+
+/// As an entry whose headers disagree is named.
+void ZipStreamWalk::reportDamaged(const ZipArchiveItem& entry)
+{
+    vxCheckAbort(ArchiveProgress(m_context, &m_reader)
+                     .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry.getName(), VX_E_ZIP_CENTRAL_HEADER));
 }
 
 void ZipStreamWalk::readCentralHeader()

@@ -26,6 +26,7 @@ public:
     VXStreamPtr openStoredData(const ZipArchiveItem& entry) const;
     /// Reads to the end of that entry, which then knows its CRC and sizes. Does nothing the second time.
     void finishEntry();
+    void reportDamaged(const ZipArchiveItem& entry);
     /// Whether that entry has been given the CRC and sizes of its descriptor before its data are offered.
     bool isDescribed(const ZipArchiveItem& entry) const { return &entry == m_entry && m_described; }
 
@@ -39,7 +40,7 @@ private:
     void readEndRecords(bool zip64);
     void reportUnmet();
     void fileUnmet(ZipArchiveItem& entry);
-    void readAheadToDescriptor();
+    bool readAheadToDescriptor();
 
     ZipExtractArchive& m_reader;
     const VXPtr<ZipScanStream> m_input;
