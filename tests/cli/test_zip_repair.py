@@ -605,9 +605,20 @@ CUTS = {
 }
 
 
+def zip_stored_archive(peer, work, writer):
+    """a.zip, of w/a.txt, w/b.txt and w/a.zip, which zip stores as it is; written to a pipe, each entry's sizes are
+    in a descriptor behind its data."""
+    names = stored_archive(work, "a.txt", "b.txt", "a.zip")
+    if writer == "to a file":
+        peer("zip", "-q", "a.zip", *names)
+    else:
+        (work / "a.zip").write_bytes(peer("zip", "-q", "-", *names).data)
+
+
+@pytest.mark.parametrize("writer", ["to a file", "to a pipe"])
 @pytest.mark.parametrize("cut", CUTS)
-def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repair(brevikc, peer, work, cut):
-    peer("zip", "-q", "a.zip", *stored_archive(work, "a.txt", "b.txt", "a.zip"))
+def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repair(brevikc, peer, work, cut, writer):
+    zip_stored_archive(peer, work, writer)
     damage, kept = CUTS[cut]
     (work / "a.zip").write_bytes(damage((work / "a.zip").read_bytes()))
 
@@ -639,12 +650,13 @@ READ_CUTS = {
 }
 
 
+@pytest.mark.parametrize("writer", ["to a file", "to a pipe"])
 @pytest.mark.parametrize("command", ["-test", "-extract", "-view"])
 @pytest.mark.parametrize("cut", READ_CUTS)
 def test_a_cut_archive_is_read_through_its_own_entries_and_not_those_of_the_archive_stored_in_it(
-    brevikc, peer, work, cut, command
+    brevikc, peer, work, cut, command, writer
 ):
-    peer("zip", "-q", "a.zip", *stored_archive(work, "a.txt", "b.txt", "a.zip"))
+    zip_stored_archive(peer, work, writer)
     whole = (work / "a.zip").read_bytes()
     (work / "a.zip").write_bytes(READ_CUTS[cut](whole))
     stored_end = inner_data(whole)[1] - 22

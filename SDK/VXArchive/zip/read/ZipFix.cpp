@@ -758,8 +758,11 @@ private:
             if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
                 throw;
             // No descriptor was found up to the end of the input: the entries behind this one are looked for in what
-            // was taken for its data.
+            // was taken for its data, except in an archive stored in them, which goes as far as the input, or as far
+            // as its end records.
             resumeAt(source, {dataSegment, dataOffset}, nullptr);
+            if (m_sourceSeeks && vxZipHoldsPlainData(entry))
+                source.skipArchive(VXUINT64_MAX);
             return VX_E_STREAM_ERROR;
         }
         takeBack(entry, start);

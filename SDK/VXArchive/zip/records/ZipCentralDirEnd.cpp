@@ -248,16 +248,53 @@ bool ZipCentralDirEnd::liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT6
         } catch (const VXException&) {
             return false;
         }
-        if (local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || (local->getGeneralFlags() & kUnusedFlags))
+        if (local->getGeneralFlags() & kUnusedFlags)
             return false;
         const VXUINT64 dataStart = stream->tell();
-        offset = dataStart + local->getCompressSize();
-        if (dataStart <= position && position < offset) {
+        std::optional<VXUINT64> dataEnd = dataStart + local->getCompressSize();
+        VXUINT64 next = *dataEnd;
+        // A writer to a pipe gives the size in a descriptor behind the data, once it knows it.
+        if (local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
+            dataEnd = descriptorAfter(stream, dataStart, position, local->hasLocalZip64());
+            if (!dataEnd)
+                return false;
+            next = *dataEnd + ZIP_SIG_SIZE + sizeof(VXUINT32) + 2 * (local->hasLocalZip64() ? 8 : 4);
+        }
+        if (dataStart <= position && position < *dataEnd) {
             VXBuffer signature;
+            stream->seek(dataStart, VX_SEEK_DIR_BEGIN);
             return vxZipReadInto(signature, stream, ZIP_SIG_SIZE) && ByteReader(signature).startsWith(ZIP_LOCAL_SIG);
         }
+        offset = next;
     }
     return false;
+}
+
+std::optional<VXUINT64> ZipCentralDirEnd::descriptorAfter(VXStream* stream, VXUINT64 dataStart, VXUINT64 limit,
+                                                          bool zip64)
+{
+    constexpr VXUINT32 kChunk = 256 * 1024;
+    // The signature, the CRC and the compressed size, which counts the bytes from the data's start to the signature.
+    const VXUINT32 head = ZIP_SIG_SIZE + sizeof(VXUINT32) + (zip64 ? 8 : 4);
+    for (VXUINT64 at = dataStart; at < limit; at += kChunk) {
+        VXBuffer bytes;
+        stream->seek(at, VX_SEEK_DIR_BEGIN);
+        const bool whole = vxZipReadInto(bytes, stream, kChunk + head - 1);
+        for (std::size_t index = 0; index + head <= bytes.size() && index < kChunk; ++index) {
+            if (bytes[index] != ZIP_SIG_FIRST_BYTE)
+                continue;
+            ByteReader fields(bytes.bytes().subspan(index));
+            if (fields.u32le() != ZIP_DATA_DESCRIPTOR_SIG)
+                continue;
+            fields.skip(sizeof(VXUINT32));
+            const VXUINT64 size = zip64 ? fields.u64le() : fields.u32le();
+            if (size == at + index - dataStart)
+                return at + index;
+        }
+        if (!whole)
+            break;
+    }
+    return std::nullopt;
 }
 
 bool ZipCentralDirEnd::holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const

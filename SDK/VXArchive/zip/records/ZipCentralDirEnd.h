@@ -82,8 +82,11 @@ public:
 
     /// Whether the byte at `position` lies in the data of an entry whose local header comes before it, and that hold
     /// an archive of their own, as the records of a .jar stored in a .war do. The headers are followed from the one at
-    /// `first` on by the sizes that they give, for as long as they give them and look like a writer's.
+    /// `first` on by the sizes that they or the descriptors behind their data give, for as long as they look like a
+    /// writer's.
     static bool liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT64 position);
+    /// Where the data that begin at `dataStart` end, as a descriptor before `limit` that counts them says.
+    static std::optional<VXUINT64> descriptorAfter(VXStream* stream, VXUINT64 dataStart, VXUINT64 limit, bool zip64);
     /// Where the first local signature of the stream's segment begins, if one does before `limit`.
     static std::optional<VXUINT64> firstLocalHeader(VXStream* stream, VXUINT64 limit);
 
