@@ -36,9 +36,6 @@
 
 namespace {
 
-/// No writer sets these flags, so a local header signature followed by any of them is a chance pattern in other bytes:
-/// a self-extractor's program, say. Other unused bits are not tested, as some writers do set them.
-constexpr VXUINT16 kUnusedFlags = 0x8780;
 constexpr VXUINT32 kFlagsOffset = 6;
 /// A directory larger than this is not read to find where the entries begin; the search then starts at the beginning.
 constexpr VXUINT64 kLargestDirectoryRead = 64 * 1024 * 1024;
@@ -598,7 +595,7 @@ private:
         if (fixed.remaining() < kFlagsOffset + sizeof(VXUINT16))
             return true; // Reading the header will tell.
         fixed.skip(kFlagsOffset);
-        return (fixed.u16le() & kUnusedFlags) == 0;
+        return (fixed.u16le() & ZIP_UNUSED_FLAGS) == 0;
     }
 
     /// Empty when the input ends inside the header.

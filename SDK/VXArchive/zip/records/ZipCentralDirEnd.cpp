@@ -238,8 +238,6 @@ std::optional<VXUINT64> ZipCentralDirEnd::firstLocalHeader(VXStream* stream, VXU
 
 bool ZipCentralDirEnd::liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT64 position)
 {
-    // Flags that no writer sets, which a header that is no writer's would.
-    constexpr VXUINT16 kUnusedFlags = 0x8780;
     for (VXUINT64 offset = first; offset < position;) {
         const ZipArchiveItemPtr local = ZipArchiveItem::create();
         try {
@@ -248,7 +246,7 @@ bool ZipCentralDirEnd::liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT6
         } catch (const VXException&) {
             return false;
         }
-        if (local->getGeneralFlags() & kUnusedFlags)
+        if (local->getGeneralFlags() & ZIP_UNUSED_FLAGS)
             return false;
         const VXUINT64 dataStart = stream->tell();
         std::optional<VXUINT64> dataEnd = dataStart + local->getCompressSize();
@@ -258,7 +256,7 @@ bool ZipCentralDirEnd::liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT6
             dataEnd = descriptorAfter(stream, dataStart, position, local->hasLocalZip64());
             if (!dataEnd)
                 return false;
-            next = *dataEnd + ZIP_SIG_SIZE + sizeof(VXUINT32) + 2 * (local->hasLocalZip64() ? 8 : 4);
+            next = *dataEnd + ZIP_SIG_SIZE + vxZipDescriptorSize(local->hasLocalZip64());
         }
         if (dataStart <= position && position < *dataEnd) {
             VXBuffer signature;
@@ -275,7 +273,7 @@ std::optional<VXUINT64> ZipCentralDirEnd::descriptorAfter(VXStream* stream, VXUI
 {
     constexpr VXUINT32 kChunk = 256 * 1024;
     // The signature, the CRC and the compressed size, which counts the bytes from the data's start to the signature.
-    const VXUINT32 head = ZIP_SIG_SIZE + sizeof(VXUINT32) + (zip64 ? 8 : 4);
+    const VXUINT32 head = ZIP_SIG_SIZE + sizeof(VXUINT32) + (zip64 ? sizeof(VXUINT64) : sizeof(VXUINT32));
     for (VXUINT64 at = dataStart; at < limit; at += kChunk) {
         VXBuffer bytes;
         stream->seek(at, VX_SEEK_DIR_BEGIN);
