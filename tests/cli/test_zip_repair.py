@@ -651,7 +651,7 @@ READ_CUTS = {
 
 
 @pytest.mark.parametrize("writer", ["to a file", "to a pipe"])
-@pytest.mark.parametrize("command", ["-test", "-extract", "-view"])
+@pytest.mark.parametrize("command", ["-test", "-extract", "-view", "-add"])
 @pytest.mark.parametrize("cut", READ_CUTS)
 def test_a_cut_archive_is_read_through_its_own_entries_and_not_those_of_the_archive_stored_in_it(
     brevikc, peer, work, cut, command, writer
@@ -662,8 +662,22 @@ def test_a_cut_archive_is_read_through_its_own_entries_and_not_those_of_the_arch
     stored_end = inner_data(whole)[1] - 22
     assert (end_record((work / "a.zip").read_bytes()) == stored_end) == (cut != "cut inside the stored archive")
 
-    run = brevikc(command, *(["-directories", "a.zip", "x/"] if command == "-extract" else ["a.zip"]), status=FAILURE)
+    cut_short = (work / "a.zip").read_bytes()
+    (work / "new.txt").write_bytes(TEXT)
+    arguments = {"-extract": ["-directories", "a.zip", "x/"], "-add": ["a.zip", "new.txt"]}
+    run = brevikc(command, *arguments.get(command, ["a.zip"]), status=FAILURE)
     assert "(W58)" in run.out + run.err and "inner" not in run.out + run.err, run.out + run.err
+    if command == "-add":
+        # An update keeps every entry of the archive, or refuses and leaves it as it was.
+        if cut == "cut inside the stored archive":
+            assert (work / "a.zip").read_bytes() == cut_short
+        else:
+            with zipfile.ZipFile(work / "a.zip") as updated:
+                assert updated.testzip() is None and sorted(updated.namelist()) == [
+                    "new.txt", "w/a.txt", "w/a.zip", "w/b.txt"
+                ]
+                assert updated.read("w/a.zip") == (work / "w/a.zip").read_bytes()
+        return
     for name in ("w/a.txt", "w/b.txt", "w/a.zip"):
         assert name in run.out
     if command == "-extract":
