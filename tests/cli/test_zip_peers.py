@@ -1377,7 +1377,8 @@ END_RECORD_CASES = {
     "in a comment, bit in its comment length": (flipped(small_zip("o1.txt", comment=INNER), first_end)(20), OUTER, 1),
     "in a stored entry": (zip_holding(INNER), ["inner.zip", "o1.txt"], 0),
     "in a stored entry, bit in its offset": (flipped(zip_holding(INNER), last_end)(16), ["inner.zip", "o1.txt"], 1),
-    "in a stored entry, bit in its signature": (flipped(zip_holding(INNER), last_end)(0), ["in1.txt", "in2.txt"], 1),
+    # The archive's own end record is lost; the stored archive's lies in an entry's data, and the entries are walked.
+    "in a stored entry, bit in its signature": (flipped(zip_holding(INNER), last_end)(0), ["inner.zip", "o1.txt"], 1),
     "in a stored entry, bit in its count": (flipped(zip_holding(INNER), last_end)(10), ["inner.zip", "o1.txt"], 1),
     "in a stored entry, bit in its directory's size": (flipped(zip_holding(INNER), last_end)(12),
                                                        ["inner.zip", "o1.txt"], 1),

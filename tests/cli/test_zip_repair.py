@@ -616,9 +616,20 @@ CUTS = {
 }
 
 
+def zip_stored_archive(peer, work, writer):
+    """a.zip, of w/a.txt, w/b.txt and w/a.zip, which zip stores as it is; written to a pipe, each entry's sizes are
+    in a descriptor behind its data."""
+    names = stored_archive(work, "a.txt", "b.txt", "a.zip")
+    if writer == "to a file":
+        peer("zip", "-q", "a.zip", *names)
+    else:
+        (work / "a.zip").write_bytes(peer("zip", "-q", "-", *names).data)
+
+
+@pytest.mark.parametrize("writer", ["to a file", "to a pipe"])
 @pytest.mark.parametrize("cut", CUTS)
-def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repair(brevikc, peer, work, cut):
-    peer("zip", "-q", "a.zip", *stored_archive(work, "a.txt", "b.txt", "a.zip"))
+def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repair(brevikc, peer, work, cut, writer):
+    zip_stored_archive(peer, work, writer)
     damage, kept = CUTS[cut]
     (work / "a.zip").write_bytes(damage((work / "a.zip").read_bytes()))
 
@@ -629,6 +640,81 @@ def test_the_entries_of_an_archive_stored_as_the_last_entry_are_none_of_the_repa
     if cut == "cut inside the stored archive":
         tested = brevikc("-test", "a.zip", status=FAILURE)
         assert "inner" not in tested.out and "Testing: w/b.txt" in tested.out, tested.out
+
+
+def end_record(raw):
+    """Where the last end signature begins; -1 where there is none."""
+    return raw.rfind(b"PK\5\6")
+
+
+def directory_start(raw):
+    return struct.unpack_from("<I", raw, end_record(raw) + 16)[0]
+
+
+# Each cut of an archive whose last entry is an archive stored as it is; the stored archive's end record is the last
+# there is unless the cut falls inside it.
+READ_CUTS = {
+    "cut in the outer directory": lambda raw: raw[: directory_start(raw) + 60],
+    "outer end record lost": lambda raw: raw[: end_record(raw)],
+    "cut inside the stored archive": lambda raw: raw[: sum(inner_data(raw)) // 2],
+    "cut before the directory": lambda raw: raw[: directory_start(raw)],
+}
+
+
+@pytest.mark.parametrize("writer", ["to a file", "to a pipe"])
+@pytest.mark.parametrize("command", ["-test", "-extract", "-view", "-add"])
+@pytest.mark.parametrize("cut", READ_CUTS)
+def test_a_cut_archive_is_read_through_its_own_entries_and_not_those_of_the_archive_stored_in_it(
+    brevikc, peer, work, cut, command, writer
+):
+    zip_stored_archive(peer, work, writer)
+    whole = (work / "a.zip").read_bytes()
+    (work / "a.zip").write_bytes(READ_CUTS[cut](whole))
+    stored_end = inner_data(whole)[1] - 22
+    assert (end_record((work / "a.zip").read_bytes()) == stored_end) == (cut != "cut inside the stored archive")
+
+    cut_short = (work / "a.zip").read_bytes()
+    (work / "new.txt").write_bytes(TEXT)
+    arguments = {"-extract": ["-directories", "a.zip", "x/"], "-add": ["a.zip", "new.txt"]}
+    run = brevikc(command, *arguments.get(command, ["a.zip"]), status=FAILURE)
+    assert "(W58)" in run.out + run.err and "inner" not in run.out + run.err, run.out + run.err
+    if command == "-add":
+        # An update keeps every entry of the archive, or refuses and leaves it as it was.
+        if cut == "cut inside the stored archive":
+            assert (work / "a.zip").read_bytes() == cut_short
+        else:
+            with zipfile.ZipFile(work / "a.zip") as updated:
+                assert updated.testzip() is None and sorted(updated.namelist()) == [
+                    "new.txt", "w/a.txt", "w/a.zip", "w/b.txt"
+                ]
+                assert updated.read("w/a.zip") == (work / "w/a.zip").read_bytes()
+        return
+    for name in ("w/a.txt", "w/b.txt", "w/a.zip"):
+        assert name in run.out
+    if command == "-extract":
+        assert (work / "x/w/a.txt").read_bytes() == SMALL and (work / "x/w/b.txt").read_bytes() == TEXT
+        assert sorted(path.name for path in (work / "x").rglob("*") if path.is_file()) == ["a.txt", "a.zip", "b.txt"]
+        if cut != "cut inside the stored archive":
+            assert (work / "x/w/a.zip").read_bytes() == (work / "w/a.zip").read_bytes()
+
+
+@pytest.mark.parametrize("command", ["-test", "-view"])
+@pytest.mark.parametrize("layout", ["whole", "bytes in front", "a comment"])
+def test_an_archive_holding_a_stored_archive_reads_whole(brevikc, peer, work, layout, command):
+    peer("zip", "-q", "a.zip", *stored_archive(work, "a.txt", "b.txt", "a.zip"))
+    raw = (work / "a.zip").read_bytes()
+    if layout == "bytes in front":
+        raw = b"#!/bin/sh\nexit 0\n" * 20 + raw
+    elif layout == "a comment":
+        raw = raw[:-2] + struct.pack("<H", 14) + b"the one comment"[:14]
+    (work / "a.zip").write_bytes(raw)
+    run = brevikc(command, "a.zip", status=1 if layout == "bytes in front" else 0)
+    # Bytes in front are named as such, and the archive is read through its directory all the same.
+    said = " ".join((run.out + run.err).split())
+    named = "(W58)" in said, "340 bytes before the archive" in said
+    assert "inner" not in said and named == (layout == "bytes in front",) * 2, said
+    for name in ("w/a.txt", "w/b.txt", "w/a.zip"):
+        assert name in run.out
 
 
 def read_back(peer, work):

@@ -36,9 +36,6 @@
 
 namespace {
 
-/// No writer sets these flags, so a local header signature followed by any of them is a chance pattern in other bytes:
-/// a self-extractor's program, say. Other unused bits are not tested, as some writers do set them.
-constexpr VXUINT16 kUnusedFlags = 0x8780;
 constexpr VXUINT32 kFlagsOffset = 6;
 /// A directory larger than this is not read to find where the entries begin; the search then starts at the beginning.
 constexpr VXUINT64 kLargestDirectoryRead = 64 * 1024 * 1024;
@@ -598,7 +595,7 @@ private:
         if (fixed.remaining() < kFlagsOffset + sizeof(VXUINT16))
             return true; // Reading the header will tell.
         fixed.skip(kFlagsOffset);
-        return (fixed.u16le() & kUnusedFlags) == 0;
+        return (fixed.u16le() & ZIP_UNUSED_FLAGS) == 0;
     }
 
     /// Empty when the input ends inside the header.
@@ -758,8 +755,11 @@ private:
             if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
                 throw;
             // No descriptor was found up to the end of the input: the entries behind this one are looked for in what
-            // was taken for its data.
+            // was taken for its data, except in an archive stored in them, which goes as far as the input, or as far
+            // as its end records.
             resumeAt(source, {dataSegment, dataOffset}, nullptr);
+            if (m_sourceSeeks && vxZipHoldsPlainData(entry))
+                source.skipArchive(VXUINT64_MAX);
             return VX_E_STREAM_ERROR;
         }
         takeBack(entry, start);
@@ -856,8 +856,7 @@ private:
         const VXStreamPtr file = openAlone(name);
         ZipCentralDirEnd end;
         try {
-            return file && end.read(file, true) && end.getSegment() == 0 &&
-                   !liesInEntryData(*file, end.getRecordOffset());
+            return file && end.read(file, true) && end.getSegment() == 0;
         } catch (const VXException&) {
             return false; // Records that are cut short are what a repair is for.
         }
@@ -1009,28 +1008,11 @@ private:
         return disagreeing;
     }
 
-    /// Whether the byte at `position` lies in the data of an entry whose local header comes before it, and that hold
-    /// an archive of their own, as the records of a .jar stored in a .war do. The headers are followed from the first
-    /// on by the sizes that they give, for as long as they give them and look like a writer's.
+    /// Whether the byte at `position` lies in the data of an entry that holds an archive of their own.
     static bool liesInEntryData(VXStream& file, VXUINT64 position)
     {
-        file.seek(0, VX_SEEK_DIR_BEGIN, 0);
-        const auto scan = ZipScanStream::create(&file);
-        if (!scan->findRecord({ZIP_LOCAL_SIG}, position))
-            return false;
-        for (VXUINT64 offset = scan->tell(); offset < position;) {
-            const ZipArchiveItemPtr local = localHeaderAt(file, static_cast<VXINT64>(offset));
-            if (!local || local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || (local->getGeneralFlags() & kUnusedFlags))
-                return false;
-            const VXUINT64 dataStart = file.tell();
-            offset = dataStart + local->getCompressSize();
-            if (dataStart <= position && position < offset) {
-                std::array<VXBYTE, ZIP_SIG_SIZE> signature{};
-                return file.read(signature.data(), ZIP_SIG_SIZE) == ZIP_SIG_SIZE &&
-                       ByteReader(signature).u32le() == ZIP_LOCAL_SIG;
-            }
-        }
-        return false;
+        const std::optional<VXUINT64> first = ZipCentralDirEnd::firstLocalHeader(&file, position);
+        return first && ZipCentralDirEnd::liesInEntryData(&file, *first, position);
     }
 
     /// The local header that begins at `offset`, where one does.

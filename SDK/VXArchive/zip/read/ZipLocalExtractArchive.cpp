@@ -58,8 +58,9 @@ void ZipLocalExtractArchive::loadLocal(ZipScanStream& input, const ArchiveProgre
     entry->setStreamPosition(input.tell(), input.getSegment(), VX_ITEM_POSITION_DATA);
     entry->readLocalHeader(&input, 0, VX_CP_OEM);
     const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
-    if (described)
-        readDescriptor(input, *entry);
+    // Data whose descriptor is not there go as far as the input, and an archive stored in them is cut with them.
+    if (described && !readDescriptor(input, *entry) && vxZipHoldsPlainData(*entry))
+        input.skipArchive(VXUINT64_MAX);
     if (const auto placed = vxZipAddEntry(*m_pRootFolder, *entry, progress))
         vxCheckAbort(progress.step(*placed, VX_PROGRESS_DIR_LOAD, nullptr, ++m_localCount, 0));
     if (m_skipData && !described)
@@ -91,8 +92,8 @@ void ZipLocalExtractArchive::passData(ZipScanStream& input, const ZipArchiveItem
 }
 
 /// Takes the CRC and sizes from the descriptor behind the entry's data, where one is found that gives their size; the
-/// walk then goes on behind it. Otherwise it goes on at the data, and the entry's size stays unknown.
-void ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem& entry)
+/// walk then goes on behind it. Otherwise it goes on at the data, the entry's size stays unknown, and it returns false.
+bool ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem& entry)
 {
     const VXUINT64 dataOffset = input.tell();
     const VXUINT32 dataSegment = input.getSegment();
@@ -101,13 +102,14 @@ void ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
         data->copyTo(nullptr);
         if (data->takeDescriptor(entry)) {
             m_described.insert(&entry);
-            return;
+            return true;
         }
     } catch (const VXException& failure) {
         if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
             throw;
     }
     input.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
+    return false;
 }
 
 void ZipLocalExtractArchive::loadCentral(ZipScanStream& input, const ArchiveProgress& progress)

@@ -27,7 +27,7 @@ private:
 
     void walk(const ArchiveProgress& progress);
     void loadLocal(ZipScanStream& input, const ArchiveProgress& progress);
-    void readDescriptor(ZipScanStream& input, ZipArchiveItem& entry);
+    bool readDescriptor(ZipScanStream& input, ZipArchiveItem& entry);
     static void passData(ZipScanStream& input, const ZipArchiveItem& entry);
     void loadCentral(ZipScanStream& input, const ArchiveProgress& progress);
 

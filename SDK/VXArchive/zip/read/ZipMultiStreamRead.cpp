@@ -23,12 +23,14 @@ bool ZipMultiStream::loadCentralDirEnd(ZipCentralDirEnd& end)
     setSourceStream(file);
     m_segment = NO_SEGMENT;
     m_segmentCount = NO_SEGMENT;
-    end.read(this, true);
+    // Records that lie in an entry's data are not the archive's, which then has none.
+    const bool loaded = end.read(this, true);
 
     setSourceStream(file);
     m_fileName = lastName;
-    loadCentral(end.getSegment());
-    return true;
+    if (loaded)
+        loadCentral(end.getSegment());
+    return loaded;
 }
 
 void ZipMultiStream::loadCentral(VXUINT32 lastSegment)

@@ -1,5 +1,6 @@
 #include "zip/records/ZipCentralDirEnd.h"
 
+#include "zip/records/ZipArchiveItem.h"
 #include "zip/records/ZipFormat.h"
 #include "zip/records/ZipRecordIO.h"
 
@@ -15,6 +16,10 @@
 namespace {
 
 constexpr VXUINT32 kSearchWindow = ZIP_CENTRAL_END_SIZE + ZIP_MAX_FIELD_SIZE;
+
+/// How a candidate's standing counts what its headers show.
+constexpr int kFound = 2;      // Headers are where it places the directory, or it names segments beyond this one.
+constexpr int kConsistent = 4; // The directory begins at its offset and ends where the records begin.
 
 /// The ZIP64 record's signature and size field, which that size does not count.
 constexpr VXUINT32 kZip64HeadSize = ZIP_SIG_SIZE + sizeof(VXUINT64);
@@ -143,29 +148,151 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     // Each candidate is judged by the headers that it leads to, then by its comment. A comment may hold an archive
     // whose records end the file too, so of those the first is the one whose comment holds the others. Every
     // candidate is weighed, as a comment may hold any number of signatures.
-    std::optional<std::size_t> best;
-    int bestStanding = -1;
+    std::vector<std::optional<int>> standings(tails.size());
     for (std::size_t index = 0; index < tails.size(); ++index) {
         ZipCentralDirEnd candidate(m_commentCodePage);
-        int standing = 0;
         try {
             stream->seek(end - tails[index], VX_SEEK_DIR_BEGIN);
             candidate.load(stream, tails[index]);
-            standing = candidate.standing(stream);
+            standings[index] = candidate.standing(stream);
         } catch (const VXException&) {
-            continue;
-        }
-        // Of those alike, the first that ends the file; the last where none does.
-        if (standing > bestStanding || (standing == bestStanding && standing % 2 == 1)) {
-            best = index;
-            bestStanding = standing;
         }
     }
+    // Of those alike, the first that ends the file; the last where none does.
+    const auto choose = [&standings] {
+        std::optional<std::size_t> best;
+        for (std::size_t index = 0; index < standings.size(); ++index) {
+            const int standing = standings[index].value_or(-1);
+            const int bestStanding = best ? *standings[*best] : -1;
+            if (standings[index] && (standing > bestStanding || (standing == bestStanding && standing % 2 == 1)))
+                best = index;
+        }
+        return best;
+    };
+    // The records of an archive stored in an entry are not this archive's, whose own are then lost. Their directory
+    // is not where they place it, which is weighed first, and it is only then that the entries are followed.
+    std::optional<std::size_t> best = choose();
+    bool passedOver = false;
+    for (; best && (*standings[*best] & kConsistent) == 0; best = choose()) {
+        stream->seek(end - tails[*best], VX_SEEK_DIR_BEGIN);
+        ZipCentralDirEnd candidate(m_commentCodePage);
+        candidate.load(stream, tails[*best]);
+        if (!candidate.isStoredInEntry(stream))
+            break;
+        standings[*best].reset();
+        passedOver = true;
+    }
+    if (!best && passedOver)
+        return false;
     // Where none loads, the last one's failure is the archive's.
     const std::size_t chosen = best.value_or(0);
     stream->seek(end - tails[chosen], VX_SEEK_DIR_BEGIN);
     load(stream, tails[chosen]);
     return true;
+}
+
+bool ZipCentralDirEnd::isStoredInEntry(VXStream* stream) const
+{
+    if (m_segment != 0 || m_directorySegment != 0 || m_recordSegment != 0)
+        return false;
+    const std::optional<VXUINT64> first = firstLocalHeader(stream, m_recordOffset);
+    if (!first)
+        return false;
+    // Where the records' first entry is the file's first local header, the archive is theirs: no entry holds them.
+    const bool atOffset = holdsDirectoryAt(stream, m_directoryOffset);
+    const bool beforeRecords =
+        !atOffset && m_directorySize <= m_recordOffset && holdsDirectoryAt(stream, m_recordOffset - m_directorySize);
+    if (m_totalItemCount != 0 && (atOffset || beforeRecords)) {
+        const VXUINT64 start = atOffset ? m_directoryOffset : m_recordOffset - m_directorySize;
+        try {
+            stream->seek(start, VX_SEEK_DIR_BEGIN);
+            const ZipArchiveItemPtr entry = ZipArchiveItem::create();
+            entry->readCentralHeader(stream, 0, VX_CP_OEM);
+            if (entry->getStreamOffset(VX_ITEM_POSITION_DATA) + (start - m_directoryOffset) == *first)
+                return false;
+        } catch (const VXException&) {
+            // A header that does not read places no entry: the entries are followed.
+        }
+    }
+    return liesInEntryData(stream, *first, m_recordOffset);
+}
+
+std::optional<VXUINT64> ZipCentralDirEnd::firstLocalHeader(VXStream* stream, VXUINT64 limit)
+{
+    constexpr VXUINT32 kChunk = 64 * 1024;
+    for (VXUINT64 at = 0; at < limit; at += kChunk) {
+        VXBuffer bytes;
+        stream->seek(at, VX_SEEK_DIR_BEGIN);
+        const auto size = static_cast<VXUINT32>(std::min<VXUINT64>(kChunk + ZIP_SIG_SIZE - 1, limit - at));
+        std::ignore = vxZipReadInto(bytes, stream, size);
+        for (std::size_t index = 0; index + ZIP_SIG_SIZE <= bytes.size() && index < kChunk; ++index) {
+            if (bytes[index] == ZIP_SIG_FIRST_BYTE &&
+                ByteReader(bytes.bytes().subspan(index)).startsWith(ZIP_LOCAL_SIG))
+                return at + index;
+        }
+        if (bytes.size() < size)
+            break;
+    }
+    return std::nullopt;
+}
+
+bool ZipCentralDirEnd::liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT64 position)
+{
+    for (VXUINT64 offset = first; offset < position;) {
+        const ZipArchiveItemPtr local = ZipArchiveItem::create();
+        try {
+            stream->seek(offset, VX_SEEK_DIR_BEGIN);
+            local->readLocalHeader(stream, 0, VX_CP_OEM);
+        } catch (const VXException&) {
+            return false;
+        }
+        if (local->getGeneralFlags() & ZIP_UNUSED_FLAGS)
+            return false;
+        const VXUINT64 dataStart = stream->tell();
+        std::optional<VXUINT64> dataEnd = dataStart + local->getCompressSize();
+        VXUINT64 next = *dataEnd;
+        // A writer to a pipe gives the size in a descriptor behind the data, once it knows it.
+        if (local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
+            dataEnd = descriptorAfter(stream, dataStart, position, local->hasLocalZip64());
+            if (!dataEnd)
+                return false;
+            next = *dataEnd + ZIP_SIG_SIZE + vxZipDescriptorSize(local->hasLocalZip64());
+        }
+        if (dataStart <= position && position < *dataEnd) {
+            VXBuffer signature;
+            stream->seek(dataStart, VX_SEEK_DIR_BEGIN);
+            return vxZipReadInto(signature, stream, ZIP_SIG_SIZE) && ByteReader(signature).startsWith(ZIP_LOCAL_SIG);
+        }
+        offset = next;
+    }
+    return false;
+}
+
+std::optional<VXUINT64> ZipCentralDirEnd::descriptorAfter(VXStream* stream, VXUINT64 dataStart, VXUINT64 limit,
+                                                          bool zip64)
+{
+    constexpr VXUINT32 kChunk = 256 * 1024;
+    // The signature, the CRC and the compressed size, which counts the bytes from the data's start to the signature.
+    const VXUINT32 head = ZIP_SIG_SIZE + sizeof(VXUINT32) + (zip64 ? sizeof(VXUINT64) : sizeof(VXUINT32));
+    for (VXUINT64 at = dataStart; at < limit; at += kChunk) {
+        VXBuffer bytes;
+        stream->seek(at, VX_SEEK_DIR_BEGIN);
+        const bool whole = vxZipReadInto(bytes, stream, kChunk + head - 1);
+        for (std::size_t index = 0; index + head <= bytes.size() && index < kChunk; ++index) {
+            if (bytes[index] != ZIP_SIG_FIRST_BYTE)
+                continue;
+            ByteReader fields(bytes.bytes().subspan(index));
+            if (fields.u32le() != ZIP_DATA_DESCRIPTOR_SIG)
+                continue;
+            fields.skip(sizeof(VXUINT32));
+            const VXUINT64 size = zip64 ? fields.u64le() : fields.u32le();
+            if (size == at + index - dataStart)
+                return at + index;
+        }
+        if (!whole)
+            break;
+    }
+    return std::nullopt;
 }
 
 bool ZipCentralDirEnd::holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const
@@ -181,8 +308,6 @@ bool ZipCentralDirEnd::holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const
 
 int ZipCentralDirEnd::standing(VXStream* stream) const
 {
-    constexpr int kFound = 2;      // Headers are where it places the directory, or it names segments beyond this one.
-    constexpr int kConsistent = 4; // The directory begins at its offset and ends where the records begin.
     const int endsTheFile = m_trailingSize == 0 && m_commentMissing == 0 ? 1 : 0;
     if (m_segment != 0 || m_directorySegment != 0 || m_recordSegment != 0)
         return (m_directorySegment <= m_segment ? kFound : 0) + endsTheFile;

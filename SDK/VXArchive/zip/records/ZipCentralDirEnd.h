@@ -3,6 +3,7 @@
 #include <Arcavel/VXHash.h>
 #include <Arcavel/VXZip.h>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,7 +66,8 @@ public:
     /// Finds the records and, if asked to, loads them. False when there are none. Of several end records near the end,
     /// the one whose directory begins at its offset and ends where its records begin is taken, then one that finds
     /// central headers at either place or names other segments; of those alike, the one whose comment ends the file.
-    /// Another record may lie in a comment, in the data of an entry that is an archive, or in an archive before.
+    /// Another record may lie in a comment, or in an archive before. One that lies in the data of an entry that is an
+    /// archive is passed over; where there are only such, there are none.
     bool read(VXStream* stream, bool load);
     /// How many bytes follow the loaded records and their comment, unless they are all zeros.
     VXUINT64 getTrailingSize() const { return m_trailingSize; }
@@ -78,12 +80,24 @@ public:
     /// Loads the records without seeking. The caller has consumed the signature of the first.
     void readStream(VXStream* stream, bool zip64);
 
+    /// Whether the byte at `position` lies in the data of an entry whose local header comes before it, and that hold
+    /// an archive of their own, as the records of a .jar stored in a .war do. The headers are followed from the one at
+    /// `first` on by the sizes that they or the descriptors behind their data give, for as long as they look like a
+    /// writer's.
+    static bool liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT64 position);
+    /// Where the data that begin at `dataStart` end, as a descriptor before `limit` that counts them says.
+    static std::optional<VXUINT64> descriptorAfter(VXStream* stream, VXUINT64 dataStart, VXUINT64 limit, bool zip64);
+    /// Where the first local signature of the stream's segment begins, if one does before `limit`.
+    static std::optional<VXUINT64> firstLocalHeader(VXStream* stream, VXUINT64 limit);
+
     /// Writes all the records at the stream's position; with `reserve`, into one segment.
     void write(VXStream* stream, bool reserve);
 
 private:
     /// How surely a loaded record is the archive's own, as a count that is odd where its comment ends the file.
     int standing(VXStream* stream) const;
+    /// Whether the loaded records are those of an archive stored in an entry of the stream's own.
+    bool isStoredInEntry(VXStream* stream) const;
     /// Whether a central header begins at `offset` of the record's segment, or the record itself where it counts none.
     bool holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const;
     /// The positions of the end signatures in the last bytes of the stream, as counts of bytes from there to the end,

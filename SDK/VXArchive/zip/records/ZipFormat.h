@@ -36,6 +36,10 @@ constexpr VXUINT32 vxZipDescriptorSize(bool zip64)
     return sizeof(VXUINT32) + 2 * (zip64 ? sizeof(VXUINT64) : sizeof(VXUINT32));
 }
 
+/// No writer sets these flags, so a local header signature followed by any of them is a chance pattern in other bytes:
+/// a self-extractor's program, say. Other unused bits are not tested, as some writers do set them.
+inline constexpr VXUINT16 ZIP_UNUSED_FLAGS = 0x8780;
+
 // A header field that holds one of these has its value in a ZIP64 record.
 inline constexpr VXUINT16 ZIP_OVERFLOW16 = 0xFFFF;
 inline constexpr VXUINT32 ZIP_OVERFLOW32 = 0xFFFFFFFF;
