@@ -1,26 +1,17 @@
 #include "engine/WorkerThread.h"
 
-#include "core/ScopeExit.h"
+#include "core/AsynchronousSignalsHeld.h"
 
 #include <Arcavel/VXException.h>
 
 #include <algorithm>
-#include <csignal>
 #include <system_error>
 
 #include <unistd.h>
 
 std::jthread vxStartWorkerThread(std::function<void()> work)
 {
-    sigset_t asynchronous;
-    sigfillset(&asynchronous);
-    for (const int signal : {SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS, SIGPIPE})
-        sigdelset(&asynchronous, signal);
-
-    // A thread inherits the mask, so there is no moment at which it could take a signal.
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &asynchronous, &previous);
-    const ScopeExit restoreMask([&] { pthread_sigmask(SIG_SETMASK, &previous, nullptr); });
+    const AsynchronousSignalsHeld held;
     try {
         return std::jthread(std::move(work));
     } catch (const std::system_error&) {

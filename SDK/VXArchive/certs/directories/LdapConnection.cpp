@@ -1,5 +1,6 @@
 #include "certs/directories/LdapConnection.h"
 
+#include "core/AsynchronousSignalsHeld.h"
 #include "crypto/BaseCert.h"
 #include "net/BrokenPipeGuard.h"
 #include "net/HostLookup.h"
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -83,12 +83,7 @@ bool hasStarted(const LdapLibrary& ldap, std::chrono::steady_clock::time_point d
     };
     static Start* const start = [&ldap] {
         auto state = std::make_unique<Start>();
-        sigset_t asynchronous;
-        sigfillset(&asynchronous);
-        for (const int signal : {SIGILL, SIGTRAP, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS, SIGPIPE})
-            sigdelset(&asynchronous, signal);
-        sigset_t previous;
-        pthread_sigmask(SIG_BLOCK, &asynchronous, &previous);
+        const AsynchronousSignalsHeld held;
         try {
             std::thread([&ldap, state = state.get()] {
                 int version = 0;
@@ -100,7 +95,6 @@ bool hasStarted(const LdapLibrary& ldap, std::chrono::steady_clock::time_point d
         } catch (const std::system_error&) {
             state->done = true;
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         // The thread may outlive every caller.
         return state.release();
     }();
