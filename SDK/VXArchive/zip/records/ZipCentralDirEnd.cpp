@@ -18,8 +18,9 @@ namespace {
 constexpr VXUINT32 kSearchWindow = ZIP_CENTRAL_END_SIZE + ZIP_MAX_FIELD_SIZE;
 
 /// How a candidate's standing counts what its headers show.
-constexpr int kFound = 2;      // Headers are where it places the directory, or it names segments beyond this one.
-constexpr int kConsistent = 4; // The directory begins at its offset and ends where the records begin.
+constexpr int kEndsTheFile = 1; // Its comment reaches the end of the file, and nothing stands behind it.
+constexpr int kFound = 2;       // Headers are where it places the directory, or it names segments beyond this one.
+constexpr int kConsistent = 4;  // The directory begins at its offset and ends where the records begin.
 
 /// The ZIP64 record's signature and size field, which that size does not count.
 constexpr VXUINT32 kZip64HeadSize = ZIP_SIG_SIZE + sizeof(VXUINT64);
@@ -164,7 +165,8 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
         for (std::size_t index = 0; index < standings.size(); ++index) {
             const int standing = standings[index].value_or(-1);
             const int bestStanding = best ? *standings[*best] : -1;
-            if (standings[index] && (standing > bestStanding || (standing == bestStanding && standing % 2 == 1)))
+            if (standings[index] &&
+                (standing > bestStanding || (standing == bestStanding && (standing & kEndsTheFile) != 0)))
                 best = index;
         }
         return best;
@@ -308,7 +310,7 @@ bool ZipCentralDirEnd::holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const
 
 int ZipCentralDirEnd::standing(VXStream* stream) const
 {
-    const int endsTheFile = m_trailingSize == 0 && m_commentMissing == 0 ? 1 : 0;
+    const int endsTheFile = m_trailingSize == 0 && m_commentMissing == 0 ? kEndsTheFile : 0;
     if (m_segment != 0 || m_directorySegment != 0 || m_recordSegment != 0)
         return (m_directorySegment <= m_segment ? kFound : 0) + endsTheFile;
     if (holdsDirectoryAt(stream, m_directoryOffset))
