@@ -13,7 +13,11 @@ namespace {
 
 /// From worst to best.
 enum class Outcome {
+    /// The file held no certificate and no CRL.
+    Unread,
     Failed,
+    /// The passphrase, missing or wrong, kept the file shut; the message has said so.
+    Locked,
     /// Read, but not to be believed; the reason has been printed.
     CrlRefused,
     CrlPresent,
@@ -76,11 +80,16 @@ public:
     {
         VXCertificateList certificates;
         std::vector<VXCRLPtr> crls;
-        if (const VXCertificateStorePtr content = readCertificateFile(m_session, file, m_options.keyFile)) {
+        bool locked = false;
+        if (const VXCertificateStorePtr content = readCertificateFile(m_session, file, m_options.keyFile, &locked)) {
             certificates = inStoringOrder(content->getCertificates());
             if (!isStandardStream(file))
                 crls = crlsOf(content);
         }
+        if (locked)
+            return Outcome::Locked;
+        if (certificates.empty() && crls.empty() && !report)
+            return Outcome::Unread;
 
         Outcome best = Outcome::Failed;
         if (report && certificates.empty())
@@ -249,8 +258,8 @@ bool addCerts(VXSession* session, const Options& options)
     }
 
     const Outcome outcome = adder.addCertFile(source, false);
-    // A CRL that was refused or found present has had its own message.
-    if (outcome == Outcome::Failed)
+    // Every other outcome has had its own message.
+    if (outcome == Outcome::Unread)
         printFormat(L"Failed to read any certificates or CRLs from %1!t!\n\n", source);
     return outcome == Outcome::Stored;
 }

@@ -55,8 +55,10 @@ std::optional<VXSimpleSecureBuffer> vxGetPass(const Options& options, VXCSTR nam
         const std::string prompt = promptFor(name, request);
         std::optional<VXSimpleSecureBuffer> typed = isNew ? askTwice(prompt) : getHiddenLine(prompt);
         // An old passphrase that cannot be read is tried as an empty one, which only opens what has none.
-        if (!typed && isNew)
+        if (!typed && isNew) {
+            printLine("No new passphrase was given");
             return std::nullopt;
+        }
         passphrase = std::move(typed).value_or(VXSimpleSecureBuffer());
     }
     passphrase.append(given ? given : "");

@@ -30,6 +30,8 @@ enum Key : VXBYTE {
 
 termios g_savedSettings;
 bool g_unanswered = false;
+/// The terminal's end-of-file key has been pressed: the input has ended there, as a pipe's does.
+bool g_ended = false;
 
 void restoreTerminalAndDie(int signal)
 {
@@ -63,13 +65,14 @@ public:
     Input(const Input&) = delete;
     Input& operator=(const Input&) = delete;
 
-    /// The terminal's own editing keys come as the fixed ones. Nothing once the input has ended, or once the program
-    /// is in the background of its terminal (continued there after Ctrl-Z), where a read would stop it again.
+    /// The terminal's own editing keys come as the fixed ones. Nothing once the input has ended (at a terminal, with
+    /// its end-of-file key), or once the program is in the background of its terminal (continued there after Ctrl-Z),
+    /// where a read would stop it again.
     std::optional<VXBYTE> getKey() const
     {
         static constexpr std::pair<int, VXBYTE> kEditingKeys[] = {
-            {VEOF, '\n'}, {VKILL, kControlX}, {VWERASE, kControlW}, {VERASE, kBackspace}, {VREPRINT, kControlR}};
-        if (m_isTerminal && !awaitKey())
+            {VKILL, kControlX}, {VWERASE, kControlW}, {VERASE, kBackspace}, {VREPRINT, kControlR}};
+        if (g_ended || (m_isTerminal && !awaitKey()))
             return std::nullopt;
         VXBYTE key = 0;
         if (TEMP_FAILURE_RETRY(read(STDIN_FILENO, &key, 1)) != 1)
@@ -78,6 +81,10 @@ public:
             return '\n';
         if (!m_isTerminal)
             return key;
+        if (key == g_savedSettings.c_cc[VEOF]) {
+            g_ended = true;
+            return std::nullopt;
+        }
         for (const auto& [setting, fixedKey] : kEditingKeys) {
             if (key == g_savedSettings.c_cc[setting])
                 return fixedKey;
@@ -157,18 +164,17 @@ std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt)
     }
     const Input input;
     print(prompt);
-    std::optional<VXBYTE> key = input.getKey();
-    if (!key) {
-        printLine();
+    VXSimpleSecureBuffer line;
+    std::optional<VXBYTE> key;
+    while ((key = input.getKey()) && edit(line, *key)) {
+    }
+    printLine();
+    // The end of the input after some keys ends the line as Enter does; before any, or once they were erased, it is
+    // no answer, not an empty one.
+    if (!key && line.isEmpty()) {
         g_unanswered = true;
         return std::nullopt;
     }
-    VXSimpleSecureBuffer line;
-    while (edit(line, *key)) {
-        if (!(key = input.getKey()))
-            break;
-    }
-    printLine();
     return line;
 }
 

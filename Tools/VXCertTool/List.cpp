@@ -81,9 +81,12 @@ bool viewCertFile(VXSession* session, const Options& options, const char* file)
         return false;
     if (!options.pem)
         printHeading(L"Certificates and CRLs in " + VXString(file));
-    const VXCertificateStorePtr content = readCertificateFile(session, file);
+    bool locked = false;
+    const VXCertificateStorePtr content = readCertificateFile(session, file, nullptr, &locked);
     if (!content) {
-        printFormat(L"Failed to read any certificates or CRLs from %1!t!\n", file);
+        // A file that its passphrase keeps shut is not to be blamed: the message has said why.
+        if (!locked)
+            printFormat(L"Failed to read any certificates or CRLs from %1!t!\n", file);
         throw Exit{kFailed};
     }
 

@@ -41,7 +41,7 @@ bool isEmpty(const VXBuffer& data, const char* name)
 
 } // namespace
 
-VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile)
+VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile, bool* locked)
 {
     const bool separateKey = keyFile && std::string_view(keyFile) != file;
     const std::optional<VXBuffer> data = readInput(file);
@@ -57,6 +57,8 @@ VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, 
         printFormat(L"No passphrase for %1!t! was given, and nobody was there to type it\n", label);
     else if (passphraseWrong)
         printFormat(L"The passphrase for %1!t! is wrong\n", label);
+    if (locked)
+        *locked = passphraseWrong && !content;
     return content;
 }
 
@@ -108,9 +110,12 @@ std::optional<VXCertificateList> findCerts(VXSession* session, const Options& op
 {
     VXCertificateList selected;
     if (vxAccess(options.certFile)) {
-        const VXCertificateStorePtr file = readCertificateFile(session, options.certFile);
+        bool locked = false;
+        const VXCertificateStorePtr file = readCertificateFile(session, options.certFile, nullptr, &locked);
         if (!file) {
-            printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
+            // A file that its passphrase keeps shut is not to be blamed.
+            if (!locked)
+                printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
             return std::nullopt;
         }
         selected = file->getCertificates();

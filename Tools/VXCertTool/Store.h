@@ -40,8 +40,9 @@ Store openStore(VXSession* session, const char* name);
 
 /// What a certificate file holds ("-": standard input), with the private key of `keyFile` when that is another file.
 /// Nothing when a file cannot be read or holds none of it, and, after a message that says so, when a file is empty
-/// or the passphrase does not open it.
-VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile = nullptr);
+/// or the passphrase does not open it. `locked`, where given, tells whether that passphrase, missing or wrong, was why.
+VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile = nullptr,
+                                          bool* locked = nullptr);
 
 /// The certificates that the first argument and -thumbprint select: those of the file of that name, or else those of
 /// the store that have the name. They need not be the store's own objects. Nothing, after a message, when the file

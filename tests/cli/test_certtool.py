@@ -243,6 +243,17 @@ def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, fille
     tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
 
 
+@pytest.mark.parametrize("command", ["-add", "-add -all", "-list"])
+@pytest.mark.parametrize("passphrase, said", [([], "No passphrase for ann.p12 was given"),
+                                              (["-passin", "wrong"], "The passphrase for ann.p12 is wrong")],
+                         ids=["missing", "wrong"])
+def test_a_file_that_its_passphrase_keeps_shut_is_not_blamed(tool, command, passphrase, said):
+    said_of_it = tool(*command.split(), *passphrase, "ann.p12", status=FAILED)
+    assert said in said_of_it, said_of_it
+    for blame in ("Failed to read any", "Couldn't find certificate", "Failed to read certificate"):
+        assert blame not in said_of_it, said_of_it
+
+
 @pytest.mark.parametrize("typed", ["word\n\n", "word\n"], ids=["empty", "input ended"])
 def test_a_new_passphrase_stands_only_once_it_is_confirmed(filled, work, peer, typed):
     refused = filled("-export", "-passin", "at-rest", "Ann", "a.pfx", input=typed, status=FAILED)

@@ -256,6 +256,25 @@ def test_the_self_extractor_and_vxcerttool_give_up_a_question_in_the_background(
     assert shell.modes() == before
 
 
+@pytest.mark.parametrize("typed", [["\x04"], ["long enough\r", "\x04"], ["long\x04"], ["x\x08\x04"]],
+                         ids=["at once", "at the confirmation", "after a word", "after erasing"])
+def test_end_of_input_at_a_terminal_chooses_no_new_passphrase_for_a_key(terminal, vxcerttool, peer, work, typed):
+    subject = ["-subj", "/CN=Ann", "-days", "30"]
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out", "ann.pem", *subject)
+    peer("openssl", "pkcs12", "-export", "-in", "ann.pem", "-inkey", "ann.key", "-passout", "pass:transit", "-out",
+         "ann.p12")
+    shell = terminal("-add", "-passin", "transit", "ann.p12", program=BIN / "vxcerttool")
+    for keys in typed:
+        shell.read_until("new passphrase for the private key for Ann: ")
+        shell.type(keys)
+    # Nothing is stored, as where standard input is /dev/null.
+    assert shell.finish() == 6, shell.screen
+    screen = shell.screen.decode(errors="replace")
+    assert "No new passphrase was given" in screen and "Failed to read any" not in screen, screen
+    assert "Couldn't find certificate Ann" in vxcerttool("-export", "-passin", "", "-passout", "x", "Ann", "a.pfx",
+                                                         status=6).out
+
+
 # Runs the program as a shell runs a job in the foreground of its terminal. Once Ctrl-Z has stopped it, says so with
 # the terminal's echo and line mode at that moment, takes the terminal back, and continues the program in the
 # foreground ("fg") or in the background ("bg"), as its first argument says. The status is the program's, or 100 when
