@@ -5,6 +5,8 @@ root=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/.." && pwd)
 # The servers among the packages and what they bring in, which the README names. Debian would start them at once and
 # at every boot; the tests start private copies of their own.
 server_packages=(openssh-server slapd snmpd snmptrapd)
+# The servers that no list names but that one there brings in, by the package that brings each.
+declare -A server_brought_by=([snmpd]=snmptrapd)
 # Where Debian's scripts ask whether a service may start (see start_policy).
 policy_file=/usr/sbin/policy-rc.d
 
@@ -22,7 +24,9 @@ install_packages() {
     done
     ((${#missing[@]} > 0)) || return 0
     for package in "${server_packages[@]}"; do
-        [[ " ${missing[*]} " != *" $package "* ]] || servers+=("$package")
+        [[ $'\n'$installed$'\n' != *$'\ninstalled '$package$'\n'* ]] || continue
+        [[ " ${missing[*]} " != *" $package "* && " ${missing[*]} " != *" ${server_brought_by[$package]:-} "* ]] ||
+            servers+=("$package")
     done
     if ((EUID != 0)); then
         if ! command -v sudo >/dev/null; then
@@ -171,6 +175,16 @@ run_program() {
         exit 1
     fi
     if [[ ! -f $build/build.ninja ]]; then
+        # The folder that the build would be made in.
+        local parent=$build
+        while [[ ! -e $parent ]]; do
+            parent=$(dirname "$parent")
+        done
+        if [[ ! -w $parent ]]; then
+            echo "The clone in $root belongs to $(stat -c %U "$parent") and has no build; only they can build it, or" \
+                "build in a clone of your own." >&2
+            exit 1
+        fi
         echo "Building in $build; this takes a few minutes, once." >&2
         configure release -DVX_BUILD_TESTS=OFF </dev/null >/dev/null
     fi

@@ -113,7 +113,8 @@ def listed(*names):
     return [line for text in lists for line in text.split("\n") if line and not line.startswith("#")]
 
 
-@pytest.mark.parametrize("lists, servers", [("build test", "openssh-server slapd snmptrapd"), ("build", None)],
+# snmpd comes with snmptrapd, and Debian starts it too.
+@pytest.mark.parametrize("lists, servers", [("build test", "openssh-server slapd snmpd snmptrapd"), ("build", None)],
                          ids=["with servers", "without"])
 def test_without_sudo_the_missing_packages_and_the_way_out_are_named(tmp_path, lists, servers):
     env = fake_debian(tmp_path, {"git": ["/usr/bin/git"]})
@@ -200,6 +201,17 @@ def test_another_user_runs_the_programs_of_an_up_to_date_build_through_the_scrip
     result = as_another_user(ROOT / "scripts/brevikc")("-listsfxtypes")
     assert "LNX2X_" in result.out and result.err == ""
     assert sorted((path.name, path.stat().st_mtime_ns) for path in BIN.parent.iterdir()) == before
+
+
+def test_another_user_is_told_whose_clone_it_is_where_it_has_no_build(as_another_user, tmp_path):
+    clone = tmp_path / "clone"
+    shutil.copytree(ROOT / "scripts", clone / "scripts", ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(ROOT / "CMakePresets.json", clone)
+    clone.chmod(0o755)
+    result = as_another_user(clone / "scripts/brevikc")("-listsfxtypes", status=1)
+    assert result.err == (f"The clone in {clone} belongs to root and has no build; only they can build it, or build in"
+                          " a clone of your own.\n"), result.err
+    assert not (clone / "build").exists()
 
 
 def test_a_peer_that_runs_in_java_leaves_nothing_in_the_temporary_folder(peer, work):
