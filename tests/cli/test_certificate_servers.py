@@ -239,16 +239,43 @@ def test_ocsp_responders_that_stall_are_waited_for_no_longer_than_the_time_out(b
     assert "[-?T]" in row and "[--T]" not in listing.out, listing.out
 
 
+# Runs the rest of its arguments in a network and mount namespace of their own, where /etc is a folder of links to the
+# machine's files, with the files of the first argument in place of theirs. Nothing is bound onto a file of the
+# machine's, so one that it lacks (a fresh root may have no /etc/hosts) is no mount point to be missing.
+OWN_ETC = """set -e
+own=$1 here=$2
+shift 2
+mkdir "$here/etc" "$here/machine-etc"
+mount --rbind /etc "$here/machine-etc"
+for path in /etc/* /etc/.[!.]*; do
+    if [ -e "$path" ] || [ -L "$path" ]; then ln -s "$here/machine-etc/${path#/etc/}" "$here/etc/"; fi
+done
+for file in "$own"/*; do
+    rm -f "$here/etc/${file##*/}"
+    cp "$file" "$here/etc/"
+done
+mount --bind "$here/etc" /etc
+exec "$@"
+"""
+
+
+def with_own_etc(folder, files):
+    """The command prefix that runs a command with `files` (by name, their text) in its /etc, as OWN_ETC says."""
+    own = folder / "own-etc"
+    own.mkdir()
+    for name, text in files.items():
+        (own / name).write_text(text)
+    return ["unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c", OWN_ETC, "sh", own, folder]
+
+
 def test_a_responder_whose_name_server_keeps_silent_is_given_up_at_the_timeout(brevikc, vxcerttool, issuer, work,
                                                                              tmp_path):
     vxcerttool("-add", issuer.folder / "root.pem")
     vxcerttool("-add", "-store", "addressbook", issuer("ann", "authorityInfoAccess=OCSP;URI:http://ocsp.example.org/"))
-    resolver = tmp_path / "resolv.conf"
-    resolver.write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
-    script = 'mount --bind "$0" /etc/resolv.conf && exec "$@"'
+    resolver = {"resolv.conf": "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n"}
     silent = Path(__file__).parent / "servers/silent_name_server.py"
-    with subprocess.Popen(["unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c", script, resolver,
-                           sys.executable, silent], stdout=subprocess.PIPE) as server:
+    with subprocess.Popen([*with_own_etc(tmp_path, resolver), sys.executable, silent],
+                          stdout=subprocess.PIPE) as server:
         try:
             assert server.stdout.readline() == b"ready\n"
             enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
@@ -268,12 +295,10 @@ def test_a_responder_whose_name_server_keeps_silent_is_given_up_at_the_timeout(b
                                        "-ldap=directory.example.org:{},ssl", "-ldap=127.0.0.1:{},gss"])
 def test_a_directory_is_given_up_at_the_timeout_where_the_name_server_keeps_silent(brevikc, work, tmp_path, directory):
     # The machine's own name, which the directory client looks up when it starts, is known to no file either.
-    (tmp_path / "resolv.conf").write_text("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n")
-    (tmp_path / "hosts").write_text("127.0.0.1 localhost directory.example.org\n")
-    script = 'mount --bind "$0/resolv.conf" /etc/resolv.conf && mount --bind "$0/hosts" /etc/hosts && exec "$@"'
+    files = {"resolv.conf": "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n",
+             "hosts": "127.0.0.1 localhost directory.example.org\n"}
     silent = Path(__file__).parent / "servers/silent_name_server.py"
-    with subprocess.Popen(["unshare", "--user", "--map-root-user", "--net", "--mount", "sh", "-c", script, tmp_path,
-                           sys.executable, silent], stdout=subprocess.PIPE) as server:
+    with subprocess.Popen([*with_own_etc(tmp_path, files), sys.executable, silent], stdout=subprocess.PIPE) as server:
         enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--mount", f"--wd={work}",
                  "--preserve-credentials"]
         # A directory that takes the connection and answers nothing.
