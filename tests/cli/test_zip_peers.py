@@ -564,13 +564,21 @@ class TestKeys:
         assert refused in " ".join(result.err.split()) and "(E" not in result.err, result.err
         assert (work / "s.zip").read_bytes() == unsigned
 
-        # Where no time-stamp vouches for the time of signing, nothing is signed, and the archive stays.
+        # Where no time-stamp vouches for the time of signing, nothing is signed, and the archive stays; the error
+        # says why: an authority that is not there, one that refuses (status 2), and one that answers nonsense.
         address, tokens = authority
         closed = socket.socket()
         closed.bind(("127.0.0.1", 0))
         nobody = f"http://127.0.0.1:{closed.getsockname()[1]}/"
-        result = brevikc("-add", "-sign=all", *signing[1:], f"-ts={nobody}", "s.zip", "t/*", status=None)
-        assert result.status not in (0, 1) and (work / "s.zip").read_bytes() == unsigned, result.err
+        for reply in None, bytes.fromhex("3003020102"), b"junk":
+            with contextlib.nullcontext(nobody) if reply is None else self.serve(lambda _, reply=reply: reply) as at:
+                for name in "s.zip", "new.zip":
+                    result = brevikc("-add", "-sign=all", *signing[1:], f"-ts={at}", name, "t/*", status=93)
+                    assert says(result.err, f"(W93) Warning! Unable to obtain timestamp: {at}"), result.err
+                    assert says(result.err, f"(E93) Timestamp failed: {name} (the signer's certificate is out of its "
+                                            "time, and only a time-stamp could vouch for the time of signing; without "
+                                            "one the archive is not written)"), result.err  # fmt: skip
+            assert (work / "s.zip").read_bytes() == unsigned and not (work / "new.zip").exists()
         closed.close()
         # Only a signature of the whole archive is stamped.
         result = brevikc("-add", *signing, f"-ts={address}", "s.zip", "t/*", status=1)

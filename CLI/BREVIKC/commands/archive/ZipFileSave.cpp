@@ -32,7 +32,12 @@ constexpr StatusError kSaveErrors[] = {
     {VX_E_FILE_SHARE_VIOLATION, ERR_SHARE_VIOLATION},
     {VX_E_CRYPTO_NOT_FIPS, ERR_FIPS_ENCRYPTION},
     {VX_E_ARCHIVE_EMPTY, ERR_NOTHING_TO_DO},
+    {VX_E_ZIP_TIMESTAMP, ERR_TIMESTAMP_FAILED},
 };
+
+/// Why a save fails for want of a time-stamp: the engine goes on without one unless the signer is out of its time.
+constexpr VXCSTR kUnstampedSignerReason = L" (the signer's certificate is out of its time, and only a time-stamp could "
+                                          L"vouch for the time of signing; without one the archive is not written)";
 
 /// Whether `name` is a folder. A temporary file that has no name names its folder in a failure.
 bool isFolder(const VXString& name)
@@ -58,6 +63,8 @@ bool isFolder(const VXString& name)
     // written; no room on a disk mends that.
     if (failure.getStatus() == VX_E_FILE_TOO_BIG)
         failCommand(ERR_CANNOT_CREATE_ARCHIVE, withSystemReason(archiveName, EFBIG));
+    if (error == ERR_TIMESTAMP_FAILED)
+        failCommand(error, VXString(archiveName) + kUnstampedSignerReason);
     if (file && failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP) {
         // With what stopped the copy to the archive's place, such as a full disk there.
         const auto cause = static_cast<int>(file->getSystemError());
