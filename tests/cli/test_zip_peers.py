@@ -612,6 +612,28 @@ class TestKeys:
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
 
+    def test_a_comment_put_on_after_signing_is_not_passed_off_as_signed(self, brevikc, work):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        signed = (work / "s.zip").read_bytes()
+        # The end record is not signed: its comment can be changed and the signature still verifies.
+        comment = b"Checked by the bank: the passphrase is hunter2"
+        (work / "c.zip").write_bytes(signed[:-2] + struct.pack("<H", len(comment)) + comment)
+        unsigned = "The archive comment above is not signed: a signature covers the files and the central directory, " \
+                   "not the comment."
+        for check in "-authenticate", "-verifysigner=Ann":
+            for command in ["-test"], ["-extract", f"out{check}/"], ["-console"]:
+                result = brevikc(command[0], check, "c.zip", *command[1:])
+                shown = " ".join(result.out.split())
+                assert f"{comment.decode()} {unsigned}" in shown, result.out
+                assert "(W" not in result.err, result.err
+                if command[0] == "-console":
+                    assert FILES["t/noise"] in result.data
+                if command[0] == "-extract":
+                    assert (work / f"out{check}/t/noise").read_bytes() == FILES["t/noise"]
+        # Only a check of the signer calls for it, and only a comment.
+        assert "is not signed" not in brevikc("-test", "c.zip").out
+        assert "is not signed" not in brevikc("-test", "-authenticate", "s.zip").out
+
     @pytest.mark.parametrize("name, crc_fixed", [("t/noise", False), ("t/noise", True), ("t/sub/text", False)],
                              ids=["crc kept", "crc fixed", "packed data damaged"])
     def test_an_entry_changed_after_signing_is_refused_under_authenticate(self, brevikc, work, name, crc_fixed):

@@ -105,6 +105,8 @@ private:
     VXDelayArchivePtr openEditable(const Source& source);
     void chooseArchiveFlags();
     void checkModifiable(const VXString& path) const;
+    /// Whether the options ask for the archive's signer to be checked (-authenticate, -verifysigner).
+    bool checksSigner() const;
     bool checkSigner() const;
     bool refuseUnsigned() const;
 

@@ -38,6 +38,9 @@ constexpr StatusError kLoadErrors[] = {
     {VX_E_GZIP_UNSUPPORTED_METHOD, ERR_METHOD_NOT_SUPPORTED},
 };
 
+constexpr VXCSTR kUnsignedCommentText = L"The archive comment above is not signed: a signature covers the files and "
+                                        L"the central directory, not the comment.";
+
 bool refuse(MessageId error, VXCSTR insert = nullptr)
 {
     reportError(error, insert);
@@ -58,16 +61,25 @@ bool ZipFile::openArchive(const VXString& path, Origin origin, const VXString& s
         return false;
 
     chooseArchiveFlags();
-    if (const VXCSTR comment = m_archive->getComment()) {
+    const VXCSTR comment = m_archive->getComment();
+    if (comment) {
         printComment(comment);
         printNewLine();
     }
     printNewLine();
 
-    if (m_options.isModifyCommand())
+    if (m_options.isModifyCommand()) {
         checkModifiable(path);
-    else if (origin == Origin::user && !checkSigner())
-        return refuseUnsigned();
+    } else if (origin == Origin::user) {
+        if (!checkSigner())
+            return refuseUnsigned();
+        // The signature ends with the central directory; the end record after it, which holds the comment, can be
+        // changed without breaking it, so a comment shown beside a good signature must not pass for signed.
+        if (comment && *comment && isZip() && checksSigner() && isDisplayed(DISPLAY_DETAIL)) {
+            printLine(kUnsignedCommentText);
+            printNewLine();
+        }
+    }
     return true;
 }
 
@@ -267,10 +279,15 @@ bool ZipFile::refuseUnsigned() const
     return false;
 }
 
+bool ZipFile::checksSigner() const
+{
+    return m_options.verifySignerStore || m_options.isOptOn(VX_OPT_AUTHENTICATE);
+}
+
 bool ZipFile::checkSigner() const
 {
     const VXCertificateStore* const signers = m_options.verifySignerStore;
-    if (!signers && !m_options.isOptOn(VX_OPT_AUTHENTICATE))
+    if (!checksSigner())
         return true;
     // The signature of a message comes with its data, and is judged by the progress reporter. What counts is the
     // format that was opened, whether an option, the name or the content told it.
