@@ -2,6 +2,7 @@
 
 import bz2
 import contextlib
+import fcntl
 import hashlib
 import http.server
 import io
@@ -13,11 +14,13 @@ import shutil
 import socket
 import struct
 import subprocess
+import termios
 import threading
 import time
 import warnings
 import zipfile
 import zlib
+from pathlib import Path
 
 import pytest
 from conftest import FAILURE, in_small_file_system, says
@@ -633,6 +636,36 @@ class TestKeys:
         # Only a check of the signer calls for it, and only a comment.
         assert "is not signed" not in brevikc("-test", "c.zip").out
         assert "is not signed" not in brevikc("-test", "-authenticate", "s.zip").out
+
+    def test_console_under_authenticate_prints_the_bytes_that_were_checked(self, brevikc, work):
+        # Larger than what the archive's reader keeps in memory, which would serve a second reading from there.
+        data = random.Random(3).randbytes(3_000_000)
+        (work / "f").write_bytes(data)
+        brevikc("-add", "-store", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "f")
+        raw = (work / "s.zip").read_bytes()
+        start = 30 + sum(struct.unpack_from("<HH", raw, 26))
+        assert raw[start : start + len(data)] == data
+        changed = bytes(byte ^ 0x55 for byte in data[1_500_000:1_500_100])
+        with subprocess.Popen(brevikc.argv("-console", "-authenticate", "s.zip"), cwd=work, env=brevikc.env,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as run:
+            # Once the output is full, the run waits in the midst of the entry's printing, after its check: the entry
+            # is changed in place then.
+            # The pipe's pages are filled one write at a time, so full is within a page of its capacity.
+            full = fcntl.fcntl(run.stdout.fileno(), fcntl.F_GETPIPE_SZ) - 2 * 4096
+            for _ in range(3000):
+                if struct.unpack("i", fcntl.ioctl(run.stdout.fileno(), termios.FIONREAD, b"\0" * 4))[0] >= full:
+                    break
+                time.sleep(0.01)
+            else:
+                pytest.fail("the output never filled")
+            with open(work / "s.zip", "r+b") as archive:
+                archive.seek(start + 1_500_000)
+                archive.write(changed)
+            out, err = run.communicate(timeout=120)
+        assert run.returncode == 0, err
+        assert data in out and changed not in out
+        # The copy that was printed from is gone with the run.
+        assert not list(Path(brevikc.env["TMPDIR"]).iterdir())
 
     @pytest.mark.parametrize("name, crc_fixed", [("t/noise", False), ("t/noise", True), ("t/sub/text", False)],
                              ids=["crc kept", "crc fixed", "packed data damaged"])

@@ -12,6 +12,7 @@
 #include "core/ScopeExit.h"
 #include "core/ShownText.h"
 #include "streams/FilteredStream.h"
+#include "streams/TempBufferStream.h"
 
 #include <Arcavel/VXDelayArchive.h>
 #include <Arcavel/VXFileException.h>
@@ -37,6 +38,9 @@ constexpr Digest kDigests[] = {
 };
 
 constexpr VXUINT32 kFullOutput[] = {VX_E_FILE_DISK_FULL, VX_E_FILE_QUOTA};
+
+/// What of an entry that is held until it has passed its checks stays in memory; the rest goes to a private file.
+constexpr VXUINT32 kHeldInMemory = 1U << 20;
 
 /// Only writing the output fails so, and then nothing after it can be written either.
 bool isWriteFailure(VXUINT32 status)
@@ -101,6 +105,8 @@ private:
 class SignatureWatcher final : public SilentListener {
 public:
     bool hasFailed() const { return m_failed; }
+    /// Whether one has failed since the last call.
+    bool takeFailure() { return std::exchange(m_failed, false); }
 
 private:
     void onFailure(VX_PROGRESS kind, VXUINT32) override
@@ -117,6 +123,7 @@ struct ItemPrinter::Walk {
     ItemPrinter& printer;
     const VXItemFilter* filter;
     ScopedListener<ChecksumWatcher> checksums;
+    ScopedListener<SignatureWatcher> signatures;
 };
 
 ItemPrinter::ItemPrinter(ZipFile& zip) : m_zip(zip), m_options(zip.options()) {}
@@ -126,7 +133,8 @@ VXUINT32 ItemPrinter::printSelection(const VXString& path)
     if (!m_output && m_options.command != CMD_MESSAGEDIGEST)
         m_output = openOutput();
     m_withholdsAll = !passesLookAhead(path);
-    Walk walk{*this, getSelection(m_options), ScopedListener<ChecksumWatcher>(m_zip.context())};
+    Walk walk{*this, getSelection(m_options), ScopedListener<ChecksumWatcher>(m_zip.context()),
+              ScopedListener<SignatureWatcher>(m_zip.context())};
     return m_zip.archive().extractArchive(m_zip.context(), onItem, &walk,
                                           VX_EXTRACT_STREAM_CHECKED | vxExtractFlagsOfEOL(m_options.eol));
 }
@@ -146,7 +154,8 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
         if (phase == VX_EXTRACT_PHASE_SELECT) {
             if (item->hasFlag(VX_ITEM_FLAG_FOLDER) || !isSelected(walk.filter, *item))
                 return VX_S_SKIP;
-            walk.printer.m_withheld = walk.printer.m_withholdsAll || !walk.printer.passesLookAhead(*item);
+            walk.printer.m_withheld = walk.printer.m_withholdsAll;
+            walk.signatures->takeFailure();
             return VX_S_OK;
         }
         if (phase == VX_EXTRACT_PHASE_OPEN) {
@@ -154,8 +163,14 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
             return VX_S_OK;
         }
         const VXUINT32 damage = walk.checksums->takeFailure();
-        if (result == VX_S_OK)
+        const bool signatureFailed = walk.signatures->takeFailure();
+        const VXStreamPtr held = std::move(walk.printer.m_held);
+        if (result == VX_S_OK && held && damage == VX_S_OK && !signatureFailed)
+            result = walk.printer.release(*item, held);
+        else if (result == VX_S_OK && !held)
             walk.printer.finish(*item);
+        if (held)
+            held->close();
         if (result != VX_S_OK || damage != VX_S_OK)
             reportProblem(*item, result == VX_S_OK ? damage : result, walk.printer.outputName());
         return VX_S_OK;
@@ -208,19 +223,9 @@ bool ItemPrinter::passesLookAhead(const VXString& path)
     return !failed && !signatures->hasFailed();
 }
 
-bool ItemPrinter::passesLookAhead(VXArchiveItem& item)
+bool ItemPrinter::holdsEntries() const
 {
-    if (!looksAhead() || (m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
-        return true;
-    VXArchiveContext* const context = lookAheadContext();
-    const ScopedListener<SignatureWatcher> signatures(context);
-    try {
-        m_zip.archive().extractToStream(context, &item, nullptr, VX_EXTRACT_STREAM_CHECKED);
-    } catch (const VXException&) {
-        stopIfAborted();
-        return false;
-    }
-    return !signatures->hasFailed();
+    return looksAhead() && !(m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL);
 }
 
 VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)
@@ -228,6 +233,12 @@ VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)
     // Read into nothing, so that the failure is told and no byte of it is printed.
     if (std::exchange(m_withheld, false))
         return vxMake<WithheldStream>();
+    // The bytes that the checks read are the ones printed, from a copy that nothing else can change: a second reading
+    // of the archive could meet other data. Closing the target only flushes it.
+    if (holdsEntries()) {
+        m_held = TempBufferStream::create(m_zip.archiveOptions()->getTempPath(), kHeldInMemory);
+        return vxMake<ConsoleStream>(m_held);
+    }
     if (m_options.command != CMD_MESSAGEDIGEST) {
         printFileHeader(item);
         printFlush();
@@ -239,6 +250,24 @@ VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)
             m_digests->createHash(digest.algorithm);
     }
     return m_digests;
+}
+
+VXUINT32 ItemPrinter::release(const VXArchiveItem& item, VXStream* held)
+{
+    try {
+        printFileHeader(item);
+        printFlush();
+        const VXUINT64 size = held->tell();
+        held->seek(0, VX_SEEK_DIR_BEGIN);
+        VXUINT64 written = 0;
+        vxStreamCopyTo(held, vxMake<ConsoleStream>(m_output), VX_COPY_ALL, nullptr, &written);
+        VX_RAISE_IF(written != size, VX_E_FILE_CANNOT_WRITE);
+        finish(item);
+    } catch (const VXException& failure) {
+        stopIfAborted();
+        return failure.getStatus();
+    }
+    return VX_S_OK;
 }
 
 void ItemPrinter::finish(const VXArchiveItem& item)

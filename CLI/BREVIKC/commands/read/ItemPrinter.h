@@ -15,8 +15,9 @@ public:
     explicit ItemPrinter(ZipFile& zip);
 
     /// Handles the selected files of the open archive, the file `path`, in the order in which they are stored, and
-    /// returns their number. Under Authenticate an entry of a file is checked before any of its data are printed, and
-    /// one that fails is only read again for the checks to be told of; the entries of a pipe are told of as they go.
+    /// returns their number. Under Authenticate an entry of a file is held aside (in memory, or in a private temporary
+    /// file) while it is read and checked, and only the bytes that passed are printed; a message of a file is checked
+    /// in a reading of its own before it is printed; the entries of a pipe are told of as they go.
     VXUINT32 printSelection(const VXString& path);
     /// Ends the output of all archives. Raises when some of it has been lost.
     void close();
@@ -31,9 +32,12 @@ private:
     /// Whether a message that is read once passes its checks, read once before from its file; true where nothing is
     /// to be checked so.
     bool passesLookAhead(const VXString& path);
-    /// The same for an entry of an archive whose entries are read where they lie.
-    bool passesLookAhead(VXArchiveItem& item);
+    /// Whether each entry is held until it has passed its checks: under Authenticate, in an archive whose entries are
+    /// read where they lie.
+    bool holdsEntries() const;
     VXStreamPtr begin(const VXArchiveItem& item);
+    /// Prints the entry from the copy that its checks read; the status of the output.
+    VXUINT32 release(const VXArchiveItem& item, VXStream* held);
     void finish(const VXArchiveItem& item);
     VXStreamPtr openOutput() const;
     /// The name of what the items are written to, for the line that says it is full.
@@ -46,6 +50,7 @@ private:
     VXStreamPtr m_output;
     VXPtr<VXHashStream> m_digests;
     VXPtr<VXArchiveContext> m_lookAhead;
+    VXStreamPtr m_held;          ///< The entry that is being read, until it has passed its checks.
     bool m_withholdsAll = false; ///< The message that is being walked failed its checks.
     bool m_withheld = false;     ///< The entry that is being walked failed its checks.
 };
