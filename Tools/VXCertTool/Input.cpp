@@ -183,4 +183,9 @@ bool wasQuestionUnanswered()
     return g_unanswered;
 }
 
+bool wasInputEndedAtTerminal()
+{
+    return g_ended;
+}
+
 } // namespace certtool

@@ -16,5 +16,7 @@ std::optional<VXSimpleSecureBuffer> getHiddenLine(std::string_view prompt);
 
 /// Whether a question of this run got no answer: the input ended, or nobody could answer in the background.
 bool wasQuestionUnanswered();
+/// Whether the user ended the input at the terminal, with its end-of-file key.
+bool wasInputEndedAtTerminal();
 
 } // namespace certtool

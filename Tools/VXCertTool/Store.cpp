@@ -53,7 +53,9 @@ VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, 
     bool passphraseWrong = false;
     VXCertificateStorePtr content = vxCreateCertificate(session, *data, *key, VXString(label), &passphraseWrong);
     // What was tried in place of an answer that never came is no passphrase of the user's.
-    if (passphraseWrong && wasQuestionUnanswered())
+    if (passphraseWrong && wasQuestionUnanswered() && wasInputEndedAtTerminal())
+        printFormat(L"No passphrase for %1!t! was given: the input ended at the question\n", label);
+    else if (passphraseWrong && wasQuestionUnanswered())
         printFormat(L"No passphrase for %1!t! was given, and nobody was there to type it\n", label);
     else if (passphraseWrong)
         printFormat(L"The passphrase for %1!t! is wrong\n", label);

@@ -275,6 +275,20 @@ def test_end_of_input_at_a_terminal_chooses_no_new_passphrase_for_a_key(terminal
                                                          status=6).out
 
 
+def test_end_of_input_at_a_terminal_gives_no_passphrase_for_a_file_and_blames_no_file(terminal, peer, work):
+    subject = ["-subj", "/CN=Ann", "-days", "30"]
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out", "ann.pem", *subject)
+    peer("openssl", "pkcs12", "-export", "-in", "ann.pem", "-inkey", "ann.key", "-passout", "pass:transit", "-out",
+         "ann.p12")
+    shell = terminal("-add", "ann.p12", program=BIN / "vxcerttool")
+    shell.read_until("Please enter the passphrase for the file ann.p12: ")
+    shell.type("\x04")
+    assert shell.finish() == 6, shell.screen
+    screen = " ".join(shell.screen.decode(errors="replace").split())
+    assert "No passphrase for ann.p12 was given: the input ended at the question" in screen, screen
+    assert "Failed to read" not in screen and "is wrong" not in screen, screen
+
+
 # Runs the program as a shell runs a job in the foreground of its terminal. Once Ctrl-Z has stopped it, says so with
 # the terminal's echo and line mode at that moment, takes the terminal back, and continues the program in the
 # foreground ("fg") or in the background ("bg"), as its first argument says. The status is the program's, or 100 when
