@@ -151,16 +151,26 @@ configure() {
     cmake -S "$root" --log-level=WARNING --preset "$@"
 }
 
-# is_built BUILD PROGRAM: whether the program in BUILD is newer than every source that it is built from, and the build
-# files newer than every file of the set-up. Only for a build that this user cannot bring up to date: it looks, and
-# writes nothing.
+# The files of the set-up, which the build files are made from.
+setup_files=(-name CMakeLists.txt -o -name '*.cmake' -o -name CMakePresets.json)
+
+# has_newer_source FILE FOLDER...: whether a source file in the folders, not one of the set-up, is newer than FILE.
+has_newer_source() {
+    [[ -n $(find "${@:2}" -type f ! \( "${setup_files[@]}" \) -newer "$1" -print -quit 2>/dev/null) ]]
+}
+
+# is_built BUILD PROGRAM: whether the program in BUILD, and the self-extractors that brevikc makes, are newer than every
+# source that each is built from, and the build files newer than every file of the set-up. A program is not linked
+# again for a change to another's own folder, so each is weighed against its own sources. Only for a build that this
+# user cannot bring up to date: it looks, and writes nothing.
 is_built() {
-    local program=$1/bin/$2 sources=("$root/SDK" "$root/Libraries" "$root/CLI" "$root/Tools")
-    local setup=(-name CMakeLists.txt -o -name '*.cmake' -o -name CMakePresets.json)
-    [[ -x $program && -f $1/bin/vxsfxs.dat && -f $1/build.ninja ]] || return 1
-    [[ -z $(find "${sources[@]}" -type f ! \( "${setup[@]}" \) -newer "$program" -print -quit 2>/dev/null) ]] &&
-        [[ -z $(find "$root/CMakeLists.txt" "$root/CMakePresets.json" "$root/cmake" "${sources[@]}" -type f \
-            \( "${setup[@]}" \) -newer "$1/build.ninja" -print -quit 2>/dev/null) ]]
+    local program=$1/bin/$2 common=("$root/SDK" "$root/Libraries") own=("$root/CLI") stub=$1/bin/vxsfxs.dat
+    [[ $2 != vxcerttool ]] || own=("$root/Tools/VXCertTool")
+    [[ -x $program && -f $stub && -f $1/build.ninja ]] || return 1
+    ! has_newer_source "$program" "${common[@]}" "${own[@]}" &&
+        { [[ $2 != brevikc ]] || ! has_newer_source "$stub" "${common[@]}" "$root/Tools/VXSfx"; } &&
+        [[ -z $(find "$root/CMakeLists.txt" "$root/CMakePresets.json" "$root/cmake" "${common[@]}" "$root/CLI" \
+            "$root/Tools" -type f \( "${setup_files[@]}" \) -newer "$1/build.ninja" -print -quit 2>/dev/null) ]]
 }
 
 # run_program NAME [ARGUMENT...]: brings the programs up to date and runs one in the caller's folder.

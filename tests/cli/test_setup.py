@@ -214,6 +214,35 @@ def test_another_user_is_told_whose_clone_it_is_where_it_has_no_build(as_another
     assert not (clone / "build").exists()
 
 
+@pytest.mark.parametrize("changed, built", [
+    (None, {"brevikc", "vxcerttool"}),
+    ("Tools/VXCertTool/Store.cpp", {"brevikc"}),
+    ("CLI/BREVIKC/main.cpp", {"vxcerttool"}),
+    ("Tools/VXSfx/stub/main.cpp", {"vxcerttool"}),
+    ("SDK/VXArchive/core/Buffer.cpp", set()),
+    ("CMakeLists.txt", set()),
+], ids=["nothing", "vxcerttool's own", "brevikc's own", "the self-extractor's", "the engine", "the set-up"])
+def test_a_build_is_up_to_date_for_a_program_unless_a_source_of_its_own_changed(tmp_path, changed, built):
+    # Each program is linked again only for its own sources, so a change to another's leaves it older, and up to date.
+    clone, build = tmp_path / "clone", tmp_path / "clone/build/release"
+    sources = ["SDK/VXArchive/core/Buffer.cpp", "Libraries/text/Text.cpp", "CLI/BREVIKC/main.cpp",
+               "Tools/VXCertTool/Store.cpp", "Tools/VXSfx/stub/main.cpp", "CMakeLists.txt", "CMakePresets.json"]
+    made = ["bin/brevikc", "bin/vxcerttool", "bin/vxsfxs.dat", "build.ninja"]
+    for path, when in [*((clone / name, 1000) for name in sources), *((build / name, 2000) for name in made)]:
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text("")
+        path.chmod(0o755)
+        os.utime(path, (when, when))
+    (clone / "scripts").mkdir()
+    shutil.copy(ROOT / "scripts/common.sh", clone / "scripts")
+    if changed:
+        os.utime(clone / changed, (3000, 3000))
+    for program in ("brevikc", "vxcerttool"):
+        run = subprocess.run(["/bin/bash", "-c", 'source "$1"; is_built "$2" "$3"', "-", clone / "scripts/common.sh",
+                              build, program], capture_output=True, text=True)  # fmt: skip
+        assert (run.returncode == 0) == (program in built), (program, run.stderr)
+
+
 def test_a_peer_that_runs_in_java_leaves_nothing_in_the_temporary_folder(peer, work):
     # A /tmp of its own shows what the peer would have left in the one that everybody shares.
     (work / "f").write_text("f\n")
