@@ -1038,6 +1038,23 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
 
 
+@pytest.mark.parametrize("threads", [[], ["-mt=3"]])
+def test_a_full_temporary_folder_behind_the_threads_is_named_and_not_the_archive(brevikc, work, environment, threads):
+    # Each file fits in a thread's buffer in memory: only the output, the new archive in the temporary folder, fills it.
+    write_tree(work, {"old.txt": b"was there\n", **{f"r{n}": random.Random(n).randbytes(150_000) for n in range(3)}})
+    brevikc("-add", "q.zip", "old.txt")
+    before = (work / "q.zip").read_bytes()
+    (work / "disk").mkdir()
+    program = shlex.join(brevikc.argv("-add", *threads, "q.zip", "r0", "r1", "r2"))
+    script = f'set +e; TMPDIR="$1" {program} >/dev/null 2>errors; echo "status $?"; ls -A "$1"'
+    result = subprocess.run(in_small_file_system("256k", script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    assert says(errors, f"(E11) Disk full, file: {work / 'disk'}"), errors
+    assert (work / "q.zip").read_bytes() == before
+
+
 @pytest.mark.parametrize("archive", ["a.zip", "a.tgz"])
 @pytest.mark.parametrize("how", ["file", "pipe", "console"])
 def test_a_file_larger_than_the_process_may_write_is_said_to_be_so(brevikc, work, archive, how):
