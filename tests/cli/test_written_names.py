@@ -236,6 +236,30 @@ def test_another_user_s_file_in_a_folder_that_is_not_sticky_is_not_replaced(work
     assert out.stat().st_uid == os.geteuid()
 
 
+# Each command that makes a file of an archive, the file, and the mode that it would have under no umask: the
+# archive's, with the right to run the program wherever it may be read.
+MADE_OF_AN_ARCHIVE = {
+    "fix": (["-fix=out.zip", "a.zip"], "out.zip", 0o666),
+    "sfx": (["-sfx", "a.zip"], "a.exe", 0o777),
+    "encode": (["-encode", "a.zip"], "a.zip.uue", 0o666),
+}
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o077, 0o133])
+@pytest.mark.parametrize("command", MADE_OF_AN_ARCHIVE)
+def test_a_file_made_of_an_archive_takes_no_right_that_the_umask_withholds(brevikc, work, command, umask):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    (work / "a.zip").chmod(0o666)
+    args, name, mode = MADE_OF_AN_ARCHIVE[command]
+    masked = Program(["sh", "-c", f'umask {umask:03o} && exec "$0" "$@"', *brevikc.command], work, brevikc.env)
+    masked(*args)
+    assert stat.S_IMODE((work / name).stat().st_mode) == mode & ~umask
+    if command == "encode":
+        # The encoding still gives the archive's own mode to whoever decodes it.
+        assert (work / name).read_text().startswith("begin 666 a.zip\n")
+
+
 def test_a_self_extractor_for_a_folder_that_may_not_be_written_names_it_and_why(brevikc, work):
     (work / "f.txt").write_text("f\n")
     (work / "kept").mkdir()
