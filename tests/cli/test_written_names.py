@@ -236,6 +236,28 @@ def test_another_user_s_file_in_a_folder_that_is_not_sticky_is_not_replaced(work
     assert out.stat().st_uid == os.geteuid()
 
 
+@pytest.mark.parametrize("command", OVER_UNWRITABLE)
+def test_another_user_s_file_in_a_sticky_folder_is_refused_before_any_work(tmp_path, as_another_user, command):
+    brevikc = as_another_user("brevikc")
+    drop = tmp_path / "drop"
+    drop.mkdir()
+    drop.chmod(0o1777)
+    (drop / "f.txt").write_text("f\n")
+    os.chown(drop / "f.txt", OTHER_USER, OTHER_USER)
+    brevikc("-add", "a.zip", "f.txt", cwd=drop)
+    args, name = OVER_UNWRITABLE[command]
+    out = drop / name
+    # The user may write it, but only its owner may give its name to another file there.
+    shutil.copy(drop / "a.zip", out)
+    out.chmod(0o666)
+    before = out.read_bytes()
+    result = brevikc(*args, status=16, input="y\n", cwd=drop)
+    assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
+    assert "Saving Archive" not in result.text and "Adding" not in result.text, result.text
+    assert out.read_bytes() == before and out.stat().st_uid == os.geteuid()
+    assert sorted(os.listdir(drop)) == sorted({"a.zip", "f.txt", name})
+
+
 # Each command that makes a file of an archive, the file, and the mode that it would have under no umask: the
 # archive's, with the right to run the program wherever it may be read.
 MADE_OF_AN_ARCHIVE = {

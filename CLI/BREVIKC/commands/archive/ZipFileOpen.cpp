@@ -10,6 +10,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Validation.h"
+#include "fs/FileSystem.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileStream.h>
@@ -181,9 +182,15 @@ bool ZipFile::checkFormat(const Source& source)
 
 void ZipFile::checkWritable(const Source& source)
 {
+    // A regular file is replaced by a rename, and that is what the user must be allowed: a self-extractor that is
+    // running cannot be opened for writing, but it can be replaced. Anything else is written in place.
     VXUINT32 status = VX_S_OK;
-    if (!vxCreateFileStream(source.path, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status))
+    if (isRegularFile(source.path)) {
+        if (FileSystem::refusalToReplace(source.path) != 0)
+            failCommand(ERR_CANNOT_OPEN_FOR_WRITE, source.path);
+    } else if (!vxCreateFileStream(source.path, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status)) {
         failCommand(status == VX_E_FILE_SHARE_VIOLATION ? ERR_SHARE_VIOLATION : ERR_CANNOT_OPEN_FOR_WRITE, source.path);
+    }
     if (!(source.detectFlags & VX_DETECT_DIRECTORY_ENCRYPTED))
         checkFIPS140(m_options, true);
     // An archive is split only as it is made: an update is written in one piece, which is not what was asked for.
