@@ -84,6 +84,31 @@ def test_an_archive_is_converted_and_an_update_keeps_the_stub(brevikc, peer, wor
     assert (work / "a.exe").read_bytes()[:4] == b"\x7fELF" and zipfile.is_zipfile(work / "a.zip")
 
 
+# How a second -sfx of one archive meets the program that the first made: the answer typed, the status (a question
+# warns that the file is there, W7), and whether it is replaced.
+SECOND_SFX = {
+    "asked, and no answer": ([], "", 255, False),
+    "asked, and yes": ([], "y\n", 1, True),
+    "asked, and no": ([], "n\n", 1, False),
+    "-overwrite=all": (["-overwrite=all"], "", 0, True),
+    "-overwrite=never": (["-overwrite=never"], "", 0, False),
+}
+
+
+@pytest.mark.parametrize("second", SECOND_SFX)
+def test_a_second_self_extractor_of_one_name_replaces_the_first_only_as_the_user_says(brevikc, work, tree, second):
+    options, typed, status, replaced = SECOND_SFX[second]
+    brevikc("-add", "-directories", "a.zip", "tree/*")
+    brevikc("-sfx", "a.zip")
+    first = (work / "a.exe").read_bytes()
+    (work / "later").write_text("later\n")
+    brevikc("-add", "a.zip", "later")
+    result = brevikc("-sfx", *options, "a.zip", input=typed, status=status)
+    assert ("Overwrite (" in result.text) == (not options), result.text
+    assert ("later" in zipfile.ZipFile(work / "a.exe").namelist()) == replaced
+    assert ((work / "a.exe").read_bytes() == first) != replaced
+
+
 @pytest.mark.parametrize(
     "command, holds",
     [(["-sfx", "-overwrite=all", "a.zip"], "later"), (["-add", "a.exe", "added"], "added")],

@@ -32,8 +32,8 @@ void writeToStream(ZipFile& zip, const VXString& target)
 
 void writeToFile(ZipFile& zip, const VXString& wanted)
 {
-    VX_OVERWRITE mode = VX_OVERWRITE_PROMPT;
-    const std::optional<VXString> target = chooseOutputName(mode, wanted);
+    // A program of that name is replaced only as -overwrite says, and asked about by default, as an encoding is.
+    const std::optional<VXString> target = chooseOutputName(zip.options().overwriteMode, wanted);
     if (!target)
         return;
     refuseOwnSource(zip, *target);
