@@ -251,8 +251,11 @@ def test_another_user_s_file_in_a_sticky_folder_is_refused_before_any_work(tmp_p
     shutil.copy(drop / "a.zip", out)
     out.chmod(0o666)
     before = out.read_bytes()
-    result = brevikc(*args, status=16, input="y\n", cwd=drop)
-    assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
+    # An update is refused as one that cannot make its archive in that folder; the others as one that may not
+    # write the file.
+    status, said = (14, f"(E14) Can't create archive: {name}") if command == "update" else (16, f"(E16) Cannot open file for write access: {name}")
+    result = brevikc(*args, status=status, input="y\n", cwd=drop)
+    assert says(result.text, f"{said} (Operation not permitted)"), result.text
     assert "Saving Archive" not in result.text and "Adding" not in result.text, result.text
     assert out.read_bytes() == before and out.stat().st_uid == os.geteuid()
     assert sorted(os.listdir(drop)) == sorted({"a.zip", "f.txt", name})

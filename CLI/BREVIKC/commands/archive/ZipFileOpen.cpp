@@ -16,6 +16,7 @@
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXZip.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -186,7 +187,10 @@ void ZipFile::checkWritable(const Source& source)
     // running cannot be opened for writing, but it can be replaced. Anything else is written in place.
     VXUINT32 status = VX_S_OK;
     if (isRegularFile(source.path)) {
-        if (FileSystem::refusalToReplace(source.path) != 0)
+        // The folder's own rule, in a sticky one, is that of making the archive there, as a read-only folder's is.
+        if (const int refusal = FileSystem::refusalToReplace(source.path); refusal == EPERM)
+            failCommand(ERR_CANNOT_CREATE_ARCHIVE, source.path + L" (" + VXString(std::strerror(refusal)) + L")");
+        else if (refusal != 0)
             failCommand(ERR_CANNOT_OPEN_FOR_WRITE, source.path);
     } else if (!vxCreateFileStream(source.path, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status)) {
         failCommand(status == VX_E_FILE_SHARE_VIOLATION ? ERR_SHARE_VIOLATION : ERR_CANNOT_OPEN_FOR_WRITE, source.path);
