@@ -373,22 +373,13 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
     left = lines[lines.index("archive") + 1 : lines.index("temporary")]
     assert left == (sorted(os.listdir(work / "first")) if old else []), result.stdout
     assert (work / "room.txt").exists() and (work / "big.bin").exists()
-    # When the new archive is complete but cannot take the old one's place, it stays where the message says.
-    # Its name may be wrapped anywhere; it is one of the program's temporary names.
-    saved = re.search(r"savedas:(\S+?VX[0-9A-Za-z]{6})", "".join((work / "errors").read_text().split()))
-    if saved is None:
-        assert lines[lines.index("temporary") + 1 :] == [], result.stdout
-        return
-    assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
-    # With what stopped the copy into the archive's place, and the format that the file is of.
+    # A new archive that is complete but cannot be copied into the old one's place is given up, since the old one
+    # is whole: kept in the temporary folder, it would fill that anew at every try. The full disk is named.
     errors = (work / "errors").read_text()
-    assert says(errors, f"saved as: {saved[1]} (No space left on device)"), result.stdout
-    kind = "ZIP" if archive.endswith((".zip", ".exe")) else os.path.splitext(archive)[1][1:].upper()
-    assert says(errors, f"(E15) Renaming temporary .{kind} file, saved as:"), errors
-    (work / "saved").mkdir()
-    os.rename(saved[1], work / "saved" / archive)
-    expected = {name: (work / name).read_bytes() for name in names.split()} | ({} if form.single else OTHER)
-    assert extracted(brevikc, work / "saved", form) == holding(form, expected)
+    assert "saved as" not in "".join(errors.split()) and lines[lines.index("temporary") + 1 :] == [], result.stdout
+    # Unless the change was refused before anything was written: a split set or a single file takes no more.
+    if "(E21)" not in errors and "(E77)" not in errors:
+        assert lines[1] == "11" and says(errors, "(E11) Disk full, file: "), result.stdout + errors
 
 
 @pytest.mark.parametrize("format_name", FORMATS)

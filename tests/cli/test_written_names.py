@@ -54,12 +54,13 @@ class FuseFolder:
     in `mounted` lands in `store`, which the test reads directly. The runs of `brevikc` see the mount, in a user and
     mount namespace of its own that lives as long as the test."""
 
-    def __init__(self, work, environment):
-        self.store, self.mounted = work / "store", work / "mounted"
-        self.store.mkdir()
+    def __init__(self, work, environment, mount='bindfs -f "$1" "$2"', store=None):
+        self.store, self.mounted = store or work / "store", work / "mounted"
+        if not store:
+            self.store.mkdir()
         self.mounted.mkdir()
         script = (
-            'bindfs -f "$1" "$2" & waited=0\n'
+            f"{mount} & waited=0\n"
             'until mountpoint -q "$2"; do kill -0 $! && [ $((waited += 1)) -lt 3000 ] || exit 1; sleep 0.01; done\n'
             "echo up; wait"
         )
@@ -190,6 +191,57 @@ def test_what_a_killed_run_leaves_goes_with_the_next_run_that_writes_the_name(bi
     program(*again)
     assert copies_of(fuse.store, made) == [], left
     assert holds_big(fuse, made)
+
+
+# FUSE file systems that keep no mode or owner that a program gives: a FAT image, where changing them is not
+# implemented at all, and a folder whose changes of them are refused. What each shows of a file, as its mode, and
+# whether an update can keep the mode that the archive had.
+KEEPING_NO_MODES = {
+    "FAT": ('fusefat -f -o rw+ "$1" "$2" >/dev/null 2>&1', True),
+    "modes refused": ('bindfs -f --chmod-deny --chown-deny "$1" "$2"', False),
+}
+
+
+@pytest.fixture(params=KEEPING_NO_MODES)
+def keeping_no_modes(request, work, environment):
+    mount, _ = KEEPING_NO_MODES[request.param]
+    tools = "/usr/sbin:/sbin:/usr/bin:/bin"
+    if not all(shutil.which(tool, path=tools) for tool in (mount.split()[0], "mkfs.vfat", "nsenter")):
+        pytest.skip(f"{mount.split()[0]}, mkfs.vfat and nsenter are needed for this FUSE folder")
+    store = None
+    if request.param == "FAT":
+        store = work / "fat.img"
+        with open(store, "wb") as image:
+            image.truncate(16 << 20)
+        subprocess.run([shutil.which("mkfs.vfat", path=tools), store], check=True, capture_output=True)
+    folder = FuseFolder(work, environment, mount, store)
+    folder.keeps_no_change = KEEPING_NO_MODES[request.param][1]
+    yield folder
+    folder.close()
+
+
+def test_archives_are_made_and_updated_where_the_file_system_keeps_no_mode(keeping_no_modes, work, environment):
+    folder = keeping_no_modes
+    for name in ("one", "two"):
+        (work / name).write_text(f"{name}\n")
+    brevikc = folder.brevikc
+    brevikc("-add", "-path=none", "a.zip", work / "one")
+    for command in (["-add", "-path=none", "a.zip", work / "two"], ["-comment=none", "a.zip"],
+                    ["-sfx", "a.zip"], ["-fix=fixed.zip", "a.zip"], ["-encode", "a.zip"]):  # fmt: skip
+        # The archive has a mode of its own, that an update keeps where the file system can give it.
+        if not folder.keeps_no_change:
+            (folder.store / "a.zip").chmod(0o640)
+        updates = command[0] in ("-add", "-comment=none")
+        lost = updates and not folder.keeps_no_change
+        result = brevikc(*command, status=1 if lost else 0)
+        assert ("(W111)" in result.err) == lost, result.text
+        if lost:
+            assert says(result.err, "The file system did not keep the permissions or owner of: a.zip (0640, now"), result.err
+        assert os.listdir(environment["TMPDIR"]) == [], command
+    for made in ("a.zip", "a.exe", "fixed.zip"):
+        listed = brevikc("-view", made).out
+        assert "one" in listed and "two" in listed, listed
+    brevikc("-test", "a.zip.uue", input="n\n")
 
 
 # Each command that writes a file by name, over a file that its user may not write. Like cp, and like an update of
