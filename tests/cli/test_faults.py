@@ -373,22 +373,13 @@ def test_a_full_disk_keeps_the_old_archive_and_the_sources(brevikc, work, enviro
     left = lines[lines.index("archive") + 1 : lines.index("temporary")]
     assert left == (sorted(os.listdir(work / "first")) if old else []), result.stdout
     assert (work / "room.txt").exists() and (work / "big.bin").exists()
-    # When the new archive is complete but cannot take the old one's place, it stays where the message says.
-    # Its name may be wrapped anywhere; it is one of the program's temporary names.
-    saved = re.search(r"savedas:(\S+?VX[0-9A-Za-z]{6})", "".join((work / "errors").read_text().split()))
-    if saved is None:
-        assert lines[lines.index("temporary") + 1 :] == [], result.stdout
-        return
-    assert lines[1] == "15" and lines[lines.index("temporary") + 1 :] == [os.path.basename(saved[1])], result.stdout
-    # With what stopped the copy into the archive's place, and the format that the file is of.
+    # A new archive that is complete but cannot be copied into the old one's place is given up, since the old one
+    # is whole: kept in the temporary folder, it would fill that anew at every try. The full disk is named.
     errors = (work / "errors").read_text()
-    assert says(errors, f"saved as: {saved[1]} (No space left on device)"), result.stdout
-    kind = "ZIP" if archive.endswith((".zip", ".exe")) else os.path.splitext(archive)[1][1:].upper()
-    assert says(errors, f"(E15) Renaming temporary .{kind} file, saved as:"), errors
-    (work / "saved").mkdir()
-    os.rename(saved[1], work / "saved" / archive)
-    expected = {name: (work / name).read_bytes() for name in names.split()} | ({} if form.single else OTHER)
-    assert extracted(brevikc, work / "saved", form) == holding(form, expected)
+    assert "saved as" not in "".join(errors.split()) and lines[lines.index("temporary") + 1 :] == [], result.stdout
+    # Unless the change was refused before anything was written: a split set or a single file takes no more.
+    if "(E21)" not in errors and "(E77)" not in errors:
+        assert lines[1] == "11" and says(errors, "(E11) Disk full, file: "), result.stdout + errors
 
 
 @pytest.mark.parametrize("format_name", FORMATS)
@@ -1036,6 +1027,23 @@ def test_a_full_disk_is_reported_as_such_whichever_thread_meets_it(brevikc, work
     # The folder to make room in: the temporary one, when that is full, and not the archive's.
     full_one = str(work / "disk") if full in ("temporary", "spilled") else archive
     assert says(errors, f"(E11) Disk full, file: {full_one}"), errors
+
+
+@pytest.mark.parametrize("threads", [[], ["-mt=3"]])
+def test_a_full_temporary_folder_behind_the_threads_is_named_and_not_the_archive(brevikc, work, environment, threads):
+    # Each file fits in a thread's buffer in memory: only the output, the new archive in the temporary folder, fills it.
+    write_tree(work, {"old.txt": b"was there\n", **{f"r{n}": random.Random(n).randbytes(150_000) for n in range(3)}})
+    brevikc("-add", "q.zip", "old.txt")
+    before = (work / "q.zip").read_bytes()
+    (work / "disk").mkdir()
+    program = shlex.join(brevikc.argv("-add", *threads, "q.zip", "r0", "r1", "r2"))
+    script = f'set +e; TMPDIR="$1" {program} >/dev/null 2>errors; echo "status $?"; ls -A "$1"'
+    result = subprocess.run(in_small_file_system("256k", script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, check=True, text=True)
+    errors = (work / "errors").read_text()
+    assert result.stdout.split() == ["status", "11"], result.stdout + errors
+    assert says(errors, f"(E11) Disk full, file: {work / 'disk'}"), errors
+    assert (work / "q.zip").read_bytes() == before
 
 
 @pytest.mark.parametrize("archive", ["a.zip", "a.tgz"])

@@ -2,6 +2,7 @@
 
 import os
 import re
+import subprocess
 import zipfile
 
 import pytest
@@ -81,6 +82,60 @@ def test_an_archive_is_converted_and_an_update_keeps_the_stub(brevikc, peer, wor
     folder = run_in_empty_folder(work / "a.exe")
     assert files_of(folder / "tree") == files_of(tree) and (folder / "later").read_bytes() == b"added later\n"
     assert (work / "a.exe").read_bytes()[:4] == b"\x7fELF" and zipfile.is_zipfile(work / "a.zip")
+
+
+# How a second -sfx of one archive meets the program that the first made: the answer typed, the status (a question
+# warns that the file is there, W7), and whether it is replaced.
+SECOND_SFX = {
+    "asked, and no answer": ([], "", 255, False),
+    "asked, and yes": ([], "y\n", 1, True),
+    "asked, and no": ([], "n\n", 1, False),
+    "-overwrite=all": (["-overwrite=all"], "", 0, True),
+    "-overwrite=never": (["-overwrite=never"], "", 0, False),
+}
+
+
+@pytest.mark.parametrize("second", SECOND_SFX)
+def test_a_second_self_extractor_of_one_name_replaces_the_first_only_as_the_user_says(brevikc, work, tree, second):
+    options, typed, status, replaced = SECOND_SFX[second]
+    brevikc("-add", "-directories", "a.zip", "tree/*")
+    brevikc("-sfx", "a.zip")
+    first = (work / "a.exe").read_bytes()
+    (work / "later").write_text("later\n")
+    brevikc("-add", "a.zip", "later")
+    result = brevikc("-sfx", *options, "a.zip", input=typed, status=status)
+    assert ("Overwrite (" in result.text) == (not options), result.text
+    assert ("later" in zipfile.ZipFile(work / "a.exe").namelist()) == replaced
+    assert ((work / "a.exe").read_bytes() == first) != replaced
+
+
+@pytest.mark.parametrize(
+    "command, holds",
+    [(["-sfx", "-overwrite=all", "a.zip"], "later"), (["-add", "a.exe", "added"], "added")],
+    ids=["rebuilt", "updated"],
+)
+def test_a_self_extractor_that_is_running_is_rebuilt_and_updated(brevikc, work, tmp_path, tree, environment,
+                                                                  run_in_empty_folder, command, holds):
+    brevikc("-add", "-directories", "a.zip", "tree/*")
+    brevikc("-sfx", "a.zip")
+    for name in ("later", "added"):
+        (work / name).write_text(f"{name}\n")
+    brevikc("-add", "a.zip", "later")
+    # Kept running by its question about a file that is there already, which nobody answers yet.
+    busy = tmp_path / "busy"
+    (busy / "tree").mkdir(parents=True)
+    (busy / "tree/top").write_text("there\n")
+    running = subprocess.Popen([work / "a.exe"], cwd=busy, env=environment, stdin=subprocess.PIPE,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)  # fmt: skip
+    try:
+        brevikc(*command, input="y\n")
+        assert running.poll() is None, "the self-extractor ended before it was replaced"
+    finally:
+        running.kill()
+        running.wait(60)
+    assert holds in zipfile.ZipFile(work / "a.exe").namelist()
+    folder = run_in_empty_folder(work / "a.exe")
+    assert (folder / holds).read_text() == f"{holds}\n" and files_of(folder / "tree") == files_of(tree)
 
 
 def test_a_self_extractor_written_to_standard_output_is_all_that_is_there(brevikc, work, tree, run_in_empty_folder):

@@ -213,3 +213,35 @@ def test_an_update_with_a_temporary_folder_that_cannot_hold_it_works_elsewhere_o
     assert os.listdir(environment["TMPDIR"]) == []
     if folder.is_dir():
         assert os.listdir(folder) == []
+
+
+# What a command does with a TMPDIR whose parent is missing too: the file that it would write there, named in the
+# error, or the file that it makes when it writes nothing there and works as without one.
+UNDER_A_MISSING_FOLDER = {
+    "update": (["-add", "a.zip", "two.txt"], "a.zip", None),
+    "self-extractor over another": (["-sfx", "-overwrite=all", "a.zip"], "a.exe", None),
+    "self-extractor": (["-sfx", "-namesfx=new.exe", "a.zip"], None, "new.exe"),
+    "repair": (["-fix=fixed.zip", "a.zip"], None, "fixed.zip"),
+}
+
+
+@pytest.mark.parametrize("command", UNDER_A_MISSING_FOLDER)
+def test_a_temporary_folder_under_a_missing_one_is_named_where_it_is_needed(brevikc, work, command):
+    args, named, made = UNDER_A_MISSING_FOLDER[command]
+    for name in ("one", "two"):
+        (work / f"{name}.txt").write_text(f"{name}\n")
+    brevikc("-add", "a.zip", "one.txt")
+    brevikc("-sfx", "a.zip")
+    before = {path.name: path.read_bytes() for path in work.iterdir()}
+    folder = work / "gone" / "tmp"
+    result = brevikc(*args, env={"TMPDIR": str(folder)}, status=14 if named else 0)
+    assert "(E5)" not in result.err and "(E158)" not in result.err, result.err
+    if named:
+        reason = "No such file or directory"
+        assert says(result.err, f"(W21) Warning! Invalid temporary file directory: {folder} ({reason})"), result.err
+        assert says(result.err, f"(E14) Can't create archive: {named} ({reason}: {folder})"), result.err
+        assert {path.name: path.read_bytes() for path in work.iterdir()} == before
+    else:
+        with zipfile.ZipFile(work / made) as opened:
+            assert opened.read("one.txt") == b"one\n"
+    assert not (work / "gone").exists()

@@ -54,12 +54,13 @@ class FuseFolder:
     in `mounted` lands in `store`, which the test reads directly. The runs of `brevikc` see the mount, in a user and
     mount namespace of its own that lives as long as the test."""
 
-    def __init__(self, work, environment):
-        self.store, self.mounted = work / "store", work / "mounted"
-        self.store.mkdir()
+    def __init__(self, work, environment, mount='bindfs -f "$1" "$2"', store=None):
+        self.store, self.mounted = store or work / "store", work / "mounted"
+        if not store:
+            self.store.mkdir()
         self.mounted.mkdir()
         script = (
-            'bindfs -f "$1" "$2" & waited=0\n'
+            f"{mount} & waited=0\n"
             'until mountpoint -q "$2"; do kill -0 $! && [ $((waited += 1)) -lt 3000 ] || exit 1; sleep 0.01; done\n'
             "echo up; wait"
         )
@@ -192,6 +193,57 @@ def test_what_a_killed_run_leaves_goes_with_the_next_run_that_writes_the_name(bi
     assert holds_big(fuse, made)
 
 
+# FUSE file systems that keep no mode or owner that a program gives: a FAT image, where changing them is not
+# implemented at all, and a folder whose changes of them are refused. What each shows of a file, as its mode, and
+# whether an update can keep the mode that the archive had.
+KEEPING_NO_MODES = {
+    "FAT": ('fusefat -f -o rw+ "$1" "$2" >/dev/null 2>&1', True),
+    "modes refused": ('bindfs -f --chmod-deny --chown-deny "$1" "$2"', False),
+}
+
+
+@pytest.fixture(params=KEEPING_NO_MODES)
+def keeping_no_modes(request, work, environment):
+    mount, _ = KEEPING_NO_MODES[request.param]
+    tools = "/usr/sbin:/sbin:/usr/bin:/bin"
+    if not all(shutil.which(tool, path=tools) for tool in (mount.split()[0], "mkfs.vfat", "nsenter")):
+        pytest.skip(f"{mount.split()[0]}, mkfs.vfat and nsenter are needed for this FUSE folder")
+    store = None
+    if request.param == "FAT":
+        store = work / "fat.img"
+        with open(store, "wb") as image:
+            image.truncate(16 << 20)
+        subprocess.run([shutil.which("mkfs.vfat", path=tools), store], check=True, capture_output=True)
+    folder = FuseFolder(work, environment, mount, store)
+    folder.keeps_no_change = KEEPING_NO_MODES[request.param][1]
+    yield folder
+    folder.close()
+
+
+def test_archives_are_made_and_updated_where_the_file_system_keeps_no_mode(keeping_no_modes, work, environment):
+    folder = keeping_no_modes
+    for name in ("one", "two"):
+        (work / name).write_text(f"{name}\n")
+    brevikc = folder.brevikc
+    brevikc("-add", "-path=none", "a.zip", work / "one")
+    for command in (["-add", "-path=none", "a.zip", work / "two"], ["-comment=none", "a.zip"],
+                    ["-sfx", "a.zip"], ["-fix=fixed.zip", "a.zip"], ["-encode", "a.zip"]):  # fmt: skip
+        # The archive has a mode of its own, that an update keeps where the file system can give it.
+        if not folder.keeps_no_change:
+            (folder.store / "a.zip").chmod(0o640)
+        updates = command[0] in ("-add", "-comment=none")
+        lost = updates and not folder.keeps_no_change
+        result = brevikc(*command, status=1 if lost else 0)
+        assert ("(W111)" in result.err) == lost, result.text
+        if lost:
+            assert says(result.err, "The file system did not keep the permissions or owner of: a.zip (0640, now"), result.err
+        assert os.listdir(environment["TMPDIR"]) == [], command
+    for made in ("a.zip", "a.exe", "fixed.zip"):
+        listed = brevikc("-view", made).out
+        assert "one" in listed and "two" in listed, listed
+    brevikc("-test", "a.zip.uue", input="n\n")
+
+
 # Each command that writes a file by name, over a file that its user may not write. Like cp, and like an update of
 # an archive, it refuses, and leaves the file as it was.
 OVER_UNWRITABLE = {
@@ -234,6 +286,55 @@ def test_another_user_s_file_in_a_folder_that_is_not_sticky_is_not_replaced(work
     assert says(result.text, f"(E16) Cannot open file for write access: {out.name}"), result.text
     assert out.read_bytes() == before
     assert out.stat().st_uid == os.geteuid()
+
+
+@pytest.mark.parametrize("command", OVER_UNWRITABLE)
+def test_another_user_s_file_in_a_sticky_folder_is_refused_before_any_work(tmp_path, as_another_user, command):
+    brevikc = as_another_user("brevikc")
+    drop = tmp_path / "drop"
+    drop.mkdir()
+    drop.chmod(0o1777)
+    (drop / "f.txt").write_text("f\n")
+    os.chown(drop / "f.txt", OTHER_USER, OTHER_USER)
+    brevikc("-add", "a.zip", "f.txt", cwd=drop)
+    args, name = OVER_UNWRITABLE[command]
+    out = drop / name
+    # The user may write it, but only its owner may give its name to another file there.
+    shutil.copy(drop / "a.zip", out)
+    out.chmod(0o666)
+    before = out.read_bytes()
+    # An update is refused as one that cannot make its archive in that folder; the others as one that may not
+    # write the file.
+    status, said = (14, f"(E14) Can't create archive: {name}") if command == "update" else (16, f"(E16) Cannot open file for write access: {name}")
+    result = brevikc(*args, status=status, input="y\n", cwd=drop)
+    assert says(result.text, f"{said} (Operation not permitted)"), result.text
+    assert "Saving Archive" not in result.text and "Adding" not in result.text, result.text
+    assert out.read_bytes() == before and out.stat().st_uid == os.geteuid()
+    assert sorted(os.listdir(drop)) == sorted({"a.zip", "f.txt", name})
+
+
+# Each command that makes a file of an archive, the file, and the mode that it would have under no umask: the
+# archive's, with the right to run the program wherever it may be read.
+MADE_OF_AN_ARCHIVE = {
+    "fix": (["-fix=out.zip", "a.zip"], "out.zip", 0o666),
+    "sfx": (["-sfx", "a.zip"], "a.exe", 0o777),
+    "encode": (["-encode", "a.zip"], "a.zip.uue", 0o666),
+}
+
+
+@pytest.mark.parametrize("umask", [0o022, 0o077, 0o133])
+@pytest.mark.parametrize("command", MADE_OF_AN_ARCHIVE)
+def test_a_file_made_of_an_archive_takes_no_right_that_the_umask_withholds(brevikc, work, command, umask):
+    (work / "f.txt").write_text("f\n")
+    brevikc("-add", "a.zip", "f.txt")
+    (work / "a.zip").chmod(0o666)
+    args, name, mode = MADE_OF_AN_ARCHIVE[command]
+    masked = Program(["sh", "-c", f'umask {umask:03o} && exec "$0" "$@"', *brevikc.command], work, brevikc.env)
+    masked(*args)
+    assert stat.S_IMODE((work / name).stat().st_mode) == mode & ~umask
+    if command == "encode":
+        # The encoding still gives the archive's own mode to whoever decodes it.
+        assert (work / name).read_text().startswith("begin 666 a.zip\n")
 
 
 def test_a_self_extractor_for_a_folder_that_may_not_be_written_names_it_and_why(brevikc, work):

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -80,6 +81,12 @@ int refusalToMakeBeside(const VXString& path)
 bool entryExists(VXCSTR name)
 {
     return name && FileSystem::getFileIdentity(name, FileSystem::Links::keep);
+}
+
+bool isRegularFile(const VXString& path)
+{
+    struct stat status {};
+    return stat(vxNarrow(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::optional<VXFileIdentity> identityOf(VXCSTR name)

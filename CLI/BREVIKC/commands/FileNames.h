@@ -27,6 +27,8 @@ VXString withTrailingSlash(VXString folder);
 
 /// Whether the name is taken, even if only by a dangling link.
 bool entryExists(VXCSTR name);
+/// Whether the name leads to a regular file, through any links.
+bool isRegularFile(const VXString& path);
 /// What keeps a file from being made in the folder of `path`, as a file written anew beside its place and then given
 /// its name needs: the system's errno; 0 where it can be, or where the folder is not there, which making it will tell.
 int refusalToMakeBeside(const VXString& path);

@@ -32,8 +32,8 @@ void writeToStream(ZipFile& zip, const VXString& target)
 
 void writeToFile(ZipFile& zip, const VXString& wanted)
 {
-    VX_OVERWRITE mode = VX_OVERWRITE_PROMPT;
-    const std::optional<VXString> target = chooseOutputName(mode, wanted);
+    // A program of that name is replaced only as -overwrite says, and asked about by default, as an encoding is.
+    const std::optional<VXString> target = chooseOutputName(zip.options().overwriteMode, wanted);
     if (!target)
         return;
     refuseOwnSource(zip, *target);
@@ -45,7 +45,8 @@ void writeToFile(ZipFile& zip, const VXString& wanted)
 
     zip.openArchive();
     zip.protectExistingFile(*target);
-    // Those who may not read the archive may not read the program that holds it either.
+    // Those who may not read the archive may not read the program that holds it either; as any new file, it takes
+    // no right that the umask withholds.
     struct stat source {};
     VXStat readers(nullptr, VX_STAT_NONE);
     const bool known = stat(vxNarrow(zip.name()).c_str(), &source) == 0;

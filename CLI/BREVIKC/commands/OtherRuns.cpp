@@ -5,19 +5,17 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/options/ZipOptions.h"
 #include "core/ShownText.h"
+#include "fs/FileSystem.h"
 #include "options/CLISettings.h"
 
 #include <Arcavel/VXFileException.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -48,17 +46,6 @@ bool isOtherThanRegularFile(const VXString& name)
 {
     struct stat status {};
     return name == kStandardStream || (stat(vxNarrow(name).c_str(), &status) == 0 && !S_ISREG(status.st_mode));
-}
-
-/// What keeps the user from writing the regular file `name`, as cp finds it: the errno of an open for writing that
-/// changes nothing; 0 when it may be written, or is not there.
-int refusalToWrite(const VXString& name)
-{
-    const int file = open(vxNarrow(name).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0)
-        return errno == ENOENT ? 0 : errno;
-    close(file);
-    return 0;
 }
 
 } // namespace
@@ -102,9 +89,10 @@ std::unique_ptr<ChangeLock> holdWrittenFileAgainstOtherRuns(const VXString& file
     if (isOtherThanRegularFile(file))
         return {};
     std::unique_ptr<ChangeLock> lock = holdArchiveAgainstOtherRuns(file);
-    // Replacing a file changes its folder, which the user may be allowed to where the file itself is not his to write;
-    // but what he asked for is to write the file.
-    if (const int refusal = refusalToWrite(file); refusal != 0)
+    // The new file takes the name by a rename, which the folder allows or not; the user may be allowed that where the
+    // file itself is not his to write, but what he asked for is to write the file. Nothing is opened to find out: a
+    // program that is running may be replaced, but not opened for writing.
+    if (const int refusal = FileSystem::refusalToReplace(file); refusal != 0)
         failCommand(ERR_CANNOT_OPEN_FOR_WRITE, file + L" (" + VXString(std::strerror(refusal)) + L")");
     return lock;
 }

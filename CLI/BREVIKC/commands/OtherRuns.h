@@ -18,7 +18,7 @@ std::unique_ptr<ChangeLock> holdArchiveAgainstOtherRuns(const VXString& archive)
 
 /// Holds `file`, which a command writes anew by name (a repaired copy, a self-extractor, an encoding), against the
 /// other runs for as long as the lock lives, as an update holds its archive, so that none of them replaces it meanwhile
-/// or takes what is being written for a leftover. A file of that name that the user may not write is refused (E16),
-/// with the reason, as an update refuses such an archive. Null, holding nothing, for standard output, a device or a
-/// pipe, which nothing replaces, and where no file can be made at all.
+/// or takes what is being written for a leftover. A file of that name that the user may not write, or may not replace
+/// in its folder, is refused (E16), with the reason, as an update refuses such an archive. Null, holding nothing, for
+/// standard output, a device or a pipe, which nothing replaces, and where no file can be made at all.
 std::unique_ptr<ChangeLock> holdWrittenFileAgainstOtherRuns(const VXString& file);

@@ -161,4 +161,5 @@ enum MessageId : VXUINT32 {
     WARN_REVOCATION_LIST_EXPIRED = kWarningBase + 108,
     WARN_FILE_TYPE_NOT_SELECTED = kWarningBase + 109,
     WARN_STANDARD_INPUT_NOT_FRESHENED = kWarningBase + 110,
+    WARN_PERMISSIONS_NOT_KEPT = kWarningBase + 111,
 };

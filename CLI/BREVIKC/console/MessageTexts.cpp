@@ -162,6 +162,7 @@ constexpr CodeText kMessages[] = {
     {WARN_REVOCATION_LIST_EXPIRED, L"Revocation list is past its next update, for the certificate: %1!s!"},
     {WARN_FILE_TYPE_NOT_SELECTED, L"File type not selected: %1!s! (-filetype=%2!s! takes it)"},
     {WARN_STANDARD_INPUT_NOT_FRESHENED, L"Standard input has no date to compare, and freshens nothing: %1!s!"},
+    {WARN_PERMISSIONS_NOT_KEPT, L"The file system did not keep the permissions or owner of: %1!s!"},
 };
 
 } // namespace

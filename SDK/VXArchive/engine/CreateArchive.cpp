@@ -316,13 +316,7 @@ VXStreamPtr CreateArchive::finishFile(VXArchiveContext* context, VXFileStream& f
     g_pFileSystem->setFileStat(name, *statOfArchive(stat, name, withMode), VX_SET_STAT_IGNORE_UMASK);
 
     if (replaces) {
-        try {
-            vxReplaceArchiveFile(context, this, m_targetArchive, name, nullptr, m_pOptions->getFileWipe());
-        } catch (const VXException& failure) {
-            // The failure names the complete file as where the new archive was saved instead, so it must stay.
-            m_keptTemp = failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP;
-            throw;
-        }
+        vxReplaceArchiveFile(context, this, m_targetArchive, name, nullptr, m_pOptions->getFileWipe());
         m_replacedTarget = true;
         name = m_targetArchive;
     }
@@ -333,12 +327,7 @@ VXStreamPtr CreateArchive::finishNameless(VXArchiveContext* context, FileStream&
 {
     VXStat withMode;
     file.setFileStat(*statOfArchive(stat, {}, withMode), VX_SET_STAT_IGNORE_UMASK);
-    try {
-        vxReplaceArchiveFileBy(context, this, m_targetArchive, file, m_pOptions->getFileWipe());
-    } catch (const VXException& failure) {
-        m_keptTemp = failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP;
-        throw;
-    }
+    vxReplaceArchiveFileBy(context, this, m_targetArchive, file, m_pOptions->getFileWipe());
     m_replacedTarget = true;
     file.close();
     return openWritten(m_targetArchive);
@@ -387,7 +376,7 @@ VXStreamPtr CreateArchive::finishVolumes(VXArchiveContext* context)
 VXUINT32 CreateArchive::deleteArchive()
 {
     const VXStreamPtr stream = std::move(m_pStream);
-    if (m_replacedTarget || m_keptTemp)
+    if (m_replacedTarget)
         return VX_S_OK;
 
     auto* file = vx_qi<VXFileStream>(stream);

@@ -128,7 +128,6 @@ private:
     CreateArchivePtr m_outer;
     bool m_isParent = false;
     bool m_replacedTarget = false;
-    bool m_keptTemp = false; ///< The temporary file holds the new archive, which could not take the old one's place.
     ArchiveFiles m_ownFiles;
     std::vector<VXString> m_writtenFiles;
     std::vector<std::optional<VXFileIdentity>> m_writtenIdentities; ///< Of `m_writtenFiles`, as they were made.

@@ -127,11 +127,10 @@ bool replaceOnOneFileSystem(VXCSTR archiveName, FileStream& file)
 }
 
 /// Across file systems: copies `source` to a file beside the archive that has no name until it is complete, and puts
-/// that in the archive's place. A copy that fails leaves nothing beside the archive and raises
-/// VX_E_ARCHIVE_CANNOT_MOVE_TEMP with its cause, naming `keptAs()`, where the new archive stays.
-template <class KeptAs>
+/// that in the archive's place. A copy that fails leaves nothing beside the archive, and raises its cause naming the
+/// archive, such as a full disk there.
 void replaceAcross(VXArchiveContext* context, VXArchiveRootFolder* archive, FileStream& source, VXCSTR archiveName,
-                   const VXStat* stat, const KeptAs& keptAs)
+                   const VXStat* stat)
 {
     VXPtr<FileStream> copy;
     try {
@@ -143,9 +142,11 @@ void replaceAcross(VXArchiveContext* context, VXArchiveRootFolder* archive, File
     try {
         copyCompletely(context, archive, source, *copy, stat);
     } catch (const VXException& failure) {
-        if (failure.getStatus() == VX_E_ABORT)
-            throw;
-        vxRaiseFile(VX_E_ARCHIVE_CANNOT_MOVE_TEMP, keptAs(), systemErrorOf(failure));
+        // The old archive is as it was, so the new one is given up: kept where it was made, it would fill the
+        // temporary folder anew at every try.
+        if (const VXUINT32 cause = systemErrorOf(failure); cause != 0 && failure.getStatus() != VX_E_ABORT)
+            vxRaiseSystemError(archiveName, static_cast<int>(cause));
+        throw;
     }
     if (copy->nameless()) {
         if (!replaceOnOneFileSystem(archiveName, *copy))
@@ -194,7 +195,7 @@ VXBOOL vxReplaceArchiveFile(VXArchiveContext* context, VXArchiveRootFolder* arch
     const bool renamed = renameOver(tempName, archiveName);
     if (!renamed) {
         const VXStreamPtr source = FileStream::create(tempName, VX_OPEN_FOR_READ, VX_SHARE_READ, VX_OPEN_EXISTING);
-        replaceAcross(context, archive, *vx_qi<FileStream>(source), archiveName, stat, [tempName] { return tempName; });
+        replaceAcross(context, archive, *vx_qi<FileStream>(source), archiveName, stat);
     }
     const ScopeExit removeTemp([&] {
         if (!renamed)
@@ -220,13 +221,8 @@ void vxReplaceArchiveFileBy(VXArchiveContext* context, VXArchiveRootFolder* arch
 
     temp.sync();
     const bool renamed = replaceOnOneFileSystem(archiveName, temp);
-    if (!renamed) {
-        // Only a copy that failed gives the new archive a name where it was made.
-        replaceAcross(context, archive, temp, archiveName, nullptr, [&temp] {
-            temp.takeName();
-            return temp.getFileName().c_str();
-        });
-    }
+    if (!renamed)
+        replaceAcross(context, archive, temp, archiveName, nullptr);
 
     vxSyncFolderOf(archiveName);
     if (oldArchive)

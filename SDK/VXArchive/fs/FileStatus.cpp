@@ -16,6 +16,13 @@ constexpr size_t kUsualLinkLength = 256;
 constexpr uid_t kKeepUser = static_cast<uid_t>(-1);
 constexpr gid_t kKeepGroup = static_cast<gid_t>(-1);
 
+/// A change of mode that is refused, or that the file system cannot make at all (FAT through FUSE): the file keeps
+/// what it has, as a copy to such a file system does.
+bool isModeNotKept(int error)
+{
+    return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 timespec toTimespec(const VXDate& date)
 {
     return {.tv_sec = date.getStdTime64(), .tv_nsec = 0};
@@ -58,7 +65,7 @@ void StatusTarget::apply(const VXStat& stat, VXUINT32 flags) const
         return;
     if (stat.has(VX_STAT_ATTRIBUTES)) {
         const int error = applyPermissions(stat.getMode(), flags);
-        if (error != 0 && error != EPERM && error != EACCES)
+        if (error != 0 && !isModeNotKept(error))
             vxRaiseSystemError(m_name, error);
     }
     applyDates(stat);

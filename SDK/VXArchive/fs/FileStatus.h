@@ -52,7 +52,8 @@ public:
     /// `name` is for error messages and may be null.
     StatusTarget(int descriptor, VXCSTR name) : m_name(name), m_descriptor(descriptor) {}
 
-    /// Owner, permissions and dates, as far as the record holds them.
+    /// Owner, permissions and dates, as far as the record holds them. Permissions that are refused, or that the file
+    /// system cannot keep, are left as they are; the caller who must know compares.
     void apply(const VXStat& stat, VXUINT32 flags) const;
     /// Does nothing unless root is running us; failures are ignored.
     void applyOwner(const VXStat& stat) const;

@@ -11,11 +11,13 @@
 #include <Arcavel/VXFileName.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <linux/major.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,6 +121,27 @@ VXBOOL FileSystem::syncParentFolder(VXCSTR fileName)
     const std::wstring folderName = std::wstring(folderPartOf(vxView(fileName))) + L'.';
     const Descriptor folder(::open(vxNarrow(folderName.c_str()).c_str(), O_RDONLY | O_CLOEXEC));
     return !folder || fsync(folder.get()) == 0 || errno == EINVAL;
+}
+
+int FileSystem::refusalToReplace(VXCSTR fileName)
+{
+    struct stat file {};
+    std::string name = vxNarrow(fileName);
+    if (stat(name.c_str(), &file) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (char* const resolved = realpath(name.c_str(), nullptr)) {
+        name = resolved;
+        std::free(resolved);
+    }
+    const size_t slash = name.rfind('/');
+    const std::string folderName = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    struct stat folder {};
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0 ||
+        faccessat(AT_FDCWD, folderName.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || stat(folderName.c_str(), &folder) != 0)
+        return errno;
+    const uid_t user = geteuid();
+    const bool mayRename = !(folder.st_mode & S_ISVTX) || user == 0 || file.st_uid == user || folder.st_uid == user;
+    return mayRename ? 0 : EPERM;
 }
 
 VXBOOL FileSystem::getFileAttributes(VXUINT32& attributes, VXCSTR fileName)

@@ -70,6 +70,12 @@ public:
     /// Makes a creation or renaming of `fileName` outlast a crash, by syncing the folder that holds it. False when
     /// that fails, but not when it cannot even be tried: the folder may not be read, or has no disk.
     static VXBOOL syncParentFolder(VXCSTR fileName);
+    /// What keeps this user from putting another file in the place of the file that `fileName` stands for, through
+    /// any links, as a rename does: the `errno` of a file that may not be written (by its mode, or on a file system
+    /// that is read-only), of a folder that may not be written, or EPERM in a sticky folder where neither the file
+    /// nor the folder is the user's. 0 when nothing does, or when there is no such file. Nothing is opened: a program
+    /// that is running cannot be opened for writing, but it can be replaced.
+    static int refusalToReplace(VXCSTR fileName);
     /// The process's file-creation mask as it was at start-up.
     static VXUINT32 getCreationMask();
     static VX_DRIVE_TYPE classifyDrive(mode_t mode, dev_t device);

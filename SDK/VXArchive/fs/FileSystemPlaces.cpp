@@ -155,7 +155,14 @@ VXBOOL FileSystem::getUserDirectoryA(VXBuffer& folder, VXUINT32 flags)
 
 VXString& FileSystem::getTempPath(VXString& path)
 {
-    getFullPath(path, VXString(systemTempFolder()));
+    const VXString folder(systemTempFolder());
+    // A folder that cannot be reached (its parent missing too, or not to be searched) is named as it is given, so
+    // that whatever is to be written there fails naming it, and the runs that write nothing there go on.
+    try {
+        getFullPath(path, folder);
+    } catch (const VXFileException&) {
+        getFullPathNoResolveLinks(path, folder);
+    }
     return path;
 }
 

@@ -47,7 +47,8 @@ VX_ARCHIVE_TYPE vxDetectArchiveStart(VXSession* session, VXBytes start, bool isW
 
 /// Puts the finished file `tempName` in the place of `archiveName`, in one step that a crash cannot split, and wipes
 /// the old content afterwards if asked. Across file systems the file is copied, and the copy gets `stat`, or else the
-/// temporary file's own status. Returns true. Raises `VX_E_FILE_CANNOT_DELETE` when the old archive cannot be replaced
-/// and `VX_E_ARCHIVE_CANNOT_MOVE_TEMP` when the copy fails; both files are then as they were.
+/// temporary file's own status. Returns true. Raises `VX_E_FILE_CANNOT_DELETE` when the old archive cannot be replaced,
+/// and what stopped the copy when that fails, naming the archive (a full disk there); both files are then as they
+/// were, and the temporary file is the caller's to remove.
 VXBOOL vxReplaceArchiveFile(VXArchiveContext* context, VXArchiveRootFolder* archive, VXCSTR archiveName,
                             VXCSTR tempName, const VXStat* stat, VX_FILE_WIPE fileWipe, VXUINT32 flags = 0);

@@ -46,7 +46,8 @@ public:
     /// `stat` gives the file its mode and owner. `itemOptions` is not read.
     virtual void save(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options,
                       VXItemOptions* itemOptions, VX_ITEM_SORT sort) = 0;
-    /// Writes the archive to another file and leaves this one as it is. Returns the copy, when it is read back.
+    /// Writes the archive to another file and leaves this one as it is. Returns the copy, when it is read back. The
+    /// copy is a new file: the umask holds, also over the mode of `stat`.
     virtual VXPtr<VXDelayArchive> saveCopy(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat,
                                            VX_ARCHIVE_TYPE type, VXArchiveOptions* options, VXItemOptions* itemOptions,
                                            VX_ITEM_SORT sort) = 0;

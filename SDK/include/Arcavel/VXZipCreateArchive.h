@@ -28,4 +28,7 @@ public:
     /// Waits until every queued item has been written, or the output has failed, and returns the status that `save`
     /// would raise. More items may be added afterwards. A writer without threads answers `VX_S_OK` at once.
     virtual VXUINT32 waitForOutput() = 0;
+    /// Once `waitForOutput` has answered a failure: raises what the output met as `save` would, naming the file that
+    /// could not be written where the system's failure does. Does nothing while the output has not failed.
+    virtual void raiseOutputFailure() const = 0;
 };

@@ -112,7 +112,7 @@ TEST(ReplaceArchiveFile, AcrossFileSystemsTheArchiveIsCopiedWithTheSizeAndModeOf
     EXPECT_EQ(folder.run("ls -A"), "a.zip\ntmp\n");
 }
 
-TEST(ReplaceArchiveFile, ACopyThatFailsKeepsTheOldArchiveAndNamesWhereTheNewOneIsWithTheCause)
+TEST(ReplaceArchiveFile, ACopyThatFailsKeepsTheOldArchiveAndNamesItWithTheCauseLeavingNoCopyBehind)
 {
     const TempFolder folder;
     folder.run("mkdir disk");
@@ -125,11 +125,11 @@ TEST(ReplaceArchiveFile, ACopyThatFailsKeepsTheOldArchiveAndNamesWhereTheNewOneI
             vxReplaceArchiveFileBy(nullptr, nullptr, folder.widePath("disk/a.zip"), file, VX_FILE_WIPE_NONE);
             return 1;
         } catch (const VXFileException& failure) {
-            const bool named = !file.nameless() && failure.getFileName() == file.getFileName();
+            const bool named = file.nameless() && failure.getFileName() == folder.widePath("disk/a.zip");
             temp->close();
             std::ifstream old(folder.path("disk/a.zip"));
             const std::string kept((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
-            if (failure.getStatus() != VX_E_ARCHIVE_CANNOT_MOVE_TEMP || failure.getSystemError() != ENOSPC)
+            if (failure.getStatus() != VX_E_FILE_DISK_FULL || failure.getSystemError() != ENOSPC)
                 return 2;
             if (!named || kept != "old\n")
                 return 3;
@@ -140,10 +140,8 @@ TEST(ReplaceArchiveFile, ACopyThatFailsKeepsTheOldArchiveAndNamesWhereTheNewOneI
     if (status == kNoFileSystemOfItsOwn)
         GTEST_SKIP() << "no file system of the test's own can be made here";
     ASSERT_EQ(status, 0);
-    // The new archive stays where the failure said, whole.
-    const std::string kept = folder.run("ls | grep '^VX'");
-    ASSERT_FALSE(kept.empty());
-    EXPECT_EQ(folder.read(kept.substr(0, kept.size() - 1)), data);
+    // Nor where it was made: the old archive is whole, and another copy would fill that folder at every try.
+    EXPECT_EQ(folder.run("ls | grep '^VX' || true"), "");
 }
 
 } // namespace

@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 namespace {
 
 constexpr VX_ARCHIVE_TYPE kWritableTypes[] = {
@@ -39,12 +37,6 @@ VX_ARCHIVE_TYPE acceptExtension(const ZipOptions& options, const VXString& exten
     if (isUsable(named) && (!isChosen || named == options.archiveType))
         return named;
     return isSfxExtension(extension) ? VX_ARCHIVE_TYPE_ZIP : VX_ARCHIVE_TYPE_UNKNOWN;
-}
-
-bool isRegularFile(const VXString& path)
-{
-    struct stat status {};
-    return stat(vxNarrow(path).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 /// The name as the user gave it, where it names an existing file that a command should take before the one with the

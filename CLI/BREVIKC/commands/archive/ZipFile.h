@@ -113,6 +113,8 @@ private:
     void write();
     void measure();
     void printArchiveDate() const;
+    /// Warns where the updated archive lost the permissions, or for root the owner, that `old` gave it.
+    void warnIfStatusNotKept(const VXStat& old) const;
     bool isSplitWanted() const;
 
     ZipOptions& m_options;

@@ -10,11 +10,13 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Validation.h"
+#include "fs/FileSystem.h"
 
 #include <Arcavel/VXArchiveFactory.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXZip.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -193,9 +195,18 @@ bool ZipFile::checkFormat(const Source& source)
 
 void ZipFile::checkWritable(const Source& source)
 {
+    // A regular file is replaced by a rename, and that is what the user must be allowed: a self-extractor that is
+    // running cannot be opened for writing, but it can be replaced. Anything else is written in place.
     VXUINT32 status = VX_S_OK;
-    if (!vxCreateFileStream(source.path, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status))
+    if (isRegularFile(source.path)) {
+        // The folder's own rule, in a sticky one, is that of making the archive there, as a read-only folder's is.
+        if (const int refusal = FileSystem::refusalToReplace(source.path); refusal == EPERM)
+            failCommand(ERR_CANNOT_CREATE_ARCHIVE, source.path + L" (" + VXString(std::strerror(refusal)) + L")");
+        else if (refusal != 0)
+            failCommand(ERR_CANNOT_OPEN_FOR_WRITE, source.path);
+    } else if (!vxCreateFileStream(source.path, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_OPEN_EXISTING, &status)) {
         failCommand(status == VX_E_FILE_SHARE_VIOLATION ? ERR_SHARE_VIOLATION : ERR_CANNOT_OPEN_FOR_WRITE, source.path);
+    }
     if (!(source.detectFlags & VX_DETECT_DIRECTORY_ENCRYPTED))
         checkFIPS140(m_options, true);
     // An archive is split only as it is made: an update is written in one piece, which is not what was asked for.

@@ -16,9 +16,11 @@
 #include <Arcavel/VXFileException.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +46,15 @@ bool isFolder(const VXString& name)
 {
     struct stat status {};
     return !name.isEmpty() && stat(vxNarrow(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+/// As chmod takes a mode: 0644.
+VXString octal(VXUINT32 mode)
+{
+    char digits[sizeof "07777"] = {};
+    std::to_chars(digits + 1, std::end(digits), mode & ALLPERMS, 8);
+    digits[0] = '0';
+    return VXString(digits);
 }
 
 /// `temporaryFolder` is where the new archive of format `type` is written before it takes the archive's place.
@@ -157,7 +168,26 @@ void ZipFile::write()
     m_archive->save(m_context, name(), updates ? &old : nullptr, m_archiveOptions, m_itemOptions, m_options.getSort());
     for (const VXString& volume : std::exchange(m_replacedVolumes, {}))
         g_pFileSystem->deleteFile(volume);
+    if (updates)
+        warnIfStatusNotKept(old);
     printArchiveDate();
+}
+
+void ZipFile::warnIfStatusNotKept(const VXStat& old) const
+{
+    // A file system that cannot change modes or owners (FAT through FUSE) gives the new archive what it gives any new
+    // file. The archive is whole all the same, so that is for the user to know, and not a failure.
+    VXStat saved;
+    if (!g_pFileSystem->getFileStat(saved, name()))
+        return;
+    const bool ownerKept =
+        geteuid() != 0 || (saved.getUserID() == old.getUserID() && saved.getGroupID() == old.getGroupID());
+    const VXUINT32 was = old.getMode() & ALLPERMS;
+    const VXUINT32 now = saved.getMode() & ALLPERMS;
+    if (was == now && ownerKept)
+        return;
+    reportWarning(WARN_PERMISSIONS_NOT_KEPT,
+                  vxTextFormatted(nullptr, L"%1!s! (%2!s!, now %3!s!)", VXString(name()), octal(was), octal(now)));
 }
 
 void ZipFile::failWriting(const VXException& failure, VXCSTR made) const

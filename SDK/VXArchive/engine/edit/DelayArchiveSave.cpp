@@ -90,7 +90,8 @@ private:
 
     bool isSourceFile(VXCSTR fullPath) const;
     VX_ARCHIVE_TYPE typeToWrite();
-    VXStat getTargetArchiveStat(VXCSTR name, const VXStat* given) const;
+    /// `isNew`: the file is made anew, so that the umask holds whatever mode is given.
+    VXStat getTargetArchiveStat(VXCSTR name, const VXStat* given, bool isNew) const;
     void setArchiveDates(VXStat& stat) const;
 
     DelayArchive& m_archive;
@@ -133,7 +134,7 @@ void DelayArchive::Saver::save(VXCSTR fileName, const VXStat* stat)
             stat = &sourceStat;
         }
 
-        const VXStat targetStat = getTargetArchiveStat(fullPath, stat);
+        const VXStat targetStat = getTargetArchiveStat(fullPath, stat, false);
         const VXUINT32 flags = m_archive.m_flags | (overSource ? VX_ARCHIVE_FLAG_TEMP_FILE : 0);
         const VXCreateArchivePtr writer =
             vxCreateArchiveFileEx(m_archive.m_pSession, m_context, overSource ? fullPath.str() : fileName,
@@ -157,7 +158,7 @@ VXDelayArchivePtr DelayArchive::Saver::saveCopy(VXCSTR fileName, const VXStat* s
     VXDelayArchivePtr copy;
     runReported(fileName, [&] {
         VX_RAISE_IF(m_archive.m_sourceFiles.containsTarget(fileName), VX_E_ARCHIVE_CANNOT_MODIFY);
-        const VXStat targetStat = getTargetArchiveStat(fileName, stat);
+        const VXStat targetStat = getTargetArchiveStat(fileName, stat, true);
         copy = writeCopy(vxCreateArchiveFileEx(m_archive.m_pSession, m_context, fileName, typeToWrite(), &targetStat,
                                                m_options, m_archive.m_flags));
     });
@@ -313,14 +314,14 @@ VX_ARCHIVE_TYPE DelayArchive::Saver::typeToWrite()
     return VX_ARCHIVE_TYPE_OPENPGP_TAR;
 }
 
-VXStat DelayArchive::Saver::getTargetArchiveStat(VXCSTR name, const VXStat* given) const
+VXStat DelayArchive::Saver::getTargetArchiveStat(VXCSTR name, const VXStat* given, bool isNew) const
 {
     VXStat stat = given ? *given : VXStat(nullptr, VX_STAT_NONE);
     VXUINT32 attributes = given ? given->getAttributes() : vxAttributesOfMode(DEFFILEMODE);
     // A program may be run by those who may read it.
     if (m_options->getSfxEngine())
         attributes |= vxAttributesOfMode((vxModeOfAttributes(attributes) & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
-    if (!given)
+    if (!given || isNew)
         attributes &= ~vxAttributesOfMode(FileSystem::getCreationMask());
     if (!given || given->has(VX_STAT_ATTRIBUTES))
         stat.setAttributes(attributes);

@@ -184,10 +184,14 @@ void TreeWriter::finishMT(const FirstFailure& first)
     // of the output or of the item that made it give up.
     if (first.failure && !first.afterOutput)
         std::rethrow_exception(first.failure);
-    const VXUINT32 outputStatus = vx_qi<VXZipCreateArchive>(m_setup.writer)->waitForOutput();
+    auto* writer = vx_qi<VXZipCreateArchive>(m_setup.writer);
+    const VXUINT32 outputStatus = writer->waitForOutput();
     // Unless it was the output's failure itself, met on its way there, which names the file and the system's cause.
     if (outputStatus != VX_S_OK && first.failure && statusOf(first.failure) == outputStatus)
         std::rethrow_exception(first.failure);
+    // As the output met it, with the file that could not be written: a full temporary folder is not the archive's.
+    if (outputStatus != VX_S_OK)
+        writer->raiseOutputFailure();
     VX_RAISE_IF(outputStatus != VX_S_OK, outputStatus);
     if (first.failure)
         std::rethrow_exception(first.failure);

@@ -2,6 +2,7 @@
 
 #include "core/ScopeExit.h"
 #include "engine/ArchiveProgress.h"
+#include "fs/FileSystem.h"
 #include "streams/ItemIdStream.h"
 #include "streams/ProgressStream.h"
 
@@ -170,10 +171,13 @@ VXExtractArchivePtr SingleFileWriter::save(VXArchiveContext* context)
     addItemEnd(context, true);
     VX_RAISE_IF(!m_item, VX_E_ARCHIVE_EMPTY, "count == 0");
 
+    // The file takes the mode of the one that it holds, as a copy does: less what the umask withholds.
     VXStat stat;
     m_item->getStat(stat, 0, nullptr);
     if (stat.getMode() == 0)
         stat.setUsageMask(0, VX_STAT_ATTRIBUTES);
+    else
+        stat.setAttributes(stat.getAttributes() & ~vxAttributesOfMode(FileSystem::getCreationMask()));
     const VXStreamPtr file = makeExtractStream(context, &stat);
     return file ? reopen(file, *m_item) : VXExtractArchivePtr();
 }

@@ -831,7 +831,7 @@ public:
         if (!repair.isSaved())
             return status;
         // Those who may not read the archive may not read its repaired copy either, so the copy takes the archive's
-        // permissions, whatever a file made anew would have.
+        // permissions, less what the umask withholds from any new file.
         const VXStat permissions = permissionsOf(sourceName);
         if (target->nameless()) {
             target->setFileStat(permissions, VX_SET_STAT_IGNORE_UMASK);
@@ -1077,13 +1077,15 @@ private:
         return stat(vxNarrow(name).c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
     }
 
-    /// The read and write permissions of the archive, where they can be told; else those of a new file.
+    /// The read and write permissions of the archive under the umask, where they can be told; else those of a new
+    /// file.
     static VXStat permissionsOf(VXCSTR sourceName)
     {
         struct stat archive {};
         VXStat permissions;
         if (stat(vxNarrow(sourceName).c_str(), &archive) == 0) {
-            permissions.setAttributes(vxAttributesOfMode(S_IFREG | (archive.st_mode & DEFFILEMODE)));
+            const mode_t mode = archive.st_mode & DEFFILEMODE & ~FileSystem::getCreationMask();
+            permissions.setAttributes(vxAttributesOfMode(S_IFREG | mode));
             permissions.setUsageMask(VX_STAT_ATTRIBUTES);
         }
         return permissions;

@@ -51,6 +51,7 @@ public:
     VXUINT32 abort(VXArchiveContext* context) override;
     VXExtractArchivePtr save(VXArchiveContext* context) override;
     VXUINT32 waitForOutput() override { return VX_S_OK; }
+    void raiseOutputFailure() const override {}
 
     void setCertificateStore(VXUINT16 recordId, VXCertificateStore* store) override;
     void setCentralExtraData(const VXBYTE* data, VXUINT32 size) override;

@@ -61,6 +61,12 @@ VXUINT32 ZipCreateArchiveMT::waitForOutput()
     return m_outputThread ? m_outputThread->drain() : VX_S_OK;
 }
 
+void ZipCreateArchiveMT::raiseOutputFailure() const
+{
+    if (m_outputThread && m_outputThread->status() != VX_S_OK)
+        m_outputThread->raiseFailure();
+}
+
 VXExtractArchivePtr ZipCreateArchiveMT::save(VXArchiveContext* context)
 {
     if (waitForOutput() != VX_S_OK) {

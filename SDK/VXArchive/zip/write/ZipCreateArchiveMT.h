@@ -22,6 +22,7 @@ public:
     VXUINT32 abort(VXArchiveContext* context) override;
     VXExtractArchivePtr save(VXArchiveContext* context) override;
     VXUINT32 waitForOutput() override;
+    void raiseOutputFailure() const override;
     std::unique_ptr<ZipEntrySink> createSink(ZipCreateItemData& data) override;
 
 private:

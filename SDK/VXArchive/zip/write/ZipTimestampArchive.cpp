@@ -142,14 +142,7 @@ try {
 
     if (file.nameless()) {
         file.setFileStat(stat, VX_SET_STAT_IGNORE_UMASK);
-        try {
-            vxReplaceArchiveFileBy(context, archive, fileName, file, options->getFileWipe());
-        } catch (const VXException& failure) {
-            // The failure names the complete file as where the new archive was saved instead, so it must stay.
-            if (failure.getStatus() == VX_E_ARCHIVE_CANNOT_MOVE_TEMP)
-                removeTemporary.dismiss();
-            throw;
-        }
+        vxReplaceArchiveFileBy(context, archive, fileName, file, options->getFileWipe());
         // It has the archive's name now.
         removeTemporary.dismiss();
         file.close();
