@@ -743,3 +743,50 @@ def test_the_last_part_of_a_split_set_on_its_own_gives_no_entry_of_a_stored_arch
     (work / "part/set.zip").write_bytes(last)
     run = brevikc("-fix=fixed.zip", "part/set.zip", status=150)
     assert "inner" not in run.out + run.err and not (work / "fixed.zip").exists()
+
+
+def end_record_past_the_scan():
+    """The first entry's data hold a local header and the start of an end record whose comment, 65535 bytes by its
+    length, passes what the walk can look ahead."""
+    data = b"PK\3\4" + bytes(26) + b"PK\5\6" + b"\xff" * 18 + bytes(70_000)
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0, zlib.crc32(data), len(data), len(data), 1, 0)
+    return header + b"s" + data + b"junk", None
+
+
+def stored_archive_with_a_long_comment():
+    """An archive stored in another whose comment is as long as can be, its directory offset damaged, the size of the
+    entry holding it damaged too, and the outer directory lost: the walk passes over the stored archive whole."""
+    inner = io.BytesIO()
+    with zipfile.ZipFile(inner, "w") as archive:
+        archive.writestr("inner.txt", b"inner data\n")
+        archive.comment = b"c" * 65535
+    stored = bytearray(inner.getvalue())
+    struct.pack_into("<I", stored, end_record(stored) + 16, directory_start(stored) + 1)
+    outer = io.BytesIO()
+    with zipfile.ZipFile(outer, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in (("a.txt", SMALL), ("in.zip", bytes(stored)), ("b.txt", TEXT)):
+            archive.writestr(name, data)
+    raw = bytearray(outer.getvalue())
+    header = raw.index(b"in.zip") - 30
+    struct.pack_into("<I", raw, header + 18, len(stored) + 7)
+    return bytes(raw[: directory_start(raw)]), ["a.txt", "b.txt"]
+
+
+@pytest.mark.parametrize("command", ["-test", "-view", "-extract", "-fix=fixed.zip"])
+@pytest.mark.parametrize("make", [end_record_past_the_scan, stored_archive_with_a_long_comment],
+                         ids=["record cut by the input", "whole record"])
+def test_an_end_record_longer_than_the_walk_looks_ahead_is_read_within_its_buffer(brevikc, work, make, command):
+    raw, kept = make()
+    (work / "a.zip").write_bytes(raw)
+    run = brevikc(command, "a.zip", *(["x/"] if command == "-extract" else []), status=None)
+    assert "inner" not in run.text and "corruption" not in run.text and "free()" not in run.text, run.text
+    if command != "-fix=fixed.zip":
+        assert run.status == 1, run.text
+    if kept is None:
+        return
+    for name in kept:
+        assert name in run.out, run.out
+    if command == "-fix=fixed.zip":
+        assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == kept
+    if command == "-extract":
+        assert (work / "x/a.txt").read_bytes() == SMALL and (work / "x/b.txt").read_bytes() == TEXT
