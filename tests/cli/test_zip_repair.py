@@ -790,3 +790,42 @@ def test_an_end_record_longer_than_the_walk_looks_ahead_is_read_within_its_buffe
         assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == kept
     if command == "-extract":
         assert (work / "x/a.txt").read_bytes() == SMALL and (work / "x/b.txt").read_bytes() == TEXT
+
+
+def sparse_archive(path, records):
+    """8 GiB that take no room: an entry whose sizes a descriptor behind its data would give, and none follows; the
+    end records of an archive of one entry behind it, `records` of them, each placing its directory elsewhere."""
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 8, 0, 0, 0x21, 0, 0, 0, 1, 0) + b"a"
+    ends = b"".join(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, 46, number, 0) for number in range(records))
+    with open(path, "wb") as archive:
+        archive.write(header)
+        archive.truncate(8 * 2**30 - len(ends))
+        archive.seek(0, os.SEEK_END)
+        archive.write(ends)
+
+
+def bytes_read(process):
+    with open(f"/proc/{process.pid}/io") as counts:
+        return int(re.search(r"rchar: (\d+)", counts.read())[1])
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
+@pytest.mark.parametrize("records", [0, 1000], ids=["walked", "end records weighed"])
+@pytest.mark.parametrize("command", [["-test"], ["-view"], ["-extract", "x/"], ["-fix=fixed.zip"]],
+                         ids=["test", "view", "extract", "fix"])
+def test_a_signal_ends_a_search_through_a_large_archive_at_once(brevikc, work, environment, command, records,
+                                                                signal_number):
+    sparse_archive(work / "a.zip", records)
+    process = subprocess.Popen(brevikc.argv(command[0], "a.zip", *command[1:]), cwd=work, env=environment,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while bytes_read(process) < 64 * 2**20:
+            assert process.poll() is None, "the run ended before it had read much"
+            time.sleep(0.002)
+        process.send_signal(signal_number)
+        # It reads for many seconds more where nothing listens.
+        assert process.wait(10) == 255
+    finally:
+        process.kill()
+    assert not (work / "fixed.zip").exists()
+

@@ -3,6 +3,7 @@
 #include "zip/records/ZipFormat.h"
 
 #include <Arcavel/ByteReader.h>
+#include <Arcavel/VXInterrupt.h>
 #include <Arcavel/VXMultiStream.h>
 
 #include <algorithm>
@@ -152,6 +153,8 @@ void ZipScanStream::consume(VXUINT32 size)
 
 bool ZipScanStream::fill()
 {
+    // A walk through every byte of a large input reads nothing else, and so asks no listener whether to go on.
+    vxCheckInterrupt();
     std::memmove(m_buffer.get(), buffered().data(), buffered().size());
     m_end -= m_begin;
     m_begin = 0;
