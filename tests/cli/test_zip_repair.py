@@ -829,3 +829,89 @@ def test_a_signal_ends_a_search_through_a_large_archive_at_once(brevikc, work, e
         process.kill()
     assert not (work / "fixed.zip").exists()
 
+
+def with_end_field(raw, at, layout, value):
+    changed = bytearray(raw)
+    struct.pack_into(layout, changed, raw.rindex(b"PK\5\6") + at, value)
+    return bytes(changed)
+
+
+def empty_end_record(disk=0):
+    return struct.pack("<IHHHHIIH", 0x06054B50, disk, 0, 0, 0, 0, 0, 0)
+
+
+@pytest.mark.parametrize("command", [["-test"], ["-extract", "x/"], ["-fix=fixed.zip"]], ids=["test", "extract", "fix"])
+def test_an_end_record_that_names_another_part_of_an_archive_in_one_part_asks_for_none(brevikc, peer, work, command):
+    with zipfile.ZipFile(work / "one.zip", "w") as archive:
+        for name, data in FILES.items():
+            archive.writestr(name, data)
+    damaged = {
+        "disk.zip": with_end_field((work / "one.zip").read_bytes(), 4, "<H", 1),
+        # A record of no entries that names a part ends the file, behind another that it follows closely.
+        "two.zip": b"abc" + empty_end_record() + empty_end_record(1542),
+    }
+    for name, raw in damaged.items():
+        (work / name).write_bytes(raw)
+        run = brevikc(command[0], name, *command[1:], status=None)
+        assert "piece" not in run.text and run.status != 255, run.text
+        # A repair names what it leaves out, not the damage that it mends.
+        assert ("(W58)" in run.text) != command[0].startswith("-fix"), run.text
+        if name == "two.zip":
+            continue
+        assert run.status == (0 if command[0].startswith("-fix") else 1), run.text
+        if command[0] == "-extract":
+            assert all((work / "x" / path).read_bytes() == data for path, data in FILES.items())
+        elif command[0].startswith("-fix"):
+            read_back(peer, work)
+            assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == sorted(FILES)
+
+
+def war_with_bytes_behind_its_jar(work):
+    """A web archive that stores a library archive, with the start of a local header and a copy of the library's end
+    record put in behind the library's data."""
+    jar = io.BytesIO()
+    with zipfile.ZipFile(jar, "w") as archive:
+        archive.writestr("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\n")
+        archive.writestr("com/x/A.class", b"\xca\xfe\xba\xbe" + bytes(100))
+    jar = jar.getvalue()
+    war = io.BytesIO()
+    with zipfile.ZipFile(war, "w") as archive:
+        archive.writestr("index.jsp", b"<html/>\n")
+        archive.writestr(zipfile.ZipInfo("WEB-INF/lib/x.jar"), jar)
+        archive.writestr("WEB-INF/web.xml", b"<web-app/>\n")
+    raw = war.getvalue()
+    behind = raw.index(jar) + len(jar)
+    (work / "a.war").write_bytes(raw[:behind] + b"PK\3\4\x14\0\0\0" + jar[-22:] + raw[behind:])
+    return {"index.jsp": b"<html/>\n", "WEB-INF/lib/x.jar": jar, "WEB-INF/web.xml": b"<web-app/>\n"}
+
+
+def test_bytes_behind_a_stored_archive_leave_the_archive_around_it_its_entries(brevikc, peer, work):
+    entries = war_with_bytes_behind_its_jar(work)
+    peer("unzip", "-l", "a.war", status=None)
+    assert sorted(zipfile.ZipFile(work / "a.war").namelist()) == sorted(entries)
+    for command in (["-view"], ["-test"], ["-extract", "x/"]):
+        run = brevikc(command[0], "a.war", *command[1:], status=None)
+        assert "(W58)" in run.err and "MANIFEST" not in run.out, run.out
+        for name in entries:
+            assert name in run.out, run.out
+    assert all((work / "x" / name).read_bytes() == data for name, data in entries.items())
+
+    # An update keeps every entry of the archive, or refuses and leaves it as it was.
+    (work / "new.txt").write_bytes(SMALL)
+    before = (work / "a.war").read_bytes()
+    brevikc("-add", "a.war", "new.txt", status=None)
+    if (work / "a.war").read_bytes() == before:
+        return
+    with zipfile.ZipFile(work / "a.war") as updated:
+        assert updated.testzip() is None and sorted(updated.namelist()) == sorted([*entries, "new.txt"])
+
+
+def test_an_update_refuses_records_read_behind_those_of_an_archive_stored_in_an_entry(brevikc, work):
+    war_with_bytes_behind_its_jar(work)
+    raw = (work / "a.war").read_bytes()
+    # The directory and end record of the web archive are lost; the library's, and the copy of them, are left.
+    (work / "a.war").write_bytes(raw[: directory_start(raw) + 30])
+    cut = (work / "a.war").read_bytes()
+    (work / "new.txt").write_bytes(SMALL)
+    run = brevikc("-add", "a.war", "new.txt", status=FAILURE)
+    assert "(W58)" in run.err and (work / "a.war").read_bytes() == cut, run.text

@@ -196,6 +196,7 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     const std::size_t chosen = best.value_or(0);
     stream->seek(end - tails[chosen], VX_SEEK_DIR_BEGIN);
     load(stream, tails[chosen]);
+    m_passedOverStored = passedOver;
     return true;
 }
 
@@ -210,7 +211,11 @@ bool ZipCentralDirEnd::isStoredInEntry(VXStream* stream, std::optional<Entries>&
     const std::optional<VXUINT64> first = entries->first;
     if (!first || *first >= m_recordOffset)
         return false;
+    const std::optional<ZipEntryWalk::Span> holder = entries->walk.archiveHolding(m_recordOffset);
+    if (!holder)
+        return false;
     // Where the records' first entry is the file's first local header, the archive is theirs: no entry holds them.
+    // Nor does one that holds the records and not that entry, whose own header, put in or damaged, only seems to.
     const bool atOffset = holdsDirectoryAt(stream, m_directoryOffset);
     const bool beforeRecords =
         !atOffset && m_directorySize <= m_recordOffset && holdsDirectoryAt(stream, m_recordOffset - m_directorySize);
@@ -220,13 +225,14 @@ bool ZipCentralDirEnd::isStoredInEntry(VXStream* stream, std::optional<Entries>&
             stream->seek(start, VX_SEEK_DIR_BEGIN);
             const ZipArchiveItemPtr entry = ZipArchiveItem::create();
             entry->readCentralHeader(stream, 0, VX_CP_OEM);
-            if (entry->getStreamOffset(VX_ITEM_POSITION_DATA) + (start - m_directoryOffset) == *first)
+            const VXUINT64 listed = entry->getStreamOffset(VX_ITEM_POSITION_DATA) + (start - m_directoryOffset);
+            if (listed == *first || listed < holder->start || listed >= holder->end)
                 return false;
         } catch (const VXException&) {
             // A header that does not read places no entry: the entries are followed.
         }
     }
-    return entries->walk.liesInEntryData(m_recordOffset);
+    return true;
 }
 
 std::optional<VXUINT64> ZipCentralDirEnd::firstLocalHeader(VXStream* stream, VXUINT64 limit)
@@ -321,6 +327,22 @@ void ZipCentralDirEnd::parse(VXStream* pStream, VXUINT64 recordOffset, VXBytes b
         followLocator(pStream, locator, locatorOffset);
     m_segmentItemCount = std::min(m_segmentItemCount, m_totalItemCount);
     m_directorySegment = std::min(m_directorySegment, m_segment);
+    m_namedSegment = m_segment;
+    if (m_segment != 0 && holdsWholeArchive(pStream)) {
+        m_segment = m_directorySegment = m_recordSegment = 0;
+        m_segmentItemCount = m_totalItemCount;
+    }
+}
+
+/// A writer places even an empty directory in the part that it ends; and a directory that another part would hold
+/// is not found in this one where the record places it, ending where the records begin. Fields that say otherwise
+/// are damaged.
+bool ZipCentralDirEnd::holdsWholeArchive(VXStream* stream) const
+{
+    if (m_directorySegment == m_segment)
+        return false;
+    return m_totalItemCount == 0 ||
+           (m_directoryOffset + m_directorySize == m_recordOffset && holdsDirectoryAt(stream, m_directoryOffset));
 }
 
 void ZipCentralDirEnd::readStream(VXStream* stream, bool zip64)

@@ -75,6 +75,12 @@ public:
     VXUINT64 getTrailingSize() const { return m_trailingSize; }
     /// Whether those bytes hold the records of another archive, which a rewrite would lose.
     bool trailingHoldsRecords() const { return m_trailingHoldsRecords; }
+    /// The part of a set that the records name as theirs, where the file alone holds the whole archive that they
+    /// describe and they are read as those of an archive of one part; 0 otherwise.
+    VXUINT32 getBeliedSegment() const { return m_segment == 0 ? m_namedSegment : 0; }
+    /// Whether later records were passed over as those of an archive stored in an entry: the records read are then
+    /// weaker, and may not be the archive's own either.
+    bool passedOverStoredRecords() const { return m_passedOverStored; }
     /// How many bytes of the comment that the classic record announces are not there.
     VXUINT32 getMissingCommentSize() const { return m_commentMissing; }
     /// Loads the records from a stream that stands at the classic one, `size` bytes before its end.
@@ -121,6 +127,8 @@ private:
     bool isStoredInEntry(VXStream* stream, std::optional<Entries>& entries, VXUINT64 last) const;
     /// Whether a central header begins at `offset` of the record's segment, or the record itself where it counts none.
     bool holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const;
+    /// Whether the records that name other parts describe an archive that the stream's own part holds whole.
+    bool holdsWholeArchive(VXStream* stream) const;
     static Candidates findAll(VXStream* stream);
     /// Returns the length that the record gives for its comment.
     VXUINT16 readZip32(ByteReader& record);
@@ -159,4 +167,6 @@ private:
     VXUINT64 m_trailingSize = 0;
     bool m_trailingHoldsRecords = false;
     VXUINT32 m_commentMissing = 0;
+    VXUINT32 m_namedSegment = 0;
+    bool m_passedOverStored = false;
 };
