@@ -67,7 +67,8 @@ std::optional<VXUINT64> ZipEntryWalk::descriptorAfter(VXStream* stream, VXUINT64
     constexpr VXUINT32 kLargestChunk = 256 * 1024;
     // The signature, the CRC and the compressed size, which counts the bytes from the data's start to the signature.
     const VXUINT32 head = ZIP_SIG_SIZE + sizeof(VXUINT32) + (zip64 ? sizeof(VXUINT64) : sizeof(VXUINT32));
-    for (VXUINT64 at = dataStart, chunk = kFirstChunk;; at += chunk, chunk = std::min<VXUINT64>(chunk * 2, kLargestChunk)) {
+    for (VXUINT64 at = dataStart, chunk = kFirstChunk;;
+         at += chunk, chunk = std::min<VXUINT64>(chunk * 2, kLargestChunk)) {
         vxCheckInterrupt();
         VXBuffer bytes;
         stream->seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN);
