@@ -836,8 +836,8 @@ def with_end_field(raw, at, layout, value):
     return bytes(changed)
 
 
-def empty_end_record(disk=0):
-    return struct.pack("<IHHHHIIH", 0x06054B50, disk, 0, 0, 0, 0, 0, 0)
+def empty_end_record():
+    return struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0, 0, 0, 0, 0)
 
 
 @pytest.mark.parametrize("command", [["-test"], ["-extract", "x/"], ["-fix=fixed.zip"]], ids=["test", "extract", "fix"])
@@ -847,8 +847,9 @@ def test_an_end_record_that_names_another_part_of_an_archive_in_one_part_asks_fo
             archive.writestr(name, data)
     damaged = {
         "disk.zip": with_end_field((work / "one.zip").read_bytes(), 4, "<H", 1),
-        # A record of no entries that names a part ends the file, behind another that it follows closely.
-        "two.zip": b"abc" + empty_end_record() + empty_end_record(1542),
+        # Two signatures back to back: the first record's fields are those of the second, which name part 1542 as
+        # the one that holds the directory.
+        "two.zip": b"PK\5\6" + empty_end_record() + bytes(21),
     }
     for name, raw in damaged.items():
         (work / name).write_bytes(raw)
