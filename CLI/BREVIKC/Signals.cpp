@@ -4,6 +4,7 @@
 #include "BREVIKC/console/Print.h"
 #include "core/TerminalMode.h"
 
+#include <Arcavel/VXInterrupt.h>
 #include <Arcavel/VXNetwork.h>
 
 #include <cerrno>
@@ -53,4 +54,5 @@ void installSignalHandlers()
     vxStopWithTerminal();
     install(SIGWINCH, onWindowChange, SA_RESTART);
     vxSetNetworkInterrupt(&g_abort);
+    vxSetInterrupt(&g_abort);
 }

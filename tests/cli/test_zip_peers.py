@@ -1589,12 +1589,25 @@ def central_field(name, at, layout, value):
     return damage
 
 
+def end_field(at, layout, value):
+    def damage(raw):
+        changed = bytearray(raw)
+        struct.pack_into(layout, changed, raw.rindex(b"PK\5\6") + at, value)
+        return bytes(changed)
+    return damage
+
+
 # What the directory holds that the local headers do not, links and modes, applies to every entry that is whole.
 @pytest.mark.parametrize("damage, damaged, said", [
     (inserted_at(directory, bytes(22)), None, "22 bytes before its central directory, which its offsets do not count"),
     (cut_out(data_of("a.txt"), 10), "a.txt", "its central directory lies 10 bytes before the place that its end"),
     (central_field("t.txt", 34, "<H", 1), None, "t.txt names disk 2 of an archive in one piece"),
-], ids=["bytes before the directory", "bytes lost from an entry", "a header names another disk"])
+    # unzip warns of a set and reads on, as Python does.
+    (end_field(4, "<H", 1), None, "its end record names it part 2 of a set, and it holds the whole archive"),
+    (inserted_at(lambda raw: raw.rindex(b"PK\5\6"), b"1234567"), None,
+     "7 bytes between its central directory and its end record"),
+], ids=["bytes before the directory", "bytes lost from an entry", "a header names another disk",
+        "the end record names another disk", "bytes before the end record"])
 def test_entries_are_found_where_the_archive_has_moved_and_keep_what_the_directory_holds(brevikc, peer, work, damage,
                                                                                          damaged, said):
     (work / "a.txt").write_bytes(FILES["t/sub/text"])

@@ -743,3 +743,176 @@ def test_the_last_part_of_a_split_set_on_its_own_gives_no_entry_of_a_stored_arch
     (work / "part/set.zip").write_bytes(last)
     run = brevikc("-fix=fixed.zip", "part/set.zip", status=150)
     assert "inner" not in run.out + run.err and not (work / "fixed.zip").exists()
+
+
+def end_record_past_the_scan():
+    """The first entry's data hold a local header and the start of an end record whose comment, 65535 bytes by its
+    length, passes what the walk can look ahead."""
+    data = b"PK\3\4" + bytes(26) + b"PK\5\6" + b"\xff" * 18 + bytes(70_000)
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 0, 0, 0, zlib.crc32(data), len(data), len(data), 1, 0)
+    return header + b"s" + data + b"junk", None
+
+
+def stored_archive_with_a_long_comment():
+    """An archive stored in another whose comment is as long as can be, its directory offset damaged, the size of the
+    entry holding it damaged too, and the outer directory lost: the walk passes over the stored archive whole."""
+    inner = io.BytesIO()
+    with zipfile.ZipFile(inner, "w") as archive:
+        archive.writestr("inner.txt", b"inner data\n")
+        archive.comment = b"c" * 65535
+    stored = bytearray(inner.getvalue())
+    struct.pack_into("<I", stored, end_record(stored) + 16, directory_start(stored) + 1)
+    outer = io.BytesIO()
+    with zipfile.ZipFile(outer, "w", zipfile.ZIP_STORED) as archive:
+        for name, data in (("a.txt", SMALL), ("in.zip", bytes(stored)), ("b.txt", TEXT)):
+            archive.writestr(name, data)
+    raw = bytearray(outer.getvalue())
+    header = raw.index(b"in.zip") - 30
+    struct.pack_into("<I", raw, header + 18, len(stored) + 7)
+    return bytes(raw[: directory_start(raw)]), ["a.txt", "b.txt"]
+
+
+@pytest.mark.parametrize("command", ["-test", "-view", "-extract", "-fix=fixed.zip"])
+@pytest.mark.parametrize("make", [end_record_past_the_scan, stored_archive_with_a_long_comment],
+                         ids=["record cut by the input", "whole record"])
+def test_an_end_record_longer_than_the_walk_looks_ahead_is_read_within_its_buffer(brevikc, work, make, command):
+    raw, kept = make()
+    (work / "a.zip").write_bytes(raw)
+    run = brevikc(command, "a.zip", *(["x/"] if command == "-extract" else []), status=None)
+    assert "inner" not in run.text and "corruption" not in run.text and "free()" not in run.text, run.text
+    if command != "-fix=fixed.zip":
+        assert run.status == 1, run.text
+    if kept is None:
+        return
+    for name in kept:
+        assert name in run.out, run.out
+    if command == "-fix=fixed.zip":
+        assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == kept
+    if command == "-extract":
+        assert (work / "x/a.txt").read_bytes() == SMALL and (work / "x/b.txt").read_bytes() == TEXT
+
+
+def sparse_archive(path, records):
+    """8 GiB that take no room: an entry whose sizes a descriptor behind its data would give, and none follows; the
+    end records of an archive of one entry behind it, `records` of them, each placing its directory elsewhere."""
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 8, 0, 0, 0x21, 0, 0, 0, 1, 0) + b"a"
+    ends = b"".join(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, 46, number, 0) for number in range(records))
+    with open(path, "wb") as archive:
+        archive.write(header)
+        archive.truncate(8 * 2**30 - len(ends))
+        archive.seek(0, os.SEEK_END)
+        archive.write(ends)
+
+
+def bytes_read(process):
+    with open(f"/proc/{process.pid}/io") as counts:
+        return int(re.search(r"rchar: (\d+)", counts.read())[1])
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
+@pytest.mark.parametrize("records", [0, 1000], ids=["walked", "end records weighed"])
+@pytest.mark.parametrize("command", [["-test"], ["-view"], ["-extract", "x/"], ["-fix=fixed.zip"]],
+                         ids=["test", "view", "extract", "fix"])
+def test_a_signal_ends_a_search_through_a_large_archive_at_once(brevikc, work, environment, command, records,
+                                                                signal_number):
+    sparse_archive(work / "a.zip", records)
+    process = subprocess.Popen(brevikc.argv(command[0], "a.zip", *command[1:]), cwd=work, env=environment,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while bytes_read(process) < 64 * 2**20:
+            assert process.poll() is None, "the run ended before it had read much"
+            time.sleep(0.002)
+        process.send_signal(signal_number)
+        # It reads for many seconds more where nothing listens.
+        assert process.wait(10) == 255
+    finally:
+        process.kill()
+    assert not (work / "fixed.zip").exists()
+
+
+def with_end_field(raw, at, layout, value):
+    changed = bytearray(raw)
+    struct.pack_into(layout, changed, raw.rindex(b"PK\5\6") + at, value)
+    return bytes(changed)
+
+
+def empty_end_record():
+    return struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0, 0, 0, 0, 0)
+
+
+@pytest.mark.parametrize("command", [["-test"], ["-extract", "x/"], ["-fix=fixed.zip"]], ids=["test", "extract", "fix"])
+def test_an_end_record_that_names_another_part_of_an_archive_in_one_part_asks_for_none(brevikc, peer, work, command):
+    with zipfile.ZipFile(work / "one.zip", "w") as archive:
+        for name, data in FILES.items():
+            archive.writestr(name, data)
+    damaged = {
+        "disk.zip": with_end_field((work / "one.zip").read_bytes(), 4, "<H", 1),
+        # Two signatures back to back: the first record's fields are those of the second, which name part 1542 as
+        # the one that holds the directory.
+        "two.zip": b"PK\5\6" + empty_end_record() + bytes(21),
+    }
+    for name, raw in damaged.items():
+        (work / name).write_bytes(raw)
+        run = brevikc(command[0], name, *command[1:], status=None)
+        assert "piece" not in run.text and run.status != 255, run.text
+        # A repair names what it leaves out, not the damage that it mends.
+        assert ("(W58)" in run.text) != command[0].startswith("-fix"), run.text
+        if name == "two.zip":
+            continue
+        assert run.status == (0 if command[0].startswith("-fix") else 1), run.text
+        if command[0] == "-extract":
+            assert all((work / "x" / path).read_bytes() == data for path, data in FILES.items())
+        elif command[0].startswith("-fix"):
+            read_back(peer, work)
+            assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == sorted(FILES)
+
+
+def war_with_bytes_behind_its_jar(work):
+    """A web archive that stores a library archive, with the start of a local header and a copy of the library's end
+    record put in behind the library's data."""
+    jar = io.BytesIO()
+    with zipfile.ZipFile(jar, "w") as archive:
+        archive.writestr("META-INF/MANIFEST.MF", b"Manifest-Version: 1.0\n")
+        archive.writestr("com/x/A.class", b"\xca\xfe\xba\xbe" + bytes(100))
+    jar = jar.getvalue()
+    war = io.BytesIO()
+    with zipfile.ZipFile(war, "w") as archive:
+        archive.writestr("index.jsp", b"<html/>\n")
+        archive.writestr(zipfile.ZipInfo("WEB-INF/lib/x.jar"), jar)
+        archive.writestr("WEB-INF/web.xml", b"<web-app/>\n")
+    raw = war.getvalue()
+    behind = raw.index(jar) + len(jar)
+    (work / "a.war").write_bytes(raw[:behind] + b"PK\3\4\x14\0\0\0" + jar[-22:] + raw[behind:])
+    return {"index.jsp": b"<html/>\n", "WEB-INF/lib/x.jar": jar, "WEB-INF/web.xml": b"<web-app/>\n"}
+
+
+def test_bytes_behind_a_stored_archive_leave_the_archive_around_it_its_entries(brevikc, peer, work):
+    entries = war_with_bytes_behind_its_jar(work)
+    peer("unzip", "-l", "a.war", status=None)
+    assert sorted(zipfile.ZipFile(work / "a.war").namelist()) == sorted(entries)
+    for command in (["-view"], ["-test"], ["-extract", "x/"]):
+        run = brevikc(command[0], "a.war", *command[1:], status=None)
+        assert "(W58)" in run.err and "MANIFEST" not in run.out, run.out
+        for name in entries:
+            assert name in run.out, run.out
+    assert all((work / "x" / name).read_bytes() == data for name, data in entries.items())
+
+    # An update keeps every entry of the archive, or refuses and leaves it as it was.
+    (work / "new.txt").write_bytes(SMALL)
+    before = (work / "a.war").read_bytes()
+    brevikc("-add", "a.war", "new.txt", status=None)
+    if (work / "a.war").read_bytes() == before:
+        return
+    with zipfile.ZipFile(work / "a.war") as updated:
+        assert updated.testzip() is None and sorted(updated.namelist()) == sorted([*entries, "new.txt"])
+
+
+def test_an_update_refuses_records_read_behind_those_of_an_archive_stored_in_an_entry(brevikc, work):
+    war_with_bytes_behind_its_jar(work)
+    raw = (work / "a.war").read_bytes()
+    # The directory and end record of the web archive are lost; the library's, and the copy of them, are left.
+    (work / "a.war").write_bytes(raw[: directory_start(raw) + 30])
+    cut = (work / "a.war").read_bytes()
+    (work / "new.txt").write_bytes(SMALL)
+    run = brevikc("-add", "a.war", "new.txt", status=FAILURE)
+    assert "(W58)" in run.err and (work / "a.war").read_bytes() == cut, run.text

@@ -38,14 +38,9 @@ try {
     // The rest stays as it is.
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
+/// Lists and extracts the entries through the directory and the content alone.
+void readParts(const std::vector<VXBYTE>& archive)
 try {
-    vxInitLocale();
-    std::vector<VXBYTE> archive(data, data + size);
-    repairHeaders(archive);
-
     const VXStreamPtr stream = MemoryStream::createForReading(archive);
     RarDirectory directory(stream);
     std::vector<RarEntry> entries;
@@ -61,7 +56,18 @@ try {
         content.checkReadable(index);
         content.extract(index, nullptr);
     }
-    return 0;
 } catch (const VXException&) {
-    return 0;
+    // Damaged archives may be refused.
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const VXBYTE* data, std::size_t size)
+{
+    vxInitLocale();
+    std::vector<VXBYTE> archive(data, data + size);
+    repairHeaders(archive);
+    readParts(archive);
+    // And as the program reads an archive, from memory and from a file.
+    return fuzzReader(VX_ARCHIVE_TYPE_RAR, archive);
 }

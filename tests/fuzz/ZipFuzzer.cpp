@@ -1,4 +1,5 @@
-// Opens the input as a ZIP archive in each of the three ways, lists it and tests it; then repairs it.
+// Opens the input as a ZIP archive in each of the three ways, lists it and tests it; then repairs it. Then the same
+// from a file.
 // Every password is "pw", which is that of the encrypted samples.
 
 #include "FuzzFolder.h"
@@ -105,5 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     }
     tolerate([&] { vxCreateZipFix(session)->fixArchive(context, input(), vxMake<Sink>()); });
+
+    // As the program reads an archive on disk: through its segments and their buffers, which memory has none of.
+    const VXString path = vxFuzzFile({data, size}, "input.zip");
+    for (const VX_ARCHIVE_TYPE type : {VX_ARCHIVE_TYPE_ZIP, VX_ARCHIVE_TYPE_ZIP_LOCAL}) {
+        tolerate([&] {
+            if (const auto archive = vxOpenArchiveFile(session, context, path, type, nullptr))
+                archive->extractArchive(context, testItem, nullptr, VX_EXTRACT_STREAM_CHECKED);
+        });
+    }
+    const VXString fixed = vxFuzzFile({}, "fixed.zip");
+    tolerate([&] { vxCreateZipFix(session)->fixArchiveFile(context, path, fixed); });
     return 0;
 }

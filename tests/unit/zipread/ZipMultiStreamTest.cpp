@@ -58,7 +58,9 @@ protected:
     void writeSet(ZipMultiStream& set)
     {
         vxWriteFully(&set, bytesOf("PK00" + data));
-        ZipCentralDirEnd().write(&set, true);
+        ZipCentralDirEnd end;
+        end.setDirectorySegment(set.getSegment());
+        end.write(&set, true);
         set.close();
     }
 
@@ -154,7 +156,9 @@ TEST_F(ZipSegments, ASplitSetIsSeenByItsNamesOnlyWhenComplete)
                 EXPECT_EQ(folder.run("ls"), "");
                 continue;
             }
-            ZipCentralDirEnd().write(set, true);
+            ZipCentralDirEnd records;
+            records.setDirectorySegment(set->getSegment());
+            records.write(set, true);
             if (end == End::lastNameTaken) {
                 folder.write("a.zip", "precious");
                 EXPECT_RAISES(VX_E_FILE_EXISTS, set->close());

@@ -1,3 +1,4 @@
+#include "streams/FilteredStream.h"
 #include "support/StringStream.h"
 #include "support/Testing.h"
 #include "zip/read/ZipRecordLenStream.h"
@@ -5,8 +6,11 @@
 #include "zip/records/ZipArchiveItem.h"
 #include "zip/records/ZipCentralDirEnd.h"
 #include "zip/records/ZipExtraField.h"
+#include "zip/records/ZipFormat.h"
 
+#include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXArchiveOptions.h>
+#include <Arcavel/VXInterrupt.h>
 
 #include <sys/stat.h>
 
@@ -292,6 +296,93 @@ TEST(ZipCentralDirEnd, IsFoundBehindTheLongestCommentAndNoFurther)
     EXPECT_TRUE(ZipCentralDirEnd::find(vxMake<StringStream>(record + std::string(65535, 'c')), nullptr, nullptr));
     EXPECT_FALSE(ZipCentralDirEnd::find(vxMake<StringStream>(record + std::string(65536, 'c')), nullptr, nullptr));
     EXPECT_FALSE(ZipCentralDirEnd::find(vxMake<StringStream>(record.substr(0, 21)), nullptr, nullptr));
+}
+
+/// A local header and its data, stored; with a descriptor behind them where `described`, as a writer to a pipe leaves.
+/// Only the sizes are weighed, so the CRC is left 0.
+std::string localEntry(std::string_view name, std::string_view data, bool described)
+{
+    VXBuffer entry;
+    constexpr VXUINT32 crc = 0;
+    const VXUINT32 size = described ? 0 : static_cast<VXUINT32>(data.size());
+    ByteWriter(entry)
+        .u32le(ZIP_LOCAL_SIG)
+        .u16le(20)
+        .u16le(described ? ZIP_FLAG_DATA_DESCRIPTOR : 0)
+        .u16le(0)
+        .u32le(0x210000)
+        .u32le(described ? 0 : crc)
+        .u32le(size)
+        .u32le(size)
+        .u16le(static_cast<VXUINT16>(name.size()))
+        .u16le(0)
+        .bytes(bytesOf(name))
+        .bytes(bytesOf(data));
+    if (described)
+        ByteWriter(entry).u32le(ZIP_DATA_DESCRIPTOR_SIG).u32le(crc).u32le(data.size()).u32le(data.size());
+    return stringOf(entry);
+}
+
+/// `count` end records of an archive of one entry, each placing its directory elsewhere.
+std::string endRecords(int count)
+{
+    VXBuffer records;
+    for (int index = 0; index < count; ++index)
+        ByteWriter(records).u32le(ZIP_CENTRAL_END_SIG).zeros(4).u16le(1).u16le(1).u32le(46).u32le(index * 7).u16le(0);
+    return stringOf(records);
+}
+
+/// `entries` entries, then a stored archive that holds `records` end records, and no directory.
+std::string entriesBeforeStoredRecords(int entries, bool described, int records)
+{
+    std::string archive;
+    for (int index = 0; index < entries; ++index)
+        archive += localEntry(std::to_string(index), "d", described);
+    return archive + localEntry("j.jar", localEntry("in.txt", "x", false) + endRecords(records), described);
+}
+
+/// Counts the bytes read through it.
+class CountedReads final : public FilteredStream {
+public:
+    explicit CountedReads(VXStream* inner) : FilteredStream(inner) {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override
+    {
+        const VXUINT32 count = inner().read(buffer, size);
+        bytes += count;
+        return count;
+    }
+    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
+
+    VXUINT64 bytes = 0;
+};
+
+TEST(ZipCentralDirEnd, RecordsStoredInAnEntryAreWeighedInTimeThatGrowsWithTheFileAlone)
+{
+    for (const bool described : {false, true}) {
+        const std::string archive = entriesBeforeStoredRecords(1000, described, 1000);
+        const auto counted = vxMake<CountedReads>(vxMake<StringStream>(archive));
+        ZipCentralDirEnd end;
+        EXPECT_FALSE(end.read(counted, true)) << described;
+        // Following the headers again for each record read them a thousand times.
+        EXPECT_LT(counted->bytes, 20 * archive.size()) << described;
+
+        // The archive's own records, behind the stored ones, are still taken.
+        const std::string own = archive + endRecords(1);
+        ASSERT_TRUE(end.read(vxMake<StringStream>(own), true)) << described;
+        EXPECT_EQ(end.getRecordOffset(), own.size() - ZIP_CENTRAL_END_SIZE) << described;
+    }
+}
+
+TEST(ZipCentralDirEnd, WeighingEndsOnceTheRunIsInterrupted)
+{
+    std::atomic<bool> interrupted = true;
+    vxSetInterrupt(&interrupted);
+    ZipCentralDirEnd end;
+    EXPECT_RAISES(VX_E_ABORT, end.read(vxMake<StringStream>(entriesBeforeStoredRecords(10, true, 10)), true));
+    interrupted = false;
+    EXPECT_FALSE(end.read(vxMake<StringStream>(entriesBeforeStoredRecords(10, true, 10)), true));
+    vxSetInterrupt(nullptr);
 }
 
 TEST(ZipAVHash, MatchesTheValueInTheAttributes)

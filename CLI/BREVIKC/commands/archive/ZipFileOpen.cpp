@@ -167,6 +167,8 @@ void ZipFile::detectFormat(Source& source, VXStream* file)
     VXUINT32 encryptFlags = 0;
     const VX_ARCHIVE_TYPE detected = vxDetectArchiveFileEx2(m_options.session, source.name, file, &source.detectFlags,
                                                             &method, &keyLength, &encryptFlags);
+    // Weighing a damaged archive's end records may be what a signal has stopped: the format is then not known.
+    stopIfAborted();
     if (detected != VX_ARCHIVE_TYPE_UNKNOWN || m_type != VX_ARCHIVE_TYPE_OPENPGP)
         m_type = detected;
     if (m_type == VX_ARCHIVE_TYPE_ZIP && (source.detectFlags & VX_DETECT_DIRECTORY_ENCRYPTED))

@@ -337,6 +337,11 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
 {
     const VXUINT64 distance = m_shift < 0 ? 0 - static_cast<VXUINT64>(m_shift) : static_cast<VXUINT64>(m_shift);
     const std::wstring bytes = std::to_wstring(distance) + L" bytes";
+    // A rewrite from records that may be those of an archive stored in an entry would lose the entries around it,
+    // and so the remark that stops it comes first.
+    if (m_end.passedOverStoredRecords())
+        return {L"end records behind these lie in the data of an entry, and these may not be its own",
+                VX_E_COMPRESS_TRAILING_DATA};
     if (m_shift > 0 && movedEntries == m_entries.size())
         return {bytes + L" before the archive, which its offsets do not count", VX_E_ZIP_CENTRAL_END};
     if (m_shift > 0 && movedEntries == 0)
@@ -344,6 +349,18 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
     if (m_shift != 0) {
         return {L"its central directory lies " + bytes + (m_shift > 0 ? L" after" : L" before") +
                     L" the place that its end record gives",
+                VX_E_ZIP_CENTRAL_END};
+    }
+    if (m_end.getBeliedSegment() != 0)
+        return {L"its end record names it part " + std::to_wstring(VXUINT64{m_end.getBeliedSegment()} + 1) +
+                    L" of a set, and it holds the whole archive",
+                VX_E_ZIP_CENTRAL_END};
+    if (m_sizeBelied && m_bytesRead == m_end.getDirectorySize()) {
+        const VXUINT64 directoryEnd = m_end.getDirectoryOffset() + m_bytesRead;
+        const VXUINT64 record = m_end.getRecordOffset();
+        return {record > directoryEnd ? std::to_wstring(record - directoryEnd) +
+                                            L" bytes between its central directory and its end record"
+                                      : L"its central directory and its end record overlap",
                 VX_E_ZIP_CENTRAL_END};
     }
     if (m_sizeBelied)

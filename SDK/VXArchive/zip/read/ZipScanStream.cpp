@@ -3,6 +3,7 @@
 #include "zip/records/ZipFormat.h"
 
 #include <Arcavel/ByteReader.h>
+#include <Arcavel/VXInterrupt.h>
 #include <Arcavel/VXMultiStream.h>
 
 #include <algorithm>
@@ -115,7 +116,7 @@ bool ZipScanStream::skipArchive(VXUINT64 size)
             skip(recordSize);
             return true;
         }
-        if (!whole && peek(recordSize).size() >= recordSize)
+        if (!whole && holds(recordSize))
             whole.emplace(tell() + recordSize, getSegment());
         skip(ZIP_SIG_SIZE);
     }
@@ -131,6 +132,19 @@ bool ZipScanStream::skipArchive(VXUINT64 size)
     return false;
 }
 
+/// A record may be longer than the buffer holds, so this looks past the buffer and comes back.
+bool ZipScanStream::holds(VXUINT32 size)
+{
+    if (peek(size).size() >= size)
+        return true;
+    if (buffered().size() < kCapacity)
+        return false;
+    const std::pair from(tell(), getSegment());
+    const bool whole = skip(size);
+    seek(static_cast<VXINT64>(from.first), VX_SEEK_DIR_BEGIN, from.second);
+    return whole;
+}
+
 void ZipScanStream::consume(VXUINT32 size)
 {
     m_begin += size;
@@ -139,12 +153,16 @@ void ZipScanStream::consume(VXUINT32 size)
 
 bool ZipScanStream::fill()
 {
+    // A walk through every byte of a large input reads nothing else, and so asks no listener whether to go on.
+    vxCheckInterrupt();
     std::memmove(m_buffer.get(), buffered().data(), buffered().size());
     m_end -= m_begin;
     m_begin = 0;
 
-    LPBYTE target = m_buffer.get() + m_end;
     const VXUINT32 room = kCapacity - m_end;
+    if (room == 0)
+        return false;
+    LPBYTE target = m_buffer.get() + m_end;
     const VXUINT32 count = m_segmented ? readWithinSegment(target, room) : inner().read(target, room);
     m_end += count;
     return count > 0;

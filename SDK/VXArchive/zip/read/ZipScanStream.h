@@ -25,7 +25,8 @@ public:
     VXUINT32 getSegment() override { return currentRun().segment; }
     VXUINT32 getStat(VXStat* stat = nullptr) override;
 
-    /// The next bytes, which stay unread: at least `size`, unless the input ends. Good until the next operation.
+    /// The next bytes, which stay unread: at least `size`, unless the input ends or `size` passes `kCapacity`, when
+    /// the buffer's whole content. Good until the next operation.
     VXBytes peek(VXUINT32 size);
     /// The next four bytes as a record signature, unless the input ends.
     std::optional<VXUINT32> peekSignature();
@@ -49,7 +50,10 @@ private:
     };
 
     VXBytes buffered() const { return VXBytes(m_buffer.get(), kCapacity).subspan(m_begin, m_end - m_begin); }
+    /// Whether `size` more bytes follow, however many that is; it may seek to tell.
+    bool holds(VXUINT32 size);
     void consume(VXUINT32 size);
+    /// Reads more into the buffer; false when the input ends or the buffer is full.
     bool fill();
     VXUINT32 readWithinSegment(LPBYTE target, VXUINT32 room);
     const Run& currentRun();

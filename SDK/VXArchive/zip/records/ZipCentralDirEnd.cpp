@@ -1,12 +1,14 @@
 #include "zip/records/ZipCentralDirEnd.h"
 
 #include "zip/records/ZipArchiveItem.h"
+#include "zip/records/ZipEntryWalk.h"
 #include "zip/records/ZipFormat.h"
 #include "zip/records/ZipRecordIO.h"
 
 #include <Arcavel/ByteReader.h>
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/VXArchiveFormats.h>
+#include <Arcavel/VXInterrupt.h>
 
 #include <algorithm>
 #include <limits>
@@ -89,29 +91,30 @@ void ZipCentralDirEnd::setHash(VXUINT16 algorithm, VXBytes value)
     m_hashData = VXBuffer(value);
 }
 
-std::pair<std::vector<VXUINT32>, VXUINT64> ZipCentralDirEnd::findAll(VXStream* pStream)
+ZipCentralDirEnd::Candidates ZipCentralDirEnd::findAll(VXStream* pStream)
 {
     VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER, "pStream == __null");
     const VXUINT64 end = pStream->seek(0, VX_SEEK_DIR_END, VX_SEEK_SEGMENT_LAST);
     if (end < ZIP_CENTRAL_END_SIZE)
         return {};
 
-    const auto windowSize = static_cast<VXUINT32>(std::min<VXUINT64>(end, kSearchWindow));
+    // The window reaches back as far as the locator of the farthest record, so that each can be weighed from it.
+    const auto windowSize =
+        static_cast<VXUINT32>(std::min<VXUINT64>(end, kSearchWindow + ZIP_NEW_CENTRAL_END_LOCATOR_SIZE));
     pStream->seek(end - windowSize, VX_SEEK_DIR_BEGIN);
-    VXBuffer window;
-    if (!vxZipReadInto(window, pStream, windowSize))
+    Candidates found{.end = end};
+    if (!vxZipReadInto(found.window, pStream, windowSize))
         return {};
-    std::vector<VXUINT32> tails;
-    for (VXUINT32 tail = ZIP_CENTRAL_END_SIZE; tail <= windowSize; ++tail) {
-        if (ByteReader(window.bytes().last(tail)).startsWith(ZIP_CENTRAL_END_SIG))
-            tails.push_back(tail);
+    for (VXUINT32 tail = ZIP_CENTRAL_END_SIZE; tail <= std::min(windowSize, kSearchWindow); ++tail) {
+        if (ByteReader(found.window.bytes().last(tail)).startsWith(ZIP_CENTRAL_END_SIG))
+            found.tails.push_back(tail);
     }
-    return {std::move(tails), end};
+    return found;
 }
 
 bool ZipCentralDirEnd::find(VXStream* pStream, VXUINT64* offset, VXUINT32* remaining)
 {
-    const auto [tails, end] = findAll(pStream);
+    const auto [tails, end, window] = findAll(pStream);
     if (tails.empty())
         return false;
     if (offset)
@@ -140,7 +143,8 @@ bool holdsRecords(VXBytes bytes)
 
 bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
 {
-    const auto [tails, end] = findAll(stream);
+    const Candidates found = findAll(stream);
+    const auto& [tails, end, window] = found;
     if (tails.empty())
         return false;
     if (!wantLoad)
@@ -151,10 +155,10 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     // candidate is weighed, as a comment may hold any number of signatures.
     std::vector<std::optional<int>> standings(tails.size());
     for (std::size_t index = 0; index < tails.size(); ++index) {
+        vxCheckInterrupt();
         ZipCentralDirEnd candidate(m_commentCodePage);
         try {
-            stream->seek(end - tails[index], VX_SEEK_DIR_BEGIN);
-            candidate.load(stream, tails[index]);
+            candidate.weigh(stream, found, index);
             standings[index] = candidate.standing(stream);
         } catch (const VXException&) {
         }
@@ -173,13 +177,15 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     };
     // The records of an archive stored in an entry are not this archive's, whose own are then lost. Their directory
     // is not where they place it, which is weighed first, and it is only then that the entries are followed.
+    // The entries are followed once for all, as far as the last candidate.
     std::optional<std::size_t> best = choose();
     bool passedOver = false;
+    std::optional<Entries> entries;
     for (; best && (*standings[*best] & kConsistent) == 0; best = choose()) {
-        stream->seek(end - tails[*best], VX_SEEK_DIR_BEGIN);
+        vxCheckInterrupt();
         ZipCentralDirEnd candidate(m_commentCodePage);
-        candidate.load(stream, tails[*best]);
-        if (!candidate.isStoredInEntry(stream))
+        candidate.weigh(stream, found, *best);
+        if (!candidate.isStoredInEntry(stream, entries, end - tails.front()))
             break;
         standings[*best].reset();
         passedOver = true;
@@ -190,17 +196,26 @@ bool ZipCentralDirEnd::read(VXStream* stream, bool wantLoad)
     const std::size_t chosen = best.value_or(0);
     stream->seek(end - tails[chosen], VX_SEEK_DIR_BEGIN);
     load(stream, tails[chosen]);
+    m_passedOverStored = passedOver;
     return true;
 }
 
-bool ZipCentralDirEnd::isStoredInEntry(VXStream* stream) const
+bool ZipCentralDirEnd::isStoredInEntry(VXStream* stream, std::optional<Entries>& entries, VXUINT64 last) const
 {
     if (m_segment != 0 || m_directorySegment != 0 || m_recordSegment != 0)
         return false;
-    const std::optional<VXUINT64> first = firstLocalHeader(stream, m_recordOffset);
-    if (!first)
+    if (!entries) {
+        const std::optional<VXUINT64> start = firstLocalHeader(stream, last);
+        entries.emplace(start, start ? ZipEntryWalk(stream, *start, last) : ZipEntryWalk(stream, 0, 0));
+    }
+    const std::optional<VXUINT64> first = entries->first;
+    if (!first || *first >= m_recordOffset)
+        return false;
+    const std::optional<ZipEntryWalk::Span> holder = entries->walk.archiveHolding(m_recordOffset);
+    if (!holder)
         return false;
     // Where the records' first entry is the file's first local header, the archive is theirs: no entry holds them.
+    // Nor does one that holds the records and not that entry, whose own header, put in or damaged, only seems to.
     const bool atOffset = holdsDirectoryAt(stream, m_directoryOffset);
     const bool beforeRecords =
         !atOffset && m_directorySize <= m_recordOffset && holdsDirectoryAt(stream, m_recordOffset - m_directorySize);
@@ -210,19 +225,21 @@ bool ZipCentralDirEnd::isStoredInEntry(VXStream* stream) const
             stream->seek(start, VX_SEEK_DIR_BEGIN);
             const ZipArchiveItemPtr entry = ZipArchiveItem::create();
             entry->readCentralHeader(stream, 0, VX_CP_OEM);
-            if (entry->getStreamOffset(VX_ITEM_POSITION_DATA) + (start - m_directoryOffset) == *first)
+            const VXUINT64 listed = entry->getStreamOffset(VX_ITEM_POSITION_DATA) + (start - m_directoryOffset);
+            if (listed == *first || listed < holder->start || listed >= holder->end)
                 return false;
         } catch (const VXException&) {
             // A header that does not read places no entry: the entries are followed.
         }
     }
-    return liesInEntryData(stream, *first, m_recordOffset);
+    return true;
 }
 
 std::optional<VXUINT64> ZipCentralDirEnd::firstLocalHeader(VXStream* stream, VXUINT64 limit)
 {
     constexpr VXUINT32 kChunk = 64 * 1024;
     for (VXUINT64 at = 0; at < limit; at += kChunk) {
+        vxCheckInterrupt();
         VXBuffer bytes;
         stream->seek(at, VX_SEEK_DIR_BEGIN);
         const auto size = static_cast<VXUINT32>(std::min<VXUINT64>(kChunk + ZIP_SIG_SIZE - 1, limit - at));
@@ -240,61 +257,7 @@ std::optional<VXUINT64> ZipCentralDirEnd::firstLocalHeader(VXStream* stream, VXU
 
 bool ZipCentralDirEnd::liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT64 position)
 {
-    for (VXUINT64 offset = first; offset < position;) {
-        const ZipArchiveItemPtr local = ZipArchiveItem::create();
-        try {
-            stream->seek(offset, VX_SEEK_DIR_BEGIN);
-            local->readLocalHeader(stream, 0, VX_CP_OEM);
-        } catch (const VXException&) {
-            return false;
-        }
-        if (local->getGeneralFlags() & ZIP_UNUSED_FLAGS)
-            return false;
-        const VXUINT64 dataStart = stream->tell();
-        std::optional<VXUINT64> dataEnd = dataStart + local->getCompressSize();
-        VXUINT64 next = *dataEnd;
-        // A writer to a pipe gives the size in a descriptor behind the data, once it knows it.
-        if (local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
-            dataEnd = descriptorAfter(stream, dataStart, position, local->hasLocalZip64());
-            if (!dataEnd)
-                return false;
-            next = *dataEnd + ZIP_SIG_SIZE + vxZipDescriptorSize(local->hasLocalZip64());
-        }
-        if (dataStart <= position && position < *dataEnd) {
-            VXBuffer signature;
-            stream->seek(dataStart, VX_SEEK_DIR_BEGIN);
-            return vxZipReadInto(signature, stream, ZIP_SIG_SIZE) && ByteReader(signature).startsWith(ZIP_LOCAL_SIG);
-        }
-        offset = next;
-    }
-    return false;
-}
-
-std::optional<VXUINT64> ZipCentralDirEnd::descriptorAfter(VXStream* stream, VXUINT64 dataStart, VXUINT64 limit,
-                                                          bool zip64)
-{
-    constexpr VXUINT32 kChunk = 256 * 1024;
-    // The signature, the CRC and the compressed size, which counts the bytes from the data's start to the signature.
-    const VXUINT32 head = ZIP_SIG_SIZE + sizeof(VXUINT32) + (zip64 ? sizeof(VXUINT64) : sizeof(VXUINT32));
-    for (VXUINT64 at = dataStart; at < limit; at += kChunk) {
-        VXBuffer bytes;
-        stream->seek(at, VX_SEEK_DIR_BEGIN);
-        const bool whole = vxZipReadInto(bytes, stream, kChunk + head - 1);
-        for (std::size_t index = 0; index + head <= bytes.size() && index < kChunk; ++index) {
-            if (bytes[index] != ZIP_SIG_FIRST_BYTE)
-                continue;
-            ByteReader fields(bytes.bytes().subspan(index));
-            if (fields.u32le() != ZIP_DATA_DESCRIPTOR_SIG)
-                continue;
-            fields.skip(sizeof(VXUINT32));
-            const VXUINT64 size = zip64 ? fields.u64le() : fields.u32le();
-            if (size == at + index - dataStart)
-                return at + index;
-        }
-        if (!whole)
-            break;
-    }
-    return std::nullopt;
+    return ZipEntryWalk(stream, first, position).liesInEntryData(position);
 }
 
 bool ZipCentralDirEnd::holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const
@@ -323,28 +286,63 @@ int ZipCentralDirEnd::standing(VXStream* stream) const
 void ZipCentralDirEnd::load(VXStream* pStream, VXUINT32 size)
 {
     VX_RAISE_IF(!pStream, VX_E_INVALID_PARAMETER, "pStream == __null");
-    m_recordOffset = pStream->tell();
-    const VXUINT32 locatorSize =
-        m_recordOffset > ZIP_NEW_CENTRAL_END_LOCATOR_SIZE ? ZIP_NEW_CENTRAL_END_LOCATOR_SIZE : 0;
-    const VXUINT64 locatorOffset = pStream->seek(m_recordOffset - locatorSize, VX_SEEK_DIR_BEGIN);
+    const VXUINT64 recordOffset = pStream->tell();
+    const VXUINT32 locatorSize = locatorSizeBefore(recordOffset);
+    pStream->seek(recordOffset - locatorSize, VX_SEEK_DIR_BEGIN);
+    parse(pStream, recordOffset, readBytes(pStream, VXUINT64{locatorSize} + size), true);
+}
 
-    const VXBuffer bytes = readBytes(pStream, VXUINT64{locatorSize} + size);
+void ZipCentralDirEnd::weigh(VXStream* stream, const Candidates& found, std::size_t index)
+{
+    const VXUINT64 recordOffset = found.end - found.tails[index];
+    const VXUINT64 from = recordOffset - locatorSizeBefore(recordOffset) - (found.end - found.window.size());
+    parse(stream, recordOffset, found.window.bytes().subspan(from), false);
+}
+
+VXUINT32 ZipCentralDirEnd::locatorSizeBefore(VXUINT64 recordOffset)
+{
+    return recordOffset > ZIP_NEW_CENTRAL_END_LOCATOR_SIZE ? ZIP_NEW_CENTRAL_END_LOCATOR_SIZE : 0;
+}
+
+void ZipCentralDirEnd::parse(VXStream* pStream, VXUINT64 recordOffset, VXBytes bytes, bool whole)
+{
+    m_recordOffset = recordOffset;
+    const VXUINT32 locatorSize = locatorSizeBefore(recordOffset);
+    const VXUINT64 locatorOffset = recordOffset - locatorSize;
     ByteReader record(bytes, VX_E_ZIP_CENTRAL_END);
     const ByteReader locator = record.sub(locatorSize);
     VX_RAISE_IF(record.u32le() != ZIP_CENTRAL_END_SIG, VX_E_ZIP_CENTRAL_END, "signature != ZIP_CENTRAL_END_SIG");
     const std::size_t commentSize = readZip32(record);
     m_commentMissing = commentSize - std::min(commentSize, record.remaining());
-    readComment(record.bytes(commentSize - m_commentMissing));
+    const VXBytes comment = record.bytes(commentSize - m_commentMissing);
+    if (whole)
+        readComment(comment);
     // Writers that write in blocks, as to a tape, pad the last one with zeros.
     const VXBytes trailing = record.rest();
     m_trailingSize = std::ranges::all_of(trailing, [](VXBYTE byte) { return byte == 0; }) ? 0 : trailing.size();
-    m_trailingHoldsRecords = holdsRecords(trailing);
+    m_trailingHoldsRecords = whole && holdsRecords(trailing);
     m_recordSegment = m_segment;
 
     if (locator.startsWith(ZIP_NEW_CENTRAL_END_LOCATOR_SIG))
         followLocator(pStream, locator, locatorOffset);
     m_segmentItemCount = std::min(m_segmentItemCount, m_totalItemCount);
     m_directorySegment = std::min(m_directorySegment, m_segment);
+    m_namedSegment = m_segment;
+    if (m_segment != 0 && holdsWholeArchive(pStream)) {
+        m_segment = m_directorySegment = m_recordSegment = 0;
+        m_segmentItemCount = m_totalItemCount;
+    }
+}
+
+/// A writer places even an empty directory in the part that it ends; and a directory that another part would hold
+/// is not found in this one where the record places it, ending where the records begin. Fields that say otherwise
+/// are damaged.
+bool ZipCentralDirEnd::holdsWholeArchive(VXStream* stream) const
+{
+    if (m_directorySegment == m_segment)
+        return false;
+    return m_totalItemCount == 0 ||
+           (m_directoryOffset + m_directorySize == m_recordOffset && holdsDirectoryAt(stream, m_directoryOffset));
 }
 
 void ZipCentralDirEnd::readStream(VXStream* stream, bool zip64)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zip/records/ZipEntryWalk.h"
+
 #include <Arcavel/VXHash.h>
 #include <Arcavel/VXZip.h>
 
@@ -73,6 +75,12 @@ public:
     VXUINT64 getTrailingSize() const { return m_trailingSize; }
     /// Whether those bytes hold the records of another archive, which a rewrite would lose.
     bool trailingHoldsRecords() const { return m_trailingHoldsRecords; }
+    /// The part of a set that the records name as theirs, where the file alone holds the whole archive that they
+    /// describe and they are read as those of an archive of one part; 0 otherwise.
+    VXUINT32 getBeliedSegment() const { return m_segment == 0 ? m_namedSegment : 0; }
+    /// Whether later records were passed over as those of an archive stored in an entry: the records read are then
+    /// weaker, and may not be the archive's own either.
+    bool passedOverStoredRecords() const { return m_passedOverStored; }
     /// How many bytes of the comment that the classic record announces are not there.
     VXUINT32 getMissingCommentSize() const { return m_commentMissing; }
     /// Loads the records from a stream that stands at the classic one, `size` bytes before its end.
@@ -85,8 +93,6 @@ public:
     /// `first` on by the sizes that they or the descriptors behind their data give, for as long as they look like a
     /// writer's.
     static bool liesInEntryData(VXStream* stream, VXUINT64 first, VXUINT64 position);
-    /// Where the data that begin at `dataStart` end, as a descriptor before `limit` that counts them says.
-    static std::optional<VXUINT64> descriptorAfter(VXStream* stream, VXUINT64 dataStart, VXUINT64 limit, bool zip64);
     /// Where the first local signature of the stream's segment begins, if one does before `limit`.
     static std::optional<VXUINT64> firstLocalHeader(VXStream* stream, VXUINT64 limit);
 
@@ -94,15 +100,36 @@ public:
     void write(VXStream* stream, bool reserve);
 
 private:
+    /// The end signatures in the last bytes of the stream, as counts of bytes from each to the end, the last first;
+    /// the end position; and those last bytes, from as far before the first signature as its locator would stand.
+    struct Candidates {
+        std::vector<VXUINT32> tails;
+        VXUINT64 end = 0;
+        VXBuffer window;
+    };
+
+    /// Loads the records of the candidate at `index`, as far as weighing them needs, from the last bytes that were
+    /// found with them: the comment is not decoded, nor what follows it searched for records.
+    void weigh(VXStream* stream, const Candidates& found, std::size_t index);
+    /// Loads the records from `bytes`, which begin where their locator would and end with the stream; the stream is
+    /// read only for the ZIP64 record. Only `whole` ones have their comment decoded.
+    void parse(VXStream* stream, VXUINT64 recordOffset, VXBytes bytes, bool whole);
+    static VXUINT32 locatorSizeBefore(VXUINT64 recordOffset);
     /// How surely a loaded record is the archive's own, as a count that is odd where its comment ends the file.
     int standing(VXStream* stream) const;
-    /// Whether the loaded records are those of an archive stored in an entry of the stream's own.
-    bool isStoredInEntry(VXStream* stream) const;
+    /// The stream's first local header, and its entries followed from there.
+    struct Entries {
+        std::optional<VXUINT64> first;
+        ZipEntryWalk walk;
+    };
+    /// Whether the loaded records are those of an archive stored in an entry of the stream's own. The entries are
+    /// followed into `entries` the first time that they are needed, as far as `last`, and taken from there after.
+    bool isStoredInEntry(VXStream* stream, std::optional<Entries>& entries, VXUINT64 last) const;
     /// Whether a central header begins at `offset` of the record's segment, or the record itself where it counts none.
     bool holdsDirectoryAt(VXStream* stream, VXUINT64 offset) const;
-    /// The positions of the end signatures in the last bytes of the stream, as counts of bytes from there to the end,
-    /// the last first; and the end position.
-    static std::pair<std::vector<VXUINT32>, VXUINT64> findAll(VXStream* stream);
+    /// Whether the records that name other parts describe an archive that the stream's own part holds whole.
+    bool holdsWholeArchive(VXStream* stream) const;
+    static Candidates findAll(VXStream* stream);
     /// Returns the length that the record gives for its comment.
     VXUINT16 readZip32(ByteReader& record);
     void readComment(VXBytes bytes);
@@ -140,4 +167,6 @@ private:
     VXUINT64 m_trailingSize = 0;
     bool m_trailingHoldsRecords = false;
     VXUINT32 m_commentMissing = 0;
+    VXUINT32 m_namedSegment = 0;
+    bool m_passedOverStored = false;
 };
