@@ -8,6 +8,7 @@
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
+#include <Arcavel/ByteReader.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
@@ -30,6 +31,19 @@ constexpr VXUINT32 kRecordSignatures[] = {
     ZIP_EVIDENCE_RECORD_SIG,
     ZIP_NEW_CENTRAL_END_LOCATOR_SIG,
 };
+
+/// Whether the bytes begin with a local header's signature in which one byte is wrong.
+bool hasDamagedSignature(VXBytes bytes)
+{
+    if (bytes.size() < ZIP_SIG_SIZE)
+        return false;
+    const VXUINT32 given = ByteReader(bytes).u32le();
+    const VXUINT32 differing = given ^ ZIP_LOCAL_SIG;
+    int wrongBytes = 0;
+    for (VXUINT32 byte = 0; byte < ZIP_SIG_SIZE; ++byte)
+        wrongBytes += ((differing >> (byte * 8)) & 0xFF) != 0 ? 1 : 0;
+    return wrongBytes == 1;
+}
 
 std::pair<VXUINT32, VXUINT64> positionOf(const ZipArchiveItem& entry)
 {
@@ -61,19 +75,31 @@ VXUINT32 ZipStreamWalk::run(VXExtractCB callback, void* user)
 }
 
 /// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk.
+/// Input that begins with all but one byte of a local header's signature is an archive whose first header is damaged,
+/// as no stub begins so. The first signature behind it may lie in that entry's data, which may be an archive of its
+/// own: it is refused, as a damaged header between two entries is.
 std::optional<VXUINT32> ZipStreamWalk::findFirstRecord()
 {
+    const bool nearlyLocal = hasDamagedSignature(m_input->peek(ZIP_SIG_SIZE));
     const auto signature = findRecord(ZIP_SIG_SIZE);
-    return signature ? signature : m_input->findRecord({ZIP_LOCAL_SIG});
+    if (signature)
+        return signature;
+    VX_RAISE_IF(nearlyLocal, VX_E_ZIP_LOCAL_HEADER, "the first local header's signature is damaged");
+    return m_input->findRecord({ZIP_LOCAL_SIG});
 }
 
 /// Past the first record every record follows the one before it. Bytes of no record in between are a damaged header,
-/// and passing over them to the next signature would drop an entry without a word.
+/// and passing over them to the next signature would drop an entry without a word. Between the last entry and the
+/// directory they may also be a block of the writer's own, as a signing block stands in front of the directory: the
+/// walk goes on at the directory, which names each entry that they hid as one the input did not give.
 std::optional<VXUINT32> ZipStreamWalk::findNextRecord()
 {
     const auto next = m_input->peekSignature();
-    VX_RAISE_IF(next && std::ranges::count(kRecordSignatures, *next) == 0, VX_E_ZIP_LOCAL_HEADER);
-    return findRecord();
+    if (!next || std::ranges::count(kRecordSignatures, *next) > 0)
+        return findRecord();
+    const auto behind = m_inDirectory ? std::nullopt : findRecord();
+    VX_RAISE_IF(behind != ZIP_CENTRAL_SIG, VX_E_ZIP_LOCAL_HEADER);
+    return behind;
 }
 
 std::optional<VXUINT32> ZipStreamWalk::findRecord(VXUINT64 limit)
@@ -202,6 +228,7 @@ void ZipStreamWalk::reportDamaged(const ZipArchiveItem& entry)
 
 void ZipStreamWalk::readCentralHeader()
 {
+    m_inDirectory = true;
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
     const ArchiveProgress silent(nullptr, &m_reader);
@@ -256,6 +283,23 @@ void ZipStreamWalk::readEndRecords(bool zip64)
     m_reader.setComment(end.getComment());
     m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
     reportUnmet();
+    refuseLaterRecords();
+}
+
+/// An archive ends with its end records. Records behind them belong to one around it, in whose entry's data it was
+/// stored, or to one written after it, as where entries were appended with a directory of their own: the entries
+/// given were not that archive's, and the run must not pass for a reading of it.
+void ZipStreamWalk::refuseLaterRecords()
+{
+    if (!m_input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG}))
+        return;
+    const ArchiveProgress progress(m_context, &m_reader);
+    vxCheckAbort(
+        progress.result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT,
+                        L"records follow the end record of the entries given, which may be those of an archive "
+                        L"stored in an entry; the rest was not read",
+                        VX_E_ZIP_CENTRAL_END));
+    vxRaise(VX_E_ZIP_CENTRAL_END, "records after the end record");
 }
 
 /// Every entry that the directory lists and the input did not give is named. Where the end records say that the

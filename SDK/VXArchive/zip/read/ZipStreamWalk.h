@@ -39,6 +39,7 @@ private:
     ZipArchiveItem* findLocalEntry(const ZipArchiveItem& central);
     void readEndRecords(bool zip64);
     void reportUnmet();
+    void refuseLaterRecords();
     void fileUnmet(ZipArchiveItem& entry);
     bool readAheadToDescriptor();
 
@@ -50,6 +51,7 @@ private:
     VXStreamPtr m_data;                  ///< Until the entry is finished.
     VXPtr<ZipDataSubStream> m_delimited; ///< What they are read through, where the descriptor behind them ends them.
     bool m_described = false;
+    bool m_inDirectory = false; ///< Once a central header has been read.
     /// The entries met so far, by where their local headers begin, for the central headers to be held against.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
     /// The same by the CRC of their stored names, for central headers whose offsets do not lead to them, as where data
