@@ -281,17 +281,19 @@ def test_a_whole_split_set_or_bytes_before_the_archive_leave_no_entry_missing_fr
         assert run.err == "" and run.out.count(" OK") == count, run.err
 
 
-def inner_then_outer(work):
-    """An archive whose first entry is a stored archive of its own, then two entries of the outer one."""
+def inner_then_outer(described=False):
+    """An archive whose first entry is a stored archive of its own, then two entries of the outer one; `described`
+    puts the sizes of each in a descriptor behind its data."""
     inner = io.BytesIO()
     with zipfile.ZipFile(inner, "w") as made:
         made.writestr("i1.txt", b"inner one\n")
         made.writestr("i2.txt", b"inner two\n")
-    with zipfile.ZipFile(work / "o.zip", "w") as made:
+    outer = Pipe() if described else io.BytesIO()
+    with zipfile.ZipFile(outer, "w") as made:
         made.writestr("inner.zip", inner.getvalue())
         made.writestr("o1.txt", b"outer one\n" * 10, zipfile.ZIP_DEFLATED)
         made.writestr("o2.txt", b"outer two\n")
-    return bytearray((work / "o.zip").read_bytes())
+    return bytearray(outer.written if described else outer.getvalue())
 
 
 def damaged_at(offset, size):
@@ -301,33 +303,33 @@ def damaged_at(offset, size):
     return damage
 
 
-# What the pipe meets first is the stored archive's, and nothing tells it from the archive's own but what comes before
-# or after it.
+LATER_RECORDS = "(W58) Warning! Problem reading .ZIP file: - (records follow the end record of the entries given"
+# A pipe that passed over the damaged header would meet the stored archive's headers first. Read as the header it was,
+# it gives the outer entries, as the file does; where nothing is left of it, the records behind the stored archive's
+# end record tell that the entries given may not be the archive's.
 INSIDE_AN_ENTRY = {
-    "first signature byte damaged": (damaged_at(0, 1), None),
-    "first header overwritten": (damaged_at(0, 30), "records follow the end record of the entries given"),
-    "another archive appended": (lambda raw: raw + raw, "records follow the end record of the entries given"),
+    "first signature byte damaged": (damaged_at(0, 1), {"o1.txt", "o2.txt"},
+                                     "(W5) Warning! File header is damaged: inner.zip"),
+    "first signature byte damaged, sizes in descriptors": (damaged_at(3, 1), {"o1.txt", "o2.txt"},
+                                                           "(W5) Warning! File header is damaged: inner.zip"),
+    "first header overwritten": (damaged_at(0, 30), {"i1.txt", "i2.txt"}, LATER_RECORDS),
+    "another archive appended": (lambda raw: raw + raw, {"inner.zip", "o1.txt", "o2.txt"}, LATER_RECORDS),
 }
 
 
 @pytest.mark.parametrize("damage", INSIDE_AN_ENTRY)
-def test_entries_inside_an_entry_are_never_given_from_a_pipe_as_the_archive_s(brevikc, peer, work, damage):
-    make, remark = INSIDE_AN_ENTRY[damage]
-    raw = bytes(make(inner_then_outer(work)))
+def test_entries_inside_an_entry_are_never_given_from_a_pipe_as_the_archive_s(brevikc, work, damage):
+    make, given, warning = INSIDE_AN_ENTRY[damage]
+    raw = bytes(make(inner_then_outer(described="descriptors" in damage)))
     (work / "a.zip").write_bytes(raw)
     for command in (["-test", "-"], ["-extract", "-", "pipe/"]):
-        run = brevikc(*command, input=raw, status=FAILURE)
-        text = " ".join(run.err.split())
-        if remark:
-            assert f"(W58) Warning! Problem reading .ZIP file: - ({remark}" in text, run.err
-        else:
-            assert "i1.txt" not in run.out and not (work / "pipe").exists(), run.out
-    if remark is None:
-        peer("bsdtar", "-tf", "-", input=raw, status=FAILURE)
-        # From the file the directory tells where the outer entries are, and the damaged one is named.
+        run = brevikc(*command, input=raw, status=1)
+        assert warning in " ".join(run.err.split()), run.err
+    assert {path.name for path in (work / "pipe").iterdir()} == given
+    if warning.startswith("(W5)"):
         run = brevikc("-extract", "a.zip", "file/", status=1)
         assert "(W5) Warning! File header is damaged: file/inner.zip" in " ".join(run.err.split())
-        assert sorted(path.name for path in (work / "file").iterdir()) == ["o1.txt", "o2.txt"]
+        assert {path.name for path in (work / "file").iterdir()} == given
 
 
 def with_signing_block(raw):

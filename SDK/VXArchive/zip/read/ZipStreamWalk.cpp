@@ -74,18 +74,29 @@ VXUINT32 ZipStreamWalk::run(VXExtractCB callback, void* user)
     vxRaise(VX_E_ZIP_TRUNCATED);
 }
 
-/// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk.
-/// Input that begins with all but one byte of a local header's signature is an archive whose first header is damaged,
-/// as no stub begins so. The first signature behind it may lie in that entry's data, which may be an archive of its
-/// own: it is refused, as a damaged header between two entries is.
+/// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk. Input that
+/// begins with all but one byte of a local header's signature begins with a damaged header instead, as no stub does.
 std::optional<VXUINT32> ZipStreamWalk::findFirstRecord()
 {
-    const bool nearlyLocal = hasDamagedSignature(m_input->peek(ZIP_SIG_SIZE));
+    if (hasDamagedSignature(m_input->peek(ZIP_SIG_SIZE))) {
+        passDamagedEntry();
+        return findNextRecord();
+    }
     const auto signature = findRecord(ZIP_SIG_SIZE);
-    if (signature)
-        return signature;
-    VX_RAISE_IF(nearlyLocal, VX_E_ZIP_LOCAL_HEADER, "the first local header's signature is damaged");
-    return m_input->findRecord({ZIP_LOCAL_SIG});
+    return signature ? signature : m_input->findRecord({ZIP_LOCAL_SIG});
+}
+
+/// Reads a local header whose signature is damaged as the header that it was, and passes over the entry's data by
+/// what the header says of them: signatures inside them may be those of an archive stored there, whose entries are
+/// not this archive's. The directory then names the entry as one that the input did not give, as from a file.
+void ZipStreamWalk::passDamagedEntry()
+{
+    m_input->skip(ZIP_SIG_SIZE);
+    m_entry = ZipArchiveItem::create();
+    m_entry->readLocalHeader(m_input, ZIP_READ_AFTER_SIGNATURE, VX_CP_OEM);
+    VX_RAISE_IF(m_entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL), VX_E_ZIP_LOCAL_HEADER);
+    delimitData();
+    finishEntry();
 }
 
 /// Past the first record every record follows the one before it. Bytes of no record in between are a damaged header,
@@ -122,11 +133,9 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA) {
         if (!readAheadToDescriptor())
             return true;
-    } else if (deferred)
-        m_data = m_delimited =
-            vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
-    else
-        m_data = vxCreateSubStream(m_input, m_entry->getCompressSize());
+    } else {
+        delimitData();
+    }
 
     const std::optional<VXArchiveItem*> placed =
         vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry, ArchiveProgress(m_context, &m_reader));
@@ -158,6 +167,16 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
                 "(error != VX_S_OK) && (genFlags & ZIP_FLAG_DATA_DESCRIPTOR)");
     finishEntry();
     return true;
+}
+
+/// The entry's data as they come: up to the descriptor behind them where the header defers their sizes to it.
+void ZipStreamWalk::delimitData()
+{
+    if (m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+        m_data = m_delimited =
+            vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
+    else
+        m_data = vxCreateSubStream(m_input, m_entry->getCompressSize());
 }
 
 VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
@@ -283,23 +302,21 @@ void ZipStreamWalk::readEndRecords(bool zip64)
     m_reader.setComment(end.getComment());
     m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
     reportUnmet();
-    refuseLaterRecords();
+    reportLaterRecords();
 }
 
 /// An archive ends with its end records. Records behind them belong to one around it, in whose entry's data it was
 /// stored, or to one written after it, as where entries were appended with a directory of their own: the entries
-/// given were not that archive's, and the run must not pass for a reading of it.
-void ZipStreamWalk::refuseLaterRecords()
+/// given may not be that archive's, and the run says so, as a reader of the file names the bytes after its end.
+void ZipStreamWalk::reportLaterRecords()
 {
     if (!m_input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG}))
         return;
-    const ArchiveProgress progress(m_context, &m_reader);
-    vxCheckAbort(
-        progress.result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT,
-                        L"records follow the end record of the entries given, which may be those of an archive "
-                        L"stored in an entry; the rest was not read",
-                        VX_E_ZIP_CENTRAL_END));
-    vxRaise(VX_E_ZIP_CENTRAL_END, "records after the end record");
+    vxCheckAbort(ArchiveProgress(m_context, &m_reader)
+                     .result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT,
+                             L"records follow the end record of the entries given, which may be those of an archive "
+                             L"stored in an entry; the rest was not read",
+                             VX_E_ZIP_CENTRAL_END));
 }
 
 /// Every entry that the directory lists and the input did not give is named. Where the end records say that the

@@ -34,12 +34,14 @@ private:
     std::optional<VXUINT32> findFirstRecord();
     std::optional<VXUINT32> findNextRecord();
     std::optional<VXUINT32> findRecord(VXUINT64 limit = VX_COPY_ALL);
+    void passDamagedEntry();
     bool extractLocalItem(ExtractWalk& walk);
+    void delimitData();
     void readCentralHeader();
     ZipArchiveItem* findLocalEntry(const ZipArchiveItem& central);
     void readEndRecords(bool zip64);
     void reportUnmet();
-    void refuseLaterRecords();
+    void reportLaterRecords();
     void fileUnmet(ZipArchiveItem& entry);
     bool readAheadToDescriptor();
 
