@@ -71,13 +71,17 @@ struct Properties {
         return get(property, PropVariant::kText, [](auto& value) { return vxFromUtf16(vxView(value.text)); });
     }
 
-    /// The library gives no path longer than it expects any to be, while the headers may hold one of any length: that
-    /// is then read from them as they store it. An entry under a folder entry is stored by its own name alone, which
-    /// is no path.
+    /// The library gives no path longer than it expects any to be, while the headers may hold one of any length.
     std::optional<VXString> path() const
     {
-        if (auto path = text(Property::path))
-            return path;
+        auto path = text(Property::path);
+        return path ? path : storedPath();
+    }
+
+    /// The path as the headers store it. An entry under a folder entry is stored by its own name alone, which is no
+    /// path.
+    std::optional<VXString> storedPath() const
+    {
         void* found = nullptr;
         if (archive.QueryInterface(IArchiveGetRawProps::kId, &found) != Status::ok || !found)
             return std::nullopt;
@@ -93,7 +97,7 @@ struct Properties {
             type != IArchiveGetRawProps::kUtf16WithZero)
             return std::nullopt;
         std::wstring units;
-        for (ByteReader stored(vxBytes(static_cast<LPCBYTE>(data), size)); stored.remaining() >= sizeof(VXUINT16);) {
+        for (ByteReader stored(vxBytes(data, size)); stored.remaining() >= sizeof(VXUINT16);) {
             const VXUINT16 unit = stored.u16le();
             if (unit == 0)
                 break;
