@@ -154,6 +154,19 @@ def test_a_long_7z_path_comes_out_whole(peer, extract, work):
     assert extract("long.7z") == {path: b"data"}
 
 
+@pytest.mark.parametrize("path", ["n" * 16383, "/".join(["x" * 200] * 90)], ids=["one long name", "a deep path"])
+def test_a_7z_path_longer_than_the_library_gives_is_read_from_the_headers(brevikc, peer, extract, work, path):
+    # The library gives no path of 16,383 units or more. The file system takes neither, and the entry is refused under
+    # its own name, as in the other formats, while those beside it come out.
+    peer("7z", "a", f"-si{path}", "l.7z", input=b"data")
+    (work / "beside").write_bytes(b"beside")
+    peer("7z", "a", "l.7z", "beside")
+    listed = brevikc("-view", "l.7z").out
+    assert f" {path}\n" in listed and " l\n" not in listed
+    assert extract("l.7z", status=1) == {"beside": b"beside"}
+    assert f"(W1)Warning!Can'tcreate:out/{path}" in "".join(extract.result.err.split())
+
+
 def test_a_7z_record_of_a_deletion_is_no_file(peer, extract, work):
     (work / "t").mkdir()
     for name in ("a", "b"):

@@ -8,6 +8,7 @@ import stat
 import tarfile
 
 import pytest
+from conftest import FAILURE
 from handmade import TIME
 
 END = bytes(1024)
@@ -363,6 +364,33 @@ def test_damage_after_a_compressed_tar_on_standard_input_names_it_as_given(brevi
         result = brevikc(*command, input=archive, status=1)
         assert "(W5) Warning! File header is damaged: -\n" in result.err, command
     assert (work / "out/f").read_bytes() == b"hello\n"
+
+
+def with_flags(member_bytes, flags):
+    """A gzip member whose header sets these flag bits too."""
+    raw = bytearray(member_bytes)
+    raw[3] |= flags
+    return bytes(raw)
+
+
+@pytest.mark.parametrize("flag", [0x20, 0x40, 0x80])
+def test_a_gzip_member_with_a_reserved_flag_is_refused_as_gzip_refuses_it(brevikc, peer, work, flag):
+    data = b"hello\n" * 100
+    for name, content in (("a.gz", data), ("a.tgz", member(b"f", data) + END)):
+        (work / name).write_bytes(with_flags(gzip.compress(content, mtime=0), flag))
+        peer("gzip", "-t", name, status=FAILURE)
+        for source, piped, folder in ((name, b"", "file"), ("-", (work / name).read_bytes(), "pipe")):
+            for command in (("-test", source), ("-extract", source, f"{folder}/")):
+                refused = " ".join(brevikc(*command, input=piped, status=34).err.split())
+                assert f"(E34) Invalid archive format: {work / name if source == name else '-'}" in refused, command
+            assert not (work / folder).exists()
+    # A later member that sets one is no member: what comes before it comes out, and the rest is named as damage.
+    first = gzip.compress(b"first\n", mtime=0)
+    (work / "two.gz").write_bytes(first + with_flags(gzip.compress(b"second\n", mtime=0), flag))
+    for source, piped, folder in (("two.gz", b"", "file"), ("-", (work / "two.gz").read_bytes(), "pipe")):
+        result = brevikc("-extract", source, f"{folder}/", input=piped, status=1)
+        assert "(W5) Warning! File header is damaged" in result.err
+        assert [path.read_bytes() for path in (work / folder).iterdir()] == [b"first\n"]
 
 
 def test_a_member_appended_with_the_name_of_another_is_what_comes_out(brevikc, peer, work):

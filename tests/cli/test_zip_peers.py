@@ -284,6 +284,95 @@ def test_a_whole_split_set_or_bytes_before_the_archive_leave_no_entry_missing_fr
         assert run.err == "" and run.out.count(" OK") == count, run.err
 
 
+def inner_then_outer(described=False):
+    """An archive whose first entry is a stored archive of its own, then two entries of the outer one; `described`
+    puts the sizes of each in a descriptor behind its data."""
+    inner = io.BytesIO()
+    with zipfile.ZipFile(inner, "w") as made:
+        made.writestr("i1.txt", b"inner one\n")
+        made.writestr("i2.txt", b"inner two\n")
+    outer = Pipe() if described else io.BytesIO()
+    with zipfile.ZipFile(outer, "w") as made:
+        made.writestr("inner.zip", inner.getvalue())
+        made.writestr("o1.txt", b"outer one\n" * 10, zipfile.ZIP_DEFLATED)
+        made.writestr("o2.txt", b"outer two\n")
+    return bytearray(outer.written if described else outer.getvalue())
+
+
+def damaged_at(offset, size):
+    def damage(raw):
+        raw[offset:offset + size] = bytes(raw[offset + index] ^ 0xFF for index in range(size))
+        return raw
+    return damage
+
+
+LATER_RECORDS = "(W58) Warning! Problem reading .ZIP file: - (records follow the end record of the entries given"
+# A pipe that passed over the damaged header would meet the stored archive's headers first. Read as the header it was,
+# it gives the outer entries, as the file does; where nothing is left of it, the records behind the stored archive's
+# end record tell that the entries given may not be the archive's.
+INSIDE_AN_ENTRY = {
+    "first signature byte damaged": (damaged_at(0, 1), {"o1.txt", "o2.txt"},
+                                     "(W5) Warning! File header is damaged: inner.zip"),
+    "first signature byte damaged, sizes in descriptors": (damaged_at(3, 1), {"o1.txt", "o2.txt"},
+                                                           "(W5) Warning! File header is damaged: inner.zip"),
+    "first header overwritten": (damaged_at(0, 30), {"i1.txt", "i2.txt"}, LATER_RECORDS),
+    "another archive appended": (lambda raw: raw + raw, {"inner.zip", "o1.txt", "o2.txt"}, LATER_RECORDS),
+}
+
+
+@pytest.mark.parametrize("damage", INSIDE_AN_ENTRY)
+def test_entries_inside_an_entry_are_never_given_from_a_pipe_as_the_archive_s(brevikc, work, damage):
+    make, given, warning = INSIDE_AN_ENTRY[damage]
+    raw = bytes(make(inner_then_outer(described="descriptors" in damage)))
+    (work / "a.zip").write_bytes(raw)
+    for command in (["-test", "-"], ["-extract", "-", "pipe/"]):
+        run = brevikc(*command, input=raw, status=1)
+        assert warning in " ".join(run.err.split()), run.err
+    assert {path.name for path in (work / "pipe").iterdir()} == given
+    if warning.startswith("(W5)"):
+        run = brevikc("-extract", "a.zip", "file/", status=1)
+        assert "(W5) Warning! File header is damaged: file/inner.zip" in " ".join(run.err.split())
+        assert {path.name for path in (work / "file").iterdir()} == given
+
+
+def with_signing_block(raw):
+    """The archive with a block of the writer's own between its last entry and its directory, the offsets of the end
+    record moved past it, as a signed Android package has one."""
+    end = raw.rfind(b"PK\5\6")
+    directory = struct.unpack_from("<I", raw, end + 16)[0]
+    pairs = struct.pack("<QI", 4 + 300, 0x7109871A) + random.Random(3).randbytes(300)
+    size = len(pairs) + 8 + 16
+    block = struct.pack("<Q", size) + pairs + struct.pack("<Q", size) + b"APK Sig Block 42"
+    signed = bytearray(raw[:directory] + block + raw[directory:])
+    struct.pack_into("<I", signed, end + len(block) + 16, directory + len(block))
+    return bytes(signed)
+
+
+@pytest.mark.parametrize("last_damaged", [False, True], ids=["whole", "last header damaged"])
+def test_a_block_between_the_last_entry_and_the_directory_ends_the_entries_from_a_pipe(brevikc, peer, work,
+                                                                                      last_damaged):
+    files = {"AndroidManifest.xml": b"<manifest/>\n" * 40, "classes.dex": random.Random(5).randbytes(3000)}
+    with zipfile.ZipFile(work / "plain.zip", "w", zipfile.ZIP_DEFLATED) as made:
+        for name, data in files.items():
+            made.writestr(name, data)
+    signed = bytearray(with_signing_block((work / "plain.zip").read_bytes()))
+    if last_damaged:
+        signed[zipfile.ZipFile(io.BytesIO(signed)).getinfo("classes.dex").header_offset] ^= 0xFF
+    (work / "a.apk").write_bytes(signed)
+    if not last_damaged:
+        peer("unzip", "-tq", "a.apk")
+        peer("bsdtar", "-tf", "-", input=bytes(signed))
+        assert read_all(work / "a.apk") == files
+    given = {name: data for name, data in files.items() if not (last_damaged and name == "classes.dex")}
+    for source, piped, folder in (("a.apk", b"", "file"), ("-", bytes(signed), "pipe")):
+        for command in (["-test", source], ["-extract", "-noarchiveextension", source, f"{folder}/"]):
+            run = brevikc(*command, input=piped, status=1 if last_damaged else 0)
+            warned = " ".join(run.err.split())
+            assert ("(W5) Warning! File header is damaged" in warned and "classes.dex" in warned) == last_damaged
+            assert "(E150)" not in warned, run.err
+        assert {path.name: path.read_bytes() for path in (work / folder).iterdir()} == given
+
+
 def central_records(path):
     """Each entry's DOS date and central extra field."""
     return {entry.filename: (entry.date_time, entry.extra) for entry in zipfile.ZipFile(path).infolist()}

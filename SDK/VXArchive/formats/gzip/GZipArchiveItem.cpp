@@ -25,8 +25,10 @@ enum HeaderFlag : VXBYTE {
     FEXTRA = 0x04,
     FNAME = 0x08,
     FCOMMENT = 0x10,
-    FENCRYPTED = 0x20,
 };
+/// Bits that no writer may set. A member that has them means something that this reader does not know, such as the
+/// encryption that one old writer marked with the first of them, and is refused as gzip itself refuses it.
+constexpr VXBYTE kReservedFlags = 0xE0;
 
 /// The size in the last trailer is that of the last member, modulo 4 GiB. Deflate adds at most 2 percent, so a size
 /// that is much smaller than the compressed data cannot be the whole.
@@ -103,7 +105,9 @@ VXUINT32 GZipArchiveItem::readHeader(VXStream* stream)
         return VX_E_GZIP_UNSUPPORTED_METHOD;
 
     const VXBYTE flags = header.u8();
-    setFlags((flags & FTEXT ? VX_ITEM_FLAG_TEXT : 0) | (flags & FENCRYPTED ? VX_ITEM_FLAG_ENCRYPT : 0), 0);
+    if (flags & kReservedFlags)
+        return VX_E_GZIP_HEADER;
+    setFlags(flags & FTEXT ? VX_ITEM_FLAG_TEXT : 0, 0);
     if (const auto time = static_cast<VXINT32>(header.u32le()); time > 0)
         m_date = static_cast<VXUINT64>(time);
     if (!readOptionalFields(reader, flags))

@@ -13,7 +13,7 @@ public:
     GZipArchiveItem();
 
     /// Reads a member's header and leaves `stream` at the compressed data. Returns `VX_S_OK`, `VX_E_GZIP_HEADER` (also
-    /// for a header that fails its own CRC) or `VX_E_GZIP_UNSUPPORTED_METHOD`.
+    /// for a header that fails its own CRC or sets a reserved flag) or `VX_E_GZIP_UNSUPPORTED_METHOD`.
     VXUINT32 readHeader(VXStream* stream);
     /// After `readHeader`: takes what the header does not tell from the file behind `stream`, and size and checksum
     /// from the trailer at its end when that looks like this member's.

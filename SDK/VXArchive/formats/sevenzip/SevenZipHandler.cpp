@@ -3,7 +3,10 @@
 #include "core/ScopeExit.h"
 #include "formats/readonly/Utf16.h"
 
+#include <Arcavel/ByteReader.h>
 #include <Arcavel/VXStat.h>
+
+#include <string>
 
 using namespace sevenzip;
 
@@ -11,6 +14,8 @@ namespace {
 
 /// Among the attributes: their high half is a UNIX mode.
 constexpr VXUINT32 kHasUnixMode = 0x8000;
+/// The parent of an entry that stands at the top.
+constexpr VXUINT32 kNoParent = VXUINT32_MAX;
 
 const Guid& classOf(VX_ARCHIVE_TYPE type)
 {
@@ -64,6 +69,41 @@ struct Properties {
     std::optional<VXString> text(Property property) const
     {
         return get(property, PropVariant::kText, [](auto& value) { return vxFromUtf16(vxView(value.text)); });
+    }
+
+    /// The library gives no path longer than it expects any to be, while the headers may hold one of any length.
+    std::optional<VXString> path() const
+    {
+        auto path = text(Property::path);
+        return path ? path : storedPath();
+    }
+
+    /// The path as the headers store it. An entry under a folder entry is stored by its own name alone, which is no
+    /// path.
+    std::optional<VXString> storedPath() const
+    {
+        void* found = nullptr;
+        if (archive.QueryInterface(IArchiveGetRawProps::kId, &found) != Status::ok || !found)
+            return std::nullopt;
+        auto& raw = *static_cast<IArchiveGetRawProps*>(found);
+        const ScopeExit release([&] { raw.Release(); });
+        VXUINT32 parent = 0;
+        VXUINT32 parentType = 0;
+        const void* data = nullptr;
+        VXUINT32 size = 0;
+        VXUINT32 type = 0;
+        if (raw.GetParent(index, &parent, &parentType) != Status::ok || parent != kNoParent ||
+            raw.GetRawProp(index, Property::path, &data, &size, &type) != Status::ok || !data ||
+            type != IArchiveGetRawProps::kUtf16WithZero)
+            return std::nullopt;
+        std::wstring units;
+        for (ByteReader stored(vxBytes(data, size)); stored.remaining() >= sizeof(VXUINT16);) {
+            const VXUINT16 unit = stored.u16le();
+            if (unit == 0)
+                break;
+            units += static_cast<wchar_t>(unit);
+        }
+        return units.empty() ? std::nullopt : std::optional(vxFromUtf16(units));
     }
 
     VXUINT32 attributes() const
@@ -124,7 +164,7 @@ SevenZipEntry SevenZipHandler::getEntry(VXUINT32 index) const
     const Properties properties{m_library, *m_archive, index};
     const std::optional<VXUINT32> crc = properties.word(Property::crc);
     return SevenZipEntry{
-        .path = properties.text(Property::path).value_or(VXString()),
+        .path = properties.path().value_or(VXString()),
         .isFolder = properties.flag(Property::isFolder),
         .isEncrypted = properties.flag(Property::encrypted),
         .isAnti = properties.flag(Property::isAnti),

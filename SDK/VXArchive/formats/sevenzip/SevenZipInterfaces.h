@@ -155,6 +155,17 @@ struct IInArchive : IUnknown {
                            IArchiveExtractCallback* callback) = 0;
 };
 
+/// The properties as the archive stores them, without the conversions and limits of `GetProperty`.
+struct IArchiveGetRawProps : IUnknown {
+    static constexpr Guid kId = interfaceId(6, 0x70);
+    /// A value of `type` holds UTF-16 units in little-endian order, the last of them a zero.
+    static constexpr VXUINT32 kUtf16WithZero = 0x51;
+
+    virtual Status GetParent(VXUINT32 index, VXUINT32* parent, VXUINT32* parentType) = 0;
+    /// `data` points into the library's own copy of the headers, which stays as long as the archive is open.
+    virtual Status GetRawProp(VXUINT32 index, Property property, const void** data, VXUINT32* size, VXUINT32* type) = 0;
+};
+
 struct ISetProperties : IUnknown {
     static constexpr Guid kId = interfaceId(6, 0x03);
 

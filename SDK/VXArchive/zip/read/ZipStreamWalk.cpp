@@ -8,6 +8,7 @@
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
+#include <Arcavel/ByteReader.h>
 #include <Arcavel/VXStreamFactory.h>
 
 #include <algorithm>
@@ -30,6 +31,19 @@ constexpr VXUINT32 kRecordSignatures[] = {
     ZIP_EVIDENCE_RECORD_SIG,
     ZIP_NEW_CENTRAL_END_LOCATOR_SIG,
 };
+
+/// Whether the bytes begin with a local header's signature in which one byte is wrong.
+bool hasDamagedSignature(VXBytes bytes)
+{
+    if (bytes.size() < ZIP_SIG_SIZE)
+        return false;
+    const VXUINT32 given = ByteReader(bytes).u32le();
+    const VXUINT32 differing = given ^ ZIP_LOCAL_SIG;
+    int wrongBytes = 0;
+    for (VXUINT32 byte = 0; byte < ZIP_SIG_SIZE; ++byte)
+        wrongBytes += ((differing >> (byte * 8)) & 0xFF) != 0 ? 1 : 0;
+    return wrongBytes == 1;
+}
 
 std::pair<VXUINT32, VXUINT64> positionOf(const ZipArchiveItem& entry)
 {
@@ -60,20 +74,43 @@ VXUINT32 ZipStreamWalk::run(VXExtractCB callback, void* user)
     vxRaise(VX_E_ZIP_TRUNCATED);
 }
 
-/// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk.
+/// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk. Input that
+/// begins with all but one byte of a local header's signature begins with a damaged header instead, as no stub does.
 std::optional<VXUINT32> ZipStreamWalk::findFirstRecord()
 {
+    if (hasDamagedSignature(m_input->peek(ZIP_SIG_SIZE))) {
+        passDamagedEntry();
+        return findNextRecord();
+    }
     const auto signature = findRecord(ZIP_SIG_SIZE);
     return signature ? signature : m_input->findRecord({ZIP_LOCAL_SIG});
 }
 
+/// Reads a local header whose signature is damaged as the header that it was, and passes over the entry's data by
+/// what the header says of them: signatures inside them may be those of an archive stored there, whose entries are
+/// not this archive's. The directory then names the entry as one that the input did not give, as from a file.
+void ZipStreamWalk::passDamagedEntry()
+{
+    m_input->skip(ZIP_SIG_SIZE);
+    m_entry = ZipArchiveItem::create();
+    m_entry->readLocalHeader(m_input, ZIP_READ_AFTER_SIGNATURE, VX_CP_OEM);
+    VX_RAISE_IF(m_entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL), VX_E_ZIP_LOCAL_HEADER);
+    delimitData();
+    finishEntry();
+}
+
 /// Past the first record every record follows the one before it. Bytes of no record in between are a damaged header,
-/// and passing over them to the next signature would drop an entry without a word.
+/// and passing over them to the next signature would drop an entry without a word. Between the last entry and the
+/// directory they may also be a block of the writer's own, as a signing block stands in front of the directory: the
+/// walk goes on at the directory, which names each entry that they hid as one the input did not give.
 std::optional<VXUINT32> ZipStreamWalk::findNextRecord()
 {
     const auto next = m_input->peekSignature();
-    VX_RAISE_IF(next && std::ranges::count(kRecordSignatures, *next) == 0, VX_E_ZIP_LOCAL_HEADER);
-    return findRecord();
+    if (!next || std::ranges::count(kRecordSignatures, *next) > 0)
+        return findRecord();
+    const auto behind = m_inDirectory ? std::nullopt : findRecord();
+    VX_RAISE_IF(behind != ZIP_CENTRAL_SIG, VX_E_ZIP_LOCAL_HEADER);
+    return behind;
 }
 
 std::optional<VXUINT32> ZipStreamWalk::findRecord(VXUINT64 limit)
@@ -96,11 +133,9 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA) {
         if (!readAheadToDescriptor())
             return true;
-    } else if (deferred)
-        m_data = m_delimited =
-            vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
-    else
-        m_data = vxCreateSubStream(m_input, m_entry->getCompressSize());
+    } else {
+        delimitData();
+    }
 
     const std::optional<VXArchiveItem*> placed =
         vxZipReplaceEntry(*m_reader.m_pRootFolder, *m_entry, ArchiveProgress(m_context, &m_reader));
@@ -132,6 +167,16 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
                 "(error != VX_S_OK) && (genFlags & ZIP_FLAG_DATA_DESCRIPTOR)");
     finishEntry();
     return true;
+}
+
+/// The entry's data as they come: up to the descriptor behind them where the header defers their sizes to it.
+void ZipStreamWalk::delimitData()
+{
+    if (m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+        m_data = m_delimited =
+            vxMake<ZipDataSubStream>(m_input, m_entry->hasLocalZip64(), vxZipHoldsPlainData(*m_entry));
+    else
+        m_data = vxCreateSubStream(m_input, m_entry->getCompressSize());
 }
 
 VXStreamPtr ZipStreamWalk::openStoredData(const ZipArchiveItem& entry) const
@@ -202,6 +247,7 @@ void ZipStreamWalk::reportDamaged(const ZipArchiveItem& entry)
 
 void ZipStreamWalk::readCentralHeader()
 {
+    m_inDirectory = true;
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
     const ArchiveProgress silent(nullptr, &m_reader);
@@ -256,6 +302,21 @@ void ZipStreamWalk::readEndRecords(bool zip64)
     m_reader.setComment(end.getComment());
     m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
     reportUnmet();
+    reportLaterRecords();
+}
+
+/// An archive ends with its end records. Records behind them belong to one around it, in whose entry's data it was
+/// stored, or to one written after it, as where entries were appended with a directory of their own: the entries
+/// given may not be that archive's, and the run says so, as a reader of the file names the bytes after its end.
+void ZipStreamWalk::reportLaterRecords()
+{
+    if (!m_input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG}))
+        return;
+    vxCheckAbort(ArchiveProgress(m_context, &m_reader)
+                     .result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT,
+                             L"records follow the end record of the entries given, which may be those of an archive "
+                             L"stored in an entry; the rest was not read",
+                             VX_E_ZIP_CENTRAL_END));
 }
 
 /// Every entry that the directory lists and the input did not give is named. Where the end records say that the

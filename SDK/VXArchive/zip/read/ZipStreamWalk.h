@@ -34,11 +34,14 @@ private:
     std::optional<VXUINT32> findFirstRecord();
     std::optional<VXUINT32> findNextRecord();
     std::optional<VXUINT32> findRecord(VXUINT64 limit = VX_COPY_ALL);
+    void passDamagedEntry();
     bool extractLocalItem(ExtractWalk& walk);
+    void delimitData();
     void readCentralHeader();
     ZipArchiveItem* findLocalEntry(const ZipArchiveItem& central);
     void readEndRecords(bool zip64);
     void reportUnmet();
+    void reportLaterRecords();
     void fileUnmet(ZipArchiveItem& entry);
     bool readAheadToDescriptor();
 
@@ -50,6 +53,7 @@ private:
     VXStreamPtr m_data;                  ///< Until the entry is finished.
     VXPtr<ZipDataSubStream> m_delimited; ///< What they are read through, where the descriptor behind them ends them.
     bool m_described = false;
+    bool m_inDirectory = false; ///< Once a central header has been read.
     /// The entries met so far, by where their local headers begin, for the central headers to be held against.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
     /// The same by the CRC of their stored names, for central headers whose offsets do not lead to them, as where data
