@@ -126,12 +126,13 @@ def test_each_address_is_tried_and_each_that_is_refused_is_named(mail_room, work
                           "-movearchive", "set.zip", "data", status=CANNOT_MAIL)
     sent = [(to, name) for to, message in room.received() for name in parts_of(message) if name]
     assert sent == [([to], name) for to in ("a@example.org", "b@example.org") for name in ("set.z01", "set.z02", "set.zip")]
-    # Long lines are wrapped.
+    # Each in its turn; long lines are wrapped.
     said = re.sub(r"\s", "", result.err)
-    for refused in ("refused@example.org", "refused.too@example.org"):
-        for line in (f'Mail Error: the server replied "550 No such user" to the recipient {refused}',
-                     f"(E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})"):
-            assert re.sub(r"\s", "", line) in said, result.err
+    lines = [line for refused in ("refused@example.org", "refused.too@example.org")
+             for line in (f'Mail Error: the server replied "550 No such user" to the recipient {refused}',
+                          f"(E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})")]
+    found = [said.find(re.sub(r"\s", "", line)) for line in lines]
+    assert -1 not in found and found == sorted(found), result.err
     assert sorted(path.name for path in work.glob("set.*")) == ["set.z01", "set.z02", "set.zip"]
 
 

@@ -241,19 +241,18 @@ bool emailArchive(ZipOptions& options, VXCSTR archiveName, const HeldFiles& file
         return false;
     }
 
-    // Each failure but the last is reported at once, so that the recipients after it are still tried; the last ends the
-    // run as an error of mailing does, unless the other files of the run have archives and messages of their own.
-    std::optional<Failure> last;
+    // Each failure is reported at once, and the recipients after it are still tried; once all have been, a failure
+    // ends the run as an error of mailing does, unless the other files of the run have archives and messages of their
+    // own.
+    std::optional<VXUINT32> failed;
     const bool sent = Mailer(options, archiveName).send(to, files, [&](const Failure& failure) {
-        if (last)
-            reportErrorAndGoOn(last->error, last->name);
-        last = failure;
+        if (!g_abort)
+            reportErrorAndGoOn(failure.error, failure.name);
+        failed = failure.error;
     });
     if (g_abort && !sent)
         reportError(ERR_USER_ABORT);
-    else if (last && options.archiveEach)
-        reportErrorAndGoOn(last->error, last->name);
-    else if (last)
-        reportError(last->error, last->name);
+    else if (failed && !options.archiveEach && isFatalError(*failed))
+        endRun();
     return sent;
 }

@@ -78,7 +78,8 @@ TEST(HeldFiles, TellWhatADeliveryFoundOfAFileThatSeemsTheSame)
     folder.write("a.zip", "0123456789");
     const HeldFiles files(std::vector<VXString>{folder.widePath("a.zip")});
     EXPECT_EQ(files.whyNotAsOpened(0, 10), VXString());
-    EXPECT_EQ(files.whyNotAsOpened(0, 4), VXString(L"it had 10 bytes when the run opened it, of which 4 bytes could be read"));
+    EXPECT_EQ(files.whyNotAsOpened(0, 4),
+              VXString(L"it had 10 bytes when the run opened it, of which 4 bytes could be read"));
 }
 
 TEST(HeldFiles, HoldOneArchiveAtATimeAndRememberWhatTheyOpened)
@@ -110,7 +111,8 @@ TEST(HeldFiles, HoldOneArchiveAtATimeAndRememberWhatTheyOpened)
     EXPECT_EQ(files.rewound(3), nullptr);
     fs::remove(folder.path("a.zip"));
     EXPECT_EQ(files.whyNotStillSent(folder.widePath("a.z01")), VXString());
-    EXPECT_EQ(files.whyNotStillSent(folder.widePath("a.zip")), VXString(L"it was removed or renamed after it was sent"));
+    EXPECT_EQ(files.whyNotStillSent(folder.widePath("a.zip")),
+              VXString(L"it was removed or renamed after it was sent"));
     EXPECT_EQ(files.whyNotStillSent(folder.widePath("b.zip")), VXString());
     EXPECT_EQ(files.whyNotStillSent(folder.widePath("missing.zip")), VXString(L"it could not be opened to be sent"));
 }
