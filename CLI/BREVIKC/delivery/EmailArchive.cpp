@@ -29,6 +29,8 @@ using Addresses = std::vector<std::string>;
 struct Failure {
     VXUINT32 error;
     VXString name;
+    /// The file itself cannot be sent, to anyone.
+    bool ofFile = false;
 };
 
 std::string join(const Addresses& addresses)
@@ -95,7 +97,8 @@ public:
     }
 
     /// Each group of recipients that gets a message of its own is tried in turn; the files of one group stop at the
-    /// first failure, which `failed` is told of. Returns whether every file reached everyone.
+    /// first failure, which `failed` is told of, and a file that cannot be sent to anyone stops all. Returns whether
+    /// every file reached everyone.
     bool send(const Addresses& to, const HeldFiles& files, const std::function<void(const Failure&)>& failed)
     {
         try {
@@ -108,9 +111,11 @@ public:
                     if (!failure)
                         continue;
                     sent = false;
-                    if (group.size() < to.size())
+                    if (group.size() < to.size() && !failure->ofFile)
                         failure->name += L" (to " + VXString(group.front().c_str()) + L")";
                     failed(*failure);
+                    if (failure->ofFile)
+                        return false;
                     break;
                 }
                 if (g_abort)
@@ -193,13 +198,13 @@ private:
         const VXString& path = files.names()[index];
         VXStream* const file = files.rewound(index);
         if (const VXString why = files.whyNotAsOpened(index); !why.isEmpty())
-            return Failure{file ? ERR_CANNOT_MAIL : ERR_CANNOT_OPEN, path + L" (" + why + L")"};
+            return Failure{file ? ERR_CANNOT_MAIL : ERR_CANNOT_OPEN, path + L" (" + why + L")", true};
         m_message.to = m_flags & MAIL_UNDISCLOSED ? "<Undisclosed Recipients>" : join(to);
         spool->setSize(0);
         const VXUINT64 read = writeMail(spool, m_message, path, file, files.size(index));
         // The message holds a copy of the file from here on; that copy is what every recipient gets.
         if (const VXString why = files.whyNotAsOpened(index, read); !why.isEmpty())
-            return Failure{ERR_CANNOT_MAIL, path + L" (" + why + L")"};
+            return Failure{ERR_CANNOT_MAIL, path + L" (" + why + L")", true};
         spool->flush();
         spool->seek(0, VX_SEEK_DIR_BEGIN);
 
