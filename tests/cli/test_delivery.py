@@ -21,7 +21,7 @@ SERVERS = Path(__file__).parent / "servers"
 PASSWORD = "s3cret-word"
 AS_ROOT_OF = ["unshare", "--user", "--map-root-user"]
 MAIL = ["-mailserver=127.0.0.1", "-mailfrom=me@example.org"]
-CANNOT_UPLOAD, CANNOT_MAIL, ABORTED = 78, 79, 255
+CANNOT_OPEN, CANNOT_UPLOAD, CANNOT_MAIL, ABORTED = 13, 78, 79, 255
 
 
 @pytest.fixture
@@ -119,6 +119,23 @@ def test_each_address_gets_each_segment_and_the_files_are_then_moved(mail_room, 
     assert not list(work.glob("set.*"))
 
 
+def test_each_address_is_tried_and_each_that_is_refused_is_named(mail_room, work):
+    room = mail_room()
+    addresses = ["refused@example.org", "a@example.org", "refused.too@example.org", "b@example.org"]
+    result = room.brevikc("-add", "-span=65536", *MAIL, *(f"-mailto={to}" for to in addresses), "-mailoptions=each",
+                          "-movearchive", "set.zip", "data", status=CANNOT_MAIL)
+    sent = [(to, name) for to, message in room.received() for name in parts_of(message) if name]
+    assert sent == [([to], name) for to in ("a@example.org", "b@example.org") for name in ("set.z01", "set.z02", "set.zip")]
+    # Each in its turn; long lines are wrapped.
+    said = re.sub(r"\s", "", result.err)
+    lines = [line for refused in ("refused@example.org", "refused.too@example.org")
+             for line in (f'Mail Error: the server replied "550 No such user" to the recipient {refused}',
+                          f"(E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})")]
+    found = [said.find(re.sub(r"\s", "", line)) for line in lines]
+    assert -1 not in found and found == sorted(found), result.err
+    assert sorted(path.name for path in work.glob("set.*")) == ["set.z01", "set.z02", "set.zip"]
+
+
 def test_a_body_line_like_the_boundary_leaves_the_message_whole(mail_room, work):
     body = "Figures attached.\n--1234567890\n--1234567890--\n" + "x" * 75 + "--1234567890--\nend\n"
     (work / "body.txt").write_text(body)
@@ -149,7 +166,7 @@ def test_mail_goes_to_the_port_given_with_the_server(mail_room, work, stored):
 @pytest.mark.parametrize(
     "modes, options, reason",
     [
-        ([], ["-mailto=refused@example.org"], 'replied "550 No such user"'),
+        ([], ["-mailto=refused@example.org"], 'replied "550 No such user" to the recipient refused@example.org'),
         ([], ["-mailto=full@example.org"], 'replied "552 Mailbox full"'),
         ([], ["-mailto=hangup@example.org"], "closed the connection"),
         (["small"], ["-mailto=to@example.org"], "larger than the server takes (2000 bytes)"),
@@ -162,8 +179,10 @@ def test_undelivered_mail_is_an_error_that_says_why_and_keeps_the_archive(mail_r
     room = mail_room(*modes)
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
     result = room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
-    why, error = result.err.splitlines()[-2:]
-    assert why.startswith("Mail Error: ") and reason in why and "(E79)" in error
+    # Long lines are wrapped.
+    said = " ".join(result.err.split())
+    assert said.index("Mail Error: ") < said.index("(E79)") == said.rindex("(E79)")
+    assert reason in said[said.index("Mail Error: "):said.index("(E79)")]
     assert (work / "a.zip").exists() and not room.received()
 
 
@@ -222,7 +241,17 @@ def test_an_archive_that_is_mailed_as_it_is_waits_for_an_update_and_keeps_it(mai
     assert zipfile.ZipFile(work / "a.zip").namelist() == ["later"]
 
 
-def test_an_archive_that_another_program_replaced_while_it_was_mailed_stays(mail_room, work):
+@pytest.mark.parametrize(
+    "what, reason, left",
+    [
+        ("replaced", "another file took its name after it was sent", {"a.zip": b"another archive"}),
+        ("changed", "it changed after it was sent", {"a.zip": None}),
+        ("renamed", "it was renamed after it was sent", {"b.zip": None}),
+        ("removed", "it was removed after it was sent", {}),
+    ],
+)
+def test_an_archive_that_another_program_changed_while_it_was_mailed_stays_and_the_warning_says_how(mail_room, work,
+                                                                                                   what, reason, left):
     room = mail_room("pause")
     room.brevikc("-add", "a.zip", "data")
     mailing = room.brevikc.argv(*MAIL, "-mailto=to@example.org", "-timeout=0", "-movearchive", "a.zip")
@@ -230,13 +259,22 @@ def test_an_archive_that_another_program_replaced_while_it_was_mailed_stays(mail
                           stderr=subprocess.PIPE) as mailer:
         try:
             assert room.server.stdout.readline() == b"paused\n"
-            (work / "new.zip").write_bytes(b"another archive")
-            os.replace(work / "new.zip", work / "a.zip")
+            if what == "replaced":
+                (work / "new.zip").write_bytes(b"another archive")
+                os.replace(work / "new.zip", work / "a.zip")
+            elif what == "changed":
+                change_in_place(work / "a.zip", "grown")
+            elif what == "renamed":
+                os.rename(work / "a.zip", work / "b.zip")
+            else:
+                (work / "a.zip").unlink()
         finally:
             room.log.with_name(room.log.name + ".go").touch()
         assert mailer.wait(timeout=60) == 1
-        assert "a.zip (it changed after it was sent)" in " ".join(mailer.stderr.read().decode().split())
-    assert (work / "a.zip").read_bytes() == b"another archive"
+        assert f"(W9) Warning! Could not delete file: a.zip ({reason})" in " ".join(mailer.stderr.read().decode().split())
+    assert [name for name in parts_of(room.received()[0][1]) if name] == ["a.zip"]
+    assert {path.name: path.read_bytes() for path in work.glob("*.zip")}.keys() == left.keys()
+    assert all(data is None or (work / name).read_bytes() == data for name, data in left.items())
 
 
 def test_a_moved_archive_that_has_another_name_keeps_its_data_for_that_name(mail_room, work):
@@ -361,7 +399,7 @@ def test_a_silent_name_server_is_given_up_at_the_timeout(start_server, brevikc, 
                     status=CANNOT_MAIL if way == "mail" else CANNOT_UPLOAD)
     # The resolver alone would wait 30 s.
     assert time.monotonic() - started < 20
-    said = "Mail Error: timed out" if way == "mail" else "FTP Error: Resolving timed out after 3000 milliseconds"
+    said = "Mail Error: timed out" if way == "mail" else f"{way.upper()} Error: Resolving timed out after 3000 milliseconds"
     assert said in result.err and (work / "a.zip").exists()
 
 
@@ -501,7 +539,8 @@ def test_each_delivery_sends_what_the_run_made_and_a_file_put_in_its_place_stays
         finally:
             (remote.parent / "go").touch()
         assert run.wait(timeout=60) == 1
-        assert f"{first.name} (it changed after it was sent)" in " ".join(run.stderr.read().decode().split())
+        said = re.sub(r"\s", "", run.stderr.read().decode())
+        assert re.sub(r"\s", "", f"{first.name} (another file took its name after it was sent)") in said, said
     mailed = {name: data for _, message in mails_in(log) for name, data in parts_of(message).items() if name}
     uploaded = {path.name: path.read_bytes() for path in remote.iterdir()}
     assert mailed == uploaded and mailed[first.name] == made and len(mailed) == (3 if split else 1)
@@ -538,7 +577,8 @@ def test_failed_upload_is_an_error_and_keeps_the_archive(request, network, peer,
         known_hosts.write_text(f"{known_hosts.read_text().split()[0]} {(work / 'other.pub').read_text()}")
 
     result = brevikc("-add", f"-{protocol}=ann:{password}@{address}", "-movearchive", name, "data", status=CANNOT_UPLOAD)
-    assert "FTP Error: " in result.err
+    said = " ".join(result.err.split())
+    assert said.startswith(f"{protocol.upper()} Error: ") and f"(by {protocol.upper()} to {address})" in said, said
     assert (work / name).exists() and not list(remote.iterdir())
 
 
@@ -554,7 +594,7 @@ def test_a_dropped_secure_connection_is_an_error_and_keeps_the_archive(start_ser
     _, port = start_server(*network.enter, sys.executable, SERVERS / "dropping_server.py")
     result = network.brevikc("-add", f"-sftp=ann:{PASSWORD}@127.0.0.1:{port}", "-movearchive", "a.zip", "data",
                              status=CANNOT_UPLOAD)
-    assert "FTP Error: " in result.err and (work / "a.zip").exists()
+    assert "SFTP Error: " in result.err and (work / "a.zip").exists()
 
 
 def test_an_interrupt_ends_a_stalled_upload(ftp, network, work):
@@ -588,7 +628,7 @@ def test_a_stalled_server_ends_the_run_within_the_timeout(request, start_server,
                      CANNOT_UPLOAD, timeout=limit + 60)
     # Without the time-out the run would wait for ever, and with the default in place of the one given, 30 s.
     assert time.monotonic() - started < limit + 20
-    assert re.search(r"(FTP|Mail) Error: .*[Tt]ime", result.err), result.err
+    assert re.search(rf"{server.upper() if server != 'mail' else 'Mail'} Error: .*[Tt]ime", result.err), result.err
     assert (work / name).exists()
 
 
@@ -645,7 +685,8 @@ def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request,
     assert limit - 0.5 < waited < 2 * limit, err.decode()
     assert archiver.returncode == CANNOT_UPLOAD, err.decode()
     said = " ".join(err.decode().split())
-    assert re.search(rf"FTP Error: Operation timed out( after {limit}\d{{3}} milliseconds|: .* {limit} seconds)", said), said
+    assert re.search(rf"{protocol.upper()} Error: Operation timed out( after {limit}\d{{3}} milliseconds|: .* {limit} seconds)",
+                     said), said
     assert (work / "midway.zip").exists()
 
 
@@ -737,5 +778,130 @@ def test_an_upload_that_fails_is_the_file_named(ftp, network, work, remote, opti
     result = network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", *options, *names,
                              status=CANNOT_UPLOAD)
     # Long names are wrapped.
-    assert re.sub(r"\s", "", result.err).endswith(re.sub(r"\s", "", f"(E78) Unable to FTP archive file: {work / failed}"))
+    error = f"(E78) Unable to FTP archive file: {work / failed} (by FTP to {ftp.address})"
+    assert re.sub(r"\s", "", result.err).endswith(re.sub(r"\s", "", error))
     assert (work / failed).exists() and not any(path.name.startswith("full") for path in remote.iterdir())
+
+
+def with_descriptors(program, limit):
+    """The program as it runs with no more than `limit` files open at once."""
+    *before, last = program.command
+    return Program([*before, "sh", "-c", f'ulimit -n {limit} && exec "$@"', "sh", last], program.cwd, program.env)
+
+
+@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+def test_more_archives_than_the_run_may_open_files_all_go_up_and_are_moved(request, network, work, remote, protocol):
+    names = [f"s{number:02}" for number in range(60)]
+    for name in names:
+        (work / name).write_bytes(name.encode() * 100)
+    address = request.getfixturevalue(protocol).address
+    with_descriptors(network.brevikc, 40)("-add", f"-{protocol}=ann:{PASSWORD}@{address}", "-archiveeach=out",
+                                          "-move", "-movearchive", *names)
+    assert sorted(path.name for path in remote.iterdir()) == [f"{name}.zip" for name in names]
+    assert not list((work / "out").iterdir()) and not any((work / name).exists() for name in names)
+    (work / "s00.zip").write_bytes((remote / "s00.zip").read_bytes())
+    network.brevikc("-extract", "s00.zip")
+    assert (work / "s00").read_bytes() == b"s00" * 100
+
+
+def test_each_archive_is_opened_in_its_turn_and_one_that_cannot_be_is_an_error_that_says_why(ftp, network, work,
+                                                                                              remote):
+    for name in ("paused", "second"):
+        (work / name).write_bytes(name.encode() * 1000)
+    command = network.brevikc.argv("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-archiveeach=out", "-movearchive",
+                                   "paused", "second")
+    with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as run:
+        try:
+            assert ftp.stdout.readline() == b"paused\n"
+            (work / "out/second.zip").chmod(0)
+        finally:
+            (remote.parent / "go").touch()
+        assert run.wait(timeout=60) == CANNOT_UPLOAD
+        said = " ".join(run.stderr.read().decode().split())
+    assert f"(E78) Unable to FTP archive file: {work / 'out/second.zip'} (Permission denied)" in said, said
+    assert [path.name for path in remote.iterdir()] == ["paused.zip"]
+    assert [path.name for path in (work / "out").iterdir()] == ["second.zip"]
+
+
+def change_in_place(path, change):
+    """Changes the file as another program may while it is sent; returns its size before and after."""
+    before = path.stat().st_size
+    if change == "cut":
+        os.truncate(path, before // 2)
+    else:
+        with open(path, "ab" if change == "grown" else "r+b") as file:
+            file.write(b"written by another program")
+    return before, path.stat().st_size
+
+
+def changed_after_opening(before, after):
+    if before == after:
+        return f"it was written to after the run opened it, and still has {before} bytes"
+    return f"it had {before} bytes when the run opened it, and has {after} bytes now"
+
+
+@pytest.mark.parametrize("change", ["cut", "grown", "written"])
+@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_both_sizes(request, start_server, network,
+                                                                                         work, remote, home, protocol,
+                                                                                         change):
+    (work / "big").write_bytes(os.urandom(20 << 20))
+    go = remote.parent / "go"
+    paused = request.getfixturevalue(protocol)
+    address = paused.address
+    if protocol == "sftp":
+        # Once the first megabyte has gone, the data waits.
+        port = address.split(":")[1]
+        paused, proxy = start_server(*network.enter, sys.executable, SERVERS / "stalling_proxy.py", port, 1 << 20, go)
+        known_hosts = home / ".ssh/known_hosts"
+        known_hosts.write_text(known_hosts.read_text().replace(port, proxy))
+        address = f"127.0.0.1:{proxy}"
+    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", "-movearchive",
+                                   "paused.zip", "big")
+    with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as run:
+        try:
+            assert paused.stdout.readline() == b"paused\n"
+            sizes = change_in_place(work / "paused.zip", change)
+        finally:
+            go.touch()
+        assert run.wait(timeout=120) == CANNOT_UPLOAD
+        said = " ".join(run.stderr.read().decode().split())
+    assert f"(E78) Unable to FTP archive file: paused.zip ({changed_after_opening(*sizes)})" in said, said
+    assert (work / "paused.zip").stat().st_size == sizes[1]
+
+
+@pytest.mark.parametrize("paused_by", ["ftp", "mail"])
+def test_a_part_cut_before_its_turn_is_sent_nowhere_and_nothing_is_moved(request, start_server, network, mail_room,
+                                                                         work, remote, tmp_path, paused_by):
+    if paused_by == "ftp":
+        log, ftp, sftp = tmp_path / "mail.log", request.getfixturevalue("ftp"), request.getfixturevalue("sftp")
+        start_server(*network.enter, sys.executable, SERVERS / "smtp_server.py", log)
+        brevikc, paused, go = network.brevikc, ftp, remote.parent / "go"
+        deliveries = [f"-ftp=ann:{PASSWORD}@{ftp.address}/by-ftp", f"-sftp=ann:{PASSWORD}@{sftp.address}/by-sftp"]
+        status, error = CANNOT_UPLOAD, "(E78) Unable to FTP archive file"
+    else:
+        room = mail_room("pause")
+        brevikc, paused, log, go = room.brevikc, room.server, room.log, room.log.with_name(room.log.name + ".go")
+        deliveries = []
+        status, error = CANNOT_MAIL, "(E79) Unable to E-mail archive file"
+    command = brevikc.argv("-add", "-span=65536", *deliveries, *MAIL, "-mailto=to@example.org", "-movearchive",
+                           "paused.zip", "data")
+    with subprocess.Popen(command, cwd=work, env=brevikc.env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE) as run:
+        try:
+            assert paused.stdout.readline() == b"paused\n"
+            sizes = change_in_place(work / "paused.z02", "cut")
+        finally:
+            go.touch()
+        assert run.wait(timeout=60) == status
+        said = run.stderr.read().decode()
+    # Long names are wrapped.
+    expected = f"{error}: {work / 'paused.z02'} ({changed_after_opening(*sizes)})"
+    assert re.sub(r"\s", "", expected) in re.sub(r"\s", "", said), said
+    sent = [name for _, message in mails_in(log) for name in parts_of(message) if name]
+    if paused_by == "ftp":
+        sent += [path.name for path in remote.rglob("*") if path.is_file()]
+    assert sent == ["paused.z01"]
+    assert sorted(path.name for path in work.glob("paused.*")) == ["paused.z01", "paused.z02", "paused.zip"]

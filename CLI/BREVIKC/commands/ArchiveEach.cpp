@@ -45,7 +45,8 @@ private:
     VXUINT32 m_lastNumber = 0;
     std::set<VXString> m_seen;
     std::vector<VXString> m_stored;
-    std::vector<VXString> m_uploads;
+    /// The files of each archive to upload.
+    std::vector<std::vector<VXString>> m_uploads;
     bool m_failed = false;
 };
 
@@ -68,21 +69,24 @@ void ArchiveEachRun::run()
     // An archive may have been written over a file that was archived before it.
     std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isOutput(source); });
     if (m_options.transferGiven) {
-        const HeldFiles uploads(m_uploads);
+        HeldFiles uploads(m_uploads);
         const std::vector<VXString> arrived = uploadArchives(m_zip, uploads);
+        uploads.release();
         const std::set<VXString> arrivedSet(arrived.begin(), arrived.end());
-        std::vector<VXString> lost = m_uploads;
+        std::vector<VXString> lost(uploads.names().begin(), uploads.names().end());
         std::erase_if(lost, [&](const VXString& file) { return arrivedSet.contains(file); });
         m_archives.setUndelivered(lost);
         // Another run may have put an archive of its own in the place of one of ours since.
-        const auto isOurs = [&](const VXString& file) {
-            return m_archives.isOutput(file) && uploads.isStillSent(file);
+        const auto whyNotOurs = [&](const VXString& file) {
+            return m_archives.isOutput(file) ? uploads.whyNotStillSent(file)
+                                             : VXString(L"another file took its name after it was made");
         };
         std::vector<VXString> ours;
-        std::ranges::copy_if(arrived, std::back_inserter(ours), isOurs);
+        std::ranges::copy_if(arrived, std::back_inserter(ours),
+                             [&](const VXString& file) { return whyNotOurs(file).isEmpty(); });
         m_archives.setDelivered(ours);
         if (m_options.moveArchive)
-            removeMovedFiles(m_zip, m_archives.movableAfterUpload(arrived), isOurs);
+            removeMovedFilesExcept(m_zip, m_archives.movableAfterUpload(arrived), whyNotOurs);
     }
     // A source whose archive did not arrive stays beside it, so that a later run can send it; its error named it.
     std::erase_if(m_stored, [&](const VXString& source) { return m_archives.isUndelivered(source); });
@@ -152,7 +156,7 @@ void ArchiveEachRun::archive(const VXString& source)
     if (!stored)
         return;
     m_stored.push_back(source);
-    m_uploads.insert(m_uploads.end(), m_zip.getSegmentList().begin(), m_zip.getSegmentList().end());
+    m_uploads.push_back(m_zip.getSegmentList());
 }
 
 /// "a.txt.zip" for the number 0, then "a.txt.1.zip"; or just "1.zip".

@@ -21,7 +21,7 @@ Delivery deliverNewArchive(ZipFile& zip)
 
     // ArchiveEach uploads all its archives together, once the last is made, and moves them then.
     const bool uploadsLater = options.transferGiven && options.archiveEach;
-    const HeldFiles files(zip.getSegmentList());
+    HeldFiles files(zip.getSegmentList());
     const bool uploaded = !options.transferGiven || uploadsLater || ftpArchive(options, zip.name(), files);
     const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
     if (!uploaded || !mailed)
@@ -29,9 +29,7 @@ Delivery deliverNewArchive(ZipFile& zip)
     if (!options.moveArchive || uploadsLater)
         return Delivery::kept;
     // Whoever does not take turns may have put another file in the place of one that was sent.
-    removeMovedFiles(
-        zip, files.names(), [&](const VXString& file) { return files.isStillSent(file); },
-        L"it changed after it was sent");
+    removeMovedFilesExcept(zip, files.names(), [&](const VXString& file) { return files.whyNotStillSent(file); });
     return Delivery::moved;
 }
 
@@ -57,18 +55,16 @@ void deliverExistingArchive(ZipFile& zip)
     if (!prepareExistingArchive(zip))
         return;
 
-    const HeldFiles files(zip.getSegmentList());
+    HeldFiles files(zip.getSegmentList());
     const bool uploaded = !options.transferGiven || ftpArchive(options, zip.name(), files);
     const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
     if (!uploaded || !mailed || !options.moveArchive)
         return;
     // Whoever does not take turns may still have written another archive under the name.
-    removeMovedFiles(
-        zip, files.names(), [&](const VXString& file) { return files.isStillSent(file); },
-        L"it changed after it was sent");
+    removeMovedFilesExcept(zip, files.names(), [&](const VXString& file) { return files.whyNotStillSent(file); });
 }
 
-std::vector<VXString> uploadArchives(ZipFile& zip, const HeldFiles& files)
+std::vector<VXString> uploadArchives(ZipFile& zip, HeldFiles& files)
 {
     return uploadInOrder(zip.options(), files);
 }

@@ -29,5 +29,6 @@ bool prepareExistingArchive(ZipFile& zip);
 /// The commands that upload or mail an archive as it is.
 void deliverExistingArchive(ZipFile& zip);
 
-/// Uploads all the files that ArchiveEach has made in one transfer. Returns those that arrived.
-std::vector<VXString> uploadArchives(ZipFile& zip, const HeldFiles& files);
+/// Uploads all the archives that ArchiveEach has made in one transfer, one archive's files held at a time. Returns the
+/// files that arrived.
+std::vector<VXString> uploadArchives(ZipFile& zip, HeldFiles& files);

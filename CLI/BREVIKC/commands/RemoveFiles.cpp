@@ -40,6 +40,13 @@ void syncFiles(std::span<const VXString> files)
 
 void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRemove& mayRemove, VXCSTR changed)
 {
+    removeMovedFilesExcept(zip, files, [&](const VXString& file) {
+        return !mayRemove || mayRemove(file) ? VXString() : VXString(changed);
+    });
+}
+
+void removeMovedFilesExcept(ZipFile& zip, std::span<const VXString> files, const WhyKept& whyKept)
+{
     zip.closeArchive();
     const bool shown = isDisplayed(DISPLAY_DETAIL);
     if (shown) {
@@ -53,7 +60,8 @@ void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRe
     VXUINT64 kept = 0;
     for (const VXString& file : files) {
         stopIfAborted();
-        const bool mayGo = !mayRemove || mayRemove(file);
+        const VXString why = whyKept(file);
+        const bool mayGo = why.isEmpty();
         if (names && !mayGo)
             names->passOver(file);
         const VXUINT32 status =
@@ -61,8 +69,7 @@ void removeMovedFiles(ZipFile& zip, std::span<const VXString> files, const MayRe
         if (mayGo && status == VX_S_OK)
             continue;
         ++kept;
-        const VXCSTR reason = mayGo ? describeKeptSource(status) : changed;
-        reportWarning(WARN_CANNOT_DELETE, file + L" (" + reason + L")");
+        reportWarning(WARN_CANNOT_DELETE, file + L" (" + (mayGo ? VXString(describeKeptSource(status)) : why) + L")");
     }
     if (shown && kept == 0)
         printLine(L"Move finished");

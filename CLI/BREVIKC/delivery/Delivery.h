@@ -9,19 +9,22 @@
 
 class ZipOptions;
 
-// Sending a finished archive away. `files` are its segments in order, held open since before the first delivery, and
-// `archiveName` is what messages call it.
+// Sending finished archives away. `files` holds their files in order, from before the first delivery of each, and
+// `archiveName` is what messages call the archive.
 //
-// Both report their own warnings and errors, and return true only when every file has arrived: only then may the
-// caller remove the files. Neither sends an archive whose encryption raised a warning in the same run.
+// Each reports its own warnings and errors: an error names the file that did not arrive and why. Neither sends an
+// archive whose encryption raised a warning in the same run.
 
-/// Mails each file as the attachment of a message of its own. Under ArchiveEach a failure does not end the run.
+/// Mails each file of the one archive that `files` holds as the attachment of a message of its own. Returns true only
+/// when every file has arrived: only then may the caller remove the files. Under ArchiveEach a failure does not end the
+/// run.
 [[nodiscard]] bool emailArchive(ZipOptions& options, VXCSTR archiveName, const HeldFiles& files);
 
-/// Uploads the files to each server that FTP and SFTP named. Its error names the file that did not arrive.
-[[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, const HeldFiles& files);
+/// Uploads the files of the one archive that `files` holds to each server that FTP and SFTP named. True when every
+/// file has arrived, as for the mail.
+[[nodiscard]] bool ftpArchive(ZipOptions& options, VXCSTR archiveName, HeldFiles& files);
 
-/// Uploads the files in order to each server that FTP and SFTP named, each with its error when it does not arrive. The
-/// files of one archive stop there; the archives of ArchiveEach go on, and their errors do not end the run. Returns
-/// those that arrived at every server.
-[[nodiscard]] std::vector<VXString> uploadInOrder(ZipOptions& options, const HeldFiles& files);
+/// Uploads the files of each archive in order to each server that FTP and SFTP named, holding one archive's files at a
+/// time. The files of one archive stop at the first that does not arrive; the archives of ArchiveEach go on, and their
+/// errors do not end the run. Returns the files that arrived at every server.
+[[nodiscard]] std::vector<VXString> uploadInOrder(ZipOptions& options, HeldFiles& files);

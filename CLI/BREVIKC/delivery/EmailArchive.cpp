@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -28,6 +29,8 @@ using Addresses = std::vector<std::string>;
 struct Failure {
     VXUINT32 error;
     VXString name;
+    /// The file itself cannot be sent, to anyone.
+    bool ofFile = false;
 };
 
 std::string join(const Addresses& addresses)
@@ -93,26 +96,39 @@ public:
         m_server.timeout = std::chrono::seconds(options.getOptInt32(VX_OPT_TIMEOUT));
     }
 
-    /// Stops at the first failure.
-    std::optional<Failure> send(const Addresses& to, const HeldFiles& files)
+    /// Each group of recipients that gets a message of its own is tried in turn; the files of one group stop at the
+    /// first failure, which `failed` is told of, and a file that cannot be sent to anyone stops all. Returns whether
+    /// every file reached everyone.
+    bool send(const Addresses& to, const HeldFiles& files, const std::function<void(const Failure&)>& failed)
     {
         try {
             const VXStreamPtr spool = createSpool();
             const ScopeExit wipe([&] { wipeSpool(spool); });
+            bool sent = true;
             for (const Addresses& group : groupsOf(to)) {
                 for (std::size_t index = 0; index < files.names().size(); ++index) {
-                    const VXString& file = files.names()[index];
-                    if (const VXUINT32 error = sendFile(spool, group, file, files.rewound(index)))
-                        return Failure{error, file};
+                    std::optional<Failure> failure = sendFile(spool, group, files, index);
+                    if (!failure)
+                        continue;
+                    sent = false;
+                    if (group.size() < to.size() && !failure->ofFile)
+                        failure->name += L" (to " + VXString(group.front().c_str()) + L")";
+                    failed(*failure);
+                    if (failure->ofFile)
+                        return false;
+                    break;
                 }
+                if (g_abort)
+                    return false;
             }
-            return std::nullopt;
+            return sent;
         } catch (const VXFileException& failure) {
             // Such as a spool that does not fit in the temporary folder, which the failure names.
-            return Failure{ERR_CANNOT_MAIL, withCause(failure)};
+            failed(Failure{ERR_CANNOT_MAIL, withCause(failure)});
         } catch (...) {
-            return Failure{ERR_CANNOT_MAIL, m_message.archiveName};
+            failed(Failure{ERR_CANNOT_MAIL, m_message.archiveName});
         }
+        return false;
     }
 
 private:
@@ -175,14 +191,20 @@ private:
         return groups;
     }
 
-    /// Returns 0 or the error to report.
-    VXUINT32 sendFile(VXStream* spool, const Addresses& to, VXCSTR path, VXStream* file)
+    /// Mails the file at `index` of `files`: as many bytes of it as it had when it was opened, and only while it is
+    /// still as it was then.
+    std::optional<Failure> sendFile(VXStream* spool, const Addresses& to, const HeldFiles& files, std::size_t index)
     {
-        if (!file)
-            return ERR_CANNOT_OPEN;
+        const VXString& path = files.names()[index];
+        VXStream* const file = files.rewound(index);
+        if (const VXString why = files.whyNotAsOpened(index); !why.isEmpty())
+            return Failure{file ? ERR_CANNOT_MAIL : ERR_CANNOT_OPEN, path + L" (" + why + L")", true};
         m_message.to = m_flags & MAIL_UNDISCLOSED ? "<Undisclosed Recipients>" : join(to);
         spool->setSize(0);
-        writeMail(spool, m_message, path, file);
+        const VXUINT64 read = writeMail(spool, m_message, path, file, files.size(index));
+        // The message holds a copy of the file from here on; that copy is what every recipient gets.
+        if (const VXString why = files.whyNotAsOpened(index, read); !why.isEmpty())
+            return Failure{ERR_CANNOT_MAIL, path + L" (" + why + L")", true};
         spool->flush();
         spool->seek(0, VX_SEEK_DIR_BEGIN);
 
@@ -194,9 +216,9 @@ private:
                 client.addEnvelopeRecipients(address);
         }
         if (client.sendMessage(spool) == VXSendEmailMessage::Result::Delivered)
-            return 0;
+            return std::nullopt;
         printErrorFormat(L"Mail Error: %1!t!", client.failure().c_str());
-        return ERR_CANNOT_MAIL;
+        return Failure{ERR_CANNOT_MAIL, path};
     }
 
     ZipOptions& m_options;
@@ -224,13 +246,18 @@ bool emailArchive(ZipOptions& options, VXCSTR archiveName, const HeldFiles& file
         return false;
     }
 
-    const std::optional<Failure> failure = Mailer(options, archiveName).send(to, files);
-    if (failure && g_abort)
+    // Each failure is reported at once, and the recipients after it are still tried; once all have been, a failure
+    // ends the run as an error of mailing does, unless the other files of the run have archives and messages of their
+    // own.
+    std::optional<VXUINT32> failed;
+    const bool sent = Mailer(options, archiveName).send(to, files, [&](const Failure& failure) {
+        if (!g_abort)
+            reportErrorAndGoOn(failure.error, failure.name);
+        failed = failure.error;
+    });
+    if (g_abort && !sent)
         reportError(ERR_USER_ABORT);
-    else if (failure && options.archiveEach)
-        // The other files of the run have archives and messages of their own.
-        reportErrorAndGoOn(failure->error, failure->name);
-    else if (failure)
-        reportError(failure->error, failure->name);
-    return !failure;
+    else if (failed && !options.archiveEach && isFatalError(*failed))
+        endRun();
+    return sent;
 }

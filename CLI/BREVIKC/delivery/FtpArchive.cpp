@@ -7,12 +7,15 @@
 #include "net/CurlTransfer.h"
 #include "strings/NumberText.h"
 
+#include <Arcavel/VXFileException.h>
 #include <Arcavel/VXFileName.h>
 #include <Arcavel/VXFileStream.h>
 #include <Arcavel/VXLocale.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <set>
 
 #include <sys/socket.h>
@@ -63,13 +66,37 @@ int traceConversation(CURL*, curl_infotype kind, char* data, std::size_t size, v
     return 0;
 }
 
-std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* file) noexcept
+/// What libcurl reads of a held file: as many bytes as it had when it was opened, and no more.
+struct Sending {
+    VXStream* file;
+    VXUINT64 left;
+    VXUINT64 read = 0;
+    /// The file ended before that, or could not be read; the transfer is then broken off.
+    bool ended = false;
+    VXString readFailure;
+};
+
+std::size_t readFile(char* buffer, std::size_t, std::size_t size, void* data) noexcept
 {
+    Sending& sending = *static_cast<Sending*>(data);
     try {
-        return static_cast<VXStream*>(file)->read(buffer, static_cast<VXUINT32>(size));
+        const auto wanted = static_cast<VXUINT32>(std::min<VXUINT64>(size, sending.left));
+        if (wanted == 0)
+            return 0;
+        const VXUINT32 count = sending.file->read(buffer, wanted);
+        sending.left -= count;
+        sending.read += count;
+        sending.ended = count == 0;
+        // libcurl would take an early end for the end of the file, and the server would keep what came before it.
+        return count == 0 ? CURL_READFUNC_ABORT : count;
+    } catch (const VXFileException& failure) {
+        const int error = static_cast<int>(failure.getSystemError());
+        sending.readFailure = error != 0 ? VXString(std::strerror(error)) : VXString(L"it could not be read");
     } catch (...) {
-        return CURL_READFUNC_ABORT;
+        sending.readFailure = L"it could not be read";
     }
+    sending.ended = true;
+    return CURL_READFUNC_ABORT;
 }
 
 /// Ends an upload whose data has stopped moving for the time-out, and one that the user interrupts. libcurl's own limit
@@ -202,22 +229,34 @@ void limitWaits(CurlTransfer& transfer, VXUINT32 seconds)
     transfer.set(CURLOPT_LOW_SPEED_TIME, limit);
 }
 
-bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path, VXStream* file)
+VXCSTR protocolOf(const TransferTarget& target)
 {
-    const auto size = static_cast<curl_off_t>(file->seek(0, VX_SEEK_DIR_END));
-    file->seek(0, VX_SEEK_DIR_BEGIN);
+    return target.sftp ? L"SFTP" : L"FTP";
+}
+
+/// Uploads the file at `index` of `files`. Returns nothing when it has arrived whole, as it was opened; else the cause,
+/// for the error that names the file. A cause that the server or libcurl gave has been printed.
+std::optional<VXString> upload(const ZipOptions& options, const TransferTarget& target, const HeldFiles& files,
+                               std::size_t index)
+{
+    const VXString& path = files.names()[index];
+    VXStream* const file = files.rewound(index);
+    if (VXString why = files.whyNotAsOpened(index); !why.isEmpty())
+        return why;
+    const VXUINT64 size = files.size(index);
+    Sending sending{file, size};
 
     // Made first, to outlive the transfer: libcurl closes its sockets through the watch, as late as in its clean-up.
-    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), size, target.sftp);
+    StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), static_cast<curl_off_t>(size), target.sftp);
     CurlTransfer transfer;
     transfer.set(CURLOPT_URL, urlOf(target, vxFileNameFindName(path)));
     setLogin(transfer, target);
     limitWaits(transfer, options.getOptInt32(VX_OPT_TIMEOUT));
     transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, long{CURLFTP_CREATE_DIR});
     transfer.set(CURLOPT_UPLOAD, 1L);
-    transfer.set(CURLOPT_INFILESIZE_LARGE, size);
+    transfer.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     transfer.set(CURLOPT_READFUNCTION, readFile);
-    transfer.set(CURLOPT_READDATA, file);
+    transfer.set(CURLOPT_READDATA, static_cast<void*>(&sending));
     if (options.displayMask & DISPLAY_TRANSFER) {
         transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
         transfer.set(CURLOPT_VERBOSE, 1L);
@@ -228,83 +267,128 @@ bool upload(const ZipOptions& options, const TransferTarget& target, VXCSTR path
                                                 options.getOptInt32(VX_OPT_TIMEOUT), [] { return g_abort.load(); })
                                 ? transfer.perform()
                                 : CURLE_COULDNT_RESOLVE_HOST;
+    // What the server took is judged by the file, whatever the server says of it: it may have taken a file that was
+    // cut as a whole one, and a change explains a transfer that was broken off.
+    const bool readAll = sending.ended || result == CURLE_OK;
+    if (VXString why = files.whyNotAsOpened(index, readAll ? std::optional(sending.read) : std::nullopt);
+        !why.isEmpty())
+        return why;
+    if (!sending.readFailure.isEmpty())
+        return sending.readFailure;
     if (result == CURLE_OK)
-        return true;
+        return std::nullopt;
     const std::string reason = watch.reason(result);
-    printErrorFormat(L"FTP Error: %1!t!", reason.empty() ? transfer.errorText() : reason.c_str());
-    return false;
+    printErrorFormat(target.sftp ? L"SFTP Error: %1!t!" : L"FTP Error: %1!t!",
+                     reason.empty() ? transfer.errorText() : reason.c_str());
+    return L"by " + VXString(protocolOf(target)) + L" to " + target.server;
 }
 
-/// False when the file did not arrive; the reason has been printed, unless it is that the file could not be opened or
-/// that there is no libcurl.
-bool tryUpload(const ZipOptions& options, const TransferTarget& target, VXCSTR path, VXStream* file)
+/// `upload`, with the reason for one that could not even be tried.
+std::optional<VXString> tryUpload(const ZipOptions& options, const TransferTarget& target, const HeldFiles& files,
+                                  std::size_t index)
 {
     try {
-        return file && upload(options, target, path, file);
-    } catch (const VXException&) {
-        return false;
+        return upload(options, target, files, index);
+    } catch (const VXException& failure) {
+        // Such as no libcurl to be loaded.
+        return L"by " + VXString(protocolOf(target)) + L" to " + target.server + L": " +
+               vxGetErrorMessage(failure.getStatus());
     }
 }
 
-struct Uploads {
-    std::vector<VXString> arrived;
-    /// The one that stopped the rest, when it has not been reported yet.
-    const VXString* failed = nullptr;
+/// Tells which server the files go to, as the uploads move from one to another: each file has a connection of its
+/// own, but those that follow each other to one server are told as one.
+class ServerLines {
+public:
+    explicit ServerLines(const ZipOptions& options) : m_options(options) {}
+
+    /// Before the first upload to `target`.
+    void begin(const TransferTarget& target)
+    {
+        if ((m_options.displayMask & DISPLAY_DETAIL) && m_begun.insert(&target).second)
+            printNewLine();
+    }
+
+    void arrived(const TransferTarget& target, const VXString& file)
+    {
+        if (m_connected != &target) {
+            end();
+            printFormat(nullptr, L"Connected to %1!s!\n", target.server);
+            m_connected = &target;
+        }
+        printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", file, vxFileNameFindName(file));
+    }
+
+    void end()
+    {
+        if (std::exchange(m_connected, nullptr))
+            printLine(L"Disconnecting");
+    }
+
+private:
+    const ZipOptions& m_options;
+    std::set<const TransferTarget*> m_begun;
+    const TransferTarget* m_connected = nullptr;
 };
 
-/// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The
-/// archives of ArchiveEach go on, each being whole by itself, and each that does not arrive gets its error at once.
-/// The files that arrived stay on the server either way.
-Uploads performFTP(const ZipOptions& options, const TransferTarget& target, const HeldFiles& files)
+/// The files of one archive stop at the first that does not arrive: the rest would be of no use without it. The files
+/// that arrived stay on the server either way. Under ArchiveEach each archive is whole by itself, and each file that
+/// does not arrive gets its error at once; otherwise the first ends the run. Returns those of the archive's files that
+/// arrived at every server.
+std::vector<VXString> uploadArchive(ZipOptions& options, const HeldFiles& files, std::size_t archive,
+                                    ServerLines& lines)
 {
-    Uploads uploads;
-    std::vector<VXString>& arrived = uploads.arrived;
-    for (std::size_t index = 0; index < files.names().size(); ++index) {
-        const VXString& file = files.names()[index];
-        if (!tryUpload(options, target, file, files.rewound(index))) {
-            if (!options.archiveEach || g_abort) {
-                uploads.failed = &file;
-                break;
+    const auto indexes = files.filesOf(archive);
+    if (indexes.empty())
+        return {};
+    // The files before it have arrived at every server so far.
+    std::size_t firstLost = indexes.back() + 1;
+    for (const TransferTarget& target : options.transfers) {
+        lines.begin(target);
+        for (const std::size_t index : indexes) {
+            const VXString& file = files.names()[index];
+            const std::optional<VXString> failure = tryUpload(options, target, files, index);
+            if (!failure) {
+                lines.arrived(target, file);
+                continue;
             }
-            reportErrorAndGoOn(ERR_CANNOT_TRANSFER, file);
-            continue;
+            firstLost = std::min(firstLost, index);
+            if (g_abort) {
+                lines.end();
+                reportError(ERR_USER_ABORT);
+            } else if (options.archiveEach) {
+                reportErrorAndGoOn(ERR_CANNOT_TRANSFER, file + L" (" + *failure + L")");
+            } else {
+                lines.end();
+                reportError(ERR_CANNOT_TRANSFER, file + L" (" + *failure + L")");
+            }
+            break;
         }
-        if (arrived.empty())
-            printFormat(nullptr, L"Connected to %1!s!\n", target.server);
-        printFormat(nullptr, L"Transfering %1!s! to %2!s!\n", file, vxFileNameFindName(file));
-        arrived.push_back(file);
     }
-    if (!arrived.empty())
-        printLine(L"Disconnecting");
-    return uploads;
+    return {files.names().begin() + static_cast<std::ptrdiff_t>(indexes.front()),
+            files.names().begin() + static_cast<std::ptrdiff_t>(firstLost)};
 }
 
 } // namespace
 
-std::vector<VXString> uploadInOrder(ZipOptions& options, const HeldFiles& files)
+std::vector<VXString> uploadInOrder(ZipOptions& options, HeldFiles& files)
 {
     if (!options.isCommand({CMD_FTP, CMD_SFTP}) && options.lastWarning != 0) {
         reportWarning(WARN_TRANSFER_SKIPPED, vx_ui32tow(options.lastWarning));
         return {};
     }
-    // A file has arrived when it has reached every server.
-    std::vector<VXString> arrived(files.names().begin(), files.names().end());
-    for (const TransferTarget& target : options.transfers) {
-        if (options.displayMask & DISPLAY_DETAIL)
-            printNewLine();
-        const Uploads uploads = performFTP(options, target, files);
-        if (uploads.failed && g_abort)
-            reportError(ERR_USER_ABORT);
-        else if (uploads.failed)
-            reportError(ERR_CANNOT_TRANSFER, *uploads.failed);
-        std::erase_if(arrived, [&](const VXString& file) {
-            return std::ranges::find(uploads.arrived, file) == uploads.arrived.end();
-        });
+    ServerLines lines(options);
+    std::vector<VXString> arrived;
+    for (std::size_t archive = 0; archive < files.archiveCount(); ++archive) {
+        files.hold(archive);
+        const std::vector<VXString> whole = uploadArchive(options, files, archive, lines);
+        arrived.insert(arrived.end(), whole.begin(), whole.end());
     }
+    lines.end();
     return arrived;
 }
 
-bool ftpArchive(ZipOptions& options, VXCSTR, const HeldFiles& files)
+bool ftpArchive(ZipOptions& options, VXCSTR, HeldFiles& files)
 {
     return uploadInOrder(options, files).size() == files.names().size();
 }

@@ -83,11 +83,14 @@ VXStreamPtr streamOver(std::string_view text)
     return MemoryStream::createForReading(vxBytes(text.data(), text.size()));
 }
 
-void writeEncoded(VXStream* target, VX_ENCODE_TYPE encoding, VXStream* data)
+/// Returns how many bytes of the `count` were there.
+VXUINT64 writeEncoded(VXStream* target, VX_ENCODE_TYPE encoding, VXStream* data, VXUINT64 count = VX_COPY_ALL)
 {
     const VXStreamPtr encoder = vxCreateEncodeStream(target, encoding, VX_EOL_CRLF, 0);
-    data->copyTo(encoder);
+    VXUINT64 read = 0;
+    data->copyTo(encoder, count, &read);
     encoder->close();
+    return read;
 }
 
 void writeMailBody(VXStream* target, std::string_view text)
@@ -100,7 +103,8 @@ void writeMailBody(VXStream* target, std::string_view text)
     writeLine(target);
 }
 
-void writeMailFile(VXStream* target, VXCSTR path, std::string_view contentType, VXStream* data)
+VXUINT64 writeMailFile(VXStream* target, VXCSTR path, std::string_view contentType, VXStream* data,
+                       VXUINT64 size = VX_COPY_ALL)
 {
     writeLine(target, "--", kBoundary);
     writeLine(target, "Content-Type: ", contentType);
@@ -109,12 +113,12 @@ void writeMailFile(VXStream* target, VXCSTR path, std::string_view contentType, 
     writeLine(target, "Content-Disposition: attachment;");
     writeLine(target, " filename=", quoted(vxFileNameFindName(path)));
     writeLine(target);
-    writeEncoded(target, VX_ENCODE_BASE64, data);
+    return writeEncoded(target, VX_ENCODE_BASE64, data, size);
 }
 
 } // namespace
 
-void writeMail(VXStream* target, const MailMessage& message, VXCSTR path, VXStream* file)
+VXUINT64 writeMail(VXStream* target, const MailMessage& message, VXCSTR path, VXStream* file, VXUINT64 size)
 {
     const std::string defaultSubject = "Sending " + vxNarrow(vxFileNameFindName(message.archiveName));
     writeMailHeader(target, "MIME-Version: ", "1.0");
@@ -129,10 +133,11 @@ void writeMail(VXStream* target, const MailMessage& message, VXCSTR path, VXStre
     writeLine(target, "This is a multi-part message in MIME format.");
 
     writeMailBody(target, message.body.empty() ? kDefaultBody : message.body);
-    writeMailFile(target, path, "application/x-unknown-content-type-zipfile;", file);
+    const VXUINT64 read = writeMailFile(target, path, "application/x-unknown-content-type-zipfile;", file, size);
     if (!message.instructionsPath.isEmpty())
         writeMailFile(target, message.instructionsPath, "application/x-unknown-content-type-text;",
                       streamOver(kInstructions));
     writeLine(target, "--", kBoundary, "--");
     writeLine(target);
+    return read;
 }

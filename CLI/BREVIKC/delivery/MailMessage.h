@@ -18,5 +18,6 @@ struct MailMessage {
     VXString instructionsPath;
 };
 
-/// Writes the MIME message, with the data of `file` attached under `path`. No text and no name can add a header to it.
-void writeMail(VXStream* target, const MailMessage& message, VXCSTR path, VXStream* file);
+/// Writes the MIME message, with at most `size` bytes of `file` attached under `path`, and returns how many it found
+/// there. No text and no name can add a header to it.
+VXUINT64 writeMail(VXStream* target, const MailMessage& message, VXCSTR path, VXStream* file, VXUINT64 size);

@@ -220,7 +220,10 @@ void VXSendEmailMessage::announceRecipients()
 {
     for (const std::string& recipient : m_recipients) {
         const int code = command("RCPT TO: " + recipient);
-        require(code == kOk || code == kWillForward || code == kWillTry, Result::RecipientRefused);
+        const bool taken = code == kOk || code == kWillForward || code == kWillTry;
+        if (!taken)
+            setFailure("the server replied \"" + m_lastReply + "\" to the recipient " + recipient);
+        require(taken, Result::RecipientRefused);
     }
 }
 

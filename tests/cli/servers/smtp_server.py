@@ -3,7 +3,8 @@
 Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit),
 "pause" (before it answers a message, print "paused" and wait until a file named like the first, plus ".go", is there),
 a number (the port to listen on instead).
-The addresses refused@, full@ and hangup@ make it refuse the recipient, refuse the message, and drop the connection;
+The addresses refused@ (and any other whose name begins so), full@ and hangup@ make it refuse the recipient, refuse
+the message, and drop the connection;
 a message is refused too when it has an attachment whose name begins with "full".
 """
 
@@ -22,7 +23,7 @@ log, *modes = sys.argv[1:]
 
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, options):
-        if address.startswith("refused@"):
+        if address.startswith("refused"):
             return "550 No such user"
         envelope.rcpt_tos.append(address)
         return "250 OK"

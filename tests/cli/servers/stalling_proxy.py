@@ -1,12 +1,15 @@
 """A proxy on a free port of the loopback address, which it prints, to the port of the same address given first. Once
 its client has sent as many bytes as the second argument says, it takes no more from it, says "stalled", and keeps the
-connection open."""
+connection open. With a third argument, a file, it says "paused" instead, and goes on once that file is there."""
 
+import os
 import socket
 import sys
 import threading
+import time
 
 port, limit = int(sys.argv[1]), int(sys.argv[2])
+go = sys.argv[3] if len(sys.argv) > 3 else None
 
 
 def pump(source, target, limit=None):
@@ -14,9 +17,14 @@ def pump(source, target, limit=None):
     while data := source.recv(65536 if limit is None else min(65536, limit - sent)):
         target.sendall(data)
         sent += len(data)
-        if sent == limit:
+        if sent == limit and go is None:
             print("stalled", flush=True)
             threading.Event().wait()
+        elif sent == limit:
+            print("paused", flush=True)
+            while not os.path.exists(go):
+                time.sleep(0.05)
+            limit = None
 
 
 with socket.create_server(("127.0.0.1", 0)) as server:
