@@ -10,6 +10,7 @@ import select
 import signal
 import subprocess
 import sys
+import threading
 import time
 import zipfile
 from pathlib import Path
@@ -453,6 +454,12 @@ def ftp(start_server, network, remote):
     return server
 
 
+def drain(stream):
+    """Reads and drops whatever a server prints, so that it never waits on a full pipe."""
+    while stream.read1(65536):
+        pass
+
+
 def make_host_key(peer, path):
     # ssh-keygen refuses a user who has no entry in the password database; in a namespace of its own, it runs as root.
     peer(*AS_ROOT_OF, "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", path)
@@ -472,6 +479,8 @@ def sftp(start_server, network, peer, remote, home, tmp_path):
         "/usr/sbin/sshd", "-D", "-e", "-f", "/dev/null", "-h", key, *(f"-o{setting}" for setting in settings),
         stderr=subprocess.STDOUT,
     )
+    # sshd logs every connection; a pipe that nobody reads would stop it after a few hundred.
+    threading.Thread(target=drain, args=(server.stdout,), daemon=True).start()
     (home / ".ssh").mkdir()
     (home / ".ssh/known_hosts").write_text(f"[127.0.0.1]:{port} {key.with_suffix('.pub').read_text()}")
     server.address = f"127.0.0.1:{port}"
