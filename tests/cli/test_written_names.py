@@ -133,6 +133,9 @@ WRITERS = {
 def holds_big(folder, name):
     """Whether `name` in the folder holds the file `big` whole, as an archive or as an encoding of one."""
     path = folder.store / name
+    if name == "big":
+        with zipfile.ZipFile(folder.store / "big.zip") as archive:
+            return archive.read("big") == path.read_bytes()
     if name.endswith(".uue"):
         subprocess.run(["uudecode", "-o", folder.store / "decoded.zip", path], check=True)
         path = folder.store / "decoded.zip"
@@ -171,6 +174,7 @@ KILLED = {
     "encode": (["-encode", "big.zip"], "big.zip.uue", ["-encode", "big.zip"]),
     "sfx": (["-sfx", "big.zip"], "big.exe", ["-sfx", "big.zip"]),
     "update through a link": (["-add", "-level=9", "link.zip", "../small"], "big.zip", ["-add", "link.zip", "../small"]),
+    "extract over": (["-extract", "-overwrite=all", "big.zip"], "big", ["-extract", "-overwrite=all", "big.zip"]),
 }
 
 

@@ -2,6 +2,7 @@
 
 #include "fs/TempEntry.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,5 +102,70 @@ void SiblingName::removeLeftovers(const std::string& path)
     while (const dirent* entry = readdir(folder.get())) {
         if (isOneOf(leaf, entry->d_name) && isOwnLeftover(dirfd(folder.get()), entry->d_name))
             unlinkat(dirfd(folder.get()), entry->d_name, 0);
+    }
+}
+
+Descriptor SiblingName::createHeld(const std::string& path, std::string& name)
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = make(path);
+        Descriptor made(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (!made && errno != EEXIST)
+            return made;
+        if (!made)
+            continue;
+        if (!hold(made.get())) {
+            const int error = errno;
+            unlink(name.c_str());
+            errno = error;
+            return Descriptor(-1);
+        }
+        // Between its making and its hold, a run that took it for a leftover may have removed it.
+        struct stat held {};
+        struct stat named {};
+        if (fstat(made.get(), &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return made;
+    }
+    errno = EEXIST;
+    return Descriptor(-1);
+}
+
+bool SiblingName::hold(int descriptor)
+{
+    // A lock of the file itself, which the kernel drops with the last descriptor, and so with a killed run.
+    while (flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void SiblingName::removeUnheldLeftovers(const std::string& folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+    if (!listing)
+        return;
+    const int folderDescriptor = dirfd(listing.get());
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string_view name(entry->d_name);
+        // A dot, the leaf, a dot and the letters.
+        if (name.size() <= kDots + kTempLetters || name[0] != '.')
+            continue;
+        const std::string_view leaf = name.substr(1, name.size() - kDots - kTempLetters);
+        if (!isOneOf(leaf, name) || !isOwnLeftover(folderDescriptor, entry->d_name))
+            continue;
+        // Some systems lend a lock of the whole file only to a descriptor open for writing.
+        const Descriptor file(
+            openat(folderDescriptor, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file || flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        if (fstat(file.get(), &held) == 0 &&
+            fstatat(folderDescriptor, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino && S_ISREG(held.st_mode) && held.st_nlink == 1)
+            unlinkat(folderDescriptor, entry->d_name, 0);
     }
 }

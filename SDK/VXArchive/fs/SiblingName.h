@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/Descriptor.h"
+
 #include <string>
 #include <string_view>
 
@@ -19,4 +21,17 @@ public:
     /// name that have a name of that kind. Only for a caller that holds `path` against the other runs, so that none
     /// of them can be writing one. A folder that cannot be listed is left as it is.
     static void removeLeftovers(const std::string& path);
+
+    /// For a writer that holds nothing against the other runs, as an extraction holds none of the files it replaces:
+    /// the file of a new name beside `path`, for its owner alone, held (`hold`) before anyone can find it by that
+    /// name, and so safe from removeUnheldLeftovers. Its name comes back through `name`; no descriptor, with errno
+    /// set, when none can be made.
+    static Descriptor createHeld(const std::string& path, std::string& name);
+    /// Holds the open file, which is to have a name of that kind, for as long as it stays open. False, with errno
+    /// set, when the system refuses.
+    static bool hold(int descriptor);
+    /// Removes from `folder` every file of such a name that this user's runs, killed while they wrote it, have left
+    /// there, beside whatever file: one that no open descriptor holds (`hold`). A folder that cannot be listed, and
+    /// a file that cannot be opened, are left as they are.
+    static void removeUnheldLeftovers(const std::string& folder);
 };

@@ -116,6 +116,16 @@ void ZipProgress::onCheckSumEnd(const Event& event, VXUINT32 result)
     }
 }
 
+void ZipProgress::onDamagedData(const Event& event, VXUINT32 result)
+{
+    // Refused, the damage is told now, while the engine can still keep the entry's data from its name.
+    const auto* failure = std::ranges::find(kFailures, result, &Failure::result);
+    if (failure != std::end(kFailures) && failure->message >= kWarningBase && isRefusedWarning(failure->message)) {
+        printFinishLine();
+        reportExtractFailure(event.text, result);
+    }
+}
+
 void ZipProgress::onExtractFileEnd(const Event& event, VXUINT32 result)
 {
     if (result == VX_S_OK) {

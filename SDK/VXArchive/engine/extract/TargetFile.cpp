@@ -2,14 +2,18 @@
 
 #include "engine/SpecialFile.h"
 #include "engine/extract/Destination.h"
+#include "fs/Descriptor.h"
+#include "fs/FileStatus.h"
 #include "fs/FileStream.h"
 #include "fs/FileSystem.h"
+#include "fs/SiblingName.h"
 
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXStat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,17 +32,31 @@ bool bringsData(const VXStat& stat)
     return !isHardLink(stat) && !S_ISLNK(stat.getMode()) && !vxIsSpecialFile(stat);
 }
 
-/// Whether this user may give the name of `existing` to another file: its folder may be written, and in a sticky
-/// folder the file or the folder is the user's.
-bool mayGiveName(const std::string& name, const struct stat& existing)
+/// Where the disk has no room for a second copy of the file, beside the one that is there.
+bool lacksRoom(VXUINT32 status)
 {
-    const std::size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-    struct stat status {};
-    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || stat(folder.c_str(), &status) != 0)
-        return false;
-    const uid_t user = geteuid();
-    return !(status.st_mode & S_ISVTX) || user == 0 || existing.st_uid == user || status.st_uid == user;
+    return status == VX_E_FILE_DISK_FULL || status == VX_E_FILE_QUOTA;
+}
+
+uid_t effectiveUser()
+{
+    static const uid_t s_user = geteuid();
+    return s_user;
+}
+
+/// Writes all of `size` bytes, through interruptions and short writes; the errno of a failure, or 0.
+int writeAll(int descriptor, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(descriptor, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? errno : ENOSPC;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
 }
 
 } // namespace
@@ -47,8 +65,10 @@ TargetFile::~TargetFile()
 {
     if (m_beside && m_discard)
         m_beside->discard();
+    if (m_copy && m_discard)
+        m_copy->discard();
     m_stream.release();
-    if (m_discard && !m_beside)
+    if (m_discard && !takesPlaceLater())
         remove(m_name);
 }
 
@@ -61,19 +81,30 @@ VXUINT32 TargetFile::create(VXCSTR name, const VXStat& stat)
 VXUINT32 TargetFile::overwrite(VXCSTR name, const VXStat& stat)
 {
     m_destination.checkParent(name);
-    if (m_destination.isArchiveFile(name))
+    const std::string path = vxNarrow(name);
+    struct stat existing {};
+    const bool found = lstat(path.c_str(), &existing) == 0;
+    if (found && m_destination.isArchiveFile(identityOf(existing)))
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, name);
 
     // A file with other names keeps its data for them: only this name takes the new ones.
-    const std::string path = vxNarrow(name);
-    struct stat existing {};
-    if (lstat(path.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode) || existing.st_nlink != 1)
+    if (!found || !S_ISREG(existing.st_mode) || existing.st_nlink != 1)
         return replace(name, stat);
     // What this user may not write is not replaced unasked, as it would be if it were opened to be written.
     if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
         return vxLookupError(errno);
-    if (bringsData(stat) && mayGiveName(path, existing))
-        return openBeside(name);
+    if (!bringsData(stat))
+        return open(name, stat, VX_CREATE_ALWAYS);
+    if (!m_destination.mayGiveName(path, existing)) {
+        const VXUINT32 status = openCopy(name);
+        if (!lacksRoom(status))
+            return status;
+    } else if (m_destination.hasRoomFor(path, stat.getSize())) {
+        const VXUINT32 status = openBeside(name, true);
+        if (!lacksRoom(status))
+            return status;
+    }
+    // Where there is no room for both, the file makes room for its new data itself, as it would without a copy.
     return open(name, stat, VX_CREATE_ALWAYS);
 }
 
@@ -89,8 +120,15 @@ VXUINT32 TargetFile::replace(VXCSTR name, const VXStat& stat)
     }
     const std::string path = vxNarrow(name);
     struct stat existing {};
-    if (bringsData(stat) && lstat(path.c_str(), &existing) == 0 && mayGiveName(path, existing))
-        return openBeside(name);
+    if (lstat(path.c_str(), &existing) == 0) {
+        // What this user may not remove is never tried.
+        if (!m_destination.mayGiveName(path, existing))
+            return VX_E_FILE_ACCESS_DENIED;
+        if (bringsData(stat) && m_destination.hasRoomFor(path, stat.getSize())) {
+            if (const VXUINT32 status = openBeside(name, S_ISREG(existing.st_mode)); !lacksRoom(status))
+                return status;
+        }
+    }
     remove(name);
     const VXUINT32 status = open(name, stat, VX_CREATE_NEW);
     return status == VX_E_FILE_EXISTS ? VX_E_FILE_ACCESS_DENIED : status;
@@ -117,8 +155,12 @@ bool TargetFile::openSpecial(VXCSTR name)
 
 void TargetFile::commit(const VXStat* stat)
 {
-    auto* file = vx_qi<FileStream>(m_stream);
     const bool applyStat = stat && isOwn();
+    if (m_copy) {
+        copyInto(applyStat ? stat : nullptr);
+        return;
+    }
+    auto* file = vx_qi<FileStream>(m_stream);
     const bool byDescriptor = applyStat && file && file->isOpen();
     if (byDescriptor)
         file->setFileStat(*stat, VX_SET_STAT_IGNORE_UMASK);
@@ -149,22 +191,45 @@ VXUINT32 TargetFile::open(VXCSTR name, const VXStat& stat, VXUINT32 disposition)
 }
 
 /// The file has no name, or one of its own beside the target's, until it takes the target's.
-VXUINT32 TargetFile::openBeside(VXCSTR name)
+VXUINT32 TargetFile::openBeside(VXCSTR name, bool replacesFile)
 {
     VXUINT32 status = VX_S_OK;
-    const VXStreamPtr stream = FileStream::createNamelessSibling(name, &status, FileStream::Writeback::left);
+    const VXStreamPtr stream = FileStream::createReplacement(name, &status);
     if (!stream)
         return status;
+    // From here on, whatever fails takes the file away again.
     m_beside = vx_qi<FileStream>(stream);
+    m_replacesFile = replacesFile;
+    m_stream = stream;
+    m_name = name;
+    m_kind = Kind::created;
+    m_discard = true;
     if (const NamelessFile* nameless = m_beside->nameless()) {
         m_unnamed = nameless->duplicate();
         if (!m_unnamed)
             vxRaiseSystemError(name, errno);
+        return VX_S_OK;
     }
-    // It is made for its owner alone: it has the permissions of a new file, unless the item's status gives others.
+    // A file that has a name while it is written is one that a killed run leaves; this run clears what they left.
+    m_destination.sweepLeftovers(vxNarrow(name));
+    // It was made for its owner alone; it has the permissions of a new file, unless the item's status gives others.
     VXStat permissions;
+    permissions.setUsageMask(VX_STAT_NONE);
     permissions.setAttributes(vxAttributesOfMode(S_IFREG | DEFFILEMODE));
     m_beside->setFileStat(permissions, 0);
+    return VX_S_OK;
+}
+
+/// A copy in the temporary folder, for a file that no other may take the name of.
+VXUINT32 TargetFile::openCopy(VXCSTR name)
+{
+    VXString folder;
+    g_pFileSystem->getTempPath(folder);
+    VXUINT32 status = VX_S_OK;
+    const VXStreamPtr stream = FileStream::createTemp(folder, &status);
+    if (!stream)
+        return status;
+    m_copy = vx_qi<FileStream>(stream);
     m_stream = stream;
     m_name = name;
     m_kind = Kind::created;
@@ -181,13 +246,15 @@ void TargetFile::takePlace()
     try {
         file.close();
         if (m_unnamed) {
+            // Held before it has a name, so that no other run takes it for what a killed run left.
+            if (!SiblingName::hold(m_unnamed->descriptor()))
+                vxRaiseSystemError(m_name, errno);
             if (const int error = m_unnamed->linkBeside(vxNarrow(m_name), beside); error != 0) {
                 beside.clear();
                 vxRaiseSystemError(m_name, error);
             }
         }
-        if (::rename(beside.c_str(), vxNarrow(m_name).c_str()) != 0)
-            vxRaiseSystemError(m_name, errno);
+        exchangeNames(beside);
     } catch (...) {
         file.discard();
         if (!beside.empty())
@@ -196,16 +263,90 @@ void TargetFile::takePlace()
         throw;
     }
     m_unnamed.reset();
-    m_destination.noteRemoved();
+}
+
+/// The new file takes the name, and the old one goes. Where `beside` cannot be removed after the exchange, it is
+/// cleared, so that nobody takes what it then names for the new file.
+void TargetFile::exchangeNames(std::string& beside)
+{
+    const std::string name = vxNarrow(m_name);
+    // An exchange and a removal leave the new file's data to the system's writeback, where a rename over the old
+    // file makes some file systems (ext4) write them at once, which costs several times as much for small files.
+    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
+        if (unlink(beside.c_str()) == 0) {
+            noteReplaced();
+            return;
+        }
+        // Only a folder that took the name meanwhile resists so; it has its name back.
+        const int error = errno;
+        if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) != 0)
+            beside.clear();
+        vxRaiseSystemError(m_name, error);
+    }
+    // A file system that cannot exchange names, or a name that is free by now.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT)
+        vxRaiseSystemError(m_name, errno);
+    if (::rename(beside.c_str(), name.c_str()) != 0)
+        vxRaiseSystemError(m_name, errno);
+    noteReplaced();
+}
+
+void TargetFile::noteReplaced()
+{
+    // Only what was not a file, such as a link, may have been on the way to another name.
+    if (!m_replacesFile)
+        m_destination.noteRemoved();
+}
+
+/// The copy's data go into the file of the name, which keeps its owner; the copy goes whatever becomes of them.
+void TargetFile::copyInto(const VXStat* stat)
+{
+    FileStream& copy = *std::exchange(m_copy, nullptr);
+    m_discard = false;
+    struct Discard {
+        FileStream& copy;
+        ~Discard() { copy.discard(); }
+    } discard{copy};
+    copy.flush();
+    Descriptor file(::open(vxNarrow(m_name).c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file || fstat(file.get(), &status) != 0)
+        vxRaiseSystemError(m_name, errno);
+    if (!S_ISREG(status.st_mode))
+        vxRaiseFile(VX_E_FILE_ACCESS_DENIED, m_name);
+    if (ftruncate(file.get(), 0) != 0)
+        vxRaiseSystemError(m_name, errno);
+    constexpr std::size_t kStep = 256 * 1024;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kStep);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(copy.descriptor(), buffer.get(), kStep, at);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            vxRaiseSystemError(copy.handlePath(), errno);
+        if (got == 0)
+            break;
+        if (const int error = writeAll(file.get(), buffer.get(), static_cast<std::size_t>(got)); error != 0)
+            vxRaiseSystemError(m_name, error);
+        at += got;
+    }
+    // Another user's file keeps the status that it has; only its data are the item's.
+    if (stat && (status.st_uid == effectiveUser() || effectiveUser() == 0))
+        StatusTarget(file.get(), m_name).apply(*stat, VX_SET_STAT_IGNORE_UMASK);
+    if (::close(file.release()) != 0)
+        vxRaiseSystemError(m_name, errno);
 }
 
 bool TargetFile::keep()
 {
     m_discard = false;
-    if (!m_beside)
+    if (!takesPlaceLater())
         return true;
     try {
-        takePlace();
+        if (m_copy)
+            copyInto(nullptr);
+        else
+            takePlace();
         return true;
     } catch (const VXException&) {
         // What was there stays, and the item has its failure already.
