@@ -4,6 +4,7 @@ import gzip
 import io
 import os
 import random
+import shutil
 import stat
 import struct
 import tarfile
@@ -642,6 +643,21 @@ def test_a_file_that_may_be_written_but_not_replaced_takes_only_checked_data(wor
     assert (shared / "one").read_bytes() == (b"root's own\n" if damaged else data)
     assert (shared / "one").stat().st_uid == os.geteuid() and os.listdir(shared) == ["one"]
     assert os.listdir(own / "tmp") == []
+
+
+# A small program that is running cannot be written into, but it can be replaced, as it was before.
+def test_a_running_program_is_replaced_by_the_entry_of_its_name(brevikc, work):
+    shutil.copy("/bin/sleep", work / "prog")
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("prog", b"new program\n")
+    running = subprocess.Popen([work / "prog", "60"])
+    try:
+        brevikc("-extract", "-overwrite=all", "a.zip")
+    finally:
+        running.kill()
+        running.wait()
+    assert (work / "prog").read_bytes() == b"new program\n"
+    assert sorted(os.listdir(work)) == ["a.zip", "prog"]
 
 
 # A file over one that leaves too little room for both is written in place of the old one, as the peers do.

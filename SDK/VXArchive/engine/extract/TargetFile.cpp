@@ -2,6 +2,7 @@
 
 #include "engine/SpecialFile.h"
 #include "engine/extract/Destination.h"
+#include "engine/extract/HeldStream.h"
 #include "fs/Descriptor.h"
 #include "fs/FileStatus.h"
 #include "fs/FileStream.h"
@@ -31,6 +32,9 @@ bool bringsData(const VXStat& stat)
 {
     return !isHardLink(stat) && !S_ISLNK(stat.getMode()) && !vxIsSpecialFile(stat);
 }
+
+/// Up to this size a file of one's own is written into once its item has passed, and not replaced.
+constexpr VXUINT64 kHeldSize = 64 * 1024;
 
 /// Where the disk has no room for a second copy of the file, beside the one that is there.
 bool lacksRoom(VXUINT32 status)
@@ -68,6 +72,7 @@ TargetFile::~TargetFile()
     if (m_copy && m_discard)
         m_copy->discard();
     m_stream.release();
+    m_spilled.release();
     if (m_discard && !takesPlaceLater())
         remove(m_name);
 }
@@ -95,7 +100,13 @@ VXUINT32 TargetFile::overwrite(VXCSTR name, const VXStat& stat)
         return vxLookupError(errno);
     if (!bringsData(stat))
         return open(name, stat, VX_CREATE_ALWAYS);
-    if (!m_destination.mayGiveName(path, existing)) {
+    const bool mayGiveName = m_destination.mayGiveName(path, existing);
+    if (stat.has(VX_STAT_SIZE) && stat.getSize() <= kHeldSize &&
+        (existing.st_uid == effectiveUser() || effectiveUser() == 0)) {
+        holdData(name, existing, mayGiveName, stat.getSize());
+        return VX_S_OK;
+    }
+    if (!mayGiveName) {
         const VXUINT32 status = openCopy(name);
         if (!lacksRoom(status))
             return status;
@@ -153,21 +164,28 @@ bool TargetFile::openSpecial(VXCSTR name)
     return true;
 }
 
+bool TargetFile::takesPlaceLater() const
+{
+    return m_beside != nullptr || m_copy != nullptr || (m_held && !m_held->spilled());
+}
+
 void TargetFile::commit(const VXStat* stat)
 {
     const bool applyStat = stat && isOwn();
+    if (m_held && !m_held->spilled() && writeHeld(applyStat ? stat : nullptr))
+        return;
     if (m_copy) {
         copyInto(applyStat ? stat : nullptr);
         return;
     }
-    auto* file = vx_qi<FileStream>(m_stream);
+    auto* file = vx_qi<FileStream>(fileSlot());
     const bool byDescriptor = applyStat && file && file->isOpen();
     if (byDescriptor)
         file->setFileStat(*stat, VX_SET_STAT_IGNORE_UMASK);
     if (m_beside)
         takePlace();
-    else if (m_stream)
-        m_stream->close();
+    else if (fileSlot())
+        fileSlot()->close();
     if (applyStat && !byDescriptor)
         g_pFileSystem->setFileStat(m_name, *stat, VX_SET_STAT_IGNORE_UMASK | VX_SET_STAT_NO_FOLLOW);
     m_discard = false;
@@ -200,7 +218,7 @@ VXUINT32 TargetFile::openBeside(VXCSTR name, bool replacesFile)
     // From here on, whatever fails takes the file away again.
     m_beside = vx_qi<FileStream>(stream);
     m_replacesFile = replacesFile;
-    m_stream = stream;
+    fileSlot() = stream;
     m_name = name;
     m_kind = Kind::created;
     m_discard = true;
@@ -230,7 +248,7 @@ VXUINT32 TargetFile::openCopy(VXCSTR name)
     if (!stream)
         return status;
     m_copy = vx_qi<FileStream>(stream);
-    m_stream = stream;
+    fileSlot() = stream;
     m_name = name;
     m_kind = Kind::created;
     m_discard = true;
@@ -254,7 +272,7 @@ void TargetFile::takePlace()
                 vxRaiseSystemError(m_name, error);
             }
         }
-        exchangeNames(beside);
+        renameOver(beside);
     } catch (...) {
         file.discard();
         if (!beside.empty())
@@ -265,28 +283,12 @@ void TargetFile::takePlace()
     m_unnamed.reset();
 }
 
-/// The new file takes the name, and the old one goes. Where `beside` cannot be removed after the exchange, it is
-/// cleared, so that nobody takes what it then names for the new file.
-void TargetFile::exchangeNames(std::string& beside)
+/// The new file takes the name, and the old one goes with it. A rename over the old file is what makes some file
+/// systems (ext4) write the new file's data at once, so that a crash soon after leaves either file whole, never one
+/// that lost its data; an exchange of the names would not.
+void TargetFile::renameOver(const std::string& beside)
 {
-    const std::string name = vxNarrow(m_name);
-    // An exchange and a removal leave the new file's data to the system's writeback, where a rename over the old
-    // file makes some file systems (ext4) write them at once, which costs several times as much for small files.
-    if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
-        if (unlink(beside.c_str()) == 0) {
-            noteReplaced();
-            return;
-        }
-        // Only a folder that took the name meanwhile resists so; it has its name back.
-        const int error = errno;
-        if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) != 0)
-            beside.clear();
-        vxRaiseSystemError(m_name, error);
-    }
-    // A file system that cannot exchange names, or a name that is free by now.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != ENOENT)
-        vxRaiseSystemError(m_name, errno);
-    if (::rename(beside.c_str(), name.c_str()) != 0)
+    if (::rename(beside.c_str(), vxNarrow(m_name).c_str()) != 0)
         vxRaiseSystemError(m_name, errno);
     noteReplaced();
 }
@@ -337,12 +339,78 @@ void TargetFile::copyInto(const VXStat* stat)
         vxRaiseSystemError(m_name, errno);
 }
 
+/// The data of a small file wait in memory for the item to pass, for the file of the name, or, should they grow too
+/// large, for a file that they spill into.
+void TargetFile::holdData(VXCSTR name, const struct stat& existing, bool mayGiveName, VXUINT64 size)
+{
+    const auto held = vxMake<HeldStream>(static_cast<VXUINT32>(kHeldSize), [this] { return spillHeld(); });
+    m_held = held;
+    m_stream = held;
+    m_heldMode = existing.st_mode & ALLPERMS;
+    m_mayGiveName = mayGiveName;
+    m_heldSize = size;
+    m_name = name;
+    m_kind = Kind::created;
+    m_discard = true;
+}
+
+VXStreamPtr TargetFile::spillHeld()
+{
+    const std::string path = vxNarrow(m_name);
+    VXUINT32 status = VX_E_FILE_DISK_FULL;
+    if (!m_mayGiveName)
+        status = openCopy(m_name);
+    else if (m_destination.hasRoomFor(path, m_heldSize))
+        status = openBeside(m_name, true);
+    if (lacksRoom(status)) {
+        // As where there is no room for a larger file beside the old one.
+        status = VX_S_OK;
+        m_spilled = vxCreateFileStream(m_name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE,
+                                       VX_CREATE_ALWAYS | VX_CREATE_NO_FOLLOW, &status);
+    }
+    if (status != VX_S_OK || !m_spilled)
+        vxRaiseFile(status != VX_S_OK ? status : VX_E_FILE_ERROR, m_name);
+    return m_spilled;
+}
+
+/// Writes the held data into the file of the name, with `stat` unless that is null. False where the file cannot be
+/// written while it can be replaced, as a program that runs from it allows: the data have spilled then.
+bool TargetFile::writeHeld(const VXStat* stat)
+{
+    const std::string name = vxNarrow(m_name);
+    Descriptor file(::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file && errno == ETXTBSY) {
+        m_held->spillNow();
+        return false;
+    }
+    m_discard = false;
+    if (!file)
+        vxRaiseSystemError(m_name, errno);
+    const std::vector<char>& data = m_held->data();
+    if (const int error = writeAll(file.get(), data.data(), data.size()); error != 0)
+        vxRaiseSystemError(m_name, error);
+    if (stat) {
+        // Asking for the permissions that the file has already would cost the file system a journalled update.
+        VXStat wanted(*stat);
+        if (wanted.has(VX_STAT_ATTRIBUTES) && (wanted.getMode() & ALLPERMS) == m_heldMode)
+            wanted.setUsageMask(0, VX_STAT_ATTRIBUTES);
+        StatusTarget(file.get(), m_name).apply(wanted, VX_SET_STAT_IGNORE_UMASK);
+    }
+    if (::close(file.release()) != 0)
+        vxRaiseSystemError(m_name, errno);
+    return true;
+}
+
 bool TargetFile::keep()
 {
     m_discard = false;
     if (!takesPlaceLater())
         return true;
     try {
+        if (m_held && !m_held->spilled() && writeHeld(nullptr))
+            return true;
+        if (!takesPlaceLater())
+            return true;
         if (m_copy)
             copyInto(nullptr);
         else

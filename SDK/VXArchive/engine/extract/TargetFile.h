@@ -5,15 +5,22 @@
 #include <Arcavel/VXStream.h>
 
 #include <optional>
+
 #include <string>
+#include <sys/types.h>
 
 class Destination;
 class FileStream;
+class HeldStream;
 
 /// What one item is extracted to: a file that takes its data, a link or special file that needs none, or a device that
 /// was there and is only written into. Unless it is committed or kept, what was created is deleted again. A file that
 /// takes the place of one that is there is written beside it and takes its name only then, so that an item that fails
 /// or is refused leaves what was there as it was.
+///
+/// A small file of this user's own is not replaced but written into: its data are held until the item is complete and
+/// has passed, which costs the file system far less than a new file for each. Where they grow past what is held, they
+/// go beside it, or to the copy, as a larger file's do.
 ///
 /// A file that this user may write but whose name no other file may take (in a folder that the user may not write, or
 /// another's file in a sticky folder) takes the data in a temporary file first, and only a committed or kept item's
@@ -47,7 +54,7 @@ public:
     /// Whether the item's status belongs on it.
     bool isOwn() const { return m_kind == Kind::created; }
     /// Whether it takes its name only when it is committed or kept; until then the name leads to what was there.
-    bool takesPlaceLater() const { return m_beside != nullptr || m_copy != nullptr; }
+    bool takesPlaceLater() const;
     /// Where the data go; null when there is nowhere.
     VXStream* stream() const { return m_stream; }
 
@@ -68,8 +75,13 @@ private:
     VXUINT32 open(VXCSTR name, const VXStat& stat, VXUINT32 disposition);
     VXUINT32 openBeside(VXCSTR name, bool replacesFile);
     VXUINT32 openCopy(VXCSTR name);
+    void holdData(VXCSTR name, const struct stat& existing, bool mayGiveName, VXUINT64 size);
+    VXStreamPtr spillHeld();
+    bool writeHeld(const VXStat* stat);
+    /// Where an opened file goes: the target's own stream, or the one that held data spill into.
+    VXStreamPtr& fileSlot() { return m_held ? m_spilled : m_stream; }
     void takePlace();
-    void exchangeNames(std::string& beside);
+    void renameOver(const std::string& beside);
     void noteReplaced();
     void copyInto(const VXStat* stat);
     void remove(VXCSTR name);
@@ -82,6 +94,11 @@ private:
     FileStream* m_beside = nullptr; ///< The stream's file, while it waits to take the name.
     bool m_replacesFile = false;    ///< What the name leads to until then is a regular file.
     FileStream* m_copy = nullptr;   ///< The stream's file, while it waits to be copied into the file of the name.
+    HeldStream* m_held = nullptr;   ///< The stream, while it holds the data of a small file.
+    VXStreamPtr m_spilled;          ///< Where the held data went when they grew too large.
+    mode_t m_heldMode = 0;          ///< The permissions of the file that they are to be written into.
+    bool m_mayGiveName = false;
+    VXUINT64 m_heldSize = 0;
     /// The same file while it has no name, so that it outlives its stream, which those who write it may close.
     std::optional<NamelessFile> m_unnamed;
 };
