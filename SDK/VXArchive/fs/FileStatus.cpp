@@ -23,6 +23,12 @@ timespec toTimespec(const VXDate& date)
 
 } // namespace
 
+bool isModeNotKept(int error)
+{
+    // A FAT folder through FUSE has no modes at all (ENOSYS), and others refuse the change (EPERM, EACCES).
+    return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 std::optional<FileVersion> versionOfFile(VXCSTR name)
 {
     struct stat status {};
@@ -58,7 +64,7 @@ void StatusTarget::apply(const VXStat& stat, VXUINT32 flags) const
         return;
     if (stat.has(VX_STAT_ATTRIBUTES)) {
         const int error = applyPermissions(stat.getMode(), flags);
-        if (error != 0 && error != EPERM && error != EACCES)
+        if (error != 0 && !isModeNotKept(error))
             vxRaiseSystemError(m_name, error);
     }
     applyDates(stat);
