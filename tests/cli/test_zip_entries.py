@@ -660,6 +660,27 @@ def test_a_running_program_is_replaced_by_the_entry_of_its_name(brevikc, work):
     assert sorted(os.listdir(work)) == ["a.zip", "prog"]
 
 
+# A file that another is mounted on cannot be replaced: it takes the entry's data once they have passed, small or large.
+@pytest.mark.parametrize("size", [100, 300_000])
+def test_a_file_mounted_on_the_name_takes_the_entry_s_data(brevikc, work, environment, size):
+    data = os.urandom(size)
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("target", data)
+    (work / "source").write_bytes(b"old data\n")
+    (work / "target").write_bytes(b"")
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-extract", "-overwrite=all", work / "a.zip"))
+    script = f"""
+        mount --bind "$1/source" "$1/target"
+        cd "$1"
+        {program}
+    """
+    result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", script, "sh", work],
+                            cwd=work, env=environment, capture_output=True, text=True)  # fmt: skip
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert (work / "source").read_bytes() == data
+    assert sorted(os.listdir(work)) == ["a.zip", "source", "target"]
+
+
 # A file over one that leaves too little room for both is written in place of the old one, as the peers do.
 def test_a_file_without_room_for_a_copy_beside_the_old_one_replaces_it_in_place(brevikc, work, environment):
     data = os.urandom(5 << 20)

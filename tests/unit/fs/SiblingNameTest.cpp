@@ -2,7 +2,9 @@
 
 #include "fs/SiblingName.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +74,27 @@ TEST_F(SiblingNameTest, OnlyTheUsersOwnLeftoversOfOneNameGo)
     m_folder.run("chown 54321 out/" + leftover);
     SiblingName::removeLeftovers("out/a.zip");
     EXPECT_EQ(m_folder.read("out/" + leftover), "another user's part");
+}
+
+// Beside any file of the folder, what killed runs left goes; a copy that a live run holds stays, whatever its age.
+TEST_F(SiblingNameTest, LeftoversThatNoRunHoldsGoFromTheFolder)
+{
+    m_folder.run("mkdir out");
+    const std::string leftover = leafOf(SiblingName::make("out/a.txt"));
+    const std::string another = leafOf(SiblingName::make("out/b.txt"));
+    m_folder.write("out/" + leftover, "part of a.txt");
+    m_folder.write("out/" + another, "part of b.txt");
+    m_folder.write("out/.a.txt.rsyncX", "another program's");
+    std::string heldName;
+    const Descriptor held = SiblingName::createHeld("out/c.txt", heldName);
+    ASSERT_TRUE(held) << std::strerror(errno);
+    ASSERT_TRUE(heldName.starts_with("out/.c.txt.")) << heldName;
+
+    SiblingName::removeUnheldLeftovers("out");
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator("out"))
+        found.insert(entry.path().filename().string());
+    EXPECT_EQ(found, (std::set<std::string>{leafOf(heldName), ".a.txt.rsyncX"}));
 }
 
 } // namespace

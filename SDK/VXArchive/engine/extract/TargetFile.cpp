@@ -182,6 +182,7 @@ void TargetFile::commit(const VXStat* stat)
     const bool byDescriptor = applyStat && file && file->isOpen();
     if (byDescriptor)
         file->setFileStat(*stat, VX_SET_STAT_IGNORE_UMASK);
+    m_committing = applyStat ? stat : nullptr;
     if (m_beside)
         takePlace();
     else if (fileSlot())
@@ -272,7 +273,15 @@ void TargetFile::takePlace()
                 vxRaiseSystemError(m_name, error);
             }
         }
-        renameOver(beside);
+        if (!renameOver(beside)) {
+            // A name that another file is mounted on keeps its file, which takes the checked data instead.
+            const Descriptor opened(m_unnamed ? -1 : ::open(beside.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            const int source = m_unnamed ? m_unnamed->descriptor() : opened.get();
+            if (source < 0)
+                vxRaiseSystemError(m_name, errno);
+            copyData(source, m_committing);
+            unlink(beside.c_str());
+        }
     } catch (...) {
         file.discard();
         if (!beside.empty())
@@ -286,11 +295,15 @@ void TargetFile::takePlace()
 /// The new file takes the name, and the old one goes with it. A rename over the old file is what makes some file
 /// systems (ext4) write the new file's data at once, so that a crash soon after leaves either file whole, never one
 /// that lost its data; an exchange of the names would not.
-void TargetFile::renameOver(const std::string& beside)
+bool TargetFile::renameOver(const std::string& beside)
 {
-    if (::rename(beside.c_str(), vxNarrow(m_name).c_str()) != 0)
+    if (::rename(beside.c_str(), vxNarrow(m_name).c_str()) != 0) {
+        if (errno == EBUSY)
+            return false;
         vxRaiseSystemError(m_name, errno);
+    }
     noteReplaced();
+    return true;
 }
 
 void TargetFile::noteReplaced()
@@ -310,6 +323,12 @@ void TargetFile::copyInto(const VXStat* stat)
         ~Discard() { copy.discard(); }
     } discard{copy};
     copy.flush();
+    copyData(copy.descriptor(), stat);
+}
+
+/// Writes what the open file `source` holds into the file of the name, which keeps its owner.
+void TargetFile::copyData(int source, const VXStat* stat)
+{
     Descriptor file(::open(vxNarrow(m_name).c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     if (!file || fstat(file.get(), &status) != 0)
@@ -321,11 +340,11 @@ void TargetFile::copyInto(const VXStat* stat)
     constexpr std::size_t kStep = 256 * 1024;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kStep);
     for (off_t at = 0;;) {
-        const ssize_t got = pread(copy.descriptor(), buffer.get(), kStep, at);
+        const ssize_t got = pread(source, buffer.get(), kStep, at);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            vxRaiseSystemError(copy.handlePath(), errno);
+            vxRaiseSystemError(VXString(NamelessFile::pathOf(source)), errno);
         if (got == 0)
             break;
         if (const int error = writeAll(file.get(), buffer.get(), static_cast<std::size_t>(got)); error != 0)

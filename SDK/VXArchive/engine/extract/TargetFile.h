@@ -81,7 +81,8 @@ private:
     /// Where an opened file goes: the target's own stream, or the one that held data spill into.
     VXStreamPtr& fileSlot() { return m_held ? m_spilled : m_stream; }
     void takePlace();
-    void renameOver(const std::string& beside);
+    bool renameOver(const std::string& beside);
+    void copyData(int source, const VXStat* stat);
     void noteReplaced();
     void copyInto(const VXStat* stat);
     void remove(VXCSTR name);
@@ -98,6 +99,7 @@ private:
     VXStreamPtr m_spilled;          ///< Where the held data went when they grew too large.
     mode_t m_heldMode = 0;          ///< The permissions of the file that they are to be written into.
     bool m_mayGiveName = false;
+    const VXStat* m_committing = nullptr; ///< What the file is committed with, while it takes its place.
     VXUINT64 m_heldSize = 0;
     /// The same file while it has no name, so that it outlives its stream, which those who write it may close.
     std::optional<NamelessFile> m_unnamed;
