@@ -610,8 +610,10 @@ def test_data_refused_for_their_damage_leave_the_file_they_were_to_replace(brevi
     result = brevikc("-extract", "-error", "-overwrite=all", "a.zip", "mine/", status=73)
     assert "(E73)" in result.err and "(E9)" not in result.err
     assert (work / "mine/one").read_bytes() == b"my own\n" and os.listdir(work / "mine") == ["one"]
-    # Without -error what came before the damage takes the name, as it does where there was no file.
-    result = brevikc("-extract", "-overwrite=all", "a.zip", "mine/", status=FAILURE)
+    # Without -error what came before the damage takes the name, as it does where there was no file, and the run
+    # that changed it never says that it processed nothing.
+    result = brevikc("-extract", "-overwrite=all", "a.zip", "mine/", status=1)
+    assert "(E9)" not in result.err
     assert (work / "mine/one").read_bytes().startswith(b"first file\n")
 
 

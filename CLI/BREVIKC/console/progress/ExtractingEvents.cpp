@@ -1,5 +1,6 @@
 // ZipProgress: extracting and testing items.
 
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/console/CodeTable.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
@@ -123,6 +124,8 @@ void ZipProgress::onDamagedData(const Event& event, VXUINT32 result)
     if (failure != std::end(kFailures) && failure->message >= kWarningBase && isRefusedWarning(failure->message)) {
         printFinishLine();
         reportExtractFailure(event.text, result);
+    } else {
+        ++g_damagedFilesKept;
     }
 }
 
