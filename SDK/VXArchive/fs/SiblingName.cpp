@@ -142,30 +142,37 @@ bool SiblingName::hold(int descriptor)
     return true;
 }
 
-void SiblingName::removeUnheldLeftovers(const std::string& folder)
+std::multimap<std::string, std::string> SiblingName::findLeftovers(const std::string& folder)
 {
+    std::multimap<std::string, std::string> found;
     const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
     if (!listing)
-        return;
-    const int folderDescriptor = dirfd(listing.get());
+        return found;
     while (const dirent* entry = readdir(listing.get())) {
         const std::string_view name(entry->d_name);
         // A dot, the leaf, a dot and the letters.
         if (name.size() <= kDots + kTempLetters || name[0] != '.')
             continue;
         const std::string_view leaf = name.substr(1, name.size() - kDots - kTempLetters);
-        if (!isOneOf(leaf, name) || !isOwnLeftover(folderDescriptor, entry->d_name))
-            continue;
-        // Some systems lend a lock of the whole file only to a descriptor open for writing.
-        const Descriptor file(
-            openat(folderDescriptor, entry->d_name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (!file || flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        if (fstat(file.get(), &held) == 0 &&
-            fstatat(folderDescriptor, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino && S_ISREG(held.st_mode) && held.st_nlink == 1)
-            unlinkat(folderDescriptor, entry->d_name, 0);
+        if (isOneOf(leaf, name) && isOwnLeftover(dirfd(listing.get()), entry->d_name))
+            found.emplace(leaf, name);
     }
+    return found;
+}
+
+void SiblingName::removeIfUnheld(const std::string& folder, const std::string& entry)
+{
+    const Descriptor listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return;
+    // Some systems lend a lock of the whole file only to a descriptor open for writing.
+    const Descriptor file(
+        openat(listing.get(), entry.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file || flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat held {};
+    struct stat named {};
+    if (fstat(file.get(), &held) == 0 && fstatat(listing.get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode) && held.st_nlink == 1)
+        unlinkat(listing.get(), entry.c_str(), 0);
 }

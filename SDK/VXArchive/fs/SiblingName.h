@@ -2,6 +2,7 @@
 
 #include "fs/Descriptor.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -30,8 +31,11 @@ public:
     /// Holds the open file, which is to have a name of that kind, for as long as it stays open. False, with errno
     /// set, when the system refuses.
     static bool hold(int descriptor);
-    /// Removes from `folder` every file of such a name that this user's runs, killed while they wrote it, have left
-    /// there, beside whatever file: one that no open descriptor holds (`hold`). A folder that cannot be listed, and
-    /// a file that cannot be opened, are left as they are.
-    static void removeUnheldLeftovers(const std::string& folder);
+    /// The files of such names in `folder` that may be what this user's runs, killed while they wrote them, left
+    /// there: by the name of the file that each was to take the place of, to the entry's own name. Nothing for a
+    /// folder that cannot be listed.
+    static std::multimap<std::string, std::string> findLeftovers(const std::string& folder);
+    /// Removes the entry `entry` of `folder`, one of those, unless an open descriptor holds it (`hold`), as a live
+    /// run's copy is held, or it has become another file. A file that cannot be opened is left as it is.
+    static void removeIfUnheld(const std::string& folder, const std::string& entry);
 };

@@ -76,8 +76,8 @@ TEST_F(SiblingNameTest, OnlyTheUsersOwnLeftoversOfOneNameGo)
     EXPECT_EQ(m_folder.read("out/" + leftover), "another user's part");
 }
 
-// Beside any file of the folder, what killed runs left goes; a copy that a live run holds stays, whatever its age.
-TEST_F(SiblingNameTest, LeftoversThatNoRunHoldsGoFromTheFolder)
+// What killed runs left is found by the file that it was for, and goes; a copy that a live run holds stays.
+TEST_F(SiblingNameTest, LeftoversThatNoRunHoldsAreFoundAndGo)
 {
     m_folder.run("mkdir out");
     const std::string leftover = leafOf(SiblingName::make("out/a.txt"));
@@ -86,15 +86,19 @@ TEST_F(SiblingNameTest, LeftoversThatNoRunHoldsGoFromTheFolder)
     m_folder.write("out/" + another, "part of b.txt");
     m_folder.write("out/.a.txt.rsyncX", "another program's");
     std::string heldName;
-    const Descriptor held = SiblingName::createHeld("out/c.txt", heldName);
+    const Descriptor held = SiblingName::createHeld("out/a.txt", heldName);
     ASSERT_TRUE(held) << std::strerror(errno);
-    ASSERT_TRUE(heldName.starts_with("out/.c.txt.")) << heldName;
+    ASSERT_TRUE(heldName.starts_with("out/.a.txt.")) << heldName;
 
-    SiblingName::removeUnheldLeftovers("out");
-    std::set<std::string> found;
+    const auto found = SiblingName::findLeftovers("out");
+    EXPECT_EQ(found, (std::multimap<std::string, std::string>{
+                         {"a.txt", leftover}, {"a.txt", leafOf(heldName)}, {"b.txt", another}}));
+    for (const auto& [file, entry] : found)
+        SiblingName::removeIfUnheld("out", entry);
+    std::set<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator("out"))
-        found.insert(entry.path().filename().string());
-    EXPECT_EQ(found, (std::set<std::string>{leafOf(heldName), ".a.txt.rsyncX"}));
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{leafOf(heldName), ".a.txt.rsyncX"}));
 }
 
 } // namespace

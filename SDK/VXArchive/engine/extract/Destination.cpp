@@ -186,10 +186,17 @@ bool Destination::hasRoomFor(const std::string& path, VXUINT64 size)
     return size <= *rights.free;
 }
 
-void Destination::sweepLeftovers(const std::string& path)
+void Destination::removeLeftoversOf(const std::string& path)
 {
-    if (const std::string folder = folderOf(path); m_swept.insert(folder).second)
-        SiblingName::removeUnheldLeftovers(folder);
+    const std::string folder = folderOf(path);
+    auto listed = m_leftovers.find(folder);
+    if (listed == m_leftovers.end())
+        listed = m_leftovers.emplace(folder, SiblingName::findLeftovers(folder)).first;
+    const std::size_t slash = path.rfind('/');
+    const auto [first, last] = listed->second.equal_range(slash == std::string::npos ? path : path.substr(slash + 1));
+    for (auto leftover = first; leftover != last; ++leftover)
+        SiblingName::removeIfUnheld(folder, leftover->second);
+    listed->second.erase(first, last);
 }
 
 std::optional<std::string> Destination::resolve(std::string_view path, bool confined) const

@@ -4,6 +4,7 @@
 
 #include <Arcavel/VXString.h>
 
+#include <map>
 #include <optional>
 #include <set>
 
@@ -65,9 +66,9 @@ public:
     /// Whether `size` more bytes most likely fit in the folder of `path` beside what is there; the folder is asked
     /// again only when they come near what it had free.
     bool hasRoomFor(const std::string& path, VXUINT64 size);
-    /// Removes, once for each folder of the run, what killed runs left there while they wrote beside its files
-    /// (SiblingName::removeUnheldLeftovers).
-    void sweepLeftovers(const std::string& path);
+    /// Removes what killed runs left beside the file `path` while they wrote to take its place
+    /// (SiblingName::removeIfUnheld). Each folder is listed once in a run.
+    void removeLeftoversOf(const std::string& path);
 
 private:
     std::optional<std::string> resolve(std::string folder, std::string_view path, unsigned& linksLeft,
@@ -93,5 +94,6 @@ private:
     };
     FolderRights& rightsOf(const std::string& folder);
     std::optional<FolderRights> m_folder;
-    std::set<std::string> m_swept;
+    /// The leftovers found in each folder that was listed, by the name of the file that they were for.
+    std::map<std::string, std::multimap<std::string, std::string>> m_leftovers;
 };

@@ -223,14 +223,14 @@ VXUINT32 TargetFile::openBeside(VXCSTR name, bool replacesFile)
     m_name = name;
     m_kind = Kind::created;
     m_discard = true;
+    // What runs killed while they wrote beside the file left goes with the file that this one is to replace.
+    m_destination.removeLeftoversOf(vxNarrow(name));
     if (const NamelessFile* nameless = m_beside->nameless()) {
         m_unnamed = nameless->duplicate();
         if (!m_unnamed)
             vxRaiseSystemError(name, errno);
         return VX_S_OK;
     }
-    // A file that has a name while it is written is one that a killed run leaves; this run clears what they left.
-    m_destination.sweepLeftovers(vxNarrow(name));
     // It was made for its owner alone; it has the permissions of a new file, unless the item's status gives others.
     VXStat permissions;
     permissions.setUsageMask(VX_STAT_NONE);
