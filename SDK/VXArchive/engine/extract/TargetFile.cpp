@@ -67,13 +67,15 @@ int writeAll(int descriptor, const char* data, std::size_t size)
 
 TargetFile::~TargetFile()
 {
+    const bool takesPlace = takesPlaceLater();
     if (m_beside && m_discard)
         m_beside->discard();
     if (m_copy && m_discard)
         m_copy->discard();
+    m_held = nullptr;
     m_stream.release();
     m_spilled.release();
-    if (m_discard && !takesPlaceLater())
+    if (m_discard && !takesPlace)
         remove(m_name);
 }
 
