@@ -91,8 +91,10 @@ TEST_F(SiblingNameTest, LeftoversThatNoRunHoldsAreFoundAndGo)
     ASSERT_TRUE(heldName.starts_with("out/.a.txt.")) << heldName;
 
     const auto found = SiblingName::findLeftovers("out");
-    EXPECT_EQ(found, (std::multimap<std::string, std::string>{
-                         {"a.txt", leftover}, {"a.txt", leafOf(heldName)}, {"b.txt", another}}));
+    // Entries for one file come in the order in which the folder lists them.
+    const std::set<std::pair<std::string, std::string>> foundSet(found.begin(), found.end());
+    EXPECT_EQ(foundSet, (std::set<std::pair<std::string, std::string>>{
+                            {"a.txt", leftover}, {"a.txt", leafOf(heldName)}, {"b.txt", another}}));
     for (const auto& [file, entry] : found)
         SiblingName::removeIfUnheld("out", entry);
     std::set<std::string> left;

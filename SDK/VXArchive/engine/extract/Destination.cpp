@@ -154,8 +154,7 @@ Destination::FolderRights& Destination::rightsOf(const std::string& folder)
 {
     if (m_folder && m_folder->path == folder)
         return *m_folder;
-    FolderRights& rights = m_folder.emplace();
-    rights.path = folder;
+    FolderRights& rights = m_folder.emplace(FolderRights{.path = folder});
     struct stat status {};
     rights.writable =
         faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 && stat(folder.c_str(), &status) == 0;
