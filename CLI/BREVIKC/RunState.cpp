@@ -8,6 +8,7 @@ VXPtr<VXSession> g_pSession;
 std::atomic<int> g_exitCode = 0;
 std::atomic<bool> g_abort = false;
 std::atomic<bool> g_memAbort = false;
+std::atomic<unsigned> g_damagedFilesKept = 0;
 VXUINT32 g_progressErrorCode = 0;
 VXString g_progressErrorParam;
 

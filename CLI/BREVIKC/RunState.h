@@ -36,6 +36,10 @@ int stopSignal();
 /// The engine has run out of memory.
 extern std::atomic<bool> g_memAbort;
 
+/// The files that extractions left with what came of an entry's data before they ended in damage: changed, though
+/// their entries failed.
+extern std::atomic<unsigned> g_damagedFilesKept;
+
 /// An error, with its insert, that a progress listener has left to be reported once the engine has returned; 0 for
 /// none.
 extern VXUINT32 g_progressErrorCode;

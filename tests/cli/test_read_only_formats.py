@@ -676,8 +676,9 @@ def test_a_text_encoded_file_cut_short_keeps_its_whole_groups_and_is_called_shor
         (work / "data.bin").unlink()
         for source, piped in ((name, b""), ("-", text)):
             options = [] if source != "-" else ["-archivetype=" + name.split(".")[1]]
-            for command in (("-test",), ("-extract", "-overwrite=all")):
-                result = brevikc(*command, *options, source, input=piped, status=9)
+            # An extraction that left the whole groups under the name changed a file, and so never ends with E9.
+            for command, status in ((("-test",), 9), (("-extract", "-overwrite=all"), 1)):
+                result = brevikc(*command, *options, source, input=piped, status=status)
                 assert "(W12) Warning! Unexpected end of compressed data" in result.err, (source, command)
             kept = (work / "data.bin").read_bytes()
             assert data.startswith(kept) and len(kept) >= len(data) * 2 // 5, (source, cut[-1])

@@ -86,6 +86,33 @@ class FuseFolder:
         self.namespace.wait(60)
 
 
+def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
+    """A FAT folder through FUSE has no modes (fchmod gives ENOSYS): files are extracted there all the same, new and
+    over the old ones, small and large, and nothing else is left there."""
+    if not shutil.which("fusefat") or not shutil.which("mkfs.vfat") or not shutil.which("nsenter"):
+        pytest.skip("fusefat, mkfs.vfat and nsenter are needed for a FAT folder")
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("small.txt", b"small\n")
+        archive.writestr("large.bin", os.urandom(300_000))
+    subprocess.run(["truncate", "-s", "16M", work / "fat.img"], check=True)
+    subprocess.run(["mkfs.vfat", work / "fat.img"], check=True, capture_output=True)
+    (work / "fat").mkdir()
+    program = " ".join(f"'{word}'" for word in Program([BIN / "brevikc"], work, environment).argv())
+    script = f"""
+        fusefat -o rw+ "$1" "$2" >/dev/null
+        trap 'cd /; fusermount -u "$2"' EXIT
+        cd "$2"
+        for run in new over; do {program} -extract -overwrite=all "$3" >/dev/null 2>>"$4" || echo "failed $run"; done
+        ls -A
+    """
+    result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh",
+                             work / "fat.img", work / "fat", work / "a.zip", work / "errors"],
+                            cwd=work, env=environment, capture_output=True, text=True, timeout=300)  # fmt: skip
+    if "fuse" in result.stderr.lower() and "large.bin" not in result.stdout:
+        pytest.skip(f"no FAT folder can be mounted here: {result.stderr}")
+    assert result.stdout.split() == ["large.bin", "small.txt"], result.stdout + (work / "errors").read_text()
+
+
 @pytest.fixture
 def fuse(work, environment):
     if not shutil.which("bindfs") or not shutil.which("nsenter"):
@@ -134,6 +161,9 @@ WRITERS = {
 def holds_big(folder, name):
     """Whether `name` in the folder holds the file `big` whole, as an archive or as an encoding of one."""
     path = folder.store / name
+    if name == "big":
+        with zipfile.ZipFile(folder.store / "big.zip") as archive:
+            return archive.read("big") == path.read_bytes()
     if name.endswith(".uue"):
         subprocess.run(["uudecode", "-o", folder.store / "decoded.zip", path], check=True)
         path = folder.store / "decoded.zip"
@@ -172,6 +202,7 @@ KILLED = {
     "encode": (["-encode", "big.zip"], "big.zip.uue", ["-encode", "big.zip"]),
     "sfx": (["-sfx", "big.zip"], "big.exe", ["-sfx", "big.zip"]),
     "update through a link": (["-add", "-level=9", "link.zip", "../small"], "big.zip", ["-add", "link.zip", "../small"]),
+    "extract over": (["-extract", "-overwrite=all", "big.zip"], "big", ["-extract", "-overwrite=all", "big.zip"]),
 }
 
 

@@ -4,6 +4,7 @@ import gzip
 import io
 import os
 import random
+import shutil
 import stat
 import struct
 import tarfile
@@ -12,7 +13,9 @@ import zipfile
 import zlib
 
 import pytest
-from conftest import FAILURE
+import subprocess
+
+from conftest import FAILURE, OTHER_USER, in_small_file_system
 from handmade import Pipe, binhex, lha_entry
 
 LONG_TARGET = "../../../../" + "a" * 90 + "/f"
@@ -588,6 +591,116 @@ def test_a_file_whose_folder_keeps_its_name_takes_the_new_data_itself(brevikc, w
         assert (work / "shut/one").read_bytes() == b"new data"
     finally:
         (work / "shut").chmod(0o755)
+
+
+def _damaged_deflate(path, name, data):
+    """An archive of one deflated entry whose compressed data turn to garbage part of the way in."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        archive.writestr(name, data)
+    raw = path.read_bytes()
+    start = raw.index(name.encode(), 30) + len(name) + 40
+    path.write_bytes(raw[:start] + b"\xff" * 30 + raw[start + 30 :])
+
+
+# Under -error damaged data are refused like a failed CRC: the file that they were to replace stays as it was.
+def test_data_refused_for_their_damage_leave_the_file_they_were_to_replace(brevikc, work):
+    _damaged_deflate(work / "a.zip", "one", b"first file\n" * 2000)
+    (work / "mine").mkdir()
+    (work / "mine/one").write_bytes(b"my own\n")
+    result = brevikc("-extract", "-error", "-overwrite=all", "a.zip", "mine/", status=73)
+    assert "(E73)" in result.err and "(E9)" not in result.err
+    assert (work / "mine/one").read_bytes() == b"my own\n" and os.listdir(work / "mine") == ["one"]
+    # Without -error what came before the damage takes the name, as it does where there was no file, and the run
+    # that changed it never says that it processed nothing.
+    result = brevikc("-extract", "-overwrite=all", "a.zip", "mine/", status=1)
+    assert "(E9)" not in result.err
+    assert (work / "mine/one").read_bytes().startswith(b"first file\n")
+
+
+# Another user's file that this user may write but not replace: the entry is checked in a copy first, and only what
+# passes is written into the file, which stays where it is, its owner's. An entry refused for its CRC leaves it as it
+# was.
+@pytest.mark.parametrize("damaged", [False, True], ids=["sound", "damaged"])
+def test_a_file_that_may_be_written_but_not_replaced_takes_only_checked_data(work, as_another_user, damaged):
+    brevikc = as_another_user("brevikc")
+    own = brevikc.cwd
+    data = b"new data\n" * 3000
+    if damaged:
+        with zipfile.ZipFile(own / "a.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("one", data)
+        raw = (own / "a.zip").read_bytes()
+        crc = struct.pack("<I", zlib.crc32(data))
+        (own / "a.zip").write_bytes(raw.replace(crc, struct.pack("<I", zlib.crc32(data) ^ 1)))
+    else:
+        with zipfile.ZipFile(own / "a.zip", "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr("one", data)
+    shared = work / "shared"
+    shared.mkdir()
+    shared.chmod(0o1777)
+    (shared / "one").write_bytes(b"root's own\n")
+    (shared / "one").chmod(0o666)
+    refusal = ["-error=4"] if damaged else []
+    result = brevikc("-extract", *refusal, "-overwrite=all", "a.zip", str(shared) + "/", status=73 if damaged else 0)
+    assert "(W1)" not in result.err and "(E9)" not in result.err, result.err
+    assert (shared / "one").read_bytes() == (b"root's own\n" if damaged else data)
+    assert (shared / "one").stat().st_uid == os.geteuid() and os.listdir(shared) == ["one"]
+    assert os.listdir(own / "tmp") == []
+
+
+# A small program that is running cannot be written into, but it can be replaced, as it was before.
+def test_a_running_program_is_replaced_by_the_entry_of_its_name(brevikc, work):
+    shutil.copy("/bin/sleep", work / "prog")
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("prog", b"new program\n")
+    running = subprocess.Popen([work / "prog", "60"])
+    try:
+        brevikc("-extract", "-overwrite=all", "a.zip")
+    finally:
+        running.kill()
+        running.wait()
+    assert (work / "prog").read_bytes() == b"new program\n"
+    assert sorted(os.listdir(work)) == ["a.zip", "prog"]
+
+
+# A file that another is mounted on cannot be replaced: it takes the entry's data once they have passed, small or large.
+@pytest.mark.parametrize("size", [100, 300_000])
+def test_a_file_mounted_on_the_name_takes_the_entry_s_data(brevikc, work, environment, size):
+    data = os.urandom(size)
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        archive.writestr("target", data)
+    (work / "source").write_bytes(b"old data\n")
+    (work / "target").write_bytes(b"")
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-extract", "-overwrite=all", work / "a.zip"))
+    script = f"""
+        mount --bind "$1/source" "$1/target"
+        cd "$1"
+        {program}
+    """
+    result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", script, "sh", work],
+                            cwd=work, env=environment, capture_output=True, text=True)  # fmt: skip
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert (work / "source").read_bytes() == data
+    assert sorted(os.listdir(work)) == ["a.zip", "source", "target"]
+
+
+# A file over one that leaves too little room for both is written in place of the old one, as the peers do.
+def test_a_file_without_room_for_a_copy_beside_the_old_one_replaces_it_in_place(brevikc, work, environment):
+    data = os.urandom(5 << 20)
+    (work / "big").write_bytes(data)
+    brevikc("-add", "-level=0", "a.zip", "big")
+    program = " ".join(f"'{word}'" for word in brevikc.argv("-extract", "-overwrite=all", work / "a.zip"))
+    script = f"""
+        cd "$1"
+        head -c {3 << 20} /dev/zero > big
+        {program} >/dev/null
+        cmp big {work / "big"} && echo same
+        ls -A
+    """
+    (work / "disk").mkdir()
+    result = subprocess.run(in_small_file_system(7 << 20, script, work / "disk"), cwd=work, env=environment,
+                            capture_output=True, text=True)
+    assert result.returncode == 0, result.stdout + result.stderr
+    assert result.stdout.split() == ["same", "big"], result.stdout + result.stderr
 
 
 def zip_of(entries):

@@ -30,6 +30,12 @@ timespec toTimespec(const VXDate& date)
 
 } // namespace
 
+bool isModeNotKept(int error)
+{
+    // A FAT folder through FUSE has no modes at all (ENOSYS), and others refuse the change (EPERM, EACCES).
+    return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP;
+}
+
 std::optional<FileVersion> versionOfFile(VXCSTR name)
 {
     struct stat status {};

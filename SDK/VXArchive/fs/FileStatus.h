@@ -44,6 +44,10 @@ inline FileVersion versionOf(const struct stat& status)
 /// Of the file that `name` stands for, through any links; nothing when there is none.
 std::optional<FileVersion> versionOfFile(VXCSTR name);
 
+/// Whether the `errno` of a change of permissions says that the file system keeps no such permissions for this user,
+/// which leaves the file as usable as before: a reason to go on, as with an owner that cannot be given.
+bool isModeNotKept(int error);
+
 /// A file to be given an owner, permissions or dates: a name, or an open descriptor.
 class StatusTarget {
 public:

@@ -150,9 +150,9 @@ VXStreamPtr FileStream::createTemp(VXCSTR tempPath, VXUINT32* status, VXUINT16 f
     return stream;
 }
 
-bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize)
+bool FileStream::openNameless(const std::string& folder, std::size_t bufferSize, mode_t mode)
 {
-    std::optional<NamelessFile> nameless = NamelessFile::create(folder, S_IRUSR | S_IWUSR);
+    std::optional<NamelessFile> nameless = NamelessFile::create(folder, mode);
     FILE* file = nameless ? fdopen(nameless->descriptor(), "w+") : nullptr;
     if (!file)
         return false;
@@ -285,6 +285,30 @@ VXStreamPtr FileStream::createNamelessSibling(VXCSTR pathName, VXUINT32* status,
     if (!stream->openNameless(folder.empty() ? "." : vxNarrow(folder.c_str()), kSiblingBufferSize))
         return createSibling(pathName, status, 0, writeback);
     stream->m_writesBehind = writeback == Writeback::behind;
+    return stream;
+}
+
+VXStreamPtr FileStream::createReplacement(VXCSTR pathName, VXUINT32* status)
+{
+    VX_RAISE_IF(!pathName || !*pathName, VX_E_INVALID_PARAMETER, "!pathName || *pathName == '\\0'");
+    // Made as a new file is, so that its permissions are most likely those it is to have, and need no change.
+    const auto stream = vxMake<FileStream>(nullptr, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE, VX_CREATE_NEW, 0);
+    const std::wstring folder(folderPartOf(pathName));
+    if (stream->openNameless(folder.empty() ? "." : vxNarrow(folder.c_str()), kBufferSize, DEFFILEMODE)) {
+        stream->m_isNewFile = true;
+        return stream;
+    }
+    const int namelessError = errno;
+    std::string name;
+    Descriptor descriptor = SiblingName::createHeld(vxNarrow(pathName), name);
+    FILE* file = descriptor ? fdopen(descriptor.get(), "w+") : nullptr;
+    // Where the nameless file failed for want of room, the named one fails alike, and the first reason is the one.
+    const int error = file ? 0 : namelessError == ENOSPC || namelessError == EDQUOT ? namelessError : errno;
+    if (!reportOpening(file ? VX_S_OK : vxLookupError(error), status, pathName, error))
+        return {};
+    descriptor.release();
+    stream->adoptOwnHandle(file);
+    stream->m_fileName = VXString(name);
     return stream;
 }
 

@@ -35,6 +35,10 @@ public:
     /// The same, without a name where the system can, until takeName gives it one: a killed run leaves nothing.
     static VXStreamPtr createNamelessSibling(VXCSTR pathName, VXUINT32* status = nullptr,
                                              Writeback writeback = Writeback::behind);
+    /// A file that an extraction writes to take the place of `pathName`, left to the system's writeback. Without a name
+    /// where the system can, with the permissions of a new file; else beside it under a name of its own, for its owner
+    /// alone and held against the runs that remove what killed runs left (SiblingName::createHeld).
+    static VXStreamPtr createReplacement(VXCSTR pathName, VXUINT32* status);
 
     FileStream(VXCSTR name, VXUINT32 access, VXUINT32 share, VXUINT32 create, VXUINT16 flags);
     ~FileStream() override;
@@ -100,7 +104,7 @@ private:
     void adoptHandle(FILE* file, VXINT64 position);
     VXUINT32 openCreatingParents(const VXStat* stat);
     VXStreamPtr cloneUnlinked();
-    bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize);
+    bool openNameless(const std::string& folder, std::size_t bufferSize = kBufferSize, mode_t mode = S_IRUSR | S_IWUSR);
     void adoptName(const std::string& name);
     void forgetNameless();
     /// What a failure names: the file, or the temporary folder of a temporary file that has not taken a name.

@@ -5,6 +5,7 @@
 
 #include <Arcavel/VXFileException.h>
 
+#include <atomic>
 #include <cerrno>
 #include <random>
 #include <string_view>
@@ -17,9 +18,11 @@ std::optional<NamelessFile> NamelessFile::create(const std::string& folder, mode
     NamelessFile file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     if (!file.m_descriptor)
         return std::nullopt;
-    // The name is given through /proc, so without it the file must have one from the start.
-    if (access(file.path().c_str(), F_OK) != 0)
+    // The name is given through /proc, so without it the file must have one from the start. Once there, it stays.
+    static std::atomic<bool> s_procFound = false;
+    if (!s_procFound && access(file.path().c_str(), F_OK) != 0)
         return std::nullopt;
+    s_procFound = true;
     return file;
 }
 

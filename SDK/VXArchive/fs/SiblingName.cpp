@@ -2,6 +2,7 @@
 
 #include "fs/TempEntry.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,4 +103,76 @@ void SiblingName::removeLeftovers(const std::string& path)
         if (isOneOf(leaf, entry->d_name) && isOwnLeftover(dirfd(folder.get()), entry->d_name))
             unlinkat(dirfd(folder.get()), entry->d_name, 0);
     }
+}
+
+Descriptor SiblingName::createHeld(const std::string& path, std::string& name)
+{
+    constexpr int kAttempts = 100;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        name = make(path);
+        Descriptor made(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR));
+        if (!made && errno != EEXIST)
+            return made;
+        if (!made)
+            continue;
+        if (!hold(made.get())) {
+            const int error = errno;
+            unlink(name.c_str());
+            errno = error;
+            return Descriptor(-1);
+        }
+        // Between its making and its hold, a run that took it for a leftover may have removed it.
+        struct stat held {};
+        struct stat named {};
+        if (fstat(made.get(), &held) == 0 && lstat(name.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return made;
+    }
+    errno = EEXIST;
+    return Descriptor(-1);
+}
+
+bool SiblingName::hold(int descriptor)
+{
+    // A lock of the file itself, which the kernel drops with the last descriptor, and so with a killed run.
+    while (flock(descriptor, LOCK_EX) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+std::multimap<std::string, std::string> SiblingName::findLeftovers(const std::string& folder)
+{
+    std::multimap<std::string, std::string> found;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+    if (!listing)
+        return found;
+    while (const dirent* entry = readdir(listing.get())) {
+        const std::string_view name(entry->d_name);
+        // A dot, the leaf, a dot and the letters.
+        if (name.size() <= kDots + kTempLetters || name[0] != '.')
+            continue;
+        const std::string_view leaf = name.substr(1, name.size() - kDots - kTempLetters);
+        if (isOneOf(leaf, name) && isOwnLeftover(dirfd(listing.get()), entry->d_name))
+            found.emplace(leaf, name);
+    }
+    return found;
+}
+
+void SiblingName::removeIfUnheld(const std::string& folder, const std::string& entry)
+{
+    const Descriptor listing(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!listing)
+        return;
+    // Some systems lend a lock of the whole file only to a descriptor open for writing.
+    const Descriptor file(
+        openat(listing.get(), entry.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file || flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat held {};
+    struct stat named {};
+    if (fstat(file.get(), &held) == 0 && fstatat(listing.get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(held.st_mode) && held.st_nlink == 1)
+        unlinkat(listing.get(), entry.c_str(), 0);
 }

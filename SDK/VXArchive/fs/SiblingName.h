@@ -1,5 +1,8 @@
 #pragma once
 
+#include "fs/Descriptor.h"
+
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -19,4 +22,20 @@ public:
     /// name that have a name of that kind. Only for a caller that holds `path` against the other runs, so that none
     /// of them can be writing one. A folder that cannot be listed is left as it is.
     static void removeLeftovers(const std::string& path);
+
+    /// For a writer that holds nothing against the other runs, as an extraction holds none of the files it replaces:
+    /// the file of a new name beside `path`, for its owner alone, held (`hold`) before anyone can find it by that
+    /// name, and so safe from removeUnheldLeftovers. Its name comes back through `name`; no descriptor, with errno
+    /// set, when none can be made.
+    static Descriptor createHeld(const std::string& path, std::string& name);
+    /// Holds the open file, which is to have a name of that kind, for as long as it stays open. False, with errno
+    /// set, when the system refuses.
+    static bool hold(int descriptor);
+    /// The files of such names in `folder` that may be what this user's runs, killed while they wrote them, left
+    /// there: by the name of the file that each was to take the place of, to the entry's own name. Nothing for a
+    /// folder that cannot be listed.
+    static std::multimap<std::string, std::string> findLeftovers(const std::string& folder);
+    /// Removes the entry `entry` of `folder`, one of those, unless an open descriptor holds it (`hold`), as a live
+    /// run's copy is held, or it has become another file. A file that cannot be opened is left as it is.
+    static void removeIfUnheld(const std::string& folder, const std::string& entry);
 };

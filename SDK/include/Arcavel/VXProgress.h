@@ -58,6 +58,9 @@ enum VX_PROGRESS : VXUINT32 {
     /// Result: a part of the archive lies elsewhere than its records say, and was found there or taken from where it
     /// must be; the text says what. The item, when there is one, is the entry that names the wrong place.
     VX_PROGRESS_ARCHIVE_LAYOUT = 54,
+    /// Result: the item's data ended in damage, the result, and what came of them before it is to stay under the
+    /// item's name. A listener that refuses them answers `VX_E_ABORT`, and the name keeps what it had.
+    VX_PROGRESS_DAMAGED_DATA = 55,
 
     /// An OpenPGP packet is reported as this value plus its tag.
     VX_PROGRESS_PGP_PACKET = 0x100,

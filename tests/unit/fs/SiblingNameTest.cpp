@@ -2,7 +2,9 @@
 
 #include "fs/SiblingName.h"
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -72,6 +74,33 @@ TEST_F(SiblingNameTest, OnlyTheUsersOwnLeftoversOfOneNameGo)
     m_folder.run("chown 54321 out/" + leftover);
     SiblingName::removeLeftovers("out/a.zip");
     EXPECT_EQ(m_folder.read("out/" + leftover), "another user's part");
+}
+
+// What killed runs left is found by the file that it was for, and goes; a copy that a live run holds stays.
+TEST_F(SiblingNameTest, LeftoversThatNoRunHoldsAreFoundAndGo)
+{
+    m_folder.run("mkdir out");
+    const std::string leftover = leafOf(SiblingName::make("out/a.txt"));
+    const std::string another = leafOf(SiblingName::make("out/b.txt"));
+    m_folder.write("out/" + leftover, "part of a.txt");
+    m_folder.write("out/" + another, "part of b.txt");
+    m_folder.write("out/.a.txt.rsyncX", "another program's");
+    std::string heldName;
+    const Descriptor held = SiblingName::createHeld("out/a.txt", heldName);
+    ASSERT_TRUE(held) << std::strerror(errno);
+    ASSERT_TRUE(heldName.starts_with("out/.a.txt.")) << heldName;
+
+    const auto found = SiblingName::findLeftovers("out");
+    // Entries for one file come in the order in which the folder lists them.
+    const std::set<std::pair<std::string, std::string>> foundSet(found.begin(), found.end());
+    EXPECT_EQ(foundSet, (std::set<std::pair<std::string, std::string>>{
+                            {"a.txt", leftover}, {"a.txt", leafOf(heldName)}, {"b.txt", another}}));
+    for (const auto& [file, entry] : found)
+        SiblingName::removeIfUnheld("out", entry);
+    std::set<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator("out"))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{leafOf(heldName), ".a.txt.rsyncX"}));
 }
 
 } // namespace

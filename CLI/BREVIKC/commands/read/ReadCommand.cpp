@@ -1,4 +1,5 @@
 #include "BREVIKC/commands/read/ReadCommand.h"
+#include "BREVIKC/RunState.h"
 
 #include "BREVIKC/commands/Failures.h"
 #include "BREVIKC/commands/FileNames.h"
@@ -143,6 +144,7 @@ void ReadCommand::processExtractView(const VXString& path, const VXString& shown
     const VXString destination = getExtractDestination(m_options, shownName);
     if (m_options.command == CMD_EXTRACT)
         checkDestination(destination);
+    const unsigned keptBefore = g_damagedFilesKept;
     const VXUINT32 count = processItems(path, destination);
     stopIfAborted();
     // The comment of a stream comes after its items.
@@ -151,7 +153,8 @@ void ReadCommand::processExtractView(const VXString& path, const VXString& shown
         printNewLine();
     }
     reportUnselectedNames(m_options, shownName);
-    if (count == 0)
+    // A file that kept what came before damage has changed all the same.
+    if (count == 0 && g_damagedFilesKept == keptBefore)
         reportError(ERR_NO_FILES_PROCESSED);
     else if (m_options.command == CMD_EXTRACT)
         virusScan(m_options, destination);

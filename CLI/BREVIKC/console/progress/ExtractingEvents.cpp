@@ -1,5 +1,6 @@
 // ZipProgress: extracting and testing items.
 
+#include "BREVIKC/RunState.h"
 #include "BREVIKC/console/CodeTable.h"
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
@@ -113,6 +114,18 @@ void ZipProgress::onCheckSumEnd(const Event& event, VXUINT32 result)
     if (result != VX_S_OK && isRefusedWarning(checkWarning(result))) {
         printPendingName(event);
         giveVerdict(event);
+    }
+}
+
+void ZipProgress::onDamagedData(const Event& event, VXUINT32 result)
+{
+    // Refused, the damage is told now, while the engine can still keep the entry's data from its name.
+    const auto* failure = std::ranges::find(kFailures, result, &Failure::result);
+    if (failure != std::end(kFailures) && failure->message >= kWarningBase && isRefusedWarning(failure->message)) {
+        printFinishLine();
+        reportExtractFailure(event.text, result);
+    } else {
+        ++g_damagedFilesKept;
     }
 }
 

@@ -174,6 +174,8 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
         return;
     case VX_PROGRESS_CHECKSUM:
         return onCheckSumEnd(event, result);
+    case VX_PROGRESS_DAMAGED_DATA:
+        return onDamagedData(event, result);
     case VX_PROGRESS_VERSION_CHECK:
         return onVersionCheckResult(event, result);
     case VX_PROGRESS_RESOLVE_LINK:

@@ -77,6 +77,7 @@ private:
     void reportExtractFailure(VXCSTR name, VXUINT32 result);
     void onCheckSum(VXUINT32 result);
     void onCheckSumEnd(const Event& event, VXUINT32 result);
+    void onDamagedData(const Event& event, VXUINT32 result);
     void onVersionCheckResult(const Event& event, VXUINT32 version);
     /// An OpenPGP message whose data nothing protects against changes; its item, if any, gets no "OK".
     void onUnprotectedData(const Event& event);

@@ -1,6 +1,7 @@
 #include "engine/extract/Destination.h"
 
 #include "fs/FileSystem.h"
+#include "fs/SiblingName.h"
 
 #include <Arcavel/VXArchiveContext.h>
 #include <Arcavel/VXArchiveFolder.h>
@@ -11,7 +12,9 @@
 #include <climits>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 /// The links and special files that the extractions of one run have created.
@@ -34,6 +37,18 @@ std::basic_string_view<Char> takeComponent(std::basic_string_view<Char>& path)
     const auto component = path.substr(0, path.find(Char{'/'}));
     path.remove_prefix(std::min(component.size() + 1, path.size()));
     return component;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+uid_t effectiveUser()
+{
+    static const uid_t s_user = geteuid();
+    return s_user;
 }
 
 std::optional<std::string> readLink(const std::string& path)
@@ -126,6 +141,61 @@ bool Destination::isArchiveFile(VXCSTR path)
     if (!m_archiveFiles)
         m_archiveFiles.emplace(m_archive);
     return m_archiveFiles->containsEntry(path);
+}
+
+bool Destination::isArchiveFile(const VXFileIdentity& file)
+{
+    if (!m_archiveFiles)
+        m_archiveFiles.emplace(m_archive);
+    return m_archiveFiles->contains(file);
+}
+
+Destination::FolderRights& Destination::rightsOf(const std::string& folder)
+{
+    if (m_folder && m_folder->path == folder)
+        return *m_folder;
+    FolderRights& rights = m_folder.emplace(FolderRights{.path = folder});
+    struct stat status {};
+    rights.writable =
+        faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 && stat(folder.c_str(), &status) == 0;
+    rights.sticky = (status.st_mode & S_ISVTX) != 0;
+    rights.owner = status.st_uid;
+    return rights;
+}
+
+bool Destination::mayGiveName(const std::string& path, const struct stat& existing)
+{
+    const FolderRights& rights = rightsOf(folderOf(path));
+    const uid_t user = effectiveUser();
+    return rights.writable && (!rights.sticky || user == 0 || existing.st_uid == user || rights.owner == user);
+}
+
+bool Destination::hasRoomFor(const std::string& path, VXUINT64 size)
+{
+    FolderRights& rights = rightsOf(folderOf(path));
+    // Half of what was free leaves room for what the system keeps for itself and for what others write meanwhile.
+    if (!rights.free || rights.claimed + size > *rights.free / 2) {
+        struct statvfs volume {};
+        if (statvfs(rights.path.c_str(), &volume) != 0)
+            return true;
+        rights.free = static_cast<VXUINT64>(volume.f_bavail) * volume.f_frsize;
+        rights.claimed = 0;
+    }
+    rights.claimed += size;
+    return size <= *rights.free;
+}
+
+void Destination::removeLeftoversOf(const std::string& path)
+{
+    const std::string folder = folderOf(path);
+    auto listed = m_leftovers.find(folder);
+    if (listed == m_leftovers.end())
+        listed = m_leftovers.emplace(folder, SiblingName::findLeftovers(folder)).first;
+    const std::size_t slash = path.rfind('/');
+    const auto [first, last] = listed->second.equal_range(slash == std::string::npos ? path : path.substr(slash + 1));
+    for (auto leftover = first; leftover != last; ++leftover)
+        SiblingName::removeIfUnheld(folder, leftover->second);
+    listed->second.erase(first, last);
 }
 
 std::optional<std::string> Destination::resolve(std::string_view path, bool confined) const

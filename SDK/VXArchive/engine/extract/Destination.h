@@ -4,9 +4,12 @@
 
 #include <Arcavel/VXString.h>
 
+#include <map>
 #include <optional>
 #include <set>
+
 #include <string>
+#include <sys/stat.h>
 
 class ExtractedLinks;
 class VXArchiveContext;
@@ -36,7 +39,11 @@ public:
     /// To be called for each link or special file that is created.
     void noteExtracted(VXCSTR path);
     /// To be called when something is removed, since ways that were checked may then lead elsewhere.
-    void noteRemoved() { m_checkedFolder.reset(); }
+    void noteRemoved()
+    {
+        m_checkedFolder.reset();
+        m_folder.reset();
+    }
 
     /// Whether the entry `path` is a link or special file that this run created.
     bool wasExtracted(VXCSTR path) const;
@@ -49,6 +56,19 @@ public:
     bool wasCreated(VXCSTR path, VXCSTR entry) const;
     /// Whether the entry `path` is a file of the archive being read.
     bool isArchiveFile(VXCSTR path);
+    /// The same for the file of that identity.
+    bool isArchiveFile(const VXFileIdentity& file);
+
+    /// Whether this user may give the name `path`, which leads to the entry `existing`, to another file: the folder
+    /// may be written, and in a sticky folder the file or the folder is the user's. The folder is asked once for the
+    /// files in it, until something is removed.
+    bool mayGiveName(const std::string& path, const struct stat& existing);
+    /// Whether `size` more bytes most likely fit in the folder of `path` beside what is there; the folder is asked
+    /// again only when they come near what it had free.
+    bool hasRoomFor(const std::string& path, VXUINT64 size);
+    /// Removes what killed runs left beside the file `path` while they wrote to take its place
+    /// (SiblingName::removeIfUnheld). Each folder is listed once in a run.
+    void removeLeftoversOf(const std::string& path);
 
 private:
     std::optional<std::string> resolve(std::string folder, std::string_view path, unsigned& linksLeft,
@@ -62,4 +82,18 @@ private:
     std::optional<std::wstring> m_checkedFolder;
     std::optional<ArchiveFiles> m_archiveFiles;
     std::set<std::pair<VXFileIdentity, std::wstring>> m_created;
+
+    /// What the last folder that a file was replaced in allows.
+    struct FolderRights {
+        std::string path;
+        bool writable = false;
+        bool sticky = false;
+        uid_t owner = 0;
+        std::optional<VXUINT64> free; ///< Bytes, when asked.
+        VXUINT64 claimed = 0;         ///< Asked for since.
+    };
+    FolderRights& rightsOf(const std::string& folder);
+    std::optional<FolderRights> m_folder;
+    /// The leftovers found in each folder that was listed, by the name of the file that they were for.
+    std::map<std::string, std::multimap<std::string, std::string>> m_leftovers;
 };

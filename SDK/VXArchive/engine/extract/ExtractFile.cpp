@@ -250,6 +250,12 @@ void ExtractFile::keepTarget(const Job& job, TargetFile& target)
         noteCreated(job);
 }
 
+void ExtractFile::keepDamagedTarget(const Job& job, TargetFile& target, VXUINT32 status)
+{
+    if (target.exists() && m_progress.result(job.item, VX_PROGRESS_DAMAGED_DATA, job.target, status) != VX_E_ABORT)
+        keepTarget(job, target);
+}
+
 bool ExtractFile::isEarlierCopy(const Job& job) const
 {
     return isEarlierCopy(job.target, job.named);

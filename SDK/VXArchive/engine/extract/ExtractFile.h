@@ -67,6 +67,8 @@ protected:
     /// TargetFile::commit and TargetFile::keep, after which what was made has the target's name.
     void commitTarget(const Job& job, TargetFile& target, const VXStat* stat);
     void keepTarget(const Job& job, TargetFile& target);
+    /// Keeps what came of data that ended in the damage `status`, unless the listeners refuse them.
+    void keepDamagedTarget(const Job& job, TargetFile& target, VXUINT32 status);
     /// Whether what is at the target was made by this extraction for an entry of the same path.
     bool isEarlierCopy(const Job& job) const;
     bool isEarlierCopy(VXCSTR target, const VXArchiveItem* named) const;

@@ -362,7 +362,7 @@ VXUINT32 SolidExtraction::processExtractEnd(VXStreamPtr& stream, VXUINT32 result
     m_filters.clear();
     // A file that damage cut short keeps what came before it, if anything did.
     if (m_target && isDataDamage(result) && m_target->stream() && m_target->stream()->tell() > 0)
-        keepTarget(m_job, *m_target);
+        keepDamagedTarget(m_job, *m_target, result);
     m_target.reset();
 
     const VXUINT32 answer = report(result);

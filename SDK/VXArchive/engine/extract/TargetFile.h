@@ -6,13 +6,26 @@
 
 #include <optional>
 
+#include <string>
+#include <sys/types.h>
+
 class Destination;
 class FileStream;
+class HeldStream;
 
 /// What one item is extracted to: a file that takes its data, a link or special file that needs none, or a device that
 /// was there and is only written into. Unless it is committed or kept, what was created is deleted again. A file that
 /// takes the place of one that is there is written beside it and takes its name only then, so that an item that fails
 /// or is refused leaves what was there as it was.
+///
+/// A small file of this user's own is not replaced but written into: its data are held until the item is complete and
+/// has passed, which costs the file system far less than a new file for each. Where they grow past what is held, they
+/// go beside it, or to the copy, as a larger file's do.
+///
+/// A file that this user may write but whose name no other file may take (in a folder that the user may not write, or
+/// another's file in a sticky folder) takes the data in a temporary file first, and only a committed or kept item's
+/// data are copied into it: an item that fails or is refused leaves it as it was there too. Where the disk lacks the
+/// room for a second copy, the file itself is written into, as it is where it has other names.
 ///
 /// The operations that open it return an error code, and raise what the destination refuses. None of them follows a
 /// symbolic link that stands under the name itself.
@@ -26,10 +39,11 @@ public:
     /// Creates what `stat` describes, with any missing folders; `VX_E_FILE_EXISTS` when the name is taken.
     VXUINT32 create(VXCSTR name, const VXStat& stat);
     /// Takes the place of what is there; `VX_E_FILE_ACCESS_DENIED` for a file that this user may not write. Another
-    /// name of the file keeps the old data. Only where the folder keeps the name from being given to another file is
-    /// a file of one name written into, and so lost whatever becomes of the item.
+    /// name of the file keeps the old data. A file of one name is written into only where no other file may take its
+    /// name, and then only with what a committed or kept item brings, or where the disk has no room for a copy.
     VXUINT32 overwrite(VXCSTR name, const VXStat& stat);
-    /// Takes the place of what is there, whoever may write it, as deleting it would.
+    /// Takes the place of what is there, whoever may write it, as deleting it would; `VX_E_FILE_ACCESS_DENIED`, with
+    /// nothing removed, where this user may not delete it.
     VXUINT32 replace(VXCSTR name, const VXStat& stat);
     /// Opens the device, pipe or socket that `name` leads to. False when it leads to none that was there before the
     /// run.
@@ -40,7 +54,7 @@ public:
     /// Whether the item's status belongs on it.
     bool isOwn() const { return m_kind == Kind::created; }
     /// Whether it takes its name only when it is committed or kept; until then the name leads to what was there.
-    bool takesPlaceLater() const { return m_beside != nullptr; }
+    bool takesPlaceLater() const;
     /// Where the data go; null when there is nowhere.
     VXStream* stream() const { return m_stream; }
 
@@ -59,8 +73,18 @@ private:
     };
 
     VXUINT32 open(VXCSTR name, const VXStat& stat, VXUINT32 disposition);
-    VXUINT32 openBeside(VXCSTR name);
+    VXUINT32 openBeside(VXCSTR name, bool replacesFile);
+    VXUINT32 openCopy(VXCSTR name);
+    void holdData(VXCSTR name, const struct stat& existing, bool mayGiveName, VXUINT64 size);
+    VXStreamPtr spillHeld();
+    bool writeHeld(const VXStat* stat);
+    /// Where an opened file goes: the target's own stream, or the one that held data spill into.
+    VXStreamPtr& fileSlot() { return m_held ? m_spilled : m_stream; }
     void takePlace();
+    bool renameOver(const std::string& beside);
+    void copyData(int source, const VXStat* stat);
+    void noteReplaced();
+    void copyInto(const VXStat* stat);
     void remove(VXCSTR name);
 
     Destination& m_destination;
@@ -69,6 +93,14 @@ private:
     VXString m_name;
     VXStreamPtr m_stream;
     FileStream* m_beside = nullptr; ///< The stream's file, while it waits to take the name.
+    bool m_replacesFile = false;    ///< What the name leads to until then is a regular file.
+    FileStream* m_copy = nullptr;   ///< The stream's file, while it waits to be copied into the file of the name.
+    HeldStream* m_held = nullptr;   ///< The stream, while it holds the data of a small file.
+    VXStreamPtr m_spilled;          ///< Where the held data went when they grew too large.
+    mode_t m_heldMode = 0;          ///< The permissions of the file that they are to be written into.
+    bool m_mayGiveName = false;
+    const VXStat* m_committing = nullptr; ///< What the file is committed with, while it takes its place.
+    VXUINT64 m_heldSize = 0;
     /// The same file while it has no name, so that it outlives its stream, which those who write it may close.
     std::optional<NamelessFile> m_unnamed;
 };

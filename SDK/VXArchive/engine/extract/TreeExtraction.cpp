@@ -237,7 +237,7 @@ VXUINT32 TreeExtraction::performFileExtract(Job& job, VXItemFilter* filter, bool
         }
     } catch (const VXException& failure) {
         if (isDataDamage(failure.getStatus()))
-            keepTarget(job, target);
+            keepDamagedTarget(job, target, failure.getStatus());
         throw;
     }
     commitTarget(job, target, job.item->hasFlag(VX_ITEM_FLAG_ALT_STREAM) ? nullptr : &job.stat);
