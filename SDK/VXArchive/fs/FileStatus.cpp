@@ -16,13 +16,6 @@ constexpr size_t kUsualLinkLength = 256;
 constexpr uid_t kKeepUser = static_cast<uid_t>(-1);
 constexpr gid_t kKeepGroup = static_cast<gid_t>(-1);
 
-/// A change of mode that is refused, or that the file system cannot make at all (FAT through FUSE): the file keeps
-/// what it has, as a copy to such a file system does.
-bool isModeNotKept(int error)
-{
-    return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP;
-}
-
 timespec toTimespec(const VXDate& date)
 {
     return {.tv_sec = date.getStdTime64(), .tv_nsec = 0};
