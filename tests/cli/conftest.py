@@ -1,11 +1,14 @@
 """Fixtures that run the real programs in a private folder, as a user who has no real home."""
 
 import contextlib
+import fcntl
 import os
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
+import termios
 import time
 from pathlib import Path
 
@@ -145,6 +148,28 @@ def in_small_file_system(size, script, *args):
         "unshare", "--user", "--map-root-user", "--mount", "sh", "-ec",
         f'mount -t tmpfs -o size={size} tmpfs "$1"\n{script}', "sh", *map(str, args),
     ]  # fmt: skip
+
+
+def changed_while_printing(argv, cwd, env, path, offset, data):
+    """Runs `argv` with its output to a pipe that is not read until it is full, writes `data` into the file `path` at
+    `offset` then, and returns the finished run: its `returncode` beside `out` and `err`, its two outputs.
+
+    Once the output is full, a program that prints a large file waits in the midst of its printing, after whatever it
+    read before: the file is changed under it there."""
+    with subprocess.Popen(argv, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE) as run:
+        # The pipe's pages are filled one write at a time, so full is within a page of its capacity.
+        full = fcntl.fcntl(run.stdout.fileno(), fcntl.F_GETPIPE_SZ) - 2 * 4096
+        for _ in range(3000):
+            if struct.unpack("i", fcntl.ioctl(run.stdout.fileno(), termios.FIONREAD, b"\0" * 4))[0] >= full:
+                break
+            time.sleep(0.01)
+        else:
+            pytest.fail("the output never filled")
+        with open(path, "r+b") as file:
+            file.seek(offset)
+            file.write(data)
+        run.out, run.err = run.communicate(timeout=120)
+    return run
 
 
 class Result:

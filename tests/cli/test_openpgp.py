@@ -10,9 +10,10 @@ import subprocess
 import threading
 import urllib.parse
 import zlib
+from pathlib import Path
 
 import pytest
-from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, says
+from conftest import AS_UNKNOWN_USER, BIN, FAILURE, Program, changed_while_printing, says
 
 DATA = random.Random(2).randbytes(50_000) + b"some text\n" * 5_000
 SECRET = "a long enough passphrase"
@@ -675,6 +676,28 @@ def good_signers(gpg, message=None, **run):
 OTHER = {"ann": "bob", "bob": "ann"}
 
 
+def test_console_under_authenticate_prints_the_message_that_was_checked(brevikc, gpg, work, signers):
+    # Larger than what the message's reader keeps in memory, which would serve a second reading from there.
+    data = random.Random(4).randbytes(3_000_000)
+    (work / "f").write_bytes(data)
+    gpg("-u", "ann@example.org", "-z", "0", "-s", "-o", "g.gpg", "f")
+    start = (work / "g.gpg").read_bytes().index(data[:64])
+    changed = bytes(byte ^ 0x55 for byte in data[1_500_000:1_500_100])
+    temporary = Path(brevikc.env["TMPDIR"])
+    before = set(temporary.iterdir())
+    # The message is changed in place in the midst of its printing, after its check.
+    run = changed_while_printing(brevikc.argv("-console", "-authenticate", "g.gpg"), work, {**brevikc.env, **signers},
+                                 work / "g.gpg", start + 1_500_000, changed)
+    assert run.returncode == 0, run.err
+    assert data in run.out and changed not in run.out
+    # The copy that was printed from is gone with the run.
+    assert set(temporary.iterdir()) == before
+    # Changed so, the message prints nothing, and a copy is held of none of it.
+    shown = brevikc("-console", "-authenticate", "g.gpg", env=signers, status=FAILURE)
+    assert "(E86)" in shown.err and data[:100] not in shown.data and changed not in shown.data
+    assert set(temporary.iterdir()) == before
+
+
 @pytest.mark.parametrize("user", ["ann", "bob"], ids=["rsa", "dsa"])
 def test_signatures_go_both_ways_with_gpg_through_files_and_pipes(brevikc, gpg, work, data, signers, user):
     signing = ["-sign", f"-certificate={user}@example.org", f"-keypassphrase={SECRET}"]
@@ -818,3 +841,14 @@ def test_a_tree_goes_both_ways_as_a_tar_inside_a_signed_message(brevikc, gpg, pe
     brevikc("-extract", "-directories", "-archivetype=pgp", "-verifysigner=bob@example.org", "g.pgp", "wrong/",
             env=signers, status=FAILURE)
     assert not (work / "wrong").exists()
+    # Printed, a tar inside a message of a file is judged before any of its files go out, and once they have, the
+    # files are the ones that passed.
+    gpg("-u", "ann@example.org", "-z", "0", "-s", "-o", "z.pgp", "t.tar")
+    whole = (work / "z.pgp").read_bytes()
+    shown = brevikc("-console", "-authenticate", "-archivetype=pgp", "z.pgp", env=signers)
+    assert DATA in shown.data and b"top" in shown.data
+    changed = bytearray(whole)
+    changed[whole.index(DATA[:100]) + 50_000] ^= 1
+    (work / "z.pgp").write_bytes(changed)
+    shown = brevikc("-console", "-authenticate", "-archivetype=pgp", "z.pgp", env=signers, status=FAILURE)
+    assert DATA[:100] not in shown.data and DATA[-100:] not in shown.data

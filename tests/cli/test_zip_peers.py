@@ -2,7 +2,6 @@
 
 import bz2
 import contextlib
-import fcntl
 import hashlib
 import http.server
 import io
@@ -14,7 +13,6 @@ import shutil
 import socket
 import struct
 import subprocess
-import termios
 import threading
 import time
 import warnings
@@ -23,7 +21,7 @@ import zlib
 from pathlib import Path
 
 import pytest
-from conftest import FAILURE, in_small_file_system, says
+from conftest import FAILURE, changed_while_printing, in_small_file_system, says
 from handmade import Pipe
 
 PASSPHRASE = "long enough"
@@ -735,24 +733,11 @@ class TestKeys:
         start = 30 + sum(struct.unpack_from("<HH", raw, 26))
         assert raw[start : start + len(data)] == data
         changed = bytes(byte ^ 0x55 for byte in data[1_500_000:1_500_100])
-        with subprocess.Popen(brevikc.argv("-console", "-authenticate", "s.zip"), cwd=work, env=brevikc.env,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE) as run:
-            # Once the output is full, the run waits in the midst of the entry's printing, after its check: the entry
-            # is changed in place then.
-            # The pipe's pages are filled one write at a time, so full is within a page of its capacity.
-            full = fcntl.fcntl(run.stdout.fileno(), fcntl.F_GETPIPE_SZ) - 2 * 4096
-            for _ in range(3000):
-                if struct.unpack("i", fcntl.ioctl(run.stdout.fileno(), termios.FIONREAD, b"\0" * 4))[0] >= full:
-                    break
-                time.sleep(0.01)
-            else:
-                pytest.fail("the output never filled")
-            with open(work / "s.zip", "r+b") as archive:
-                archive.seek(start + 1_500_000)
-                archive.write(changed)
-            out, err = run.communicate(timeout=120)
-        assert run.returncode == 0, err
-        assert data in out and changed not in out
+        # The entry is changed in place in the midst of its printing, after its check.
+        run = changed_while_printing(brevikc.argv("-console", "-authenticate", "s.zip"), work, brevikc.env,
+                                     work / "s.zip", start + 1_500_000, changed)
+        assert run.returncode == 0, run.err
+        assert data in run.out and changed not in run.out
         # The copy that was printed from is gone with the run.
         assert not list(Path(brevikc.env["TMPDIR"]).iterdir())
 

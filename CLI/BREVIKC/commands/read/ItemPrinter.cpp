@@ -155,7 +155,9 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
             if (item->hasFlag(VX_ITEM_FLAG_FOLDER) || !isSelected(walk.filter, *item))
                 return VX_S_SKIP;
             walk.printer.m_withheld = walk.printer.m_withholdsAll;
-            walk.signatures->takeFailure();
+            // The signatures of a message vouch for all of it, and are judged at its end.
+            if (!walk.printer.isMessage())
+                walk.signatures->takeFailure();
             return VX_S_OK;
         }
         if (phase == VX_EXTRACT_PHASE_OPEN) {
@@ -163,7 +165,8 @@ VXUINT32 ItemPrinter::onItem(VXArchiveContext*, VXArchiveItem* item, VX_EXTRACT_
             return VX_S_OK;
         }
         const VXUINT32 damage = walk.checksums->takeFailure();
-        const bool signatureFailed = walk.signatures->takeFailure();
+        const bool signatureFailed =
+            walk.printer.isMessage() ? walk.signatures->hasFailed() : walk.signatures->takeFailure();
         const VXStreamPtr held = std::move(walk.printer.m_held);
         if (result == VX_S_OK && held && damage == VX_S_OK && !signatureFailed)
             result = walk.printer.release(*item, held);
@@ -194,10 +197,16 @@ VXArchiveContext* ItemPrinter::lookAheadContext()
     return m_lookAhead;
 }
 
+bool ItemPrinter::isMessage() const
+{
+    return m_zip.archive().getArchiveType() == VX_ARCHIVE_TYPE_OPENPGP;
+}
+
 bool ItemPrinter::passesLookAhead(const VXString& path)
 {
-    // A message is read once as it goes by; only its file can be read once more, ahead of it.
-    if (!looksAhead() || !(m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL))
+    // What is read once as it goes by, and hands out files before its end, is read once more ahead of it where it is
+    // a file. A message of one file is held instead, and judged at its end.
+    if (!looksAhead() || !(m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL) || isMessage())
         return true;
     VXArchiveContext* const context = lookAheadContext();
     const ScopedListener<SignatureWatcher> signatures(context);
@@ -225,7 +234,7 @@ bool ItemPrinter::passesLookAhead(const VXString& path)
 
 bool ItemPrinter::holdsEntries() const
 {
-    return looksAhead() && !(m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL);
+    return looksAhead() && (!(m_zip.archive().getArchiveFlags() & VX_ARCHIVE_FLAG_SEQUENTIAL) || isMessage());
 }
 
 VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)

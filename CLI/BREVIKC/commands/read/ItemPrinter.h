@@ -15,9 +15,10 @@ public:
     explicit ItemPrinter(ZipFile& zip);
 
     /// Handles the selected files of the open archive, the file `path`, in the order in which they are stored, and
-    /// returns their number. Under Authenticate an entry of a file is held aside (in memory, or in a private temporary
-    /// file) while it is read and checked, and only the bytes that passed are printed; a message of a file is checked
-    /// in a reading of its own before it is printed; the entries of a pipe are told of as they go.
+    /// returns their number. Under Authenticate an entry or a message of a file is held aside (in memory, or in a
+    /// private temporary file) while it is read and checked, and only the bytes that passed are printed; a tar inside
+    /// a message of a file is checked in a reading of its own before it is printed; the entries of a pipe are told of
+    /// as they go.
     VXUINT32 printSelection(const VXString& path);
     /// Ends the output of all archives. Raises when some of it has been lost.
     void close();
@@ -29,12 +30,14 @@ private:
                            VXUINT32 result, void* walk);
     bool looksAhead() const;
     VXArchiveContext* lookAheadContext();
-    /// Whether a message that is read once passes its checks, read once before from its file; true where nothing is
-    /// to be checked so.
+    /// Whether what is read once and hands out files before its end (a tar inside a message) passes its checks, read
+    /// once before from its file; true where nothing is to be checked so.
     bool passesLookAhead(const VXString& path);
     /// Whether each entry is held until it has passed its checks: under Authenticate, in an archive whose entries are
-    /// read where they lie.
+    /// read where they lie, and in a message of one file, which its signatures judge at its end.
     bool holdsEntries() const;
+    /// Whether the archive is a message of one file, whose signatures vouch for all of it.
+    bool isMessage() const;
     VXStreamPtr begin(const VXArchiveItem& item);
     /// Prints the entry from the copy that its checks read; the status of the output.
     VXUINT32 release(const VXArchiveItem& item, VXStream* held);
