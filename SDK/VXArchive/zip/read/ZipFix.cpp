@@ -931,7 +931,7 @@ private:
     /// The entries of the `size` bytes of directory at `at`, which its end record places at `recorded`.
     static ListedEntries listedFrom(VXStream& file, VXUINT64 at, VXUINT64 size, VXUINT64 recorded)
     {
-        if (size == 0 || size > kLargestDirectoryRead || liesInEntryData(file, at))
+        if (size == 0 || size > kLargestDirectoryRead)
             return {};
         std::vector<VXBYTE> directory(size);
         file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
@@ -939,6 +939,8 @@ private:
             return {};
         const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(recorded);
         ListedEntries listed = placeEntries(file, readDirectory(directory), shift);
+        if (isStoredInEntry(file, listed.byOffset.empty() ? std::nullopt : std::optional(listed.start), at))
+            return {};
         listed.directoryStart = at;
         return listed;
     }
@@ -1008,11 +1010,14 @@ private:
         return disagreeing;
     }
 
-    /// Whether the byte at `position` lies in the data of an entry that holds an archive of their own.
-    static bool liesInEntryData(VXStream& file, VXUINT64 position)
+    /// Whether the directory at `directory`, whose first entry begins at `start` where one was found, lies in the
+    /// data of an entry that holds an archive of their own. A directory whose entries begin at the first local header
+    /// is the archive's: those of an archive in an entry's data begin behind that entry's header. Only for another is
+    /// the walk over the headers in front of it made, which is long where their sizes are in descriptors.
+    static bool isStoredInEntry(VXStream& file, std::optional<VXUINT64> start, VXUINT64 directory)
     {
-        const std::optional<VXUINT64> first = ZipCentralDirEnd::firstLocalHeader(&file, position);
-        return first && ZipCentralDirEnd::liesInEntryData(&file, *first, position);
+        const std::optional<VXUINT64> first = ZipCentralDirEnd::firstLocalHeader(&file, directory);
+        return first && *first != start && ZipCentralDirEnd::liesInEntryData(&file, *first, directory);
     }
 
     /// The local header that begins at `offset`, where one does.
