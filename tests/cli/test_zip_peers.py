@@ -862,23 +862,24 @@ def descriptor_field(at):
 
 DAMAGED = "File header is damaged"
 # What the directory says of the entry "b" and what stands before or behind its data disagree, or its local header
-# cannot be found. The directory is whole in each.
+# cannot be found, and whether the entry is kept. The directory is whole in each. Extracting gives the data whose
+# descriptor alone disagrees, as they pass the directory's check, and refuses the others.
 LOCAL_DAMAGE = {
-    "local CRC": (False, local_field(14, "<I", lambda crc: crc ^ 1), DAMAGED),
-    "local packed size": (False, local_field(18, "<I", lambda size: size + 1), DAMAGED),
-    "local size": (False, local_field(22, "<I", lambda size: size - 1), DAMAGED),
-    "local method": (False, local_field(8, "<H", lambda method: 0), DAMAGED),
-    "local signature": (False, local_field(0, "<I", lambda signature: 0), DAMAGED),
-    "descriptor CRC": (True, descriptor_field(4), DAMAGED),
-    "descriptor size": (True, descriptor_field(12), DAMAGED),
+    "local CRC": (False, local_field(14, "<I", lambda crc: crc ^ 1), DAMAGED, False),
+    "local packed size": (False, local_field(18, "<I", lambda size: size + 1), DAMAGED, False),
+    "local size": (False, local_field(22, "<I", lambda size: size - 1), DAMAGED, False),
+    "local method": (False, local_field(8, "<H", lambda method: 0), DAMAGED, False),
+    "local signature": (False, local_field(0, "<I", lambda signature: 0), DAMAGED, False),
+    "descriptor CRC": (True, descriptor_field(4), DAMAGED, True),
+    "descriptor size": (True, descriptor_field(12), DAMAGED, True),
     # The directory tells where the data end, and the descriptor there disagrees.
-    "descriptor packed size": (True, descriptor_field(8), DAMAGED),
+    "descriptor packed size": (True, descriptor_field(8), DAMAGED, True),
 }
 
 
-@pytest.mark.parametrize("piped, damage, warning", LOCAL_DAMAGE.values(), ids=LOCAL_DAMAGE)
+@pytest.mark.parametrize("piped, damage, warning, kept", LOCAL_DAMAGE.values(), ids=LOCAL_DAMAGE)
 def test_a_repair_names_an_entry_whose_headers_disagree_and_keeps_the_others(brevikc, peer, work, piped, damage,
-                                                                             warning):
+                                                                             warning, kept):
     if piped:
         (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
     else:
@@ -886,9 +887,9 @@ def test_a_repair_names_an_entry_whose_headers_disagree_and_keeps_the_others(bre
             for name, data in THREE.items():
                 made.writestr(name, data)
     (work / "x.zip").write_bytes(with_entry_changed(work / "s.zip", "b", damage))
-    run = brevikc("-fix=fixed.zip", "x.zip", status=150)
+    run = brevikc("-fix=fixed.zip", "x.zip", status=1 if kept else 150)
     assert re.findall(r"\(W\d+\) Warning! (.*)", run.err) == [f"{warning}: b"], run.err
-    assert read_all(work / "fixed.zip") == {name: THREE[name] for name in ("a", "c")}
+    assert read_all(work / "fixed.zip") == {name: THREE[name] for name in ("a", "b", "c") if kept or name != "b"}
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
     brevikc("-test", "fixed.zip")

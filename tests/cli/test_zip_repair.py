@@ -743,3 +743,57 @@ def test_the_last_part_of_a_split_set_on_its_own_gives_no_entry_of_a_stored_arch
     (work / "part/set.zip").write_bytes(last)
     run = brevikc("-fix=fixed.zip", "part/set.zip", status=150)
     assert "inner" not in run.out + run.err and not (work / "fixed.zip").exists()
+
+
+def descriptors(raw):
+    """Where the descriptor behind each entry's data begins, by the entry's name, as the directory places them."""
+    return {name: data + struct.unpack_from("<I", raw, central + 20)[0]
+            for name, (central, _, data) in entries(raw).items()}
+
+
+# Entries written to a pipe, each followed by its descriptor, whose CRC is 0 in each, and those whose data are damaged
+# too, which the repair leaves out; and the status it ends with.
+DESCRIPTOR_DAMAGES = {
+    "every descriptor's CRC 0": (set(), 1),
+    "and a byte of the data of b.txt": ({"b.txt"}, 150),
+}
+
+
+@pytest.mark.parametrize("damage", DESCRIPTOR_DAMAGES)
+@pytest.mark.parametrize("method", [zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED], ids=["deflated", "stored"])
+def test_a_repair_keeps_an_entry_whose_descriptor_alone_the_directory_and_the_data_contradict(
+        brevikc, peer, work, method, damage):
+    contents = {"a.txt": TEXT, "b.txt": NOISE, "c.txt": SMALL}
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", method) as made:
+        for name, data in contents.items():
+            made.writestr(name, data)
+    raw = bytearray(pipe.written)
+    for at in descriptors(bytes(raw)).values():
+        assert raw[at : at + 4] == b"PK\7\x08"
+        raw[at + 4 : at + 8] = bytes(4)
+    left_out, status = DESCRIPTOR_DAMAGES[damage]
+    for name in left_out:
+        raw[entries(bytes(raw))[name][2] + 100] ^= 1
+    (work / "a.zip").write_bytes(raw)
+    if not left_out:
+        # The others go by the directory, and find nothing wrong.
+        peer("unzip", "-tq", "a.zip")
+        peer("7z", "t", "a.zip")
+
+    tested = brevikc("-test", "a.zip", status=1)
+    run = brevikc("-fix=fixed.zip", "a.zip", status=status)
+    # Each entry is named once: for its descriptor, or for data that fail the CRC that the directory gives.
+    named = sorted(("W4" if name in left_out else "W5", name) for name in contents)
+    for said in (tested.err, run.err):
+        assert sorted(re.findall(r"\((W\d+)\) Warning! .*: (\S+)", said)) == named, said
+    kept = {name: data for name, data in contents.items() if name not in left_out}
+    fixed = (work / "fixed.zip").read_bytes()
+    with zipfile.ZipFile(io.BytesIO(fixed)) as archive:
+        assert {name: archive.read(name) for name in archive.namelist()} == kept
+        # Each descriptor is written anew from the directory.
+        crcs = {entry.filename: entry.CRC for entry in archive.infolist()}
+    assert {name: struct.unpack_from("<I", fixed, at + 4)[0] for name, at in descriptors(fixed).items()} == crcs
+    brevikc("-test", "fixed.zip")
+    read_back(peer, work)
+

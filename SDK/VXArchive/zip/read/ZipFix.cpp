@@ -55,6 +55,13 @@ bool isUnchecked(VXUINT32 status)
     return std::ranges::find(kUnchecked, status) != std::end(kUnchecked);
 }
 
+/// Whether an entry whose copy ended with `status` is in the new archive: whole, unchecked, or with the descriptor
+/// behind its data written anew.
+bool isKept(VXUINT32 status)
+{
+    return status == VX_S_OK || status == VX_E_ZIP_DATA_DESCRIPTOR || isUnchecked(status);
+}
+
 /// Writes to another stream, and holds what it wrote as long as that fits in `kHeldForCheck` bytes.
 class HoldingStream final : public FilteredStream {
 public:
@@ -445,7 +452,7 @@ private:
     bool finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
     {
         m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
-        const bool kept = copied == VX_S_OK || isUnchecked(copied);
+        const bool kept = isKept(copied);
         if (kept)
             m_entries.emplace_back(&entry);
         else
@@ -676,42 +683,56 @@ private:
             // overlap, and the data that is there cannot pass its check.
             if (read < size)
                 status = VX_E_STREAM_ERROR;
-            else if (described && !copyDescriptor(source, entry, wideDescriptor, {dataStart, copy->held()}))
-                status = VX_E_ZIP_LOCAL_HEADER;
+            else if (described)
+                status = copyDescriptor(source, entry, wideDescriptor, {dataStart, copy->held()});
             else
                 status = checkCopy(entry, dataStart, copy->held());
         } catch (const VXException&) {
             takeBack(entry, start);
             throw;
         }
-        if (status != VX_S_OK && !isUnchecked(status)) {
+        if (!isKept(status)) {
             takeBack(entry, start);
             resumeAt(source, dataOffset, &entry);
         }
         return status;
     }
 
-    /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it. Where it
-    /// gives another CRC or expanded size, extracting goes by the descriptor, and so does the copy if the data, copied
-    /// to the target from where `copied` says on and held there where they fit, pass its check.
-    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide,
-                        std::pair<VXUINT64, std::optional<VXBytes>> copied)
+    /// Copies the descriptor behind the data of an entry whose size the directory gives, and checks the data, copied
+    /// to the target from where `copied` says on and held there where they fit; answers as `checkData` does, or
+    /// `VX_E_ZIP_LOCAL_HEADER` where the descriptor is not there, or disagrees with the directory about data that
+    /// cannot be checked. A descriptor that agrees with the directory has only to be there. Of two that disagree, the
+    /// data decide: where they pass the directory's check, it is the descriptor that is damaged, and the copy is given
+    /// one written anew from the directory, which `VX_E_ZIP_DATA_DESCRIPTOR` says; where they pass the descriptor's,
+    /// extracting goes by it, and so does the copy.
+    VXUINT32 copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide,
+                            std::pair<VXUINT64, std::optional<VXBytes>> copied)
     {
         const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
         if (descriptor->readDataDescriptor(&source, wide, entry) == 0)
-            return false;
-        if (!descriptorAgrees(entry, *descriptor)) {
+            return VX_E_ZIP_LOCAL_HEADER;
+        VXUINT32 status = VX_S_OK;
+        if (descriptorAgrees(entry, *descriptor)) {
+            entry.setCheckSum(descriptor->getCheckSum());
+            status = checkCopy(entry, copied.first, copied.second);
+        } else if (const VXUINT32 checked = checkCopy(entry, copied.first, copied.second); checked == VX_S_OK) {
+            status = VX_E_ZIP_DATA_DESCRIPTOR;
+        } else if (isUnchecked(checked)) {
+            return VX_E_ZIP_LOCAL_HEADER;
+        } else {
             const ZipArchiveItemPtr described = ZipArchiveItem::create(entry);
             described->setCheckSum(descriptor->getCheckSum());
             described->setSize(descriptor->getSize());
+            // Data that pass neither check are damaged, whatever their descriptor gives.
             if (descriptor->getCompressSize() != entry.getCompressSize() ||
                 checkCopy(*described, copied.first, copied.second) != VX_S_OK)
-                return false;
+                return checked;
+            entry.setCheckSum(descriptor->getCheckSum());
             entry.setSize(descriptor->getSize());
         }
-        entry.setCheckSum(descriptor->getCheckSum());
-        entry.writeDataDescriptor(&m_target);
-        return true;
+        if (isKept(status))
+            entry.writeDataDescriptor(&m_target);
+        return status;
     }
 
     /// As `copyEntry`, for an entry whose CRC and sizes follow its data, and whose size no directory gives, or not
