@@ -797,3 +797,25 @@ def test_a_repair_keeps_an_entry_whose_descriptor_alone_the_directory_and_the_da
     brevikc("-test", "fixed.zip")
     read_back(peer, work)
 
+
+@pytest.mark.parametrize("write", [
+    lambda brevikc, peer: peer("7z", "a", "-tzip", f"-p{PASSPHRASE}", "-mem=AES256", "a.zip", "s.txt"),
+    lambda brevikc, peer: brevikc("-add", f"-passphrase={PASSPHRASE}", "-cryptalgorithm=ae2", "a.zip", "s.txt"),
+], ids=["7z", "ours"])
+def test_a_repair_keeps_an_ae2_entry_whose_central_crc_alone_is_damaged(brevikc, peer, work, write):
+    (work / "s.txt").write_bytes(TEXT)
+    write(brevikc, peer)
+    raw = bytearray((work / "a.zip").read_bytes())
+    # An AE-2 entry stores no CRC: its authentication code stands for it.
+    central = entries(bytes(raw))["s.txt"][0]
+    assert struct.unpack_from("<I", raw, central + 16)[0] == 0
+    struct.pack_into("<I", raw, central + 16, 0x12345678)
+    (work / "a.zip").write_bytes(raw)
+
+    run = brevikc("-fix=fixed.zip", f"-passphrase={PASSPHRASE}", "a.zip")
+    assert "(W" not in run.err, run.err
+    fixed = (work / "fixed.zip").read_bytes()
+    assert stored_data(fixed, "s.txt") == stored_data(bytes(raw), "s.txt")
+    assert struct.unpack_from("<I", fixed, entries(fixed)["s.txt"][0] + 16)[0] == 0
+    brevikc("-test", f"-passphrase={PASSPHRASE}", "fixed.zip")
+    peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")

@@ -369,8 +369,11 @@ private:
                     : VXStreamPtr(vxCreateEntryExtractStream(data, {method, entry.getGeneralFlags(), entry.getSize()}));
             if (!expanded)
                 return VX_E_ZIP_UNSUPPORTED_METHOD;
-            const bool whole = expandsTo(*expanded, entry.getSize(), entry.isCRC32Valid(), entry.getCheckSum());
-            // The authentication code of AES covers the stored bytes, and stands for the CRC that AE-2 leaves out.
+            // The authentication code of AES covers the stored bytes, and stands for the CRC that AE-2 leaves out: one
+            // that such an entry gives is a damaged field, which the copy writes as the 0 that it should be.
+            const bool omitsCrc = authenticated && entry.getEncryptMethod(nullptr, nullptr) == VX_ENCRYPT_METHOD_AE2;
+            const bool whole =
+                expandsTo(*expanded, entry.getSize(), entry.isCRC32Valid() && !omitsCrc, entry.getCheckSum());
             const bool authentic = !authenticated || authenticated->getStatus() == VX_S_OK;
             return whole && authentic ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
         } catch (const VXException& failure) {
