@@ -1486,6 +1486,14 @@ def in_two_places(change):
     return lambda raw: change(data_of("f100.txt"))(change(data_of("f010.txt"))(raw))
 
 
+def header_written_twice(name, size):
+    """The first `size` bytes of an entry's local header and data written twice."""
+    def damage(raw):
+        at = data_of(name)(raw) - 30 - len(name)
+        return raw[: at + size] + raw[at:]
+    return damage
+
+
 # Where the end record's fields disagree with the headers, the headers that are found and agree are trusted: every
 # entry that a header finds whole comes out, and what is wrong is named.
 @pytest.mark.parametrize("damage, damaged, said, repaired", [
@@ -1497,8 +1505,13 @@ def in_two_places(change):
      "its central directory lies 2 bytes before the place that its end record gives", 150),
     (in_two_places(lambda find: inserted_at(find, b"##")), {"f010.txt", "f100.txt"},
      "its central directory lies 4 bytes after the place that its end record gives", 150),
+    # The copy in front holds the header whole and only the first of the data.
+    (header_written_twice("f000.txt", 46), set(), "46 bytes before the archive, which its offsets do not count", 0),
+    (header_written_twice("f010.txt", 46), set(),
+     "its central directory lies 46 bytes after the place that its end record gives", 0),
 ], ids=["size short by the first header", "a header written twice", "bytes lost in two places",
-        "bytes put in at two places"])
+        "bytes put in at two places", "the first local header and data written twice",
+        "a local header and data written twice"])
 def test_entries_that_headers_find_whole_are_kept_where_the_end_record_disagrees(brevikc, peer, work, damage, damaged,
                                                                                  said, repaired):
     (work / "a.zip").write_bytes(damage(many_zip()))

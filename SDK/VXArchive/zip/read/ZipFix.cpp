@@ -236,6 +236,10 @@ private:
             return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
         const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
         const std::pair claimedEnd(source.getSegment(), source.tell() + entry->getCompressSize());
+        // A header that agrees with the next one that the old directory places, sizes and CRC too, is a copy of it:
+        // the header and the first of its data, or all of them, written twice, which hold nothing of their own.
+        if (!described && copiesNextListed(source.tell(), *entry))
+            return;
         // Data that run into a header that the old directory places are not whole.
         if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize())) {
             leaveOut(*entry, VX_E_STREAM_ERROR);
@@ -493,6 +497,15 @@ private:
             return false;
         const auto next = m_headerOffsets.lower_bound(dataOffset);
         return next != m_headerOffsets.end() && size > *next - dataOffset;
+    }
+
+    /// Whether the next local header that the old directory places behind `dataOffset` is one of an entry that
+    /// `local` agrees with, where neither has a descriptor.
+    bool copiesNextListed(VXUINT64 dataOffset, const ZipArchiveItem& local) const
+    {
+        const auto next = m_listed.lower_bound(dataOffset);
+        return next != m_listed.end() && !next->second->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) &&
+               next->second->agreesWith(local);
     }
 
     /// Reports an entry that is not copied: the walk goes on behind its header.
