@@ -191,6 +191,8 @@ DAMAGES = {
     "local CRC": local(A, 14, "<I", lambda crc: crc ^ 1),
     "local method": local(A, 8, "<H", lambda method: 0 if method else 8),
     "a folder's local extra length one too large": folder_extra_longer,
+    # Extracting does not read what a folder's local header says of its data.
+    "a folder's local packed size": lambda raw: local(folder_of(raw), 18, "<I", lambda size: size ^ 0x4000000)(raw),
     "end record cut": cut_at_end_record,
     "no directory": without_directory,
     "cut in half": lambda raw: raw[: len(raw) // 2],

@@ -265,7 +265,7 @@ private:
     /// attributes and the records (a link's target, a strong cipher's) that only it holds.
     void copyListedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local, VXUINT64 offset)
     {
-        if (!listed.agreesWith(local))
+        if (!listed.agreesWith(local) && !(dropsData(listed) && listed.agreesWith(*sizedAs(local, listed))))
             return copyMisnamedEntry(source, listed, local, offset);
         listed.takeLocalFields(local);
         // Bytes cut out of the data leave them overlapping the next entry's header, unless it is the size that the
@@ -278,6 +278,17 @@ private:
             leaveOut(listed, VX_E_STREAM_ERROR);
             passOver(source, listed);
         }
+    }
+
+    /// The local header, with the sizes and the CRC of `listed`. Those of a folder, whose data are dropped, are
+    /// not read, as extracting does not read them.
+    static ZipArchiveItemPtr sizedAs(const ZipArchiveItem& local, const ZipArchiveItem& listed)
+    {
+        const ZipArchiveItemPtr sized = ZipArchiveItem::create(local);
+        sized->setSize(listed.getSize());
+        sized->setCompressSize(listed.getCompressSize());
+        sized->setCheckSum(listed.getCheckSum());
+        return sized;
     }
 
     /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
