@@ -999,23 +999,24 @@ def descriptor_field(at):
 
 DAMAGED = "File header is damaged"
 # What the directory says of the entry "b" and what stands before or behind its data disagree, or its local header
-# cannot be found. The directory is whole in each.
+# cannot be found, and whether the entry is kept. The directory is whole in each. Extracting gives the data whose
+# descriptor alone disagrees, as they pass the directory's check, and refuses the others.
 LOCAL_DAMAGE = {
-    "local CRC": (False, local_field(14, "<I", lambda crc: crc ^ 1), DAMAGED),
-    "local packed size": (False, local_field(18, "<I", lambda size: size + 1), DAMAGED),
-    "local size": (False, local_field(22, "<I", lambda size: size - 1), DAMAGED),
-    "local method": (False, local_field(8, "<H", lambda method: 0), DAMAGED),
-    "local signature": (False, local_field(0, "<I", lambda signature: 0), DAMAGED),
-    "descriptor CRC": (True, descriptor_field(4), DAMAGED),
-    "descriptor size": (True, descriptor_field(12), DAMAGED),
+    "local CRC": (False, local_field(14, "<I", lambda crc: crc ^ 1), DAMAGED, False),
+    "local packed size": (False, local_field(18, "<I", lambda size: size + 1), DAMAGED, False),
+    "local size": (False, local_field(22, "<I", lambda size: size - 1), DAMAGED, False),
+    "local method": (False, local_field(8, "<H", lambda method: 0), DAMAGED, False),
+    "local signature": (False, local_field(0, "<I", lambda signature: 0), DAMAGED, False),
+    "descriptor CRC": (True, descriptor_field(4), DAMAGED, True),
+    "descriptor size": (True, descriptor_field(12), DAMAGED, True),
     # The directory tells where the data end, and the descriptor there disagrees.
-    "descriptor packed size": (True, descriptor_field(8), DAMAGED),
+    "descriptor packed size": (True, descriptor_field(8), DAMAGED, True),
 }
 
 
-@pytest.mark.parametrize("piped, damage, warning", LOCAL_DAMAGE.values(), ids=LOCAL_DAMAGE)
+@pytest.mark.parametrize("piped, damage, warning, kept", LOCAL_DAMAGE.values(), ids=LOCAL_DAMAGE)
 def test_a_repair_names_an_entry_whose_headers_disagree_and_keeps_the_others(brevikc, peer, work, piped, damage,
-                                                                             warning):
+                                                                             warning, kept):
     if piped:
         (work / "s.zip").write_bytes(zip_to_a_pipe(THREE))
     else:
@@ -1023,9 +1024,9 @@ def test_a_repair_names_an_entry_whose_headers_disagree_and_keeps_the_others(bre
             for name, data in THREE.items():
                 made.writestr(name, data)
     (work / "x.zip").write_bytes(with_entry_changed(work / "s.zip", "b", damage))
-    run = brevikc("-fix=fixed.zip", "x.zip", status=150)
+    run = brevikc("-fix=fixed.zip", "x.zip", status=1 if kept else 150)
     assert re.findall(r"\(W\d+\) Warning! (.*)", run.err) == [f"{warning}: b"], run.err
-    assert read_all(work / "fixed.zip") == {name: THREE[name] for name in ("a", "c")}
+    assert read_all(work / "fixed.zip") == {name: THREE[name] for name in ("a", "b", "c") if kept or name != "b"}
     peer("unzip", "-tq", "fixed.zip")
     peer("7z", "t", "fixed.zip")
     brevikc("-test", "fixed.zip")
@@ -1622,6 +1623,14 @@ def in_two_places(change):
     return lambda raw: change(data_of("f100.txt"))(change(data_of("f010.txt"))(raw))
 
 
+def header_written_twice(name, size):
+    """The first `size` bytes of an entry's local header and data written twice."""
+    def damage(raw):
+        at = data_of(name)(raw) - 30 - len(name)
+        return raw[: at + size] + raw[at:]
+    return damage
+
+
 # Where the end record's fields disagree with the headers, the headers that are found and agree are trusted: every
 # entry that a header finds whole comes out, and what is wrong is named.
 @pytest.mark.parametrize("damage, damaged, said, repaired", [
@@ -1633,8 +1642,13 @@ def in_two_places(change):
      "its central directory lies 2 bytes before the place that its end record gives", 150),
     (in_two_places(lambda find: inserted_at(find, b"##")), {"f010.txt", "f100.txt"},
      "its central directory lies 4 bytes after the place that its end record gives", 150),
+    # The copy in front holds the header whole and only the first of the data.
+    (header_written_twice("f000.txt", 46), set(), "46 bytes before the archive, which its offsets do not count", 0),
+    (header_written_twice("f010.txt", 46), set(),
+     "its central directory lies 46 bytes after the place that its end record gives", 0),
 ], ids=["size short by the first header", "a header written twice", "bytes lost in two places",
-        "bytes put in at two places"])
+        "bytes put in at two places", "the first local header and data written twice",
+        "a local header and data written twice"])
 def test_entries_that_headers_find_whole_are_kept_where_the_end_record_disagrees(brevikc, peer, work, damage, damaged,
                                                                                  said, repaired):
     (work / "a.zip").write_bytes(damage(many_zip()))

@@ -191,6 +191,8 @@ DAMAGES = {
     "local CRC": local(A, 14, "<I", lambda crc: crc ^ 1),
     "local method": local(A, 8, "<H", lambda method: 0 if method else 8),
     "a folder's local extra length one too large": folder_extra_longer,
+    # Extracting does not read what a folder's local header says of its data.
+    "a folder's local packed size": lambda raw: local(folder_of(raw), 18, "<I", lambda size: size ^ 0x4000000)(raw),
     "end record cut": cut_at_end_record,
     "no directory": without_directory,
     "cut in half": lambda raw: raw[: len(raw) // 2],
@@ -916,3 +918,79 @@ def test_an_update_refuses_records_read_behind_those_of_an_archive_stored_in_an_
     (work / "new.txt").write_bytes(SMALL)
     run = brevikc("-add", "a.war", "new.txt", status=FAILURE)
     assert "(W58)" in run.err and (work / "a.war").read_bytes() == cut, run.text
+
+
+def descriptors(raw):
+    """Where the descriptor behind each entry's data begins, by the entry's name, as the directory places them."""
+    return {name: data + struct.unpack_from("<I", raw, central + 20)[0]
+            for name, (central, _, data) in entries(raw).items()}
+
+
+# Entries written to a pipe, each followed by its descriptor, whose CRC is 0 in each, and those whose data are damaged
+# too, which the repair leaves out; and the status it ends with.
+DESCRIPTOR_DAMAGES = {
+    "every descriptor's CRC 0": (set(), 1),
+    "and a byte of the data of b.txt": ({"b.txt"}, 150),
+}
+
+
+@pytest.mark.parametrize("damage", DESCRIPTOR_DAMAGES)
+@pytest.mark.parametrize("method", [zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED], ids=["deflated", "stored"])
+def test_a_repair_keeps_an_entry_whose_descriptor_alone_the_directory_and_the_data_contradict(
+        brevikc, peer, work, method, damage):
+    contents = {"a.txt": TEXT, "b.txt": NOISE, "c.txt": SMALL}
+    pipe = Pipe()
+    with zipfile.ZipFile(pipe, "w", method) as made:
+        for name, data in contents.items():
+            made.writestr(name, data)
+    raw = bytearray(pipe.written)
+    for at in descriptors(bytes(raw)).values():
+        assert raw[at : at + 4] == b"PK\7\x08"
+        raw[at + 4 : at + 8] = bytes(4)
+    left_out, status = DESCRIPTOR_DAMAGES[damage]
+    for name in left_out:
+        raw[entries(bytes(raw))[name][2] + 100] ^= 1
+    (work / "a.zip").write_bytes(raw)
+    if not left_out:
+        # The others go by the directory, and find nothing wrong.
+        peer("unzip", "-tq", "a.zip")
+        peer("7z", "t", "a.zip")
+
+    tested = brevikc("-test", "a.zip", status=1)
+    run = brevikc("-fix=fixed.zip", "a.zip", status=status)
+    # Each entry is named once: for its descriptor, or for data that fail the CRC that the directory gives.
+    named = sorted(("W4" if name in left_out else "W5", name) for name in contents)
+    for said in (tested.err, run.err):
+        assert sorted(re.findall(r"\((W\d+)\) Warning! .*: (\S+)", said)) == named, said
+    kept = {name: data for name, data in contents.items() if name not in left_out}
+    fixed = (work / "fixed.zip").read_bytes()
+    with zipfile.ZipFile(io.BytesIO(fixed)) as archive:
+        assert {name: archive.read(name) for name in archive.namelist()} == kept
+        # Each descriptor is written anew from the directory.
+        crcs = {entry.filename: entry.CRC for entry in archive.infolist()}
+    assert {name: struct.unpack_from("<I", fixed, at + 4)[0] for name, at in descriptors(fixed).items()} == crcs
+    brevikc("-test", "fixed.zip")
+    read_back(peer, work)
+
+
+@pytest.mark.parametrize("write", [
+    lambda brevikc, peer: peer("7z", "a", "-tzip", f"-p{PASSPHRASE}", "-mem=AES256", "a.zip", "s.txt"),
+    lambda brevikc, peer: brevikc("-add", f"-passphrase={PASSPHRASE}", "-cryptalgorithm=ae2", "a.zip", "s.txt"),
+], ids=["7z", "ours"])
+def test_a_repair_keeps_an_ae2_entry_whose_central_crc_alone_is_damaged(brevikc, peer, work, write):
+    (work / "s.txt").write_bytes(TEXT)
+    write(brevikc, peer)
+    raw = bytearray((work / "a.zip").read_bytes())
+    # An AE-2 entry stores no CRC: its authentication code stands for it.
+    central = entries(bytes(raw))["s.txt"][0]
+    assert struct.unpack_from("<I", raw, central + 16)[0] == 0
+    struct.pack_into("<I", raw, central + 16, 0x12345678)
+    (work / "a.zip").write_bytes(raw)
+
+    run = brevikc("-fix=fixed.zip", f"-passphrase={PASSPHRASE}", "a.zip")
+    assert "(W" not in run.err, run.err
+    fixed = (work / "fixed.zip").read_bytes()
+    assert stored_data(fixed, "s.txt") == stored_data(bytes(raw), "s.txt")
+    assert struct.unpack_from("<I", fixed, entries(fixed)["s.txt"][0] + 16)[0] == 0
+    brevikc("-test", f"-passphrase={PASSPHRASE}", "fixed.zip")
+    peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")

@@ -139,6 +139,7 @@ constexpr StatusText kStatusTexts[] = {
     {VX_E_ZIP_MISSING_SIGNATURES, L"ZIP: One or more files in the archive are missing file signatures using the same "
                                   L"hash algorithm used on the central directory and evidence record"},
     {VX_E_ZIP_TIMESTAMP, L"ZIP: timestamp record is invalid"},
+    {VX_E_ZIP_DATA_DESCRIPTOR, L"ZIP: invalid data descriptor"},
     {VX_E_TAR_ERROR, L"TAR: error"},
     {VX_E_TAR_READ_HEADER, L"TAR: cannot read header"},
     {VX_E_TAR_READ_CHECKSUM, L"TAR: cannot read checksum"},

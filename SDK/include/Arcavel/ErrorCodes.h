@@ -149,6 +149,7 @@ inline constexpr VXUINT32 VX_E_ZIP_STREAMING_UNKNOWN_LENGTH = 1118;
 inline constexpr VXUINT32 VX_E_ZIP_EVIDENCE_TIME = 1119;
 inline constexpr VXUINT32 VX_E_ZIP_MISSING_SIGNATURES = 1120;
 inline constexpr VXUINT32 VX_E_ZIP_TIMESTAMP = 1121;
+inline constexpr VXUINT32 VX_E_ZIP_DATA_DESCRIPTOR = 1122;
 
 // The other formats.
 inline constexpr VXUINT32 VX_E_TAR_ERROR = 1200;

@@ -100,6 +100,19 @@ TEST_F(ZipReader, FindsTheDirectoryWhereItEndsAndSaysSoOrFarBehindItsPlaceOnlyWh
     expectAll(vxOpenArchiveStream(session, context, vxMake<StringStream>(moved), VX_ARCHIVE_TYPE_ZIP, options));
 }
 
+TEST_F(ZipReader, TakesTheLocalHeaderWhoseDataAreWholeWhereTheHeaderAndTheFirstOfTheDataAreWrittenTwice)
+{
+    const std::string archive = make("zip -qr a.zip t");
+    for (const std::string name : {"t/noise", "t/sub/text", "t/tricky"}) {
+        // The first time that the name is written is in its local header.
+        const std::size_t header = archive.find(name) - 30;
+        for (const std::size_t doubled : {46, 200}) {
+            SCOPED_TRACE(name + ", " + std::to_string(doubled) + " bytes");
+            expectAll(openBytes(archive.substr(0, header) + archive.substr(header, doubled) + archive.substr(header)));
+        }
+    }
+}
+
 TEST_F(ZipReader, ReadsASplitSetByAnySegmentAndAsksForOneThatHasMoved)
 {
     make("zip -qr -s 64k a.zip t");

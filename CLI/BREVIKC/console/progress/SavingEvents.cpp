@@ -28,9 +28,10 @@ constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR,         VX_E_FILE_NOT_F
 constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR,      VX_E_ZIP_STREAMING_UNKNOWN_LENGTH,
                                        VX_E_ZIP_STREAMING_FNE, VX_E_ARCHIVE_TOO_DEEP,
                                        VX_E_ZIP_LOCAL_HEADER,  VX_E_ARCHIVE_CHECKSUM};
-/// A repair copies an entry with these as it is, and names it: its data could not be checked, for want of their
-/// method or of their key.
-constexpr std::pair<VXUINT32, MessageId> kRepairUnchecked[] = {
+/// A repair copies an entry with these, and names it: its data could not be checked, for want of their method or of
+/// their key, or the descriptor behind them, which the directory and the data contradict, was written anew.
+constexpr std::pair<VXUINT32, MessageId> kRepairNamed[] = {
+    {VX_E_ZIP_DATA_DESCRIPTOR, WARN_BAD_HEADER},
     {VX_E_ZIP_UNSUPPORTED_METHOD, WARN_UNKNOWN_METHOD},
     {VX_S_SKIP_ENCRYPTED, WARN_SKIPPING_ENCRYPTED},
     {VX_S_NEED_PASSWORD, WARN_WRONG_PASSPHRASE},
@@ -174,9 +175,9 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
         reportWarning(warning, event.path());
         return;
     }
-    const auto unchecked = std::ranges::find(kRepairUnchecked, result, &std::pair<VXUINT32, MessageId>::first);
-    const bool copiedUnchecked = m_command == CMD_FIX && unchecked != std::end(kRepairUnchecked);
-    if (!event.item || (result != VX_S_OK && !copiedUnchecked) || event.has(VX_ITEM_FLAG_VIRTUAL))
+    const auto named = std::ranges::find(kRepairNamed, result, &std::pair<VXUINT32, MessageId>::first);
+    const bool copiedNamed = m_command == CMD_FIX && named != std::end(kRepairNamed);
+    if (!event.item || (result != VX_S_OK && !copiedNamed) || event.has(VX_ITEM_FLAG_VIRTUAL))
         return;
     if (!copied && isDisplayed(DISPLAY_DETAIL)) {
         if (m_encryptShown)
@@ -191,8 +192,8 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
         askForComment(event);
     if (m_command == CMD_FIX)
         printNewLine();
-    if (copiedUnchecked)
-        reportWarning(unchecked->second, event.path());
+    if (copiedNamed)
+        reportWarning(named->second, event.path());
 }
 
 void ZipProgress::onEncryptBegin(const Event& event, VXUINT64 total)

@@ -275,14 +275,32 @@ void ZipDirectoryLoader::findMovedEntries()
         std::ranges::copy_if(m_entries, std::back_inserter(local),
                              [](const ZipArchiveItemPtr& entry) { return positionOf(entry).first == 0; });
         std::ranges::sort(local, {}, positionOf);
+        std::vector<VXINT64> places(local.size());
         VXINT64 current = 0; // How far the last entry found had moved.
+        std::optional<std::size_t> lastFound;
         VXUINT64 searchBudget = kSearchBudget;
-        for (const ZipArchiveItemPtr& entry : local) {
-            const VXUINT64 recorded = positionOf(entry).second - m_adjust;
-            const auto place = findLocalHeader(*entry, recorded, current, searchBudget);
-            entry->setStreamPosition(recorded + static_cast<VXUINT64>(place.value_or(0)), 0, VX_ITEM_POSITION_DATA);
+        const auto recordedAt = [&](std::size_t index) { return positionOf(local[index]).second - m_adjust; };
+        // The header and the first of the data written twice put a copy where the entry was, and move all behind
+        // by as many bytes, which the next entry found, or the directory, tells. The copy holds the entry's header in
+        // what would be its own header or data, which an entry's never do.
+        const auto passCopy = [&](VXINT64 later) {
+            if (lastFound && later != current &&
+                isCopyInFront(*local[*lastFound], recordedAt(*lastFound) + current, recordedAt(*lastFound) + later))
+                places[*lastFound] = later;
+        };
+        for (std::size_t index = 0; index < local.size(); ++index) {
+            const auto place = findLocalHeader(*local[index], recordedAt(index), current, searchBudget);
+            if (place)
+                passCopy(*place);
+            places[index] = place.value_or(0);
             current = place.value_or(current);
-            moved += place.value_or(0) != 0;
+            lastFound = place ? std::optional(index) : lastFound;
+        }
+        passCopy(m_shift);
+        for (std::size_t index = 0; index < local.size(); ++index) {
+            local[index]->setStreamPosition(recordedAt(index) + static_cast<VXUINT64>(places[index]), 0,
+                                            VX_ITEM_POSITION_DATA);
+            moved += places[index] != 0;
         }
     }
     reportLayout(moved);
@@ -321,6 +339,23 @@ bool ZipDirectoryLoader::holdsLocalHeader(const ZipArchiveItem& entry, VXUINT64 
         const ZipArchiveItemPtr local = ZipArchiveItem::create();
         local->readLocalHeader(m_reader.positionedSource(offset, 0), 0, VX_CP_OEM);
         return entry.agreesWith(*local);
+    } catch (const VXException&) {
+        return false;
+    }
+}
+
+/// Whether the header at `offset`, which agrees with the entry, lies in front of another at `later` that agrees with it
+/// too, and holds it in what would be its header or data.
+bool ZipDirectoryLoader::isCopyInFront(const ZipArchiveItem& entry, VXUINT64 offset, VXUINT64 later)
+{
+    if (later <= offset || static_cast<VXINT64>(offset) < 0)
+        return false;
+    try {
+        const ZipArchiveItemPtr local = ZipArchiveItem::create();
+        const VXStreamPtr source = m_reader.positionedSource(offset, 0);
+        local->readLocalHeader(source, 0, VX_CP_OEM);
+        const VXUINT64 data = source->tell();
+        return (later < data || later - data < entry.getCompressSize()) && holdsLocalHeader(entry, later);
     } catch (const VXException&) {
         return false;
     }

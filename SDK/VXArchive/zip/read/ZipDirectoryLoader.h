@@ -35,6 +35,7 @@ private:
     std::optional<VXINT64> findLocalHeader(const ZipArchiveItem& entry, VXUINT64 recorded, VXINT64 current,
                                            VXUINT64& searchBudget);
     bool holdsLocalHeader(const ZipArchiveItem& entry, VXUINT64 offset);
+    bool isCopyInFront(const ZipArchiveItem& entry, VXUINT64 offset, VXUINT64 later);
     void reportLayout(VXUINT64 movedEntries);
     std::pair<std::wstring, VXUINT32> describeLayout(VXUINT64 movedEntries) const;
     void readExtraData();

@@ -55,6 +55,13 @@ bool isUnchecked(VXUINT32 status)
     return std::ranges::find(kUnchecked, status) != std::end(kUnchecked);
 }
 
+/// Whether an entry whose copy ended with `status` is in the new archive: whole, unchecked, or with the descriptor
+/// behind its data written anew.
+bool isKept(VXUINT32 status)
+{
+    return status == VX_S_OK || status == VX_E_ZIP_DATA_DESCRIPTOR || isUnchecked(status);
+}
+
 /// Writes to another stream, and holds what it wrote as long as that fits in `kHeldForCheck` bytes.
 class HoldingStream final : public FilteredStream {
 public:
@@ -229,6 +236,10 @@ private:
             return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
         const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
         const std::pair claimedEnd(source.getSegment(), source.tell() + entry->getCompressSize());
+        // A header that agrees with the next one that the old directory places, sizes and CRC too, is a copy of it:
+        // the header and the first of its data, or all of them, written twice, which hold nothing of their own.
+        if (!described && copiesNextListed(source.tell(), *entry))
+            return;
         // Data that run into a header that the old directory places are not whole.
         if (!described && runsIntoNextEntry(source.tell(), entry->getCompressSize())) {
             leaveOut(*entry, VX_E_STREAM_ERROR);
@@ -254,7 +265,7 @@ private:
     /// attributes and the records (a link's target, a strong cipher's) that only it holds.
     void copyListedEntry(ZipScanStream& source, ZipArchiveItem& listed, const ZipArchiveItem& local, VXUINT64 offset)
     {
-        if (!listed.agreesWith(local))
+        if (!listed.agreesWith(local) && !(dropsData(listed) && listed.agreesWith(*sizedAs(local, listed))))
             return copyMisnamedEntry(source, listed, local, offset);
         listed.takeLocalFields(local);
         // Bytes cut out of the data leave them overlapping the next entry's header, unless it is the size that the
@@ -267,6 +278,17 @@ private:
             leaveOut(listed, VX_E_STREAM_ERROR);
             passOver(source, listed);
         }
+    }
+
+    /// The local header, with the sizes and the CRC of `listed`. Those of a folder, whose data are dropped, are
+    /// not read, as extracting does not read them.
+    static ZipArchiveItemPtr sizedAs(const ZipArchiveItem& local, const ZipArchiveItem& listed)
+    {
+        const ZipArchiveItemPtr sized = ZipArchiveItem::create(local);
+        sized->setSize(listed.getSize());
+        sized->setCompressSize(listed.getCompressSize());
+        sized->setCheckSum(listed.getCheckSum());
+        return sized;
     }
 
     /// An entry whose local header, which begins at `offset`, disagrees with its central one. Where the name is all
@@ -362,8 +384,11 @@ private:
                     : VXStreamPtr(vxCreateEntryExtractStream(data, {method, entry.getGeneralFlags(), entry.getSize()}));
             if (!expanded)
                 return VX_E_ZIP_UNSUPPORTED_METHOD;
-            const bool whole = expandsTo(*expanded, entry.getSize(), entry.isCRC32Valid(), entry.getCheckSum());
-            // The authentication code of AES covers the stored bytes, and stands for the CRC that AE-2 leaves out.
+            // The authentication code of AES covers the stored bytes, and stands for the CRC that AE-2 leaves out: one
+            // that such an entry gives is a damaged field, which the copy writes as the 0 that it should be.
+            const bool omitsCrc = authenticated && entry.getEncryptMethod(nullptr, nullptr) == VX_ENCRYPT_METHOD_AE2;
+            const bool whole =
+                expandsTo(*expanded, entry.getSize(), entry.isCRC32Valid() && !omitsCrc, entry.getCheckSum());
             const bool authentic = !authenticated || authenticated->getStatus() == VX_S_OK;
             return whole && authentic ? VX_S_OK : VX_E_ARCHIVE_CHECKSUM;
         } catch (const VXException& failure) {
@@ -445,7 +470,7 @@ private:
     bool finishCopy(ZipArchiveItem& entry, VXUINT32 copied)
     {
         m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
-        const bool kept = copied == VX_S_OK || isUnchecked(copied);
+        const bool kept = isKept(copied);
         if (kept)
             m_entries.emplace_back(&entry);
         else
@@ -483,6 +508,15 @@ private:
             return false;
         const auto next = m_headerOffsets.lower_bound(dataOffset);
         return next != m_headerOffsets.end() && size > *next - dataOffset;
+    }
+
+    /// Whether the next local header that the old directory places behind `dataOffset` is one of an entry that
+    /// `local` agrees with, where neither has a descriptor.
+    bool copiesNextListed(VXUINT64 dataOffset, const ZipArchiveItem& local) const
+    {
+        const auto next = m_listed.lower_bound(dataOffset);
+        return next != m_listed.end() && !next->second->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) &&
+               next->second->agreesWith(local);
     }
 
     /// Reports an entry that is not copied: the walk goes on behind its header.
@@ -676,42 +710,56 @@ private:
             // overlap, and the data that is there cannot pass its check.
             if (read < size)
                 status = VX_E_STREAM_ERROR;
-            else if (described && !copyDescriptor(source, entry, wideDescriptor, {dataStart, copy->held()}))
-                status = VX_E_ZIP_LOCAL_HEADER;
+            else if (described)
+                status = copyDescriptor(source, entry, wideDescriptor, {dataStart, copy->held()});
             else
                 status = checkCopy(entry, dataStart, copy->held());
         } catch (const VXException&) {
             takeBack(entry, start);
             throw;
         }
-        if (status != VX_S_OK && !isUnchecked(status)) {
+        if (!isKept(status)) {
             takeBack(entry, start);
             resumeAt(source, dataOffset, &entry);
         }
         return status;
     }
 
-    /// Where the directory gives the size of the data, the descriptor behind them has only to agree with it. Where it
-    /// gives another CRC or expanded size, extracting goes by the descriptor, and so does the copy if the data, copied
-    /// to the target from where `copied` says on and held there where they fit, pass its check.
-    bool copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide,
-                        std::pair<VXUINT64, std::optional<VXBytes>> copied)
+    /// Copies the descriptor behind the data of an entry whose size the directory gives, and checks the data, copied
+    /// to the target from where `copied` says on and held there where they fit; answers as `checkData` does, or
+    /// `VX_E_ZIP_LOCAL_HEADER` where the descriptor is not there, or disagrees with the directory about data that
+    /// cannot be checked. A descriptor that agrees with the directory has only to be there. Of two that disagree, the
+    /// data decide: where they pass the directory's check, it is the descriptor that is damaged, and the copy is given
+    /// one written anew from the directory, which `VX_E_ZIP_DATA_DESCRIPTOR` says; where they pass the descriptor's,
+    /// extracting goes by it, and so does the copy.
+    VXUINT32 copyDescriptor(ZipScanStream& source, ZipArchiveItem& entry, bool wide,
+                            std::pair<VXUINT64, std::optional<VXBytes>> copied)
     {
         const ZipArchiveItemPtr descriptor = ZipArchiveItem::create();
         if (descriptor->readDataDescriptor(&source, wide, entry) == 0)
-            return false;
-        if (!descriptorAgrees(entry, *descriptor)) {
+            return VX_E_ZIP_LOCAL_HEADER;
+        VXUINT32 status = VX_S_OK;
+        if (descriptorAgrees(entry, *descriptor)) {
+            entry.setCheckSum(descriptor->getCheckSum());
+            status = checkCopy(entry, copied.first, copied.second);
+        } else if (const VXUINT32 checked = checkCopy(entry, copied.first, copied.second); checked == VX_S_OK) {
+            status = VX_E_ZIP_DATA_DESCRIPTOR;
+        } else if (isUnchecked(checked)) {
+            return VX_E_ZIP_LOCAL_HEADER;
+        } else {
             const ZipArchiveItemPtr described = ZipArchiveItem::create(entry);
             described->setCheckSum(descriptor->getCheckSum());
             described->setSize(descriptor->getSize());
+            // Data that pass neither check are damaged, whatever their descriptor gives.
             if (descriptor->getCompressSize() != entry.getCompressSize() ||
                 checkCopy(*described, copied.first, copied.second) != VX_S_OK)
-                return false;
+                return checked;
+            entry.setCheckSum(descriptor->getCheckSum());
             entry.setSize(descriptor->getSize());
         }
-        entry.setCheckSum(descriptor->getCheckSum());
-        entry.writeDataDescriptor(&m_target);
-        return true;
+        if (isKept(status))
+            entry.writeDataDescriptor(&m_target);
+        return status;
     }
 
     /// As `copyEntry`, for an entry whose CRC and sizes follow its data, and whose size no directory gives, or not
@@ -931,7 +979,7 @@ private:
     /// The entries of the `size` bytes of directory at `at`, which its end record places at `recorded`.
     static ListedEntries listedFrom(VXStream& file, VXUINT64 at, VXUINT64 size, VXUINT64 recorded)
     {
-        if (size == 0 || size > kLargestDirectoryRead || liesInEntryData(file, at))
+        if (size == 0 || size > kLargestDirectoryRead)
             return {};
         std::vector<VXBYTE> directory(size);
         file.seek(static_cast<VXINT64>(at), VX_SEEK_DIR_BEGIN, 0);
@@ -939,6 +987,8 @@ private:
             return {};
         const VXINT64 shift = static_cast<VXINT64>(at) - static_cast<VXINT64>(recorded);
         ListedEntries listed = placeEntries(file, readDirectory(directory), shift);
+        if (isStoredInEntry(file, listed.byOffset.empty() ? std::nullopt : std::optional(listed.start), at))
+            return {};
         listed.directoryStart = at;
         return listed;
     }
@@ -1008,11 +1058,14 @@ private:
         return disagreeing;
     }
 
-    /// Whether the byte at `position` lies in the data of an entry that holds an archive of their own.
-    static bool liesInEntryData(VXStream& file, VXUINT64 position)
+    /// Whether the directory at `directory`, whose first entry begins at `start` where one was found, lies in the
+    /// data of an entry that holds an archive of their own. A directory whose entries begin at the first local header
+    /// is the archive's: those of an archive in an entry's data begin behind that entry's header. Only for another is
+    /// the walk over the headers in front of it made, which is long where their sizes are in descriptors.
+    static bool isStoredInEntry(VXStream& file, std::optional<VXUINT64> start, VXUINT64 directory)
     {
-        const std::optional<VXUINT64> first = ZipCentralDirEnd::firstLocalHeader(&file, position);
-        return first && ZipCentralDirEnd::liesInEntryData(&file, *first, position);
+        const std::optional<VXUINT64> first = ZipCentralDirEnd::firstLocalHeader(&file, directory);
+        return first && *first != start && ZipCentralDirEnd::liesInEntryData(&file, *first, directory);
     }
 
     /// The local header that begins at `offset`, where one does.
