@@ -1598,11 +1598,12 @@ def many_zip():
     return buffer.getvalue()
 
 
-def end_field(at, change):
+def end_field(at, change, layout="<I"):
+    """The end record's field at `at` made what `change` makes of the archive and the field's value."""
     def damage(raw):
         changed = bytearray(raw)
         end = raw.rindex(b"PK\5\6")
-        struct.pack_into("<I", changed, end + at, change(raw, struct.unpack_from("<I", raw, end + at)[0]))
+        struct.pack_into(layout, changed, end + at, change(raw, struct.unpack_from(layout, raw, end + at)[0]))
         return bytes(changed)
     return damage
 
@@ -1677,21 +1678,14 @@ def central_field(name, at, layout, value):
     return damage
 
 
-def end_field(at, layout, value):
-    def damage(raw):
-        changed = bytearray(raw)
-        struct.pack_into(layout, changed, raw.rindex(b"PK\5\6") + at, value)
-        return bytes(changed)
-    return damage
-
-
 # What the directory holds that the local headers do not, links and modes, applies to every entry that is whole.
 @pytest.mark.parametrize("damage, damaged, said", [
     (inserted_at(directory, bytes(22)), None, "22 bytes before its central directory, which its offsets do not count"),
     (cut_out(data_of("a.txt"), 10), "a.txt", "its central directory lies 10 bytes before the place that its end"),
     (central_field("t.txt", 34, "<H", 1), None, "t.txt names disk 2 of an archive in one piece"),
     # unzip warns of a set and reads on, as Python does.
-    (end_field(4, "<H", 1), None, "its end record names it part 2 of a set, and it holds the whole archive"),
+    (end_field(4, lambda raw, disk: 1, "<H"), None,
+     "its end record names it part 2 of a set, and it holds the whole archive"),
     (inserted_at(lambda raw: raw.rindex(b"PK\5\6"), b"1234567"), None,
      "7 bytes between its central directory and its end record"),
 ], ids=["bytes before the directory", "bytes lost from an entry", "a header names another disk",
