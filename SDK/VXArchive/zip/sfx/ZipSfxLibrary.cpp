@@ -56,7 +56,10 @@ try {
     m_context->setPasswordListener(m_keys);
     m_archive = vxOpenArchiveFile(m_session, m_context, name, VX_ARCHIVE_TYPE_ZIP, nullptr);
     return m_archive.isValid();
-} catch (const VXException&) {
+} catch (const VXException& failure) {
+    // An interrupted run ends as one, not as a run without self-extractors.
+    if (failure.getStatus() == VX_E_ABORT)
+        throw;
     return false;
 }
 
