@@ -245,3 +245,37 @@ def test_a_temporary_folder_under_a_missing_one_is_named_where_it_is_needed(brev
         with zipfile.ZipFile(work / made) as opened:
             assert opened.read("one.txt") == b"one\n"
     assert not (work / "gone").exists()
+
+
+@pytest.mark.parametrize("unfit", ["full", "a file"])
+def test_an_entry_held_while_it_is_checked_names_a_temporary_folder_that_cannot_hold_it(brevikc, vxcerttool, work,
+                                                                                         environment, unfit):
+    # Larger than what is held in memory: the rest goes to a file in the temporary folder, which is a tmpfs of 1 MiB
+    # or a plain file.
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ann.key", "-out", "ann.pem",
+                    "-subj", "/CN=Ann", "-days", "100"], cwd=work, capture_output=True, check=True)  # fmt: skip
+    vxcerttool("-add", "-passout", "at-rest", "ann.pem", "ann.key")
+    (work / "mid").write_bytes(os.urandom(3_000_000))
+    brevikc("-add", "-level=0", "-sign=files,cd", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "mid")
+    folder = work / "unfit"
+    if unfit == "a file":
+        folder.write_text("not a folder\n")
+        result = brevikc("-console", "-authenticate", "s.zip", env={"TMPDIR": str(folder)}, status=7)
+        err, out = result.err, result.data
+        reason = "Not a directory"
+        assert says(err, f"(W21) Warning! Invalid temporary file directory: {folder} ({reason})"), err
+        assert says(err, f"(E7) Can't create: mid ({reason}: {folder})"), err
+    else:
+        folder.mkdir()
+        script = f'mount -t tmpfs -o size=1m tmpfs "$1"\nTMPDIR="$1" {shlex.join(brevikc.argv("-console", "-authenticate", "s.zip"))}'
+        run = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-ec", script, "sh", folder],
+                             cwd=work, env=environment, capture_output=True)  # fmt: skip
+        err, out = run.stderr.decode(errors="replace"), run.stdout
+        if "mount" in err and run.returncode != 11:
+            pytest.skip(f"no tmpfs can be mounted here: {err}")
+        assert run.returncode == 11, err
+        assert says(err, f"(E11) Disk full, file: {folder}"), err
+        assert os.listdir(folder) == []
+    assert "(E158)" not in err and "(W1)" not in err and "(W39)" not in err, err
+    # Nothing of an entry that was not checked whole is printed.
+    assert (work / "mid").read_bytes()[:4096] not in out

@@ -88,12 +88,16 @@ class FuseFolder:
 
 def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
     """A FAT folder through FUSE has no modes (fchmod gives ENOSYS): files are extracted there all the same, new and
-    over the old ones, small and large, and nothing else is left there."""
+    over the old ones, small and large, each with a warning that names the mode it could not keep, and nothing else
+    is left there."""
     if not shutil.which("fusefat") or not shutil.which("mkfs.vfat") or not shutil.which("nsenter"):
         pytest.skip("fusefat, mkfs.vfat and nsenter are needed for a FAT folder")
     with zipfile.ZipFile(work / "a.zip", "w") as archive:
-        archive.writestr("small.txt", b"small\n")
-        archive.writestr("large.bin", os.urandom(300_000))
+        for name, mode, data in [("folder/", 0o40750, b""), ("small.txt", 0o100640, b"small\n"),
+                                 ("large.bin", 0o100604, os.urandom(300_000))]:  # fmt: skip
+            entry = zipfile.ZipInfo(name)
+            entry.create_system, entry.external_attr = 3, mode << 16
+            archive.writestr(entry, data)
     subprocess.run(["truncate", "-s", "16M", work / "fat.img"], check=True)
     subprocess.run(["mkfs.vfat", work / "fat.img"], check=True, capture_output=True)
     (work / "fat").mkdir()
@@ -102,7 +106,7 @@ def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
         fusefat -o rw+ "$1" "$2" >/dev/null
         trap 'cd /; fusermount -u "$2"' EXIT
         cd "$2"
-        for run in new over; do {program} -extract -overwrite=all "$3" >/dev/null 2>>"$4" || echo "failed $run"; done
+        for run in new over; do {program} -extract -overwrite=all "$3" >/dev/null 2>>"$4"; echo "$run:$?"; done
         ls -A
     """
     result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh",
@@ -110,7 +114,12 @@ def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
                             cwd=work, env=environment, capture_output=True, text=True, timeout=300)  # fmt: skip
     if "fuse" in result.stderr.lower() and "large.bin" not in result.stdout:
         pytest.skip(f"no FAT folder can be mounted here: {result.stderr}")
-    assert result.stdout.split() == ["large.bin", "small.txt"], result.stdout + (work / "errors").read_text()
+    errors = (work / "errors").read_text()
+    # A warning makes the status 1.
+    assert result.stdout.split() == ["new:1", "over:1", "folder", "large.bin", "small.txt"], result.stdout + errors
+    warned = re.findall(r"\(W111\) Warning! [^:]*: (\S+) \((0\d+), now (0\d+)\)", " ".join(errors.split()))
+    assert sorted((name, asked) for name, asked, _ in warned) == sorted(2 * [("folder", "0750"), ("large.bin", "0604"), ("small.txt", "0640")]), errors
+    assert all(asked != now for _, asked, now in warned), errors
 
 
 @pytest.fixture

@@ -7,8 +7,12 @@
 #include "core/ShownText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <cstring>
+#include <iterator>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -209,6 +213,21 @@ void reportWarning(VXUINT32 number, VXCSTR insert, bool lineEnd)
 void reportWarning(VXUINT32 number, const char* insert)
 {
     reportWarning(number, VXString(insert));
+}
+
+/// As chmod takes a mode: 0644.
+VXString octal(VXUINT32 mode)
+{
+    char digits[sizeof "07777"] = {};
+    std::to_chars(digits + 1, std::end(digits), mode & ALLPERMS, 8);
+    digits[0] = '0';
+    return VXString(digits);
+}
+
+void reportModeNotKept(const VXString& name, VXUINT32 was, VXUINT32 now)
+{
+    reportWarning(WARN_PERMISSIONS_NOT_KEPT,
+                  vxTextFormatted(nullptr, L"%1!s! (%2!s!, now %3!s!)", name, octal(was), octal(now)));
 }
 
 bool isRefusedWarning(VXUINT32 number)

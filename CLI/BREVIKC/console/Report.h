@@ -38,6 +38,8 @@ void reportWarning(VXUINT32 number, VXCSTR insert = nullptr, bool lineEnd = true
 void reportWarning(VXUINT32 number, const char* insert);
 /// The same with a text that is filled in already.
 void reportWarningMessage(VXUINT32 number, VXCSTR text, bool lineEnd = true);
+/// That the file system left the file `name` with the permissions `now` where it was to have `was`.
+void reportModeNotKept(const VXString& name, VXUINT32 was, VXUINT32 now);
 /// Whether the warning policy makes the warning an error that refuses what it is about.
 bool isRefusedWarning(VXUINT32 number);
 

@@ -56,18 +56,39 @@ std::optional<VXString> readLinkTarget(int folder, const char* name)
 
 StatusTarget::StatusTarget(VXCSTR name, bool isLink) : m_name(name), m_localName(vxNarrow(name)), m_isLink(isLink) {}
 
-void StatusTarget::apply(const VXStat& stat, VXUINT32 flags) const
+std::optional<ModeNotKept> StatusTarget::apply(const VXStat& stat, VXUINT32 flags) const
 {
     // The owner comes first, because changing it clears the set-user-ID and set-group-ID bits.
     applyOwner(stat);
     if (m_isLink)
-        return;
+        return std::nullopt;
+    std::optional<ModeNotKept> result;
     if (stat.has(VX_STAT_ATTRIBUTES)) {
         const int error = applyPermissions(stat.getMode(), flags);
         if (error != 0 && !isModeNotKept(error))
             vxRaiseSystemError(m_name, error);
+        if (error != 0)
+            result = notKept(stat.getMode(), flags);
     }
     applyDates(stat);
+    return result;
+}
+
+VXUINT32 StatusTarget::permissionsFor(VXUINT32 mode, VXUINT32 flags)
+{
+    mode &= ALLPERMS;
+    if (!(flags & VX_SET_STAT_IGNORE_UMASK))
+        mode &= ~FileSystem::getCreationMask();
+    return mode;
+}
+
+std::optional<ModeNotKept> StatusTarget::notKept(VXUINT32 mode, VXUINT32 flags) const
+{
+    struct stat status {};
+    if ((m_descriptor ? fstat(*m_descriptor, &status) : stat(m_localName.c_str(), &status)) != 0)
+        return std::nullopt;
+    const ModeNotKept change{.asked = permissionsFor(mode, flags), .kept = status.st_mode & ALLPERMS};
+    return change.asked == change.kept ? std::nullopt : std::optional(change);
 }
 
 void StatusTarget::applyOwner(const VXStat& stat) const
@@ -85,9 +106,7 @@ int StatusTarget::applyPermissions(VXUINT32 mode, VXUINT32 flags) const
 {
     if (m_isLink)
         return 0;
-    mode &= ALLPERMS;
-    if (!(flags & VX_SET_STAT_IGNORE_UMASK))
-        mode &= ~FileSystem::getCreationMask();
+    mode = permissionsFor(mode, flags);
     if (hasPermissions(mode))
         return 0;
     const int result = m_descriptor ? fchmod(*m_descriptor, mode) : chmod(m_localName.c_str(), mode);

@@ -48,6 +48,12 @@ std::optional<FileVersion> versionOfFile(VXCSTR name);
 /// which leaves the file as usable as before: a reason to go on, as with an owner that cannot be given.
 bool isModeNotKept(int error);
 
+/// Permissions asked of a file that its file system left as something else.
+struct ModeNotKept {
+    VXUINT32 asked = 0;
+    VXUINT32 kept = 0; ///< What the file has instead.
+};
+
 /// A file to be given an owner, permissions or dates: a name, or an open descriptor.
 class StatusTarget {
 public:
@@ -57,8 +63,8 @@ public:
     StatusTarget(int descriptor, VXCSTR name) : m_name(name), m_descriptor(descriptor) {}
 
     /// Owner, permissions and dates, as far as the record holds them. Permissions that are refused, or that the file
-    /// system cannot keep, are left as they are; the caller who must know compares.
-    void apply(const VXStat& stat, VXUINT32 flags) const;
+    /// system cannot keep, are left as they are, and returned with what the file has.
+    std::optional<ModeNotKept> apply(const VXStat& stat, VXUINT32 flags) const;
     /// Does nothing unless root is running us; failures are ignored.
     void applyOwner(const VXStat& stat) const;
     /// Returns 0 or the `errno` value.
@@ -68,6 +74,10 @@ public:
     void noteCreationMode(mode_t mode) { m_creationMode = mode; }
 
 private:
+    /// What a file given `mode` is to have.
+    static VXUINT32 permissionsFor(VXUINT32 mode, VXUINT32 flags);
+    /// Where `applyPermissions` failed for `mode`, whether the file has other permissions; asks the file only then.
+    std::optional<ModeNotKept> notKept(VXUINT32 mode, VXUINT32 flags) const;
     /// Whether the open file is known to have the permissions `mode` already.
     bool hasPermissions(VXUINT32 mode) const;
     void applyDates(const VXStat& stat) const;

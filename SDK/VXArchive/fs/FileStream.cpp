@@ -724,14 +724,14 @@ VXUINT32 FileStream::getExtraStat(VXStat* stat, Info* info)
     return capabilities();
 }
 
-void FileStream::setFileStat(const VXStat& stat, VXUINT32 flags)
+std::optional<ModeNotKept> FileStream::setFileStat(const VXStat& stat, VXUINT32 flags)
 {
     requireOpen();
     flush();
     StatusTarget target(fileno(m_file), m_fileName);
     if (m_isNewFile)
         target.noteCreationMode(FileSystem::modeOfNewFile(m_create));
-    target.apply(stat, flags);
+    return target.apply(stat, flags);
 }
 
 void FileStream::close()

@@ -2,6 +2,7 @@
 
 #include "fs/BackgroundSync.h"
 #include "fs/Descriptor.h"
+#include "fs/FileStatus.h"
 #include "fs/NamelessFile.h"
 #include "fs/ReadBlocks.h"
 
@@ -86,7 +87,8 @@ public:
     void discard();
 
     /// Flushes, then does what VXFileSystem::setFileStat does, to the open file whatever its name leads to by now.
-    void setFileStat(const VXStat& stat, VXUINT32 flags);
+    /// Returns the permissions that the file system did not keep, if any.
+    std::optional<ModeNotKept> setFileStat(const VXStat& stat, VXUINT32 flags);
 
 private:
     /// What the handle did last. Stdio wants a flush or a seek between reading and writing.

@@ -194,9 +194,14 @@ std::optional<VXFileIdentity> FileSystem::getFileIdentity(VXCSTR fileName, Links
 
 void FileSystem::setFileStat(VXCSTR fileName, const VXStat& stat, VXUINT32 flags)
 {
+    applyFileStat(fileName, stat, flags);
+}
+
+std::optional<ModeNotKept> FileSystem::applyFileStat(VXCSTR fileName, const VXStat& stat, VXUINT32 flags)
+{
     VX_RAISE_IF(!fileName, VX_E_INVALID_PARAMETER, "fileName == __null");
     const bool isLink = S_ISLNK(stat.getMode()) || ((flags & VX_SET_STAT_NO_FOLLOW) && isSymbolicLink(fileName));
-    StatusTarget(fileName, isLink).apply(stat, flags);
+    return StatusTarget(fileName, isLink).apply(stat, flags);
 }
 
 VXUINT32 FileSystem::forEachAltStream(VXCSTR fileName, VXAltStreamListener* listener)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fs/FileStatus.h"
+
 #include <Arcavel/VXFileSystem.h>
 
 #include <mutex>
@@ -27,6 +29,8 @@ public:
     void setFileAttributes(VXCSTR fileName, VXUINT32 mode, VXUINT32 flags) override;
     VXBOOL getFileStat(VXStat& stat, VXCSTR fileName, VXStat* linkStat = nullptr) override;
     void setFileStat(VXCSTR fileName, const VXStat& stat, VXUINT32 flags) override;
+    /// As `setFileStat`, and returns the permissions that the file system did not keep, if any.
+    std::optional<ModeNotKept> applyFileStat(VXCSTR fileName, const VXStat& stat, VXUINT32 flags);
     void getFullPath(VXString& fullPath, VXCSTR path) override;
     void getShortPath(VXString& shortPath, VXCSTR path) override;
     VXString& getCurrentFolder(VXString& folder) override;

@@ -61,6 +61,9 @@ enum VX_PROGRESS : VXUINT32 {
     /// Result: the item's data ended in damage, the result, and what came of them before it is to stay under the
     /// item's name. A listener that refuses them answers `VX_E_ABORT`, and the name keeps what it had.
     VX_PROGRESS_DAMAGED_DATA = 55,
+    /// Result: the file system left the extracted file `text` with other permissions than the item's, as one that
+    /// keeps none does. The result holds the permissions asked for in its upper 16 bits and the file's in its lower.
+    VX_PROGRESS_MODE_NOT_KEPT = 56,
 
     /// An OpenPGP packet is reported as this value plus its tag.
     VX_PROGRESS_PGP_PACKET = 0x100,

@@ -16,7 +16,6 @@
 #include <Arcavel/VXFileException.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -46,15 +45,6 @@ bool isFolder(const VXString& name)
 {
     struct stat status {};
     return !name.isEmpty() && stat(vxNarrow(name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-/// As chmod takes a mode: 0644.
-VXString octal(VXUINT32 mode)
-{
-    char digits[sizeof "07777"] = {};
-    std::to_chars(digits + 1, std::end(digits), mode & ALLPERMS, 8);
-    digits[0] = '0';
-    return VXString(digits);
 }
 
 /// `temporaryFolder` is where the new archive of format `type` is written before it takes the archive's place.
@@ -186,8 +176,7 @@ void ZipFile::warnIfStatusNotKept(const VXStat& old) const
     const VXUINT32 now = saved.getMode() & ALLPERMS;
     if (was == now && ownerKept)
         return;
-    reportWarning(WARN_PERMISSIONS_NOT_KEPT,
-                  vxTextFormatted(nullptr, L"%1!s! (%2!s!, now %3!s!)", VXString(name()), octal(was), octal(now)));
+    reportModeNotKept(VXString(name()), was, now);
 }
 
 void ZipFile::failWriting(const VXException& failure, VXCSTR made) const

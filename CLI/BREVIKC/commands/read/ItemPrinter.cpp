@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -74,6 +75,54 @@ void reportProblem(const VXArchiveItem& item, VXUINT32 status, const VXString& o
         failOutput(status, output);
     reportWarning(warningOfItemStatus(status), item.getPath());
 }
+
+/// Where the copy of an entry that is held while it is checked could not be written in the temporary folder: the
+/// folder is the one to mend, not the entry's output, and every later entry would meet the same.
+[[noreturn]] void failTemporaryFolder(const VXException& failure, const VXString& folder, const VXString& entry)
+{
+    stopIfAborted();
+    if (std::ranges::find(kFullOutput, failure.getStatus()) != std::end(kFullOutput))
+        failCommand(ERR_DISK_FULL, folder);
+    const auto* file = dynamic_cast<const VXFileException*>(&failure);
+    const int cause = file ? static_cast<int>(file->getSystemError()) : 0;
+    if (cause == ENOSPC || cause == EDQUOT)
+        failCommand(ERR_DISK_FULL, folder);
+    if (cause == 0)
+        failCommand(ERR_CANNOT_CREATE, entry + L" (" + folder + L")");
+    const VXString reason(std::strerror(cause));
+    reportWarning(WARN_INVALID_TEMP_FOLDER, withSystemReason(folder, cause));
+    failCommand(ERR_CANNOT_CREATE, entry + L" (" + reason + L": " + folder + L")");
+}
+
+/// The copy of an entry in memory and, past that, in the temporary folder.
+class HeldCopyStream final : public FilteredStream {
+public:
+    HeldCopyStream(VXStream* held, VXString folder, VXString entry)
+        : FilteredStream(held), m_folder(std::move(folder)), m_entry(std::move(entry))
+    {}
+
+    VXUINT32 read(void* buffer, VXUINT32 size) override { return inner().read(buffer, size); }
+    VXUINT32 write(const void* buffer, VXUINT32 size) override
+    {
+        try {
+            return inner().write(buffer, size);
+        } catch (const VXException& failure) {
+            failTemporaryFolder(failure, m_folder, m_entry);
+        }
+    }
+    void flush() override
+    {
+        try {
+            FilteredStream::flush();
+        } catch (const VXException& failure) {
+            failTemporaryFolder(failure, m_folder, m_entry);
+        }
+    }
+
+private:
+    VXString m_folder;
+    VXString m_entry;
+};
 
 /// Takes the data of an entry that is not to be shown, and keeps none of them.
 class WithheldStream final : public FilteredStream {
@@ -245,7 +294,8 @@ VXStreamPtr ItemPrinter::begin(const VXArchiveItem& item)
     // The bytes that the checks read are the ones printed, from a copy that nothing else can change: a second reading
     // of the archive could meet other data. Closing the target only flushes it.
     if (holdsEntries()) {
-        m_held = TempBufferStream::create(m_zip.archiveOptions()->getTempPath(), kHeldInMemory);
+        const VXString folder(m_zip.archiveOptions()->getTempPath());
+        m_held = vxMake<HeldCopyStream>(TempBufferStream::create(folder, kHeldInMemory), folder, item.getPath());
         return vxMake<ConsoleStream>(m_held);
     }
     if (m_options.command != CMD_MESSAGEDIGEST) {

@@ -74,7 +74,8 @@ void ExtractFile::applyFolderStats()
         try {
             // A link that was extracted since may have made the path lead elsewhere.
             if (FileSystem::getFileIdentity(stat.getName(), FileSystem::Links::follow) == identity)
-                g_pFileSystem->setFileStat(stat.getName(), stat, VX_SET_STAT_IGNORE_UMASK);
+                reportModeNotKept(nullptr, stat.getName(),
+                                  g_pFileSystem->applyFileStat(stat.getName(), stat, VX_SET_STAT_IGNORE_UMASK));
         } catch (const VXException&) {
             // The folder and its contents are there all the same.
         }
@@ -241,6 +242,13 @@ void ExtractFile::commitTarget(const Job& job, TargetFile& target, const VXStat*
     target.commit(stat);
     if (takesPlace)
         noteCreated(job);
+    reportModeNotKept(job.item, job.target, target.modeNotKept());
+}
+
+void ExtractFile::reportModeNotKept(VXArchiveItem* item, VXCSTR name, const std::optional<ModeNotKept>& notKept) const
+{
+    if (notKept)
+        m_progress.result(item, VX_PROGRESS_MODE_NOT_KEPT, name, notKept->asked << 16U | notKept->kept);
 }
 
 void ExtractFile::keepTarget(const Job& job, TargetFile& target)

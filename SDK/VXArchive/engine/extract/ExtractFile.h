@@ -4,6 +4,7 @@
 #include "engine/extract/Destination.h"
 #include "engine/extract/ExtractRequest.h"
 #include "engine/extract/LinkNodeMap.h"
+#include "fs/FileStatus.h"
 
 #include <Arcavel/VXItemOptions.h>
 
@@ -66,6 +67,8 @@ protected:
     void openTargetFile(Job& job, TargetFile& target);
     /// TargetFile::commit and TargetFile::keep, after which what was made has the target's name.
     void commitTarget(const Job& job, TargetFile& target, const VXStat* stat);
+    /// Tells the listener of permissions that the file system did not keep for `name`.
+    void reportModeNotKept(VXArchiveItem* item, VXCSTR name, const std::optional<ModeNotKept>& notKept) const;
     void keepTarget(const Job& job, TargetFile& target);
     /// Keeps what came of data that ended in the damage `status`, unless the listeners refuse them.
     void keepDamagedTarget(const Job& job, TargetFile& target, VXUINT32 status);

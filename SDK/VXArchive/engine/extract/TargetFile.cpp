@@ -173,6 +173,7 @@ bool TargetFile::takesPlaceLater() const
 
 void TargetFile::commit(const VXStat* stat)
 {
+    m_modeNotKept.reset();
     const bool applyStat = stat && isOwn();
     if (m_held && !m_held->spilled() && writeHeld(applyStat ? stat : nullptr))
         return;
@@ -183,14 +184,14 @@ void TargetFile::commit(const VXStat* stat)
     auto* file = vx_qi<FileStream>(fileSlot());
     const bool byDescriptor = applyStat && file && file->isOpen();
     if (byDescriptor)
-        file->setFileStat(*stat, VX_SET_STAT_IGNORE_UMASK);
+        m_modeNotKept = file->setFileStat(*stat, VX_SET_STAT_IGNORE_UMASK);
     m_committing = applyStat ? stat : nullptr;
     if (m_beside)
         takePlace();
     else if (fileSlot())
         fileSlot()->close();
     if (applyStat && !byDescriptor)
-        g_pFileSystem->setFileStat(m_name, *stat, VX_SET_STAT_IGNORE_UMASK | VX_SET_STAT_NO_FOLLOW);
+        m_modeNotKept = g_pFileSystem->applyFileStat(m_name, *stat, VX_SET_STAT_IGNORE_UMASK | VX_SET_STAT_NO_FOLLOW);
     m_discard = false;
 }
 
@@ -355,7 +356,7 @@ void TargetFile::copyData(int source, const VXStat* stat)
     }
     // Another user's file keeps the status that it has; only its data are the item's.
     if (stat && (status.st_uid == effectiveUser() || effectiveUser() == 0))
-        StatusTarget(file.get(), m_name).apply(*stat, VX_SET_STAT_IGNORE_UMASK);
+        m_modeNotKept = StatusTarget(file.get(), m_name).apply(*stat, VX_SET_STAT_IGNORE_UMASK);
     if (::close(file.release()) != 0)
         vxRaiseSystemError(m_name, errno);
 }
@@ -415,7 +416,7 @@ bool TargetFile::writeHeld(const VXStat* stat)
         VXStat wanted(*stat);
         if (wanted.has(VX_STAT_ATTRIBUTES) && (wanted.getMode() & ALLPERMS) == m_heldMode)
             wanted.setUsageMask(0, VX_STAT_ATTRIBUTES);
-        StatusTarget(file.get(), m_name).apply(wanted, VX_SET_STAT_IGNORE_UMASK);
+        m_modeNotKept = StatusTarget(file.get(), m_name).apply(wanted, VX_SET_STAT_IGNORE_UMASK);
     }
     if (::close(file.release()) != 0)
         vxRaiseSystemError(m_name, errno);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fs/FileStatus.h"
 #include "fs/NamelessFile.h"
 
 #include <Arcavel/VXStream.h>
@@ -64,6 +65,8 @@ public:
     /// Leaves the target as it is, incomplete, under its name. False where a file written beside what was there could
     /// not take the name, which still leads to what was there.
     bool keep();
+    /// The permissions that the commit asked for and the file system did not keep, if any.
+    const std::optional<ModeNotKept>& modeNotKept() const { return m_modeNotKept; }
 
 private:
     enum class Kind {
@@ -103,4 +106,5 @@ private:
     VXUINT64 m_heldSize = 0;
     /// The same file while it has no name, so that it outlives its stream, which those who write it may close.
     std::optional<NamelessFile> m_unnamed;
+    std::optional<ModeNotKept> m_modeNotKept;
 };
