@@ -86,6 +86,10 @@ class FuseFolder:
         self.namespace.wait(60)
 
 
+# The status of a test's script that found no FUSE file system where it mounted one.
+NOT_MOUNTED = 97
+
+
 def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
     """A FAT folder through FUSE has no modes (fchmod gives ENOSYS): files are extracted there all the same, new and
     over the old ones, small and large, each with a warning that names the mode it could not keep, and nothing else
@@ -102,8 +106,13 @@ def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
     subprocess.run(["mkfs.vfat", work / "fat.img"], check=True, capture_output=True)
     (work / "fat").mkdir()
     program = " ".join(f"'{word}'" for word in Program([BIN / "brevikc"], work, environment).argv())
+    # fusefat reports a mount that fails (no /dev/fuse for an ordinary user) only after it has gone to the background,
+    # so the mount is waited for, and its absence is told apart from a run's failure.
     script = f"""
-        fusefat -o rw+ "$1" "$2" >/dev/null
+        fusefat -f -o rw+ "$1" "$2" >/dev/null 2>&1 & waited=0
+        until mountpoint -q "$2"; do
+            kill -0 $! && [ $((waited += 1)) -lt 3000 ] || exit {NOT_MOUNTED}; sleep 0.01
+        done
         trap 'cd /; fusermount -u "$2"' EXIT
         cd "$2"
         for run in new over; do {program} -extract -overwrite=all "$3" >/dev/null 2>>"$4"; echo "$run:$?"; done
@@ -112,7 +121,7 @@ def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
     result = subprocess.run(["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script, "sh",
                              work / "fat.img", work / "fat", work / "a.zip", work / "errors"],
                             cwd=work, env=environment, capture_output=True, text=True, timeout=300)  # fmt: skip
-    if "fuse" in result.stderr.lower() and "large.bin" not in result.stdout:
+    if result.returncode == NOT_MOUNTED:
         pytest.skip(f"no FAT folder can be mounted here: {result.stderr}")
     errors = (work / "errors").read_text()
     # A warning makes the status 1.
