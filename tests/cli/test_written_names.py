@@ -88,6 +88,8 @@ class FuseFolder:
 
 # The status of a test's script that found no FUSE file system where it mounted one.
 NOT_MOUNTED = 97
+# Room for a self-extractor of a sanitizer build, whose library is over 20 MB. The image is sparse.
+FAT_IMAGE_SIZE = 128 << 20
 
 
 def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
@@ -102,7 +104,7 @@ def test_a_fat_folder_takes_files_whose_modes_it_cannot_keep(work, environment):
             entry = zipfile.ZipInfo(name)
             entry.create_system, entry.external_attr = 3, mode << 16
             archive.writestr(entry, data)
-    subprocess.run(["truncate", "-s", "16M", work / "fat.img"], check=True)
+    subprocess.run(["truncate", "-s", f"{FAT_IMAGE_SIZE}", work / "fat.img"], check=True)
     subprocess.run(["mkfs.vfat", work / "fat.img"], check=True, capture_output=True)
     (work / "fat").mkdir()
     program = " ".join(f"'{word}'" for word in Program([BIN / "brevikc"], work, environment).argv())
@@ -261,7 +263,7 @@ def keeping_no_modes(request, work, environment):
     if request.param == "FAT":
         store = work / "fat.img"
         with open(store, "wb") as image:
-            image.truncate(16 << 20)
+            image.truncate(FAT_IMAGE_SIZE)
         subprocess.run([shutil.which("mkfs.vfat", path=tools), store], check=True, capture_output=True)
     folder = FuseFolder(work, environment, mount, store)
     folder.keeps_no_change = KEEPING_NO_MODES[request.param][1]
