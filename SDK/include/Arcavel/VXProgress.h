@@ -5,6 +5,11 @@
 class VXArchiveItem;
 class VXArchiveRootFolder;
 
+/// How the result of `VX_PROGRESS_MODE_NOT_KEPT` holds its two sets of permissions: those asked for above the shift,
+/// those that the file has below it.
+inline constexpr VXUINT32 VX_MODE_NOT_KEPT_ASKED_SHIFT = 16;
+inline constexpr VXUINT32 VX_MODE_NOT_KEPT_HAS_MASK = 0xFFFF;
+
 /// What a progress notification is about. A kind described as a result has no duration:
 /// it is sent with `notifyProgressResult`, and the outcome is the result code.
 enum VX_PROGRESS : VXUINT32 {

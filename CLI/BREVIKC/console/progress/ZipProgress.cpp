@@ -158,7 +158,8 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
     case VX_PROGRESS_SOURCE_SHRANK:
         return reportWarning(WARN_FILE_SHRANK, event.path());
     case VX_PROGRESS_MODE_NOT_KEPT:
-        return reportModeNotKept(VXString(event.text), result >> 16U, result & 0xFFFFU);
+        return reportModeNotKept(VXString(event.text), result >> VX_MODE_NOT_KEPT_ASKED_SHIFT,
+                                 result & VX_MODE_NOT_KEPT_HAS_MASK);
     case VX_PROGRESS_PGP_UNPROTECTED_DATA:
         return onUnprotectedData(event);
     case VX_PROGRESS_SAVE_ARCHIVE:

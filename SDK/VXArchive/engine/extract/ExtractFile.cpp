@@ -248,7 +248,8 @@ void ExtractFile::commitTarget(const Job& job, TargetFile& target, const VXStat*
 void ExtractFile::reportModeNotKept(VXArchiveItem* item, VXCSTR name, const std::optional<ModeNotKept>& notKept) const
 {
     if (notKept)
-        m_progress.result(item, VX_PROGRESS_MODE_NOT_KEPT, name, notKept->asked << 16U | notKept->kept);
+        m_progress.result(item, VX_PROGRESS_MODE_NOT_KEPT, name,
+                          notKept->asked << VX_MODE_NOT_KEPT_ASKED_SHIFT | notKept->kept);
 }
 
 void ExtractFile::keepTarget(const Job& job, TargetFile& target)
