@@ -4,6 +4,7 @@ import gzip
 import io
 import os
 import random
+import re
 import shutil
 import stat
 import struct
@@ -180,6 +181,25 @@ def test_a_later_copy_under_the_very_same_name_replaces_the_earlier_only_from_a_
     brevikc("-extract", "a.zip", "file/", status=1)
     assert {path.name: path.read_bytes() for path in (work / "file").iterdir()} == {
         "a.txt": b"old", "a(1).txt": b"new", "b.txt": b"b"}
+
+
+@pytest.mark.parametrize("directory", [True, False], ids=["with its directory", "local headers alone"])
+def test_a_name_met_more_than_a_thousand_times_is_numbered_on_and_every_entry_is_kept(brevikc, work, directory):
+    count = 1001
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "a.zip", "w") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        made.writestr("d/", b"")
+        for number in range(count):
+            made.writestr("d/a.txt", b"%d\n" % number)
+    if not directory:
+        raw = (work / "a.zip").read_bytes()
+        (work / "a.zip").write_bytes(raw[:raw.index(b"PK\1\2")])
+    result = brevikc("-extract", "-directories", "a.zip", "out/", status=1)
+    assert "(E" not in result.err
+    renamed = re.findall(r"\(W48\) Warning! Invalid file name changed to: d/(.*)", result.err)
+    assert renamed == [f"a({number}).txt" for number in range(1, count)]
+    made = {path.name: path.read_bytes() for path in (work / "out/d").iterdir()}
+    assert made == {"a.txt": b"0\n", **{f"a({number}).txt": b"%d\n" % number for number in range(1, count)}}
 
 
 @pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])
