@@ -202,6 +202,31 @@ def test_a_name_met_more_than_a_thousand_times_is_numbered_on_and_every_entry_is
     assert made == {"a.txt": b"0\n", **{f"a({number}).txt": b"%d\n" % number for number in range(1, count)}}
 
 
+def lha_link_before_a_file_in_its_path(work):
+    link = lha_entry(1, b"s|t", method=b"-lhd-", extensions=(b"\x50\xff\xa1",))  # Mode 0120777.
+    (work / "a.lzh").write_bytes(link + lha_entry(1, b"s/x", b"in") + b"\0")
+    return "a.lzh", lambda made: os.readlink(made) == "t"
+
+
+def zip_file_before_a_file_in_its_path(work):
+    with zipfile.ZipFile(work / "a.zip", "w") as made:
+        made.writestr("s", b"file")
+        made.writestr("s/x", b"in")
+    return "a.zip", lambda made: made.read_bytes() == b"file"
+
+
+@pytest.mark.parametrize("make", [lha_link_before_a_file_in_its_path, zip_file_before_a_file_in_its_path],
+                         ids=["LHA link", "ZIP file"])
+def test_an_entry_whose_path_is_a_folder_the_run_made_is_numbered_without_a_question(brevikc, work, make):
+    archive, is_entry = make(work)
+    # No terminal answers a question here: one would end the run with 255.
+    result = brevikc("-extract", "-directories", archive, "out/", status=1)
+    assert "Overwrite" not in result.err
+    assert re.findall(r"\(W\d+\) Warning! .*", result.err) == ["(W48) Warning! Invalid file name changed to: out/s(1)"]
+    assert (work / "out/s/x").read_bytes() == b"in"
+    assert is_entry(work / "out/s(1)")
+
+
 @pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])
 def test_a_later_entry_of_a_hard_link_s_name_leaves_the_other_name_its_data(brevikc, work, later):
     (work / "in").mkdir()
