@@ -202,29 +202,45 @@ def test_a_name_met_more_than_a_thousand_times_is_numbered_on_and_every_entry_is
     assert made == {"a.txt": b"0\n", **{f"a({number}).txt": b"%d\n" % number for number in range(1, count)}}
 
 
+RENAMED = "(W48) Warning! Invalid file name changed to: "
+
+
 def lha_link_before_a_file_in_its_path(work):
     link = lha_entry(1, b"s|t", method=b"-lhd-", extensions=(b"\x50\xff\xa1",))  # Mode 0120777.
     (work / "a.lzh").write_bytes(link + lha_entry(1, b"s/x", b"in") + b"\0")
-    return "a.lzh", lambda made: os.readlink(made) == "t"
+    return "a.lzh", [RENAMED + "out/s(1)"], {"s(1)": lambda made: os.readlink(made) == "t"}
 
 
 def zip_file_before_a_file_in_its_path(work):
     with zipfile.ZipFile(work / "a.zip", "w") as made:
         made.writestr("s", b"file")
         made.writestr("s/x", b"in")
-    return "a.zip", lambda made: made.read_bytes() == b"file"
+    return "a.zip", [RENAMED + "out/s(1)"], {"s(1)": lambda made: made.read_bytes() == b"file"}
 
 
-@pytest.mark.parametrize("make", [lha_link_before_a_file_in_its_path, zip_file_before_a_file_in_its_path],
-                         ids=["LHA link", "ZIP file"])
+def zip_folder_listed_after_its_file_and_before_its_files(work):
+    with zipfile.ZipFile(work / "a.zip", "w") as made:
+        made.writestr("s", b"file")
+        made.writestr(zipfile.ZipInfo("s/"), b"")
+        made.writestr("s/x", b"in")
+    # The folder's own entry meets the file in the archive already; the file meets the folder made for s/x on disk.
+    return "a.zip", [RENAMED + "s(1)/", RENAMED + "out/s(2)"], {
+        "s(1)": lambda made: made.is_dir() and not any(made.iterdir()),
+        "s(2)": lambda made: made.read_bytes() == b"file"}
+
+
+@pytest.mark.parametrize("make", [lha_link_before_a_file_in_its_path, zip_file_before_a_file_in_its_path,
+                                  zip_folder_listed_after_its_file_and_before_its_files],
+                         ids=["LHA link", "ZIP file", "ZIP folder"])
 def test_an_entry_whose_path_is_a_folder_the_run_made_is_numbered_without_a_question(brevikc, work, make):
-    archive, is_entry = make(work)
+    archive, warnings_, made = make(work)
     # No terminal answers a question here: one would end the run with 255.
     result = brevikc("-extract", "-directories", archive, "out/", status=1)
     assert "Overwrite" not in result.err
-    assert re.findall(r"\(W\d+\) Warning! .*", result.err) == ["(W48) Warning! Invalid file name changed to: out/s(1)"]
+    assert re.findall(r"\(W\d+\) Warning! .*", result.err) == warnings_
     assert (work / "out/s/x").read_bytes() == b"in"
-    assert is_entry(work / "out/s(1)")
+    for name, is_entry in made.items():
+        assert is_entry(work / "out" / name), name
 
 
 @pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])
