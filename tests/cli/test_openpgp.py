@@ -6,8 +6,11 @@ import http.server
 import os
 import random
 import re
+import signal
 import subprocess
+import tarfile
 import threading
+import time
 import urllib.parse
 import zlib
 from pathlib import Path
@@ -852,3 +855,48 @@ def test_a_tree_goes_both_ways_as_a_tar_inside_a_signed_message(brevikc, gpg, pe
     (work / "z.pgp").write_bytes(changed)
     shown = brevikc("-console", "-authenticate", "-archivetype=pgp", "z.pgp", env=signers, status=FAILURE)
     assert DATA[:100] not in shown.data and DATA[-100:] not in shown.data
+
+
+MIB = 1 << 20
+
+
+def deflated_zeros_message(mebibytes, name):
+    """A message of one compressed packet whose literal data are a tar of one file of zeros, `mebibytes` long in all.
+    One flushed mebibyte of zeros deflates to the same bytes every time after the first, so the message is made at
+    once: 1 KiB stands for each mebibyte."""
+    entry = tarfile.TarInfo("zeros")
+    entry.size = mebibytes * MIB - 1024  # The zeros after it end the tar.
+    literal_header = b"\xaf" + b"b" + bytes([len(name)]) + name + bytes(4)  # Old format, running to the end.
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    first = packer.compress(literal_header + entry.tobuf(format=tarfile.GNU_FORMAT) + bytes(MIB))
+    first += packer.flush(zlib.Z_SYNC_FLUSH)
+    again = packer.compress(bytes(MIB)) + packer.flush(zlib.Z_SYNC_FLUSH)
+    check = packer.copy()
+    assert check.compress(bytes(MIB)) + check.flush(zlib.Z_SYNC_FLUSH) == again
+    return b"\xa3\x01" + first + again * (mebibytes - 1) + packer.flush()
+
+
+def test_a_compressed_message_is_listed_without_expanding_its_data(brevikc, gpg, work):
+    (work / "m.gpg").write_bytes(deflated_zeros_message(64, b"zeros.bin"))
+    gpg("--list-packets", "m.gpg")
+    # Its size is not known until the data are read, as for a bzip2 file.
+    listed = [line.split() for line in brevikc("-view", "m.gpg").out.splitlines() if line.endswith(" m")]
+    assert listed and listed[0][0] == "?", listed
+    assert (work / "m.gpg").stat().st_size > 60_000
+    assert brevikc("-test", "m.gpg").err == ""
+
+
+@pytest.mark.parametrize("signal_number", [signal.SIGINT, signal.SIGTERM], ids=["SIGINT", "SIGTERM"])
+def test_a_signal_ends_the_expanding_of_a_compressed_message_within_a_second(brevikc, work, signal_number):
+    # A tar inside is read through for its listing: 40 GiB of zeros, which take seconds to expand.
+    (work / "m.gpg").write_bytes(deflated_zeros_message(40 << 10, b"t.tar"))
+    with subprocess.Popen(brevikc.argv("-view", "m.gpg"), cwd=work, env=brevikc.env, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE) as process:  # fmt: skip
+        try:
+            process.stdout.readline()  # The banner: the handlers are in place.
+            time.sleep(0.3)
+            process.send_signal(signal_number)
+            status = process.wait(timeout=1)
+        finally:
+            process.kill()
+        assert status == 255, process.stderr.read()

@@ -4,6 +4,7 @@ import gzip
 import io
 import os
 import random
+import re
 import shutil
 import stat
 import struct
@@ -180,6 +181,66 @@ def test_a_later_copy_under_the_very_same_name_replaces_the_earlier_only_from_a_
     brevikc("-extract", "a.zip", "file/", status=1)
     assert {path.name: path.read_bytes() for path in (work / "file").iterdir()} == {
         "a.txt": b"old", "a(1).txt": b"new", "b.txt": b"b"}
+
+
+@pytest.mark.parametrize("directory", [True, False], ids=["with its directory", "local headers alone"])
+def test_a_name_met_more_than_a_thousand_times_is_numbered_on_and_every_entry_is_kept(brevikc, work, directory):
+    count = 1001
+    with warnings.catch_warnings(), zipfile.ZipFile(work / "a.zip", "w") as made:
+        warnings.simplefilter("ignore")  # of the duplicate name
+        made.writestr("d/", b"")
+        for number in range(count):
+            made.writestr("d/a.txt", b"%d\n" % number)
+    if not directory:
+        raw = (work / "a.zip").read_bytes()
+        (work / "a.zip").write_bytes(raw[:raw.index(b"PK\1\2")])
+    result = brevikc("-extract", "-directories", "a.zip", "out/", status=1)
+    assert "(E" not in result.err
+    renamed = re.findall(r"\(W48\) Warning! Invalid file name changed to: d/(.*)", result.err)
+    assert renamed == [f"a({number}).txt" for number in range(1, count)]
+    made = {path.name: path.read_bytes() for path in (work / "out/d").iterdir()}
+    assert made == {"a.txt": b"0\n", **{f"a({number}).txt": b"%d\n" % number for number in range(1, count)}}
+
+
+RENAMED = "(W48) Warning! Invalid file name changed to: "
+
+
+def lha_link_before_a_file_in_its_path(work):
+    link = lha_entry(1, b"s|t", method=b"-lhd-", extensions=(b"\x50\xff\xa1",))  # Mode 0120777.
+    (work / "a.lzh").write_bytes(link + lha_entry(1, b"s/x", b"in") + b"\0")
+    return "a.lzh", [RENAMED + "out/s(1)"], {"s(1)": lambda made: os.readlink(made) == "t"}
+
+
+def zip_file_before_a_file_in_its_path(work):
+    with zipfile.ZipFile(work / "a.zip", "w") as made:
+        made.writestr("s", b"file")
+        made.writestr("s/x", b"in")
+    return "a.zip", [RENAMED + "out/s(1)"], {"s(1)": lambda made: made.read_bytes() == b"file"}
+
+
+def zip_folder_listed_after_its_file_and_before_its_files(work):
+    with zipfile.ZipFile(work / "a.zip", "w") as made:
+        made.writestr("s", b"file")
+        made.writestr(zipfile.ZipInfo("s/"), b"")
+        made.writestr("s/x", b"in")
+    # The folder's own entry meets the file in the archive already; the file meets the folder made for s/x on disk.
+    return "a.zip", [RENAMED + "s(1)/", RENAMED + "out/s(2)"], {
+        "s(1)": lambda made: made.is_dir() and not any(made.iterdir()),
+        "s(2)": lambda made: made.read_bytes() == b"file"}
+
+
+@pytest.mark.parametrize("make", [lha_link_before_a_file_in_its_path, zip_file_before_a_file_in_its_path,
+                                  zip_folder_listed_after_its_file_and_before_its_files],
+                         ids=["LHA link", "ZIP file", "ZIP folder"])
+def test_an_entry_whose_path_is_a_folder_the_run_made_is_numbered_without_a_question(brevikc, work, make):
+    archive, warnings_, made = make(work)
+    # No terminal answers a question here: one would end the run with 255.
+    result = brevikc("-extract", "-directories", archive, "out/", status=1)
+    assert "Overwrite" not in result.err
+    assert re.findall(r"\(W\d+\) Warning! .*", result.err) == warnings_
+    assert (work / "out/s/x").read_bytes() == b"in"
+    for name, is_entry in made.items():
+        assert is_entry(work / "out" / name), name
 
 
 @pytest.mark.parametrize("later", ["a", "b"], ids=["data name again", "link name again"])

@@ -1,5 +1,7 @@
 #include "compress/BXLExtractStream.h"
 
+#include <Arcavel/VXInterrupt.h>
+
 CompressStreamPtr BXLExtractStream::create(VXStream* stream, VX_COMPRESS_METHOD method, VXUINT32 bufferSize)
 {
     const bool ok = StreamEngine::supports(method) && bufferSize != 0;
@@ -22,6 +24,7 @@ VXUINT32 BXLExtractStream::read(void* buffer, VXUINT32 size)
 {
     VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED);
     VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "!pBuffer");
+    vxCheckInterrupt();
     vx_stream& record = m_engine->record();
     record.out_ptr = static_cast<LPBYTE>(buffer);
     record.out_left = size;

@@ -1,5 +1,7 @@
 #include "compress/BZip2ExtractStream.h"
 
+#include <Arcavel/VXInterrupt.h>
+
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -28,6 +30,7 @@ VXUINT32 BZip2ExtractStream::read(void* buffer, VXUINT32 size)
 {
     VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED, "m_pStream == NULL");
     VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "!pBuffer");
+    vxCheckInterrupt();
     if (m_failure)
         std::rethrow_exception(m_failure);
     m_strm.next_out = static_cast<char*>(buffer);

@@ -32,6 +32,7 @@ struct Request {
     VXUINT32 bufferSize = VX_COMPRESS_BUFFER_SIZE;
     VXUINT16 generalFlags = 0;
     VXUINT64 normalSize = kUnknownSize;
+    VXUINT64 storedSize = kUnknownSize;
 
     bool has(VXUINT16 option) const { return (options & option) != 0; }
 };
@@ -97,7 +98,7 @@ CompressStreamPtr bunzip2(const Request& request)
 
 CompressStreamPtr unlzma(const Request& request)
 {
-    return LZMAExtractStream::create(request.stream, request.normalSize);
+    return LZMAExtractStream::create(request.stream, request.normalSize, request.storedSize);
 }
 
 template <class Compressor>
@@ -179,5 +180,6 @@ VXCompressStreamPtr vxCreateEntryExtractStream(VXStream* stream, const VXCompres
                                            .method = entry.method,
                                            .options = options,
                                            .generalFlags = entry.generalFlags,
-                                           .normalSize = entry.normalSize});
+                                           .normalSize = entry.normalSize,
+                                           .storedSize = entry.storedSize});
 }

@@ -2,6 +2,8 @@
 
 #include "codecs/Inflate.h"
 
+#include <Arcavel/VXInterrupt.h>
+
 CompressStreamPtr DeflateExtractStream::create(VXStream* stream, VX_COMPRESS_METHOD method, VXBOOL fReadInflate)
 {
     VX_RAISE_IF(method != VX_COMPRESS_METHOD_DEFLATE && method != VX_COMPRESS_METHOD_DEFLATE64, VX_E_INVALID_PARAMETER);
@@ -19,6 +21,7 @@ VXUINT32 DeflateExtractStream::read(void* buffer, VXUINT32 size)
 {
     VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED);
     VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "!pBuffer");
+    vxCheckInterrupt();
     m_fReadInflate = true;
 
     const VXUINT32 count = vxinflate_read(workArea(), static_cast<LPBYTE>(buffer), size);

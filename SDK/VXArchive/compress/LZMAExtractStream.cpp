@@ -16,6 +16,11 @@ namespace {
 /// of data. This leaves room beyond that.
 constexpr VXUINT64 kMostBytesOfAByte = 1 << 16;
 
+VXUINT64 mostThatBytesCanMake(VXUINT64 compressedSize)
+{
+    return compressedSize < VXUINT64_MAX / kMostBytesOfAByte ? compressedSize * kMostBytesOfAByte : VXUINT64_MAX;
+}
+
 /// What the rest of `compressed` can expand to, where it tells its size; the most there is otherwise.
 VXUINT64 mostThatCanCome(VXStream& compressed)
 {
@@ -23,8 +28,7 @@ VXUINT64 mostThatCanCome(VXStream& compressed)
     if (!(compressed.getStat(&stat) & VX_STREAM_SEEK) || !stat.has(VX_STAT_SIZE))
         return VXUINT64_MAX;
     const VXUINT64 position = compressed.tell();
-    const VXUINT64 left = stat.getSize() > position ? stat.getSize() - position : 0;
-    return left < VXUINT64_MAX / kMostBytesOfAByte ? left * kMostBytesOfAByte : VXUINT64_MAX;
+    return mostThatBytesCanMake(stat.getSize() > position ? stat.getSize() - position : 0);
 }
 
 lzma_options_lzma parseHeader(VXBytes bytes, VXUINT64 expectedSize)
@@ -63,17 +67,18 @@ std::unique_ptr<LzmaCoder> startDecoder(lzma_options_lzma options)
 
 } // namespace
 
-CompressStreamPtr LZMAExtractStream::create(VXStream* stream, VXUINT64 originalSize)
+CompressStreamPtr LZMAExtractStream::create(VXStream* stream, VXUINT64 originalSize, VXUINT64 storedSize)
 {
-    return start<LZMAExtractStream>(stream, kNoLevel, 0, originalSize);
+    return start<LZMAExtractStream>(stream, kNoLevel, 0, originalSize, storedSize);
 }
 
 void LZMAExtractStream::expand(VXStream* target, VXUINT64)
 {
     std::array<VXBYTE, kLzmaHeaderSize> header;
     const VXBytes headerRead(header.data(), readCompressed(header.data(), header.size()));
-    // Where the size of the data is not known, what is left of the input bounds it, and so what the data may claim.
-    const VXUINT64 mostSize = std::min(m_expectedSize, mostThatCanCome(*m_pStream));
+    // What is left of the input bounds the size of the data, and so what they may claim, whatever the headers say.
+    const VXUINT64 mostSize =
+        std::min({m_expectedSize, mostThatCanCome(*m_pStream), mostThatBytesCanMake(m_storedSize)});
     lzma_options_lzma options = parseHeader(headerRead, m_expectedSize);
     options.dict_size = std::max<VXUINT64>(std::min<VXUINT64>(options.dict_size, mostSize), LZMA_DICT_SIZE_MIN);
     startDecoder(options)->pump([this](LPBYTE buffer, VXUINT32 size) { return readCompressed(buffer, size); },

@@ -1,5 +1,7 @@
 #include "compress/PushExtractStream.h"
 
+#include <Arcavel/VXInterrupt.h>
+
 VXUINT32 PushExtractStream::read(void*, VXUINT32)
 {
     VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED);
@@ -23,6 +25,8 @@ void PushExtractStream::copyTo(VXStream* target, VXUINT64 count, VXUINT64* read,
 
 void PushExtractStream::deliver(VXStream* target, VXBytes data)
 {
+    // A few bytes may expand for a long time, with no listener that is asked on the way.
+    vxCheckInterrupt();
     const auto size = static_cast<VXUINT32>(data.size());
     // A short count is no failure here: a target that translates line ends answers with the translated length.
     m_normalBytes += target && size > 0 ? target->write(data.data(), size) : size;

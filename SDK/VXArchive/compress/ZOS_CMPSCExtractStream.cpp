@@ -1,5 +1,7 @@
 #include "compress/ZOS_CMPSCExtractStream.h"
 
+#include <Arcavel/VXInterrupt.h>
+
 #include "codecs/Cmpsc.h"
 #include "compress/DeflateExtractStream.h"
 #include "streams/MemoryStream.h"
@@ -65,6 +67,7 @@ VXUINT32 ZOS_CMPSCExtractStream::read(void* buffer, VXUINT32 size)
 {
     VX_RAISE_IF(!m_pStream, VX_E_STREAM_CLOSED);
     VX_RAISE_IF(!buffer, VX_E_INVALID_PARAMETER, "!pBuffer");
+    vxCheckInterrupt();
     if (m_workArea.isEmpty())
         startExpander();
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr wchar_t kSeparator = L'/';
 constexpr VXCSTR kNameOfNameless = L"no_name";
-constexpr int kMaxUniqueNameAttempts = 1000;
 
 /// Cuts the next component, and the separators around it, off the front of `path`.
 std::wstring_view takeComponent(std::wstring_view& path)
@@ -353,15 +352,22 @@ VXArchiveItem* ArchiveFolder::insertUnlessTaken(VXArchiveItemUpdate* item, Archi
 
 VXArchiveItem* ArchiveFolder::insertUnique(VXArchiveItemUpdate* item, ArchiveFolderItem* node, VXUINT32 flags)
 {
-    for (int attempt = 0; attempt < kMaxUniqueNameAttempts; ++attempt) {
-        if (VXArchiveItem* inserted = insertUnlessTaken(item, node, flags & ~VX_INSERT_RAW_NAME))
-            return inserted;
-        VXString name = item->getName();
+    if (VXArchiveItem* inserted = insertUnlessTaken(item, node, flags & ~VX_INSERT_RAW_NAME))
+        return inserted;
+    // Every try is checked, so a numbered name remembered from before can only save tries, never give one twice.
+    // The numbers have no end: an archive is never refused for how often it repeats a name.
+    const std::wstring stored(vxView(item->getName()));
+    const auto last = m_lastNumbered.find(stored);
+    VXString name = last == m_lastNumbered.end() ? VXString(stored.c_str()) : VXString(last->second.c_str());
+    item->setFlags(VX_ITEM_FLAG_RENAMED, 0);
+    for (;;) {
         vxFileNameIncrementName(name, VX_NAME_CONVERT_NONE);
         item->setName(name);
-        item->setFlags(VX_ITEM_FLAG_RENAMED, 0);
+        if (VXArchiveItem* inserted = insertUnlessTaken(item, node, flags & ~VX_INSERT_RAW_NAME)) {
+            m_lastNumbered[stored] = vxView(name);
+            return inserted;
+        }
     }
-    return nullptr;
 }
 
 template <class T>
@@ -446,6 +452,7 @@ void ArchiveFolder::removeAll()
 {
     detachAll(m_folders);
     detachAll(m_items);
+    m_lastNumbered.clear();
 }
 
 void ArchiveFolder::removeEmptyFolders()

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class ArchiveFolderItem;
 
@@ -136,4 +137,7 @@ private:
     VXArchiveFolder* m_face = nullptr;
     VXArchiveRootFolder* m_archive = nullptr;
     VXBYTE m_flags = VX_FOLDER_CASE_SENSITIVE;
+    // The last numbered name given for each name that met another: the next one counts on from it, so that a
+    // name repeated n times costs n tries, not n squared.
+    std::unordered_map<std::wstring, std::wstring> m_lastNumbered;
 };

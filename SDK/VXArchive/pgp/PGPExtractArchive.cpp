@@ -426,6 +426,8 @@ struct PGPExtractArchive::Literal {
     bool encrypted = false;
     /// Encrypted, and read without the session key: nothing of the literal data is known.
     bool sealed = false;
+    /// Inside a compressed packet: their size is known only once they are all expanded.
+    bool compressed = false;
 };
 
 ExtractArchivePtr vxCreatePGPReader(VXSession*, VX_ARCHIVE_TYPE)
@@ -463,6 +465,10 @@ VXUINT32 PGPExtractArchive::readItem(VXArchiveContext* context, VXStream* archiv
 
     if (hasFlag(VX_ARCHIVE_FLAG_SEQUENTIAL) || literal.sealed) {
         m_unreadData = data;
+    } else if (literal.compressed) {
+        // A listing must not cost what expanding the data does, which may be without bound: the size stays unknown
+        // until the data are read, as for a bzip2 file, and the checks are made then.
+        item->setCompressSize(file.getSize());
     } else {
         item->setSize(readThrough(data));
         item->setCompressSize(file.getSize());
@@ -538,6 +544,7 @@ VXStreamPtr PGPExtractArchive::readPackets(VXArchiveContext* context, VXStream* 
         }
         case PGP_TAG_COMPRESSED: {
             const VXStreamPtr expanded = openCompressed(m_pSession, vxMake<PGPBodyReader>(packets, *header));
+            literal.compressed = true;
             outer.push_back(expanded);
             return readPackets(context, expanded, depth + 1, literal, outer);
         }

@@ -62,6 +62,9 @@ struct VXCompressedEntry {
     VX_COMPRESS_METHOD method;
     VXUINT16 generalFlags; ///< Chooses the variant of Implode.
     VXUINT64 normalSize;   ///< Tells LZMA, CMPSC and WavPack where the data ends.
+    /// How many bytes the stream holds, where that is known: it bounds what they can expand to, and so the memory that
+    /// LZMA takes for them whatever their sizes claim.
+    VXUINT64 storedSize = VX_COPY_ALL;
 };
 
 /// Makes the extractor for a ZIP entry's data, also for the methods that cannot be expanded without its header.

@@ -114,12 +114,29 @@ TEST(Tree, FilesANameAsTheFlagsSay)
     }
 }
 
-TEST(Tree, GivesUpOnAUniqueNameAfterAThousandTries)
+TEST(Tree, NumbersARepeatedNameWithoutEndAndWithoutGivingANumberTwice)
 {
-    const auto archive = archiveOf({});
-    for (int i = 0; i < 1000; ++i)
-        ASSERT_TRUE(archive->add(L"x", VX_INSERT_MAKE_UNIQUE));
-    EXPECT_FALSE(archive->add(L"x", VX_INSERT_MAKE_UNIQUE));
+    // Names already numbered in the archive itself, including one that the count would reach.
+    const auto archive = archiveOf({L"x(2)", L"x(1500)"});
+    constexpr VXUINT32 kRepeats = 3000;
+    std::set<std::wstring> names = {L"x(2)", L"x(1500)"};
+    CountingItem::nameReads = 0;
+    for (VXUINT32 i = 0; i < kRepeats; ++i) {
+        const VXArchiveItem* item =
+            archive->root->addItem(TestArchive::named<CountingItem>(L"x"), VX_INSERT_MAKE_UNIQUE);
+        ASSERT_TRUE(item) << i;
+        ASSERT_TRUE(names.insert(item->getName()).second) << pathOf(item);
+        EXPECT_EQ(item->hasFlag(VX_ITEM_FLAG_RENAMED), i != 0);
+    }
+    EXPECT_TRUE(names.contains(L"x") && names.contains(L"x(1)") && names.contains(L"x(3)"));
+    EXPECT_TRUE(names.contains(L"x(3001)") && !names.contains(L"x(3002)"));
+    // Counting again from the start for each repeat would read names some millions of times.
+    EXPECT_LT(CountingItem::nameReads, 100 * kRepeats);
+
+    // A folder of a repeated name is numbered past the files of that name as well.
+    const VXArchiveItem* folder = archive->add(L"x/", VX_INSERT_MAKE_UNIQUE);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(pathOf(folder), "x(3002)/");
 }
 
 TEST(Tree, ResolvesPathsFromAnyFolder)

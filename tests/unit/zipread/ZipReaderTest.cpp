@@ -272,7 +272,10 @@ TEST_F(ZipReader, NoEntryIsLostToANameThatIsTaken)
     const auto archive = openBytes(make(python("for t in 'xy': z.writestr('a', t)")));
     EXPECT_EQ(extractAll(archive), (FileContents{{"a", "x"}, {"a(1)", "y"}}));
     EXPECT_EQ(listener->results(VX_PROGRESS_INVALID_ITEM_NAME), std::vector{VX_E_ARCHIVE_INVALID_NAME});
-    EXPECT_RAISES(VX_E_ARCHIVE_DUPLICATE_ITEM, openBytes(make(python("for n in range(1002): z.writestr('a', '')"))));
+    // However often a name comes, its numbers go on: the archive is not refused, and no entry is left out.
+    const auto many = openBytes(make(python("for n in range(1002): z.writestr('a', '')")));
+    EXPECT_EQ(many->itemCount(VX_ITEM_FLAG_NON_FOLDER, true), 1002U);
+    EXPECT_TRUE(many->findItem(L"a(1001)", VX_ITEM_FLAG_NON_FOLDER));
 }
 
 TEST_F(ZipReader, AttachesAlternateStreamsToTheirFile)

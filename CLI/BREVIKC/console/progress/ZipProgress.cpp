@@ -188,7 +188,10 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
     case VX_PROGRESS_INVALID_ITEM_NAME:
         if (result == VX_E_ARCHIVE_TOO_DEEP || result == VX_E_ZIP_CENTRAL_HEADER)
             return reportRefusedItem(event, result);
-        if (event.item)
+        // An extraction that numbers the target, and not the entry, names the target.
+        if (result == VX_S_INCREMENT_NAME)
+            reportWarning(WARN_NAME_CHANGED, event.text);
+        else if (event.item)
             reportWarning(WARN_NAME_CHANGED, event.path());
         return;
     case VX_PROGRESS_ADD_FILE:

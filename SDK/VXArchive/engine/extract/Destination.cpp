@@ -136,6 +136,18 @@ bool Destination::wasCreated(VXCSTR path, VXCSTR entry) const
     return identity && m_created.contains({*identity, std::wstring(vxView(entry))});
 }
 
+void Destination::noteFolderMade(VXCSTR path)
+{
+    if (const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep))
+        m_madeFolders.insert(*identity);
+}
+
+bool Destination::madeFolder(VXCSTR path) const
+{
+    const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep);
+    return identity && m_madeFolders.contains(*identity);
+}
+
 bool Destination::isArchiveFile(VXCSTR path)
 {
     if (!m_archiveFiles)

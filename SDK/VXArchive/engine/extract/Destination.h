@@ -54,6 +54,11 @@ public:
     /// Files are remembered only while the extraction lasts, since their numbers are given again once they are
     /// deleted.
     bool wasCreated(VXCSTR path, VXCSTR entry) const;
+    /// To be called for each folder that this extraction makes, for its own entry or for those in it.
+    void noteFolderMade(VXCSTR path);
+    /// Whether `path` is a folder that this extraction made. An entry of another kind does not take its place, since
+    /// it holds what other entries made.
+    bool madeFolder(VXCSTR path) const;
     /// Whether the entry `path` is a file of the archive being read.
     bool isArchiveFile(VXCSTR path);
     /// The same for the file of that identity.
@@ -82,6 +87,7 @@ private:
     std::optional<std::wstring> m_checkedFolder;
     std::optional<ArchiveFiles> m_archiveFiles;
     std::set<std::pair<VXFileIdentity, std::wstring>> m_created;
+    std::set<VXFileIdentity> m_madeFolders;
 
     /// What the last folder that a file was replaced in allows.
     struct FolderRights {

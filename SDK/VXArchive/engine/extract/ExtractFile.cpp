@@ -316,6 +316,8 @@ void ExtractFile::openOrAsk(Job& job, TargetFile& target)
     // What an earlier entry of this path made is replaced by name, and never written into: it may have other names.
     if (status == VX_E_FILE_EXISTS && isEarlierCopy(job))
         status = target.replace(job.target, job.stat);
+    else if (status == VX_E_FILE_EXISTS && m_destination.madeFolder(job.target))
+        status = createBesideMadeFolder(job, target);
     if (status == VX_E_FILE_EXISTS) {
         const bool takesAll = m_options->getProcessMode() == VX_PROCESS_MODE_ALL;
         if (!takesAll || alwaysOverwrites())
@@ -326,6 +328,17 @@ void ExtractFile::openOrAsk(Job& job, TargetFile& target)
     }
     if (status != VX_S_OK && status != VX_E_FILE_EXISTS)
         vxRaiseFile(status, job.target);
+}
+
+/// A file or a link of the path of a folder that this run made, for entries in it, is neither asked about nor put in
+/// its place: it takes a numbered name, which is said with the status of such a name, as the target and not the
+/// entry is renamed.
+VXUINT32 ExtractFile::createBesideMadeFolder(Job& job, TargetFile& target)
+{
+    const VXUINT32 status = createNumbered(job, target);
+    if (status == VX_S_OK)
+        vxCheckAbort(m_progress.result(job.item, VX_PROGRESS_INVALID_ITEM_NAME, job.target, VX_S_INCREMENT_NAME));
+    return status;
 }
 
 VXUINT32 ExtractFile::overwrite(Job& job, TargetFile& target) const
@@ -374,11 +387,13 @@ void ExtractFile::createFolder(const Job& job)
     if (job.climbsOut)
         vxRaiseFile(VX_E_FILE_ACCESS_DENIED, job.target);
     m_destination.checkFolder(job.target);
-    const bool isNew = m_pathsRepeat && !g_pFileSystem->isFolder(job.target);
+    const bool isNew = !g_pFileSystem->isFolder(job.target);
     if (!g_pFileSystem->createFolder(job.target, &job.stat))
         vxRaiseSystemError(job.target, errno);
-    if (isNew)
+    if (isNew) {
+        m_destination.noteFolderMade(job.target);
         noteCreated(job);
+    }
     if (job.item->hasFlag(VX_ITEM_FLAG_VIRTUAL))
         return;
 

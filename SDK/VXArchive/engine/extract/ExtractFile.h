@@ -99,6 +99,7 @@ private:
     bool alwaysOverwrites() const;
     bool mayWriteIntoSpecial(const Job& job) const;
     void openOrAsk(Job& job, TargetFile& target);
+    VXUINT32 createBesideMadeFolder(Job& job, TargetFile& target);
     void noteCreated(const Job& job);
     VXUINT32 removeEarlierFile(const Job& job);
     static VXString pathOf(const VXArchiveItem& item);

@@ -358,7 +358,8 @@ private:
 
     /// Whether the stored data of the entry expand to the size and the CRC that it gives, as extracting them will
     /// require: `VX_S_OK`, `VX_E_ARCHIVE_CHECKSUM`, or one of `kUnchecked` that tells why they could not be checked.
-    /// Encrypted data are decrypted with the keys that the run has, and are not checked without them.
+    /// Encrypted data are decrypted with the keys that the run has, and are not checked without them. `stored` holds
+    /// the entry's stored bytes and no more.
     VXUINT32 checkData(VXStream& stored, ZipArchiveItem& entry)
     {
         VXStreamPtr data(&stored);
@@ -381,7 +382,8 @@ private:
             const VXStreamPtr expanded =
                 method == VX_COMPRESS_METHOD_STORE
                     ? data
-                    : VXStreamPtr(vxCreateEntryExtractStream(data, {method, entry.getGeneralFlags(), entry.getSize()}));
+                    : VXStreamPtr(vxCreateEntryExtractStream(
+                          data, {method, entry.getGeneralFlags(), entry.getSize(), entry.getCompressSize()}));
             if (!expanded)
                 return VX_E_ZIP_UNSUPPORTED_METHOD;
             // The authentication code of AES covers the stored bytes, and stands for the CRC that AE-2 leaves out: one

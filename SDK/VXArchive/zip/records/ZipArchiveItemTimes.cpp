@@ -332,7 +332,7 @@ VXString ZipArchiveItem::readLinkTarget(VXStream* archive, bool wideDescriptor) 
     const VXStreamPtr stored = vxCreateSubStream(archive, getCompressSize());
     VXStreamPtr data = stored;
     if (getCompressMethodID() != VX_COMPRESS_METHOD_STORE)
-        data = vxCreateEntryExtractStream(data, {getCompressMethodID(), m_generalFlags, getSize()});
+        data = vxCreateEntryExtractStream(data, {getCompressMethodID(), m_generalFlags, getSize(), getCompressSize()});
     if (!data)
         return {};
 
