@@ -310,6 +310,22 @@ def test_where_no_user_namespace_can_be_made_every_test_is_skipped_with_the_reas
     assert list(temporary.iterdir()) == []
 
 
+def test_the_benchmark_is_skipped_with_the_reason_where_no_user_namespace_can_be_made(tmp_path):
+    bin = tmp_path / "bin"
+    bin.mkdir()
+    (bin / "unshare").write_text("#!/bin/sh\necho 'unshare: unshare failed: Operation not permitted' >&2\nexit 1\n")
+    (bin / "unshare").chmod(0o755)
+    temporary = tmp_path / "tmp"
+    temporary.mkdir()
+    run = subprocess.run(["/usr/bin/python3", "-B", ROOT / "bench/programs", "--quick"], capture_output=True, text=True,
+                         env={**os.environ, "PATH": f"{bin}:{os.environ['PATH']}", "TMPDIR": str(temporary)},
+                         timeout=600)  # fmt: skip
+    reason = "no user namespace can be made here: unshare: unshare failed: Operation not permitted"
+    assert run.returncode == 0 and run.stderr == f"Skipped: {reason}\n", run.stderr
+    # No corpus is made for it.
+    assert list(temporary.iterdir()) == []
+
+
 def test_only_the_servers_are_kept_from_starting_and_left_disabled(tmp_path):
     # procps' boot script applies the kernel settings, slapd was there before the set-up and is the administrator's.
     packages = {"procps": ["/etc/init.d/procps"], "openssh-server": ["/etc/init.d/ssh", "/usr/sbin/sshd"],
