@@ -326,6 +326,39 @@ def test_the_benchmark_is_skipped_with_the_reason_where_no_user_namespace_can_be
     assert list(temporary.iterdir()) == []
 
 
+# Records each step of the checks, in place of the step.
+STEP = '#!/bin/sh\necho "${0##*/}" "$@" >>"$CALLS"\n'
+STEPS = "test\nformat --check\ntidy\ntest asan\ntest fuzz -R ^fuzz\\.\ntest-big-endian\nprograms --quick\n"
+
+
+@pytest.mark.parametrize("repository, said, steps", [
+    (None, "The files could not be searched for merge markers (git grep ended with 127).", ""),
+    ("no repository", "The files could not be searched for merge markers (git grep ended with 128).", ""),
+    ("=======\n", "Unresolved merge markers in the files above.", ""),
+    ("a == b\n", "", STEPS),
+], ids=["no git", "no repository", "a marker", "none"])  # fmt: skip
+def test_the_checks_stop_where_merge_markers_are_found_or_cannot_be_looked_for(tmp_path, repository, said, steps):
+    clone, bin = tmp_path / "clone", tmp_path / "bin"
+    for folder in (clone / ".ci", clone / "scripts", clone / "bench", bin):
+        folder.mkdir(parents=True)
+    shutil.copy(ROOT / ".ci/run", clone / ".ci")
+    for step in ("scripts/test", "scripts/format", "scripts/tidy", "scripts/test-big-endian", "bench/programs"):
+        (clone / step).write_text(STEP)
+        (clone / step).chmod(0o755)
+    (bin / "dirname").symlink_to(shutil.which("dirname"))
+    if repository:
+        (bin / "git").symlink_to(shutil.which("git"))
+    env = {"PATH": str(bin), "CALLS": str(tmp_path / "calls"), "GIT_CEILING_DIRECTORIES": str(tmp_path),
+           "HOME": str(tmp_path)}  # fmt: skip
+    if repository and repository != "no repository":
+        (clone / "notes.txt").write_text(repository)
+        subprocess.run(["git", "init", "-q"], cwd=clone, env=env, check=True)
+        subprocess.run(["git", "add", "notes.txt"], cwd=clone, env=env, check=True)
+    run = subprocess.run(["/bin/bash", clone / ".ci/run"], capture_output=True, text=True, env=env)
+    assert run.returncode == (1 if said else 0) and said in run.stderr, run.stderr
+    assert ((tmp_path / "calls").read_text() if steps else "") == steps
+
+
 def test_only_the_servers_are_kept_from_starting_and_left_disabled(tmp_path):
     # procps' boot script applies the kernel settings, slapd was there before the set-up and is the administrator's.
     packages = {"procps": ["/etc/init.d/procps"], "openssh-server": ["/etc/init.d/ssh", "/usr/sbin/sshd"],
