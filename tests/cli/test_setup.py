@@ -175,7 +175,7 @@ ADMINISTRATORS_POLICY = "#!/bin/sh\nexit 0\n"
 def stoppable_debian(tmp_path):
     env = fake_debian(tmp_path, {"git": ["/usr/bin/git"]})
     bin = Path(env["PATH"])
-    for tool in ("chmod", "env", "rm", "tee"):
+    for tool in ("chmod", "env", "rm", "tee", "true"):
         (bin / tool).symlink_to(shutil.which(tool))
     (bin / "apt-get").write_text(STOPPED_APT_GET)
     return env
@@ -190,14 +190,15 @@ def stoppable_debian(tmp_path):
 ], ids=["INT", "TERM", "HUP", "INT to apt-get alone"])  # fmt: skip
 def test_a_stopped_installation_stops_the_set_up_once_it_has_tidied_up(tmp_path, sent, signal_number, policy_before):
     env = {**stoppable_debian(tmp_path), **sent}
-    # For an ordinary user: a sudo that runs the command as it is.
-    (Path(env["PATH"]) / "sudo").write_text('#!/bin/sh\nexec "$@"\n')
+    # For the ordinary user that the set-up runs as here: a sudo that needs no password, and runs the command as it is.
+    (Path(env["PATH"]) / "sudo").write_text('#!/bin/sh\n[ "$1" != -n ] || shift\nexec "$@"\n')
     (Path(env["PATH"]) / "sudo").chmod(0o755)
     policy = tmp_path / "policy-rc.d"
     if policy_before:
         policy.write_text(policy_before)
-    run = subprocess.run(["/bin/bash", "-c", f'source "$1"; policy_file={policy}; install_packages build; echo built',
-                          "-", ROOT / "scripts/common.sh"], capture_output=True, text=True, env=env, timeout=60)
+    run = subprocess.run([shutil.which("unshare"), *AS_UNKNOWN_USER[1:], "/bin/bash", "-c",
+                          f'source "$1"; policy_file={policy}; install_packages build; echo built', "-",
+                          ROOT / "scripts/common.sh"], capture_output=True, text=True, env=env, timeout=60)  # fmt: skip
     assert run.returncode == -signal_number and "built" not in run.stdout, run.stdout + run.stderr
     said = "interrupted" if signal_number == signal.SIGINT else f"ended by {signal_number.name}"
     assert f"The installation of the packages was {said}; nothing is built.\n" in run.stderr, run.stderr
