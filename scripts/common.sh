@@ -256,13 +256,14 @@ may_build() {
 # Standard input and output are left to the program; the build is only shown when it fails.
 run_program() {
     local build=$root/build/release why
-    install_packages build </dev/null >&2
+    # A build that this user may not bring up to date is run as it is, where it is up to date.
     why=$(why_not_build "$build")
-    if [[ -n $why ]]; then
-        ! is_built "$build" "$1" || exec "$build/bin/$1" "${@:2}"
+    if [[ -n $why ]] && ! is_built "$build" "$1"; then
         echo "$why" >&2
         exit 1
     fi
+    install_packages build </dev/null >&2
+    [[ -z $why ]] || exec "$build/bin/$1" "${@:2}"
     if [[ ! -f $build/build.ninja ]]; then
         echo "Building in $build; this takes a few minutes, once." >&2
         configure release -DVX_BUILD_TESTS=OFF </dev/null >/dev/null

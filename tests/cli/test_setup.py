@@ -267,8 +267,9 @@ def test_ctrl_c_that_sudo_hands_to_apt_get_alone_stops_the_set_up(tmp_path):
     user = OTHER_USER
     (etc / "passwd").write_text(Path("/etc/passwd").read_text() + f"tester:x:{user}:{user}::/nonexistent:/bin/sh\n")
     (etc / "group").write_text(Path("/etc/group").read_text() + f"tester:x:{user}:\n")
+    # That of the user alone, who needs no password.
     (etc / "shadow").touch(0o600)
-    (etc / "shadow").write_text(Path("/etc/shadow").read_text() + "tester:*:19000:0:99999:7:::\n")
+    (etc / "shadow").write_text("tester:*:19000:0:99999:7:::\n")
     (etc / "sudoers").write_text(f'Defaults use_pty, !syslog, !lecture, timestampdir={tmp_path}/timestamps\n'
                                  'Defaults env_keep += "CALLS FAKE"\n'
                                  "tester ALL=(ALL:ALL) NOPASSWD: ALL\n")  # fmt: skip
