@@ -252,44 +252,63 @@ exec sleep 60
 """
 
 
-def test_ctrl_c_that_sudo_hands_to_apt_get_alone_stops_the_set_up(tmp_path):
-    """As Debian's sudo does with use_pty: it runs apt-get at a terminal of its own, and passes Ctrl-C on to it, so
-    that the set-up is never interrupted itself and sees only how apt-get ended."""
+def as_a_sudoer(tmp_path, rule, script):
+    """The command that runs the shell `script`, with scripts/common.sh as $1, as an ordinary user whom Debian's sudo
+    (with use_pty) lets do what `rule` says. The user and the sudoers exist only in a mount namespace of the test's own,
+    where sudo keeps its timestamps in the test's folder and logs nothing."""
     if os.geteuid() != 0 or not shutil.which("sudo"):
         pytest.skip("only root can make a user who may use sudo, and this needs sudo")
-    env = stoppable_debian(tmp_path)
-    bin = Path(env["PATH"])
-    (bin / "apt-get").write_text(INSTALLING_APT_GET)
-    # A user with an entry of their own, and a sudoers that lets them, in a mount namespace of the test's own. Sudo
-    # keeps its timestamps there too, and logs nothing.
     etc = tmp_path / "etc"
     etc.mkdir()
     user = OTHER_USER
     (etc / "passwd").write_text(Path("/etc/passwd").read_text() + f"tester:x:{user}:{user}::/nonexistent:/bin/sh\n")
     (etc / "group").write_text(Path("/etc/group").read_text() + f"tester:x:{user}:\n")
-    # That of the user alone, who needs no password.
+    # That of the user alone, whose password nothing can give.
     (etc / "shadow").touch(0o600)
-    (etc / "shadow").write_text("tester:*:19000:0:99999:7:::\n")
-    (etc / "sudoers").write_text(f'Defaults use_pty, !syslog, !lecture, timestampdir={tmp_path}/timestamps\n'
+    (etc / "shadow").write_text("tester:!:19000:0:99999:7:::\n")
+    (etc / "sudoers").write_text(f"Defaults use_pty, !syslog, !lecture, timestampdir={tmp_path}/timestamps\n"
                                  'Defaults env_keep += "CALLS FAKE"\n'
-                                 "tester ALL=(ALL:ALL) NOPASSWD: ALL\n")  # fmt: skip
+                                 f"tester ALL=(ALL:ALL) {rule}\n")  # fmt: skip
     (etc / "sudoers").chmod(0o440)
     for path in (tmp_path, *tmp_path.parents):
         path.chmod(path.stat().st_mode | 0o001)
     (tmp_path / "calls").touch(0o666)
     (tmp_path / "calls").chmod(0o666)
-    policy = tmp_path / "policy-rc.d"
-    script = f'source "$1"; policy_file={policy}; install_packages build; echo went on'
     binds = "".join(f"mount --bind {etc / name} /etc/{name}\n" for name in ("passwd", "group", "shadow", "sudoers"))
-    argv = [shutil.which("unshare"), "--mount", "--propagation=private", "/bin/sh", "-ec",
+    return [shutil.which("unshare"), "--mount", "--propagation=private", "/bin/sh", "-ec",
             f'{binds}exec setpriv --reuid={user} --regid={user} --clear-groups /bin/bash -c "$@"', "-", script,
             "-", str(ROOT / "scripts/common.sh")]  # fmt: skip
+
+
+def test_ctrl_c_that_sudo_hands_to_apt_get_alone_stops_the_set_up(tmp_path):
+    """sudo runs apt-get at a terminal of its own, and passes Ctrl-C on to it, so that the set-up is never interrupted
+    itself and sees only how apt-get ended."""
+    env = stoppable_debian(tmp_path)
+    bin = Path(env["PATH"])
+    (bin / "apt-get").write_text(INSTALLING_APT_GET)
+    policy = tmp_path / "policy-rc.d"
+    argv = as_a_sudoer(tmp_path, "NOPASSWD: ALL",
+                       f'source "$1"; policy_file={policy}; install_packages build; echo went on')
     env["PATH"] = f"{bin}:/usr/bin:/bin"
     status, printed = run_in_terminal(argv, env, b"\x03", lambda: "installing" in (tmp_path / "calls").read_text())
     assert os.waitstatus_to_exitcode(status) == -signal.SIGINT and "went on" not in printed, printed
     assert "The installation of the packages was interrupted; nothing is built." in printed, printed
     assert (tmp_path / "calls").read_text().endswith("update-rc.d ssh disable\n")
     assert not policy.exists()
+
+
+def test_a_sudoer_who_needs_a_password_and_has_no_terminal_is_told_the_apt_get_line(tmp_path):
+    env = stoppable_debian(tmp_path)
+    env["PATH"] = f"{env['PATH']}:/usr/bin:/bin"
+    argv = as_a_sudoer(tmp_path, "ALL", "source \"$1\"; install_packages build")
+    run = subprocess.run([shutil.which("setsid"), "-w", *argv], capture_output=True, text=True, env=env, timeout=60)
+    missing = " ".join(package for package in listed("build") if package != "git")
+    assert run.returncode == 1 and run.stderr == (
+        f"These Debian packages are missing: {missing}\n"
+        "sudo needs a password to install them, and there is no terminal to ask for it; as root, run:\n"
+        f"    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends {missing}\n"
+    ), run.stderr
+    assert (tmp_path / "calls").read_text() == ""
 
 
 def test_where_no_user_namespace_can_be_made_every_test_is_skipped_with_the_reason(tmp_path):
