@@ -7,6 +7,7 @@ import select
 import shutil
 import signal
 import subprocess
+import termios
 import time
 from pathlib import Path
 
@@ -212,8 +213,8 @@ def test_a_stopped_installation_stops_the_set_up_once_it_has_tidied_up(tmp_path,
 
 
 def run_in_terminal(argv, env, keys, when, timeout=60):
-    """Runs `argv` at a terminal of its own, types `keys` there once `when()` holds, and returns its wait status and
-    what it printed."""
+    """Runs `argv` at a terminal of its own, types `keys` there once `when(terminal)` holds, and returns its wait
+    status and what it printed."""
     pid, terminal = pty.fork()
     if pid == 0:
         try:
@@ -223,7 +224,7 @@ def run_in_terminal(argv, env, keys, when, timeout=60):
     printed, typed, deadline = b"", False, time.monotonic() + timeout
     try:
         while time.monotonic() < deadline:
-            if not typed and when():
+            if not typed and when(terminal):
                 os.write(terminal, keys)
                 typed = True
             ready, _, _ = select.select([terminal], [], [], 0.05)
@@ -290,7 +291,12 @@ def test_ctrl_c_that_sudo_hands_to_apt_get_alone_stops_the_set_up(tmp_path):
     argv = as_a_sudoer(tmp_path, "NOPASSWD: ALL",
                        f'source "$1"; policy_file={policy}; install_packages build; echo went on')
     env["PATH"] = f"{bin}:/usr/bin:/bin"
-    status, printed = run_in_terminal(argv, env, b"\x03", lambda: "installing" in (tmp_path / "calls").read_text())
+
+    def installing(terminal):
+        # Once sudo has taken the terminal's keys to pass them on, Ctrl-C there is a key, which stops nothing itself.
+        return "installing" in (tmp_path / "calls").read_text() and not termios.tcgetattr(terminal)[3] & termios.ISIG
+
+    status, printed = run_in_terminal(argv, env, b"\x03", installing)
     assert os.waitstatus_to_exitcode(status) == -signal.SIGINT and "went on" not in printed, printed
     assert "The installation of the packages was interrupted; nothing is built." in printed, printed
     assert (tmp_path / "calls").read_text().endswith("update-rc.d ssh disable\n")
