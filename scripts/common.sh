@@ -9,6 +9,10 @@ server_packages=(openssh-server slapd snmpd snmptrapd)
 declare -A server_brought_by=([snmpd]=snmptrapd)
 # Where Debian's scripts ask whether a service may start (see start_policy).
 policy_file=/usr/sbin/policy-rc.d
+# The signals that stop the set-up, by their numbers. sudo ends as the command that it ran did, and the shell gives a
+# command that a signal ended as 128 and its number: 130 for Ctrl-C, which is also what a program that catches it
+# commonly ends with.
+declare -A stopping_signals=([1]=HUP [2]=INT [15]=TERM)
 
 # install_packages LIST...: installs what is missing of the named lists in scripts/packages/, as root or through sudo.
 # No server is started during the installation, and those that it adds are left disabled; every other service is
@@ -46,12 +50,13 @@ install_packages() {
     # Whatever stops the set-up meanwhile, Ctrl-C, TERM or HUP, waits for the command that is running, so that the
     # servers that it installed are off and its policy is gone before the set-up stops. At a terminal, Ctrl-C reaches
     # apt-get and dpkg as well, which may finish what they were doing and end with 0. sudo runs them at a terminal of
-    # its own, and hands Ctrl-C to them alone: how they ended is then all that tells.
+    # its own, and hands Ctrl-C to them alone: how they ended is then all that tells. Each end is judged within one
+    # assignment, which starts no command, so that no trap runs in the midst of it.
     trap 'stopped_by=${stopped_by:-INT}' INT
     trap 'stopped_by=${stopped_by:-TERM}' TERM
     trap 'stopped_by=${stopped_by:-HUP}' HUP
     "${as_root[@]}" apt-get update || status=$?
-    stopped_by=${stopped_by:-$(signal_of "$status")}
+    stopped_by=${stopped_by:-${stopping_signals[$((status - 128))]:-}}
     if ((status == 0)) && [[ -z $stopped_by ]]; then
         if [[ ! -e $policy ]]; then
             # One that the administrator has put there is theirs.
@@ -62,7 +67,7 @@ install_packages() {
         if [[ -z $stopped_by ]]; then
             "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
                 "${missing[@]}" || status=$?
-            stopped_by=${stopped_by:-$(signal_of "$status")}
+            stopped_by=${stopped_by:-${stopping_signals[$((status - 128))]:-}}
         fi
         ! $own_policy || "${as_root[@]}" rm -f "$policy"
         if ((status == 0)) || [[ -n $stopped_by ]]; then
@@ -82,18 +87,6 @@ install_packages() {
         return $((128 + $(kill -l "$stopped_by")))
     fi
     return "$status"
-}
-
-# signal_of STATUS: the name of the signal among INT, TERM and HUP that ended a command that ended with STATUS, if any.
-# sudo ends as the command that it ran did, and the shell gives a command that a signal ended as 128 and its number:
-# 130 for Ctrl-C, which is also what a program that catches it commonly ends with.
-signal_of() {
-    local signal
-    for signal in INT TERM HUP; do
-        if (($1 == 128 + $(kill -l "$signal"))); then
-            echo "$signal"
-        fi
-    done
 }
 
 # name_missing_packages WHY [WAY-OUT...]: names the packages that install_packages misses, why it cannot install them,
