@@ -182,6 +182,11 @@ def stoppable_debian(tmp_path):
     return env
 
 
+# Root, and an ordinary user through sudo.
+AS_WHOM = {"root": ["unshare", "--user", "--map-root-user"], "a user": AS_UNKNOWN_USER}
+
+
+@pytest.mark.parametrize("as_whom", AS_WHOM)
 @pytest.mark.parametrize("policy_before", [None, ADMINISTRATORS_POLICY], ids=["no policy", "the administrator's"])
 @pytest.mark.parametrize("sent, signal_number", [
     ({"TO_SET_UP": "INT"}, signal.SIGINT),
@@ -189,15 +194,16 @@ def stoppable_debian(tmp_path):
     ({"TO_SET_UP": "HUP"}, signal.SIGHUP),
     ({"TO_ITSELF": "INT"}, signal.SIGINT),
 ], ids=["INT", "TERM", "HUP", "INT to apt-get alone"])  # fmt: skip
-def test_a_stopped_installation_stops_the_set_up_once_it_has_tidied_up(tmp_path, sent, signal_number, policy_before):
+def test_a_stopped_installation_stops_the_set_up_once_it_has_tidied_up(tmp_path, sent, signal_number, policy_before,
+                                                                       as_whom):
     env = {**stoppable_debian(tmp_path), **sent}
-    # For the ordinary user that the set-up runs as here: a sudo that needs no password, and runs the command as it is.
+    # For the ordinary user: a sudo that needs no password, and runs the command as it is.
     (Path(env["PATH"]) / "sudo").write_text('#!/bin/sh\n[ "$1" != -n ] || shift\nexec "$@"\n')
     (Path(env["PATH"]) / "sudo").chmod(0o755)
     policy = tmp_path / "policy-rc.d"
     if policy_before:
         policy.write_text(policy_before)
-    run = subprocess.run([shutil.which("unshare"), *AS_UNKNOWN_USER[1:], "/bin/bash", "-c",
+    run = subprocess.run([shutil.which("unshare"), *AS_WHOM[as_whom][1:], "/bin/bash", "-c",
                           f'source "$1"; policy_file={policy}; install_packages build; echo built', "-",
                           ROOT / "scripts/common.sh"], capture_output=True, text=True, env=env, timeout=60)  # fmt: skip
     assert run.returncode == -signal_number and "built" not in run.stdout, run.stdout + run.stderr
