@@ -135,11 +135,19 @@ TEST_F(SecurityOptions, ALockedSettingStaysAndAConflictWarns)
 TEST_F(SecurityOptions, TheMostSpecificPolicyArchiveWins)
 {
     const std::string folder = m_folder.path() + "/";
-    const std::string user = getpwuid(geteuid())->pw_name;
     std::string host = m_folder.run("uname -n");
     host.pop_back();
 
     EXPECT_EQ(locatePolicy(folder), folder + "policy.vlp");
+    const passwd* entry = getpwuid(geteuid());
+    if (!entry) {
+        // A user whom the password database does not know has no name to look for, and neither is the host's looked
+        // for then.
+        m_folder.write(host + ".vlp", "");
+        EXPECT_EQ(locatePolicy(folder), folder + "policy.vlp");
+        return;
+    }
+    const std::string user = entry->pw_name;
     for (const std::string& name : {host, user, user + "@" + host}) {
         m_folder.write(name + ".vlp", "");
         EXPECT_EQ(locatePolicy(folder), folder + name + ".vlp");
