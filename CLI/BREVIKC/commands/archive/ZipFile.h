@@ -115,6 +115,8 @@ private:
     void printArchiveDate() const;
     /// Warns where the updated archive lost the permissions, or for root the owner, that `old` gave it.
     void warnIfStatusNotKept(const VXStat& old) const;
+    /// Whether the archive is saved with a self-extractor's stub in front.
+    bool writesProgram() const;
     bool isSplitWanted() const;
 
     ZipOptions& m_options;

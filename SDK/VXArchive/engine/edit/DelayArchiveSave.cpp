@@ -318,9 +318,8 @@ VXStat DelayArchive::Saver::getTargetArchiveStat(VXCSTR name, const VXStat* give
 {
     VXStat stat = given ? *given : VXStat(nullptr, VX_STAT_NONE);
     VXUINT32 attributes = given ? given->getAttributes() : vxAttributesOfMode(DEFFILEMODE);
-    // A program may be run by those who may read it.
     if (m_options->getSfxEngine())
-        attributes |= vxAttributesOfMode((vxModeOfAttributes(attributes) & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
+        attributes |= vxAttributesOfMode(vxModeOfProgram(vxModeOfAttributes(attributes)));
     if (!given || isNew)
         attributes &= ~vxAttributesOfMode(FileSystem::getCreationMask());
     if (!given || given->has(VX_STAT_ATTRIBUTES))
