@@ -702,6 +702,26 @@ class TestKeys:
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
 
+    @pytest.mark.parametrize("update", [["-header=new header"], ["-comment=none", "t/noise"], ["-add", "later"],
+                                        ["-delete", "t/noise"]], ids=lambda update: update[0])
+    def test_an_update_that_drops_the_directory_signature_says_so_and_names_the_signer(self, brevikc, work, update):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        (work / "later").write_bytes(b"added later\n")
+        result = brevikc(update[0], "s.zip", *update[1:])
+        shown = " ".join(result.out.split())
+        assert "Central Directory is no longer signed: the signature by Ann is gone with the update" in shown, shown
+        assert "signed by: Ann" not in shown
+        # What it says is what a check then finds.
+        brevikc("-test", "-verifysigner=Ann", "s.zip", status=86)
+
+    def test_an_update_that_signs_again_keeps_the_archive_signed(self, brevikc, work):
+        signing = ("-sign=all", "-certificate=Ann", "-keypassphrase=at-rest")
+        brevikc("-add", "-directories", *signing, "s.zip", "t/*")
+        (work / "later").write_bytes(b"added later\n")
+        shown = " ".join(brevikc("-add", *signing, "s.zip", "later").out.split())
+        assert "Central Directory is signed by: Ann" in shown and "no longer signed" not in shown, shown
+        brevikc("-test", "-verifysigner=Ann", "s.zip")
+
     def test_a_comment_put_on_after_signing_is_not_passed_off_as_signed(self, brevikc, work):
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
         signed = (work / "s.zip").read_bytes()
