@@ -744,6 +744,19 @@ class TestKeys:
         assert "is not signed" not in brevikc("-test", "c.zip").out
         assert "is not signed" not in brevikc("-test", "-authenticate", "s.zip").out
 
+    def test_a_signature_of_the_directory_alone_is_not_passed_off_as_one_of_the_data(self, brevikc, work):
+        signing = ("-certificate=Ann", "-keypassphrase=at-rest")
+        brevikc("-add", "-directories", "-store", "-sign=cd,-files", *signing, "cd.zip", "t/*")
+        brevikc("-add", "-directories", "-store", "-sign=all", *signing, "all.zip", "t/*")
+        unsigned = "The files' data are not signed: the signature covers the central directory, which holds their " \
+                   "names, sizes and CRC-32, and a CRC-32 is easily matched by changed data."
+        for check in "-authenticate", "-verifysigner=Ann":
+            for archive, said in ("cd.zip", True), ("all.zip", False):
+                for command in ["-test"], ["-extract", f"{archive}{check}/"], ["-console"]:
+                    shown = " ".join(brevikc(command[0], check, archive, *command[1:]).out.split())
+                    assert (unsigned in shown) == said, shown
+        assert "data are not signed" not in brevikc("-test", "cd.zip").out
+
     def test_console_under_authenticate_prints_the_bytes_that_were_checked(self, brevikc, work):
         # Larger than what the archive's reader keeps in memory, which would serve a second reading from there.
         data = random.Random(3).randbytes(3_000_000)

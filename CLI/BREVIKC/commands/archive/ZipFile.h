@@ -107,6 +107,8 @@ private:
     void checkModifiable(const VXString& path) const;
     /// Whether the options ask for the archive's signer to be checked (-authenticate, -verifysigner).
     bool checksSigner() const;
+    /// Whether a file with data has no signature of its own.
+    bool hasUnsignedData() const;
     bool checkSigner() const;
     bool refuseUnsigned() const;
 
