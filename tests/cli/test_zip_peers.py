@@ -813,6 +813,21 @@ class TestKeys:
             result = brevikc("-extract", "f.zip", "kept/", status=1)
             assert "(W39)" in result.err and refused not in result.err and (work / "kept" / name).exists()
 
+    def test_verifysigner_judges_the_directory_and_leaves_a_files_own_signature_to_its_warning(self, brevikc, work):
+        brevikc("-add", "-directories", "-store", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip",
+                "t/*")
+        damaged = bytearray((work / "s.zip").read_bytes())
+        damaged[damaged.index(FILES["t/sub/text"][:64]) + 10] ^= 0x55
+        (work / "d.zip").write_bytes(damaged)
+        # What the help and the manual page say of each way to run it.
+        for more, status, extracted in ([], 1, True), (["-error=39"], 73, False), (["-authenticate"], 86, False):
+            out = f"out{len(more)}{status}"
+            result = brevikc("-extract", "-verifysigner=Ann", *more, "d.zip", f"{out}/", status=status)
+            assert "(W39) Warning! Signature is invalid!" in result.err, result.err
+            assert (work / out / "t/sub/text").exists() == extracted
+        helped = " ".join(brevikc("-help=verifysigner").out.split())
+        assert "A file whose own signature fails is still extracted, with W39; -authenticate or -error=39" in helped
+
     def test_others_read_what_is_signed_as_far_as_they_know_the_records(self, brevikc, peer, work):
         brevikc("-add", "-directories", "-sign=-cd", "-certificate=Ann", "-keypassphrase=at-rest", "f.zip", "t/*")
         peer("7z", "t", "f.zip")
