@@ -702,17 +702,29 @@ class TestKeys:
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
 
-    @pytest.mark.parametrize("update", [["-header=new header"], ["-comment=none", "t/noise"], ["-add", "later"],
-                                        ["-delete", "t/noise"]], ids=lambda update: update[0])
+    @pytest.mark.parametrize("update", [["-comment", "t/noise"], ["-add", "later"], ["-delete", "t/noise"],
+                                        ["-header=new header", "-sort=size"]], ids=lambda update: " ".join(update))
     def test_an_update_that_drops_the_directory_signature_says_so_and_names_the_signer(self, brevikc, work, update):
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
         (work / "later").write_bytes(b"added later\n")
-        result = brevikc(update[0], "s.zip", *update[1:])
+        result = brevikc(update[0], "s.zip", *update[1:], input="a comment of its own\n")
         shown = " ".join(result.out.split())
         assert "Central Directory is no longer signed: the signature by Ann is gone with the update" in shown, shown
         assert "signed by: Ann" not in shown
         # What it says is what a check then finds.
         brevikc("-test", "-verifysigner=Ann", "s.zip", status=86)
+
+    def test_a_header_put_on_by_the_program_keeps_the_signature_as_the_directory_stays(self, brevikc, work):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        signed = (work / "s.zip").read_bytes()
+        shown = " ".join(brevikc("-header=checked by the bank", "s.zip").out.split())
+        assert "Central Directory is signed by: Ann" in shown and "no longer signed" not in shown, shown
+        # Everything up to the end record is as it was; only the comment there is new.
+        changed = (work / "s.zip").read_bytes()
+        assert changed[: signed.rindex(b"PK\5\6")] == signed[: signed.rindex(b"PK\5\6")]
+        assert changed.endswith(b"checked by the bank")
+        shown = " ".join(brevikc("-test", "-verifysigner=Ann", "s.zip").out.split())
+        assert "checked by the bank The archive comment above is not signed" in shown, shown
 
     def test_an_update_that_signs_again_keeps_the_archive_signed(self, brevikc, work):
         signing = ("-sign=all", "-certificate=Ann", "-keypassphrase=at-rest")

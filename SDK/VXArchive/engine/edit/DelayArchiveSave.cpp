@@ -293,6 +293,9 @@ void DelayArchive::Saver::carryOverSecurity(VXZipCreateArchive& writer)
         writer.setCentralExtraData(extra->getExtraData(), extra->getExtraSize());
     if (source->getAuthMethod() & VX_AUTH_AUTHENTICITY)
         writer.setContainsVXAV(true);
+    // Entries that are all copied as they were, in their order, make the same directory, which the signature still
+    // covers; the comment that may have changed is outside it. The writer sees whether they do.
+    writer.keepDirectorySignature(m_archive.m_pSourceArchive);
 }
 
 bool DelayArchive::Saver::isSourceFile(VXCSTR fullPath) const
