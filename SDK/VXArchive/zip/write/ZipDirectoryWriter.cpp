@@ -19,6 +19,16 @@ void addRecord(auto& target, VXUINT16 id, VXBytes data)
         target.addExtraField(id, data);
 }
 
+/// Runs `write` with the records of the whole directory in `entry`, which itself does not keep them.
+void carryingRecords(ZipArchiveItem& entry, VXBytes signer, VXBytes certificates, const auto& write)
+{
+    addRecord(entry, ZIP_EXTRA_DIRECTORY_SIGNER, signer);
+    addRecord(entry, ZIP_EXTRA_CERTIFICATES, certificates);
+    write();
+    entry.delExtraField(ZIP_EXTRA_DIRECTORY_SIGNER);
+    entry.delExtraField(ZIP_EXTRA_CERTIFICATES);
+}
+
 } // namespace
 
 ZipDirectoryWriter::ZipDirectoryWriter(ZipCreateArchive& writer, VXArchiveContext* context,
@@ -137,16 +147,10 @@ void ZipDirectoryWriter::writeCentralHeaders(VXBytes signer, VXBytes certificate
             continue;
 
         // A plain directory has no record of its own for these, so its first header carries them.
-        const bool carriesRecords = m_end.getItemCount() == 0 && !isCoded();
-        if (carriesRecords) {
-            addRecord(*entry, ZIP_EXTRA_DIRECTORY_SIGNER, signer);
-            addRecord(*entry, ZIP_EXTRA_CERTIFICATES, certificates);
-        }
-        writeCentralHeader(*entry);
-        if (carriesRecords) {
-            entry->delExtraField(ZIP_EXTRA_DIRECTORY_SIGNER);
-            entry->delExtraField(ZIP_EXTRA_CERTIFICATES);
-        }
+        if (m_end.getItemCount() == 0 && !isCoded())
+            carryingRecords(*entry, signer, certificates, [&] { writeCentralHeader(*entry); });
+        else
+            writeCentralHeader(*entry);
         vxCheckAbort(progress.step(entry, VX_PROGRESS_DIR_SAVE, nullptr, m_end.getItemCount(), m_entryCount));
     }
     flushHeaders();
@@ -165,18 +169,16 @@ VXBuffer ZipDirectoryWriter::digestOfHeaders(VXBytes signer, VXBytes certificate
         auto* entry = vx_qi<ZipArchiveItem>(item);
         if (!entry)
             continue;
-        if (first) {
-            addRecord(*entry, ZIP_EXTRA_DIRECTORY_SIGNER, signer);
-            addRecord(*entry, ZIP_EXTRA_CERTIFICATES, certificates);
-        }
-        VXBuffer header;
-        entry->getCentralHeaderSize(m_layout, m_output.headerFlags(), m_output.codePage());
-        entry->writeCentralHeader(header, m_layout);
-        hash->calculate(header.data(), header.size());
-        if (std::exchange(first, false)) {
-            entry->delExtraField(ZIP_EXTRA_DIRECTORY_SIGNER);
-            entry->delExtraField(ZIP_EXTRA_CERTIFICATES);
-        }
+        const auto addHeader = [&] {
+            VXBuffer header;
+            entry->getCentralHeaderSize(m_layout, m_output.headerFlags(), m_output.codePage());
+            entry->writeCentralHeader(header, m_layout);
+            hash->calculate(header.data(), header.size());
+        };
+        if (std::exchange(first, false))
+            carryingRecords(*entry, signer, certificates, addHeader);
+        else
+            addHeader();
     }
     hash->getHashValue(value);
     return value;
