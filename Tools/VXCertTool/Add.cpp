@@ -16,8 +16,9 @@ enum class Outcome {
     /// The file held no certificate and no CRL.
     Unread,
     Failed,
-    /// The passphrase, missing or wrong, kept the file shut; the message has said so.
-    Locked,
+    /// The passphrase, missing or wrong, kept the file shut, or the key fits none of its certificates; the message
+    /// has said so.
+    Refused,
     /// Read, but not to be believed; the reason has been printed.
     CrlRefused,
     CrlPresent,
@@ -80,14 +81,14 @@ public:
     {
         VXCertificateList certificates;
         std::vector<VXCRLPtr> crls;
-        bool locked = false;
-        if (const VXCertificateStorePtr content = readCertificateFile(m_session, file, m_options.keyFile, &locked)) {
+        bool explained = false;
+        if (const VXCertificateStorePtr content = readCertificateFile(m_session, file, m_options.keyFile, &explained)) {
             certificates = inStoringOrder(content->getCertificates());
             if (!isStandardStream(file))
                 crls = crlsOf(content);
         }
-        if (locked)
-            return Outcome::Locked;
+        if (explained)
+            return Outcome::Refused;
         if (certificates.empty() && crls.empty() && !report)
             return Outcome::Unread;
 

@@ -28,8 +28,11 @@ std::optional<VXSimpleSecureBuffer> askTwice(const std::string& prompt)
 {
     while (true) {
         const std::optional<VXSimpleSecureBuffer> first = getHiddenLine(prompt);
-        if (!first || first->isEmpty())
+        if (!first)
             return first;
+        // Enter alone would store the key open to anyone who has the file; one stray key press must not do that.
+        if (first->isEmpty())
+            printLine("The passphrase is empty: the key will be stored unprotected");
         printLine("Re-enter passphrase for verification");
         // A confirmation that is empty or never comes confirms nothing: a key sealed with a mistyped passphrase would
         // be lost.

@@ -81,11 +81,11 @@ bool viewCertFile(VXSession* session, const Options& options, const char* file)
         return false;
     if (!options.pem)
         printHeading(L"Certificates and CRLs in " + VXString(file));
-    bool locked = false;
-    const VXCertificateStorePtr content = readCertificateFile(session, file, nullptr, &locked);
+    bool explained = false;
+    const VXCertificateStorePtr content = readCertificateFile(session, file, nullptr, &explained);
     if (!content) {
         // A file that its passphrase keeps shut is not to be blamed: the message has said why.
-        if (!locked)
+        if (!explained)
             printFormat(L"Failed to read any certificates or CRLs from %1!t!\n", file);
         throw Exit{kFailed};
     }

@@ -41,7 +41,7 @@ bool isEmpty(const VXBuffer& data, const char* name)
 
 } // namespace
 
-VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile, bool* locked)
+VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile, bool* explained)
 {
     const bool separateKey = keyFile && std::string_view(keyFile) != file;
     const std::optional<VXBuffer> data = readInput(file);
@@ -59,8 +59,14 @@ VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, 
         printFormat(L"No passphrase for %1!t! was given, and nobody was there to type it\n", label);
     else if (passphraseWrong)
         printFormat(L"The passphrase for %1!t! is wrong\n", label);
-    if (locked)
-        *locked = passphraseWrong && !content;
+    // The certificates alone would be read: it is the key, of another certificate or none at all, that fits none.
+    const bool keyUnfit = separateKey && !content && !passphraseWrong && vxCreateCertificate(session, *data);
+    if (keyUnfit)
+        printFormat(
+            L"The key file %1!t! holds no private key of a certificate in %2!t!. Certificate was not added!\n\n",
+            keyFile, file);
+    if (explained)
+        *explained = (passphraseWrong || keyUnfit) && !content;
     return content;
 }
 
@@ -112,11 +118,11 @@ std::optional<VXCertificateList> findCerts(VXSession* session, const Options& op
 {
     VXCertificateList selected;
     if (vxAccess(options.certFile)) {
-        bool locked = false;
-        const VXCertificateStorePtr file = readCertificateFile(session, options.certFile, nullptr, &locked);
+        bool explained = false;
+        const VXCertificateStorePtr file = readCertificateFile(session, options.certFile, nullptr, &explained);
         if (!file) {
             // A file that its passphrase keeps shut is not to be blamed.
-            if (!locked)
+            if (!explained)
                 printFormat(L"Couldn't find certificate in file: %1!t!\n", options.certFile);
             return std::nullopt;
         }

@@ -39,10 +39,11 @@ void checkDatabaseFile(const Options& options, bool mustExist);
 Store openStore(VXSession* session, const char* name);
 
 /// What a certificate file holds ("-": standard input), with the private key of `keyFile` when that is another file.
-/// Nothing when a file cannot be read or holds none of it, and, after a message that says so, when a file is empty
-/// or the passphrase does not open it. `locked`, where given, tells whether that passphrase, missing or wrong, was why.
+/// Nothing when a file cannot be read or holds none of it, and, after a message that says so, when a file is empty,
+/// the passphrase does not open it, or the key belongs to none of its certificates. `explained`, where given, tells
+/// whether one of the last two, which the message named, was why.
 VXCertificateStorePtr readCertificateFile(VXSession* session, const char* file, const char* keyFile = nullptr,
-                                          bool* locked = nullptr);
+                                          bool* explained = nullptr);
 
 /// The certificates that the first argument and -thumbprint select: those of the file of that name, or else those of
 /// the store that have the name. They need not be the store's own objects. Nothing, after a message, when the file

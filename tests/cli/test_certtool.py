@@ -86,6 +86,10 @@ def names_in(listing):
         ("-add -passin wrong ann.pem sealed.key", 6, "The passphrase for sealed.key is wrong"),
         ("-add empty.pem", 6, "The file empty.pem is empty"),
         ("-add ann.pem empty.pem", 6, "The file empty.pem is empty"),
+        # A key that is not the certificate's, or no key at all, is named as what is wrong.
+        ("-add -passout at-rest ann.pem bob.key", 6,
+         "The key file bob.key holds no private key of a certificate in ann.pem. Certificate was not added!"),
+        ("-add ann.pem ca.cnf", 6, "The key file ca.cnf holds no private key of a certificate in ann.pem."),
         ("-add -", 6, "Standard input is empty"),
         ("-view empty.pem", 6, "The file empty.pem is empty"),
         ("-view ca.cnf", 6, "Failed to read any certificates or CRLs from ca.cnf"),
@@ -229,8 +233,10 @@ def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, fille
     assert "Failed to export certificate and private key!" in refused and not (work / "none.pfx").exists()
     printed = vxcerttool("-export", "-passin", "at-rest", "Ann", "-", status=FAILED)
     assert "Failed to export certificate and private key!" in printed.err and printed.data == b""
-    # An empty one that was typed or given is the user's own.
-    filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input="\n")
+    # An empty one that was typed and confirmed, or given, is the user's own; Enter alone once chooses nothing.
+    for typed, chosen in (("\n", False), ("\n\n", True)):
+        said = filled("-export", "-passin", "at-rest", "Ann", "typed.pfx", input=typed, status=0 if chosen else FAILED)
+        assert said.count("The passphrase is empty") == 1 and (work / "typed.pfx").exists() == chosen, said
     filled("-export", "-passin", "at-rest", "-passout", "", "Ann", "given.pfx")
     for name in ("typed.pfx", "given.pfx"):
         assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", name, "-passin", "pass:", "-nodes").out
@@ -239,8 +245,11 @@ def test_a_key_is_written_only_under_a_passphrase_that_someone_chose(tool, fille
     (home / "certificates.db").unlink()
     assert "Failed to add certificate to store: MY" in tool("-add", "-passin", "transit", "ann.p12", status=FAILED)
     tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx", status=FAILED)
-    tool("-add", "-passin", "transit", "ann.p12", input="\n")
+    for typed, chosen in (("\n", False), ("\n\n", True)):
+        said = tool("-add", "-passin", "transit", "ann.p12", input=typed, status=0 if chosen else FAILED)
+        assert "The passphrase is empty" in said and ("Failed to add certificate" in said) != chosen, said
     tool("-export", "-passin", "", "-passout", "again", "Ann", "empty.pfx")
+    assert "PRIVATE KEY" in peer("openssl", "pkcs12", "-in", "empty.pfx", "-passin", "pass:again", "-nodes").out
 
 
 @pytest.mark.parametrize("command", ["-add", "-add -all", "-list"])

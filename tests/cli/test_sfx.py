@@ -84,6 +84,26 @@ def test_an_archive_is_converted_and_an_update_keeps_the_stub(brevikc, peer, wor
     assert (work / "a.exe").read_bytes()[:4] == b"\x7fELF" and zipfile.is_zipfile(work / "a.zip")
 
 
+@pytest.mark.parametrize("front", ["own stub", "bytes that zip -A counted"])
+def test_an_update_of_an_archive_with_a_stub_gives_it_the_execute_bits_without_a_warning(brevikc, peer, work, tree,
+                                                                                         front):
+    if front == "own stub":
+        brevikc("-add", "-sfx", "a", "tree/top")
+        mode = 0o640
+    else:
+        peer("zip", "-q", "plain.zip", "tree/top")
+        (work / "a.exe").write_bytes(b"#!/bin/sh\nexit 0\n" + (work / "plain.zip").read_bytes())
+        peer("zip", "-qA", "a.exe")
+        mode = 0o644
+    (work / "a.exe").chmod(mode)
+    (work / "later").write_bytes(b"added later\n")
+    # Those who may read a program may run it: the update adds that on purpose, and has lost nothing.
+    result = brevikc("-add", "a.exe", "later")
+    assert "(W" not in result.err, result.err
+    assert (work / "a.exe").stat().st_mode & 0o777 == mode | (mode & 0o444) >> 2
+    peer("unzip", "-tq", "a.exe")
+
+
 # How a second -sfx of one archive meets the program that the first made: the answer typed, the status (a question
 # warns that the file is there, W7), and whether it is replaced.
 SECOND_SFX = {

@@ -357,6 +357,36 @@ def test_an_entry_without_data_becomes_the_pipe_that_its_mode_says(brevikc, work
         assert stat.S_ISFIFO((work / f"out-{archive}/pipe").lstat().st_mode)
 
 
+def test_what_the_readme_says_of_hidden_entries_and_of_pipes_over_files(brevikc, work):
+    with zipfile.ZipFile(work / "a.zip", "w") as archive:
+        hidden = zipfile.ZipInfo("notes.txt")
+        hidden.create_system, hidden.external_attr = 0, 0x02
+        archive.writestr(hidden, b"hidden on MS-DOS\n")
+        pipe = zipfile.ZipInfo("pipe")
+        pipe.create_system, pipe.external_attr = 3, (stat.S_IFIFO | 0o640) << 16
+        archive.writestr(pipe, b"")
+    # A file of the pipe's name stays unless the question, or -overwrite, gives it up like any other.
+    for answer, made in ("n\n", False), ("y\n", True):
+        out = work / f"out-{answer[0]}"
+        out.mkdir()
+        (out / "pipe").write_bytes(b"mine\n")
+        brevikc("-extract", "a.zip", f"{out.name}/", input=answer, status=None)
+        assert stat.S_ISFIFO((out / "pipe").lstat().st_mode) == made
+        assert made or (out / "pipe").read_bytes() == b"mine\n"
+        assert (out / ".notes.txt").read_bytes() == b"hidden on MS-DOS\n" and not (out / "notes.txt").exists()
+    # A socket is made where nothing is in its way, and never over a file.
+    with zipfile.ZipFile(work / "s.zip", "w") as archive:
+        socket = zipfile.ZipInfo("socket")
+        socket.create_system, socket.external_attr = 3, (stat.S_IFSOCK | 0o640) << 16
+        archive.writestr(socket, b"")
+    brevikc("-extract", "s.zip", "new/")
+    assert stat.S_ISSOCK((work / "new/socket").lstat().st_mode)
+    (work / "over").mkdir()
+    (work / "over/socket").write_bytes(b"mine\n")
+    result = brevikc("-extract", "-overwrite=all", "s.zip", "over/", status=None)
+    assert "(W1) Warning! Can't create: over/socket" in result.err and (work / "over/socket").read_bytes() == b"mine\n"
+
+
 def archive_with_attributes(path, system, offset=0):
     entry = zipfile.ZipInfo("sub/.e.dat")
     entry.create_system, entry.external_attr = system, (stat.S_IFREG | 0o644) << 16 | 0x0E  # hidden, system, label

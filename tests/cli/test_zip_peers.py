@@ -702,6 +702,38 @@ class TestKeys:
             (work / "x.zip").write_bytes(changed)
             assert brevikc("-test", "-verifysigner=Ann", "x.zip", status=None).status != 0, at
 
+    @pytest.mark.parametrize("update", [["-comment", "t/noise"], ["-add", "later"], ["-delete", "t/noise"],
+                                        ["-header=new header", "-sort=size"]], ids=lambda update: " ".join(update))
+    def test_an_update_that_drops_the_directory_signature_says_so_and_names_the_signer(self, brevikc, work, update):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        (work / "later").write_bytes(b"added later\n")
+        result = brevikc(update[0], "s.zip", *update[1:], input="a comment of its own\n")
+        shown = " ".join(result.out.split())
+        assert "Central Directory is no longer signed: the signature by Ann is gone with the update" in shown, shown
+        assert "signed by: Ann" not in shown
+        # What it says is what a check then finds.
+        brevikc("-test", "-verifysigner=Ann", "s.zip", status=86)
+
+    def test_a_header_put_on_by_the_program_keeps_the_signature_as_the_directory_stays(self, brevikc, work):
+        brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
+        signed = (work / "s.zip").read_bytes()
+        shown = " ".join(brevikc("-header=checked by the bank", "s.zip").out.split())
+        assert "Central Directory is signed by: Ann" in shown and "no longer signed" not in shown, shown
+        # Everything up to the end record is as it was; only the comment there is new.
+        changed = (work / "s.zip").read_bytes()
+        assert changed[: signed.rindex(b"PK\5\6")] == signed[: signed.rindex(b"PK\5\6")]
+        assert changed.endswith(b"checked by the bank")
+        shown = " ".join(brevikc("-test", "-verifysigner=Ann", "s.zip").out.split())
+        assert "checked by the bank The archive comment above is not signed" in shown, shown
+
+    def test_an_update_that_signs_again_keeps_the_archive_signed(self, brevikc, work):
+        signing = ("-sign=all", "-certificate=Ann", "-keypassphrase=at-rest")
+        brevikc("-add", "-directories", *signing, "s.zip", "t/*")
+        (work / "later").write_bytes(b"added later\n")
+        shown = " ".join(brevikc("-add", *signing, "s.zip", "later").out.split())
+        assert "Central Directory is signed by: Ann" in shown and "no longer signed" not in shown, shown
+        brevikc("-test", "-verifysigner=Ann", "s.zip")
+
     def test_a_comment_put_on_after_signing_is_not_passed_off_as_signed(self, brevikc, work):
         brevikc("-add", "-directories", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip", "t/*")
         signed = (work / "s.zip").read_bytes()
@@ -723,6 +755,19 @@ class TestKeys:
         # Only a check of the signer calls for it, and only a comment.
         assert "is not signed" not in brevikc("-test", "c.zip").out
         assert "is not signed" not in brevikc("-test", "-authenticate", "s.zip").out
+
+    def test_a_signature_of_the_directory_alone_is_not_passed_off_as_one_of_the_data(self, brevikc, work):
+        signing = ("-certificate=Ann", "-keypassphrase=at-rest")
+        brevikc("-add", "-directories", "-store", "-sign=cd,-files", *signing, "cd.zip", "t/*")
+        brevikc("-add", "-directories", "-store", "-sign=all", *signing, "all.zip", "t/*")
+        unsigned = "The files' data are not signed: the signature covers the central directory, which holds their " \
+                   "names, sizes and CRC-32, and a CRC-32 is easily matched by changed data."
+        for check in "-authenticate", "-verifysigner=Ann":
+            for archive, said in ("cd.zip", True), ("all.zip", False):
+                for command in ["-test"], ["-extract", f"{archive}{check}/"], ["-console"]:
+                    shown = " ".join(brevikc(command[0], check, archive, *command[1:]).out.split())
+                    assert (unsigned in shown) == said, shown
+        assert "data are not signed" not in brevikc("-test", "cd.zip").out
 
     def test_console_under_authenticate_prints_the_bytes_that_were_checked(self, brevikc, work):
         # Larger than what the archive's reader keeps in memory, which would serve a second reading from there.
@@ -779,6 +824,21 @@ class TestKeys:
             # Without the option the damage is told, and the data are kept as far as they go.
             result = brevikc("-extract", "f.zip", "kept/", status=1)
             assert "(W39)" in result.err and refused not in result.err and (work / "kept" / name).exists()
+
+    def test_verifysigner_judges_the_directory_and_leaves_a_files_own_signature_to_its_warning(self, brevikc, work):
+        brevikc("-add", "-directories", "-store", "-sign=all", "-certificate=Ann", "-keypassphrase=at-rest", "s.zip",
+                "t/*")
+        damaged = bytearray((work / "s.zip").read_bytes())
+        damaged[damaged.index(FILES["t/sub/text"][:64]) + 10] ^= 0x55
+        (work / "d.zip").write_bytes(damaged)
+        # What the help and the manual page say of each way to run it.
+        for more, status, extracted in ([], 1, True), (["-error=39"], 73, False), (["-authenticate"], 86, False):
+            out = f"out{len(more)}{status}"
+            result = brevikc("-extract", "-verifysigner=Ann", *more, "d.zip", f"{out}/", status=status)
+            assert "(W39) Warning! Signature is invalid!" in result.err, result.err
+            assert (work / out / "t/sub/text").exists() == extracted
+        helped = " ".join(brevikc("-help=verifysigner").out.split())
+        assert "A file whose own signature fails is still extracted, with W39; -authenticate or -error=39" in helped
 
     def test_others_read_what_is_signed_as_far_as_they_know_the_records(self, brevikc, peer, work):
         brevikc("-add", "-directories", "-sign=-cd", "-certificate=Ann", "-keypassphrase=at-rest", "f.zip", "t/*")

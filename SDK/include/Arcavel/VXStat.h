@@ -55,6 +55,14 @@ constexpr VXUINT32 vxAttributesOfMode(VXUINT32 mode)
     return mode << 16;
 }
 
+/// The mode of a program made of a file of `mode`: whoever may read it may run it.
+constexpr VXUINT32 vxModeOfProgram(VXUINT32 mode)
+{
+    constexpr VXUINT32 kReadBits = 0444;
+    constexpr VXUINT32 kReadToExecute = 2;
+    return mode | ((mode & kReadBits) >> kReadToExecute);
+}
+
 enum VX_DATE_TYPE : VXUINT32 {
     VX_DATE_ACCESS = 1,
     VX_DATE_MODIFY = 2,

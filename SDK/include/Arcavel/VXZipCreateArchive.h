@@ -3,6 +3,7 @@
 #include <Arcavel/VXObject.h>
 
 class VXCertificateStore;
+class VXExtractArchive;
 
 /// What the editable archive needs of a ZIP writer beyond `VXCreateArchive`.
 ///
@@ -20,6 +21,9 @@ public:
     virtual void setCertificateStore(VXUINT16 recordId, VXCertificateStore* store) = 0;
     virtual void setCentralExtraData(const VXBYTE* data, VXUINT32 size) = 0;
     virtual void setContainsVXAV(VXBOOL contains) = 0;
+    /// The good signature of `source`'s directory, which this archive keeps where its directory is, to the byte, the
+    /// one that the signature covers; otherwise it is not signed. Does nothing where this archive is signed anew.
+    virtual void keepDirectorySignature(VXExtractArchive* source) = 0;
     /// @}
 
     /// The certificates that are to go into the directory's record of that id; may be empty.

@@ -161,16 +161,35 @@ TEST_F(Signatures, AFileCountsAsVerifiedOnlyWhenItsDataHaveMatched)
     }
 }
 
-TEST_F(Signatures, AnUnsignedUpdateDropsTheDirectorysSignerAndKeepsTheFiles)
+TEST_F(Signatures, AnUnsignedUpdateKeepsTheDirectorysSignatureOnlyWhileTheDirectoryStays)
 {
-    signWith(issue("signer", {.key = kCurve}));
+    const VXCertificatePtr signer = issue("signer", {.key = kCurve});
+    signWith(signer);
     write();
-    const auto editable = vxOpenDelayFile(session, context, folder.widePath("a.zip"), VX_ARCHIVE_TYPE_ZIP, nullptr);
+    // A new comment is outside what is signed.
+    newContext();
+    auto editable = vxOpenDelayFile(session, context, folder.widePath("a.zip"), VX_ARCHIVE_TYPE_ZIP, nullptr);
     editable->setComment(L"changed");
     editable->save(context, nullptr, nullptr, vxCreateArchiveOptions(VX_ARCHIVE_TYPE_ZIP), nullptr, VX_ITEM_SORT_NONE);
-
+    EXPECT_EQ(listener->results(VX_PROGRESS_SIGN_ARCHIVE), std::vector<VXUINT32>{VX_S_OK});
     newContext();
-    const auto archive = open("a.zip");
+    auto archive = open("a.zip");
+    EXPECT_EQ(vx_qi<VXZipExtractArchive>(archive)->getAuthMethod() & VX_AUTH_SIGN_DIRECTORY, VX_AUTH_SIGN_DIRECTORY);
+    const VXCertificatePtr kept = verifiedSigner(archive);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isEqual(signer));
+    EXPECT_STREQ(archive->getComment(), L"changed");
+    archive.release();
+
+    // An entry that goes changes the directory: its signature goes, and the files keep theirs.
+    editable = vxOpenDelayFile(session, context, folder.widePath("a.zip"), VX_ARCHIVE_TYPE_ZIP, nullptr);
+    files.erase("secret-noise");
+    editable->modifyItemFlags(context, editable->findItem(L"secret-noise", VX_ITEM_FLAG_NON_FOLDER),
+                              VX_ITEM_FLAG_DELETED, 0, false);
+    editable->save(context, nullptr, nullptr, vxCreateArchiveOptions(VX_ARCHIVE_TYPE_ZIP), nullptr, VX_ITEM_SORT_NONE);
+    editable.release();
+    newContext();
+    archive = open("a.zip");
     EXPECT_EQ(vx_qi<VXZipExtractArchive>(archive)->getAuthMethod(), 0);
     EXPECT_TRUE(isIntact(archive));
     EXPECT_EQ(listener->results(VX_PROGRESS_SIGNATURE_VALIDITY), std::vector<VXUINT32>(files.size(), VX_S_OK));

@@ -107,6 +107,8 @@ private:
     void checkModifiable(const VXString& path) const;
     /// Whether the options ask for the archive's signer to be checked (-authenticate, -verifysigner).
     bool checksSigner() const;
+    /// Whether a file with data has no signature of its own.
+    bool hasUnsignedData() const;
     bool checkSigner() const;
     bool refuseUnsigned() const;
 
@@ -115,6 +117,8 @@ private:
     void printArchiveDate() const;
     /// Warns where the updated archive lost the permissions, or for root the owner, that `old` gave it.
     void warnIfStatusNotKept(const VXStat& old) const;
+    /// Whether the archive is saved with a self-extractor's stub in front.
+    bool writesProgram() const;
     bool isSplitWanted() const;
 
     ZipOptions& m_options;

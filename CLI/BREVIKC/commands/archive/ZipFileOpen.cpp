@@ -10,6 +10,7 @@
 #include "BREVIKC/console/Print.h"
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/options/Validation.h"
+#include "engine/ItemRange.h"
 #include "fs/FileSystem.h"
 
 #include <Arcavel/VXArchiveFactory.h>
@@ -42,6 +43,9 @@ constexpr StatusError kLoadErrors[] = {
 
 constexpr VXCSTR kUnsignedCommentText = L"The archive comment above is not signed: a signature covers the files and "
                                         L"the central directory, not the comment.";
+constexpr VXCSTR kUnsignedDataText = L"The files' data are not signed: the signature covers the central directory, "
+                                     L"which holds their names, sizes and CRC-32, and a CRC-32 is easily matched by "
+                                     L"changed data.";
 
 bool refuse(MessageId error, VXCSTR insert = nullptr)
 {
@@ -79,6 +83,11 @@ bool ZipFile::openArchive(const VXString& path, Origin origin, const VXString& s
         // changed without breaking it, so a comment shown beside a good signature must not pass for signed.
         if (comment && *comment && isZip() && checksSigner() && isDisplayed(DISPLAY_DETAIL)) {
             printLine(kUnsignedCommentText);
+            printNewLine();
+        }
+        // A signature of the directory alone ties each file to its data by CRC-32 only.
+        if (isZip() && checksSigner() && isDisplayed(DISPLAY_DETAIL) && hasUnsignedData()) {
+            printLine(kUnsignedDataText);
             printNewLine();
         }
     }
@@ -289,6 +298,15 @@ bool ZipFile::refuseUnsigned() const
     // Its directory, and the signature over it, come after the files that they vouch for.
     reportErrorBecause(ERR_WRONG_SIGNER, L"the signature of an archive read from a pipe comes after its files, too "
                                          L"late to vouch for them; give the archive as a file");
+    return false;
+}
+
+bool ZipFile::hasUnsignedData() const
+{
+    for (const VXArchiveItem* item : ItemRange::tree(m_archive.get(), VX_ITEM_FLAG_NON_FOLDER)) {
+        if (item->getSize() > 0 && !item->hasFlag(VX_ITEM_FLAG_LINK) && !item->hasFlag(VX_ITEM_FLAG_SIGNED))
+            return true;
+    }
     return false;
 }
 

@@ -174,9 +174,17 @@ void ZipFile::warnIfStatusNotKept(const VXStat& old) const
         geteuid() != 0 || (saved.getUserID() == old.getUserID() && saved.getGroupID() == old.getGroupID());
     const VXUINT32 was = old.getMode() & ALLPERMS;
     const VXUINT32 now = saved.getMode() & ALLPERMS;
-    if (was == now && ownerKept)
+    // A self-extractor is given the execute bits of its read bits: that change is ours, not one that was lost.
+    if ((now == was || (writesProgram() && now == vxModeOfProgram(was))) && ownerKept)
         return;
     reportModeNotKept(VXString(name()), was, now);
+}
+
+bool ZipFile::writesProgram() const
+{
+    const bool keepsStub = (m_archiveOptions->getFlags() & VX_ARCHIVE_OPTION_KEEP_SFX) &&
+                           (m_archive->getArchiveFlags() & VX_ARCHIVE_FLAG_SFX);
+    return keepsStub || m_archiveOptions->getSfxEngine();
 }
 
 void ZipFile::failWriting(const VXException& failure, VXCSTR made) const

@@ -442,8 +442,9 @@ constexpr HelpEntry kEntries[] = {
      "<url> - Its address, optionally with <user>:<password>@ before the host",
      "brevikc -sign=all -ts=http://tsa.example.com/ -certificate=alice@example.com save.zip"},
     {OPT_VERIFYSIGNER, HELP_CONFIGURABLE,
-     "Refuse an archive unless it has a valid signature by a given signer. Give the option once for each "
-     "signer that you accept.",
+     "Refuse an archive unless it has a valid signature by a given signer: of a ZIP archive, that of its central "
+     "directory (E86). Give the option once for each signer that you accept. A file whose own signature fails is "
+     "still extracted, with W39; -authenticate or -error=39 refuses it as well.",
      "<name> - A name or mail address in a certificate\n\n"
      "#<file> - A certificate file\n\n"
      "@<file> - A file with one signer on each line",

@@ -13,6 +13,9 @@ namespace {
 /// A directory with no more entries than this is done with too soon for a counter.
 constexpr VXUINT64 kSmallDirectory = 1000;
 
+constexpr VXCSTR kSignatureGoneText = L"\nCentral Directory is no longer signed: the signature by %1!s! is gone with "
+                                      L"the update (-sign signs it again)\n\n";
+
 } // namespace
 
 void ZipProgress::onDirLoadBegin(VXUINT64 total)
@@ -31,8 +34,10 @@ void ZipProgress::onDirLoadEnd(const Event& event, VXUINT32 result)
 void ZipProgress::onDirSaveEnd(VXUINT32 result)
 {
     endDirectory(result);
+    // A directory that is signed anew has said so, which forgets the old signer. One that is still remembered was
+    // written without a signature: the old one covered another directory, and went.
     if (!m_centralSigner.isEmpty() && isDisplayed(DISPLAY_DETAIL))
-        printFormat(L"\nCentral Directory is signed by: %1!s!\n\n", std::exchange(m_centralSigner, VXString()));
+        printFormat(kSignatureGoneText, std::exchange(m_centralSigner, VXString()));
     m_security.report(nullptr, true);
 }
 

@@ -139,6 +139,6 @@ private:
     // The directory.
     bool m_directoryPercent = false;
     bool m_directoryLoading = false; ///< What the checks find meanwhile is sent again afterwards.
-    VXString m_centralSigner;        ///< Found while loading, and shown after saving.
+    VXString m_centralSigner;        ///< Found while loading; a save that does not sign anew drops it.
     VXString m_timestampAuthority;
 };

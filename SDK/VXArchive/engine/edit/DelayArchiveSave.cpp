@@ -293,6 +293,9 @@ void DelayArchive::Saver::carryOverSecurity(VXZipCreateArchive& writer)
         writer.setCentralExtraData(extra->getExtraData(), extra->getExtraSize());
     if (source->getAuthMethod() & VX_AUTH_AUTHENTICITY)
         writer.setContainsVXAV(true);
+    // Entries that are all copied as they were, in their order, make the same directory, which the signature still
+    // covers; the comment that may have changed is outside it. The writer sees whether they do.
+    writer.keepDirectorySignature(m_archive.m_pSourceArchive);
 }
 
 bool DelayArchive::Saver::isSourceFile(VXCSTR fullPath) const
@@ -318,9 +321,8 @@ VXStat DelayArchive::Saver::getTargetArchiveStat(VXCSTR name, const VXStat* give
 {
     VXStat stat = given ? *given : VXStat(nullptr, VX_STAT_NONE);
     VXUINT32 attributes = given ? given->getAttributes() : vxAttributesOfMode(DEFFILEMODE);
-    // A program may be run by those who may read it.
     if (m_options->getSfxEngine())
-        attributes |= vxAttributesOfMode((vxModeOfAttributes(attributes) & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
+        attributes |= vxAttributesOfMode(vxModeOfProgram(vxModeOfAttributes(attributes)));
     if (!given || isNew)
         attributes &= ~vxAttributesOfMode(FileSystem::getCreationMask());
     if (!given || given->has(VX_STAT_ATTRIBUTES))

@@ -92,6 +92,15 @@ public:
     /// @{
     /// Takes the directory's signer, if any, from the options; `getAlgID` and `getCertificate` answer from then on.
     void signInit(const VXArchiveOptions& options);
+    /// Takes on the good signature of `source`'s directory, unless a signer was taken from the options: the directory
+    /// that is written is to be the one that it covers, and `signCentral` then writes it on.
+    void keepCentral(const ZipDS& source);
+    /// The digest of the directory whose signature is kept, and the data of its ZIP_EXTRA_DIRECTORY_SIGNER; both
+    /// empty when none is.
+    const VXBuffer& keptDigest() const { return m_keptDigest; }
+    VXBuffer keptSignerRecord() const;
+    /// Gives up the kept signature, for a directory that will not be the one that it covers.
+    void forgetKept();
     /// Returns the data of ZIP_EXTRA_DIRECTORY_SIGNER; call it before the certificates are saved. Empty, and `getAlgID`
     /// 0, when the directory is not to be signed or the signer's key cannot be had, which is reported.
     VXBuffer signCentralInit(VXArchiveContext* context, VXArchiveRootFolder& archive);
@@ -124,6 +133,7 @@ private:
                          const VXSignerInformation& signature);
     VXUINT32 certificateStatus(VXCertificate& signer);
     VXBuffer saveRecords(const ZipEvidenceRecord* evidence) const;
+    VXBuffer keptRecords(VXArchiveContext* context, VXArchiveRootFolder& archive, VXHashStream& directory);
     VXPtr<ZipEvidenceRecord> stamped(VXArchiveContext* context, VXArchiveRootFolder& archive, VXCSTR url) const;
 
     const VXPtr<VXSession> m_session;
@@ -132,6 +142,8 @@ private:
     VXCertificatePtr m_signer;
     VXBuffer m_signatureRecord;
     VXBuffer m_directoryDigest;
+    /// The digest of the source's directory, whose signature is kept; empty when none is.
+    VXBuffer m_keptDigest;
     VXUINT64 m_offset = 0;
     VXUINT32 m_segment = 0;
     VXPtr<ZipEvidenceRecord> m_evidence;

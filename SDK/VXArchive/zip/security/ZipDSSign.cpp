@@ -22,10 +22,42 @@ void ZipDS::signInit(const VXArchiveOptions& options)
     m_method.certID = m_signer->getCertificateID();
 }
 
+void ZipDS::keepCentral(const ZipDS& source)
+{
+    if (m_signer || !source.hasStatus(STATUS_VERIFIED) || source.m_directoryDigest.isEmpty() || !source.m_signer)
+        return;
+    m_signer = source.m_signer;
+    m_method = source.m_method;
+    m_signatureRecord = source.m_signatureRecord;
+    m_evidence = source.m_evidence;
+    m_keptDigest = source.m_directoryDigest;
+    addSignatureCert(*m_signer);
+}
+
+VXBuffer ZipDS::keptSignerRecord() const
+{
+    return m_keptDigest.isEmpty() ? VXBuffer() : m_method.save();
+}
+
+void ZipDS::forgetKept()
+{
+    if (m_keptDigest.isEmpty())
+        return;
+    m_signer.release();
+    m_method = {};
+    m_signatureRecord = {};
+    m_evidence.release();
+    m_keptDigest = {};
+}
+
 VXBuffer ZipDS::signCentralInit(VXArchiveContext* context, VXArchiveRootFolder& archive)
 {
     if (!m_signer)
         return {};
+    if (!m_keptDigest.isEmpty()) {
+        m_status |= STATUS_SIGNED | STATUS_VERSION_SUPPORTED | STATUS_HASH_SUPPORTED;
+        return m_method.save();
+    }
     try {
         // A trial, because a directory that names a signer and then lacks the signature looks tampered with.
         CAVMethod::sign(m_session, *m_signer, *m_signer->createHash(getAlgID()));
@@ -55,6 +87,14 @@ VXUINT32 ZipDS::signCentral(VXArchiveContext* context, VXArchiveRootFolder& arch
 {
     if (!hasStatus(STATUS_SIGNED))
         return 0;
+    if (!m_keptDigest.isEmpty()) {
+        const VXBuffer records = keptRecords(context, archive, directory);
+        m_offset = output.tell();
+        m_segment = output.getSegment();
+        vxWriteFully(&output, records);
+        reportSigners(context, archive, nullptr, {{m_signer, getAlgID()}});
+        return records.size();
+    }
     const VXHashPtr digest = directory.getHash(getAlgID());
     digest->getHashValue(m_directoryDigest);
     CAVMethod method = CAVMethod::sign(m_session, *m_signer, *digest);
@@ -87,6 +127,18 @@ VXUINT32 ZipDS::signCentral(VXArchiveContext* context, VXArchiveRootFolder& arch
     vxWriteFully(&output, records);
     reportSigners(context, archive, nullptr, {{m_signer, getAlgID()}});
     return records.size();
+}
+
+/// The records that followed the source's directory, for a directory written the same to the byte.
+VXBuffer ZipDS::keptRecords(VXArchiveContext* context, VXArchiveRootFolder& archive, VXHashStream& directory)
+{
+    directory.getHash(getAlgID())->getHashValue(m_directoryDigest);
+    // The directory already names the signer: one that is not what was signed must not go out as if it were.
+    VX_RAISE_IF(m_directoryDigest != m_keptDigest, VX_E_ZIP_SIGNATURE);
+    m_status |= STATUS_VERIFIED;
+    vxCheckAbort(
+        ArchiveProgress(context, &archive).result(nullptr, VX_PROGRESS_SIGN_ARCHIVE, m_signer->text(), VX_S_OK));
+    return saveRecords(m_evidence);
 }
 
 void ZipDS::requireIntact() const

@@ -77,6 +77,12 @@ void ZipCreateArchive::setCentralExtraData(const VXBYTE* data, VXUINT32 size)
     m_centralExtraData.load(data, size, 0);
 }
 
+void ZipCreateArchive::keepDirectorySignature(VXExtractArchive* source)
+{
+    if (const auto* zip = vx_qi<ZipExtractArchive>(source))
+        m_signatures->keepCentral(zip->getSignatures());
+}
+
 VXCertificateStorePtr ZipCreateArchive::getCertificateStore(VXUINT16 recordId) const
 {
     return m_signatures ? m_signatures->getStore(recordId) : nullptr;

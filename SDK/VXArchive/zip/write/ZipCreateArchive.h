@@ -56,6 +56,7 @@ public:
     void setCertificateStore(VXUINT16 recordId, VXCertificateStore* store) override;
     void setCentralExtraData(const VXBYTE* data, VXUINT32 size) override;
     void setContainsVXAV(VXBOOL contains) override { m_containsVXAV = contains; }
+    void keepDirectorySignature(VXExtractArchive* source) override;
     VXCertificateStorePtr getCertificateStore(VXUINT16 recordId) const override;
     VXUINT32 getEvidenceRecordCount() const override { return getEvidenceRecord(0) ? 1 : 0; }
     VXPtr<VXZipEvidenceRecord> getEvidenceRecord(VXUINT32 index) const override;

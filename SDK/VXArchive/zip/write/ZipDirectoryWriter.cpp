@@ -3,7 +3,10 @@
 #include "zip/records/ZipRecordIO.h"
 #include "zip/write/ZipCreateArchive.h"
 
+#include <Arcavel/VXHash.h>
 #include <Arcavel/VXMultiStream.h>
+
+#include <utility>
 
 namespace {
 
@@ -14,6 +17,16 @@ void addRecord(auto& target, VXUINT16 id, VXBytes data)
 {
     if (!data.empty())
         target.addExtraField(id, data);
+}
+
+/// Runs `write` with the records of the whole directory in `entry`, which itself does not keep them.
+void carryingRecords(ZipArchiveItem& entry, VXBytes signer, VXBytes certificates, const auto& write)
+{
+    addRecord(entry, ZIP_EXTRA_DIRECTORY_SIGNER, signer);
+    addRecord(entry, ZIP_EXTRA_CERTIFICATES, certificates);
+    write();
+    entry.delExtraField(ZIP_EXTRA_DIRECTORY_SIGNER);
+    entry.delExtraField(ZIP_EXTRA_CERTIFICATES);
 }
 
 } // namespace
@@ -38,6 +51,10 @@ const ZipCentralDirEnd& ZipDirectoryWriter::write(VXString& comment)
     if (m_entryCount > 0) {
         ZipDS& signatures = m_writer.signatures();
         VXStream* target = openCoding(comment);
+        if (!signatures.keptDigest().isEmpty() &&
+            (isCoded() || digestOfHeaders(signatures.keptSignerRecord(), saveCertificates(), signatures.getAlgID()) !=
+                              signatures.keptDigest()))
+            signatures.forgetKept();
         const VXBuffer signer = signatures.signCentralInit(m_context, m_writer);
         VXUINT16 hashAlg = signatures.getAlgID();
         if (hashAlg == VX_HASH_ALG_NONE && isCoded())
@@ -130,19 +147,41 @@ void ZipDirectoryWriter::writeCentralHeaders(VXBytes signer, VXBytes certificate
             continue;
 
         // A plain directory has no record of its own for these, so its first header carries them.
-        const bool carriesRecords = m_end.getItemCount() == 0 && !isCoded();
-        if (carriesRecords) {
-            addRecord(*entry, ZIP_EXTRA_DIRECTORY_SIGNER, signer);
-            addRecord(*entry, ZIP_EXTRA_CERTIFICATES, certificates);
-        }
-        writeCentralHeader(*entry);
-        if (carriesRecords) {
-            entry->delExtraField(ZIP_EXTRA_DIRECTORY_SIGNER);
-            entry->delExtraField(ZIP_EXTRA_CERTIFICATES);
-        }
+        if (m_end.getItemCount() == 0 && !isCoded())
+            carryingRecords(*entry, signer, certificates, [&] { writeCentralHeader(*entry); });
+        else
+            writeCentralHeader(*entry);
         vxCheckAbort(progress.step(entry, VX_PROGRESS_DIR_SAVE, nullptr, m_end.getItemCount(), m_entryCount));
     }
     flushHeaders();
+}
+
+/// The digest of the plain directory that `writeCentralHeaders` would write, found before any of it goes out. A
+/// header does not hold its own place, so where it will stand does not count.
+VXBuffer ZipDirectoryWriter::digestOfHeaders(VXBytes signer, VXBytes certificates, VXUINT16 hashAlg)
+{
+    const VXHashPtr hash = vxCreateHash(m_writer.getSession(), hashAlg);
+    VXBuffer value;
+    if (!hash)
+        return value;
+    bool first = true;
+    for (VXArchiveItem* item : ItemRange::tree(&m_writer, VX_ITEM_FILES_AND_FOLDERS | VX_ITEM_FLAG_HAS_ALT_STREAMS)) {
+        auto* entry = vx_qi<ZipArchiveItem>(item);
+        if (!entry)
+            continue;
+        const auto addHeader = [&] {
+            VXBuffer header;
+            entry->getCentralHeaderSize(m_layout, m_output.headerFlags(), m_output.codePage());
+            entry->writeCentralHeader(header, m_layout);
+            hash->calculate(header.data(), header.size());
+        };
+        if (std::exchange(first, false))
+            carryingRecords(*entry, signer, certificates, addHeader);
+        else
+            addHeader();
+    }
+    hash->getHashValue(value);
+    return value;
 }
 
 void ZipDirectoryWriter::writeCentralHeader(ZipArchiveItem& entry)

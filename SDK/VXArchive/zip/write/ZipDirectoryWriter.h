@@ -31,6 +31,7 @@ private:
     void writeArchiveExtraData(VXBytes signer, VXBytes certificates);
 
     void writeCentralHeaders(VXBytes signer, VXBytes certificates);
+    VXBuffer digestOfHeaders(VXBytes signer, VXBytes certificates, VXUINT16 hashAlg);
     void writeCentralHeader(ZipArchiveItem& entry);
     void placeHeader(ZipArchiveItem& entry, VXUINT32 size);
     void flushHeaders();
