@@ -3,6 +3,7 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/delivery/Delivery.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 #include "fs/FileSystem.h"
 #include "net/CurlTransfer.h"
 #include "strings/NumberText.h"
@@ -59,7 +60,8 @@ int traceConversation(CURL*, curl_infotype kind, char* data, std::size_t size, v
             if (kind == CURLINFO_HEADER_OUT && text.starts_with(command))
                 text = std::string(command) + "***\n";
         }
-        print(VXString((kind == CURLINFO_HEADER_IN ? '<' : '>') + text));
+        // What the server says may hold control characters, which would reach the terminal.
+        print(vxShownText(VXString((kind == CURLINFO_HEADER_IN ? '<' : '>') + text).view(), true));
     } catch (...) {
         // The transfer matters more than its trace.
     }

@@ -1,7 +1,8 @@
 """An FTP server on a free port of the loopback address, which it prints. It serves the folder named first.
 
 It drops the connection on a file named hangup.zip, never answers for one named stall.zip, stops for good once it has
-taken a megabyte of one named midway.zip, and has no room for one whose name begins with "full". The user "keeper" has
+taken a megabyte of one named midway.zip, and has no room for one whose name begins with "full". Its greeting holds
+the control sequence that clears a terminal. The user "keeper" has
 the same password as "ann", and must also give the account "an account". It says "stalled" when it stalls. Before it
 takes the data of the first file whose name begins with "paused.", it says "paused" and waits, for a minute at most,
 until there is a file "go" beside the folder that it serves.
@@ -41,6 +42,7 @@ class Handler(FTPHandler):
     authorizer = DummyAuthorizer()
     dtp_handler = Transfer
     auth_failed_timeout = 0.01
+    banner = "ready \x1b[2J"
     proto_cmds = {**FTPHandler.proto_cmds, "ACCT": {"perm": None, "auth": False, "arg": True, "help": "ACCT account"}}
     given_password = None
 
