@@ -954,11 +954,17 @@ def changed_after_opening(before, after):
     return f"it had {before} bytes when the run opened it, and has {after} bytes now"
 
 
-@pytest.mark.parametrize("change", ["cut", "grown", "written"])
-@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+@pytest.mark.parametrize(
+    "protocol, user, change",
+    [
+        *((protocol, "ann", change) for protocol in ("ftp", "sftp") for change in ("cut", "grown", "written")),
+        # One who may not remove a file.
+        ("ftp", "keeps", "cut"),
+    ],
+)
 def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_both_sizes(request, start_server, network,
                                                                                          work, remote, home, protocol,
-                                                                                         change):
+                                                                                         user, change):
     (work / "big").write_bytes(os.urandom(20 << 20))
     go = remote.parent / "go"
     paused = request.getfixturevalue(protocol)
@@ -970,7 +976,7 @@ def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_bot
         known_hosts = home / ".ssh/known_hosts"
         known_hosts.write_text(known_hosts.read_text().replace(port, proxy))
         address = f"127.0.0.1:{proxy}"
-    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", "-movearchive",
+    command = network.brevikc.argv("-add", "-store", f"-{protocol}={user}:{PASSWORD}@{address}", "-movearchive",
                                    "paused.zip", "big")
     with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as run:
@@ -981,7 +987,13 @@ def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_bot
             go.touch()
         assert run.wait(timeout=120) == CANNOT_UPLOAD
         said = " ".join(run.stderr.read().decode().split())
-    assert f"(E78) Unable to FTP archive file: paused.zip ({changed_after_opening(*sizes)})" in said, said
+    # What the server took of it would stand for the archive.
+    if user == "ann":
+        fate = "what was sent of it was removed from the server"
+    else:
+        fate = "what was sent of it stays on the server, which did not remove it: "
+    assert f"(E78) Unable to FTP archive file: paused.zip ({changed_after_opening(*sizes)}; {fate}" in said, said
+    assert (remote / "paused.zip").exists() == (user != "ann")
     assert (work / "paused.zip").stat().st_size == sizes[1]
 
 
