@@ -167,13 +167,13 @@ def test_each_address_is_tried_and_each_that_is_refused_is_named(mail_room, work
                           "-movearchive", "set.zip", "data", status=CANNOT_MAIL)
     sent = [(to, name) for to, message in room.received() for name in parts_of(message) if name]
     assert sent == [([to], name) for to in ("a@example.org", "b@example.org") for name in ("set.z01", "set.z02", "set.zip")]
-    # Each in its turn; long lines are wrapped.
-    said = re.sub(r"\s", "", result.err)
+    # Each in its turn, on lines of their own.
     lines = [line for refused in ("refused@example.org", "refused.too@example.org")
              for line in (f'Mail Error: the server replied "550 No such user" to the recipient {refused}',
-                          f"(E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})")]
-    found = [said.find(re.sub(r"\s", "", line)) for line in lines]
-    assert -1 not in found and found == sorted(found), result.err
+                          f"BREVIK: (E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})")]
+    said = result.err.splitlines()
+    assert all(line in said for line in lines) and [said.index(line) for line in lines] == sorted(
+        said.index(line) for line in lines), result.err
     assert sorted(path.name for path in work.glob("set.*")) == ["set.z01", "set.z02", "set.zip"]
 
 
@@ -221,8 +221,7 @@ def test_undelivered_mail_is_an_error_that_says_why_and_keeps_the_archive(mail_r
     room = mail_room(*modes)
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
     result = room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
-    # Long lines are wrapped.
-    said = " ".join(result.err.split())
+    said = result.err
     assert said.index("Mail Error: ") < said.index("(E79)") == said.rindex("(E79)")
     assert reason in said[said.index("Mail Error: "):said.index("(E79)")]
     assert (work / "a.zip").exists() and not room.received()
@@ -866,8 +865,7 @@ def test_each_archive_is_delivered_and_moved_though_one_before_it_was_refused(re
         status, error = CANNOT_UPLOAD, "(E78) Unable to FTP archive file: "
     result = brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", *names, status=status)
 
-    # Long names are wrapped.
-    assert re.sub(r"\s", "", error + str(work / "out/full.zip")) in re.sub(r"\s", "", result.err)
+    assert error + str(work / "out/full.zip") in result.err
     if delivery == "mail":
         delivered = [name for _, message in room.received() for name in parts_of(message) if name]
     else:
@@ -890,9 +888,8 @@ def test_an_upload_that_fails_is_the_file_named(ftp, network, work, remote, opti
         (work / name).write_bytes(os.urandom(150_000))
     result = network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", *options, *names,
                              status=CANNOT_UPLOAD)
-    # Long names are wrapped.
     error = f"(E78) Unable to FTP archive file: {work / failed} (by FTP to {ftp.address})"
-    assert re.sub(r"\s", "", result.err).endswith(re.sub(r"\s", "", error))
+    assert result.err.endswith(error + "\n"), result.err
     assert (work / failed).exists() and not any(path.name.startswith("full") for path in remote.iterdir())
 
 
@@ -1022,9 +1019,8 @@ def test_a_part_cut_before_its_turn_is_sent_nowhere_and_nothing_is_moved(request
             go.touch()
         assert run.wait(timeout=60) == status
         said = run.stderr.read().decode()
-    # Long names are wrapped.
     expected = f"{error}: {work / 'paused.z02'} ({changed_after_opening(*sizes)})"
-    assert re.sub(r"\s", "", expected) in re.sub(r"\s", "", said), said
+    assert expected in said, said
     sent = [name for _, message in mails_in(log) for name in parts_of(message) if name]
     if paused_by == "ftp":
         sent += [path.name for path in remote.rglob("*") if path.is_file()]
