@@ -169,18 +169,18 @@ std::string VXEmailStream::startTls(const std::string& host, const std::string& 
     VX_RAISE_IF(!expectHost(tls.get(), host) || SSL_set_fd(tls.get(), m_socket.get()) != 1, VX_E_FAIL);
     // What the server sent before its consent would be taken for a reply of the secure conversation.
     VX_RAISE_IF(!m_input.empty(), VX_E_FAIL);
+    bool connected = false;
     try {
-        whenSecureReady(tls.get(), m_socket.get(), m_deadline, [&] { return SSL_connect(tls.get()); });
+        connected = whenSecureReady(tls.get(), m_socket.get(), m_deadline, [&] { return SSL_connect(tls.get()); }) > 0;
     } catch (const VXException& failure) {
-        if (const long verdict = SSL_get_verify_result(tls.get()); verdict != X509_V_OK)
-            return "its certificate is refused: " + std::string(X509_verify_cert_error_string(verdict));
         if (failure.getStatus() == VX_E_FILE_TIMEOUT || failure.getStatus() == VX_E_ABORT)
             throw;
-        const unsigned long reason = ERR_peek_last_error();
-        return "the handshake failed" +
-               (reason
-                    ? ": " + std::string(ERR_reason_error_string(reason) ? ERR_reason_error_string(reason) : "unknown")
-                    : std::string());
+    }
+    if (const long verdict = SSL_get_verify_result(tls.get()); !connected && verdict != X509_V_OK)
+        return "its certificate is refused: " + std::string(X509_verify_cert_error_string(verdict));
+    if (!connected) {
+        const char* reason = ERR_reason_error_string(ERR_peek_last_error());
+        return "the handshake failed" + (reason ? ": " + std::string(reason) : std::string());
     }
     m_tls = std::move(tls);
     return {};
@@ -195,18 +195,24 @@ void VXEmailStream::write(std::string_view bytes)
 
 void VXEmailStream::flush()
 {
-    for (std::string_view rest = m_output; !rest.empty();) {
-        const auto piece = static_cast<int>(std::min<std::size_t>(rest.size(), INT_MAX));
-        rest.remove_prefix(m_tls ? static_cast<std::size_t>(
-                                       whenSecureReady(m_tls.get(), m_socket.get(), m_deadline,
-                                                       [&] { return SSL_write(m_tls.get(), rest.data(), piece); }))
-                                 : whenReady(m_socket.get(), POLLOUT, m_deadline, [&] {
-                                       return send(m_socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
-                                   }));
-    }
+    for (std::string_view rest = m_output; !rest.empty();)
+        rest.remove_prefix(m_tls ? sendSecurely(rest) : whenReady(m_socket.get(), POLLOUT, m_deadline, [&] {
+            return send(m_socket.get(), rest.data(), rest.size(), MSG_NOSIGNAL);
+        }));
     // Credentials pass through here too.
     vxCleanseMemory(m_output.data(), m_output.size());
     m_output.clear();
+}
+
+std::size_t VXEmailStream::sendSecurely(std::string_view bytes)
+{
+    const auto piece = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
+    const int sent = whenSecureReady(m_tls.get(), m_socket.get(), m_deadline,
+                                     [&] { return SSL_write(m_tls.get(), bytes.data(), piece); });
+    // The server has ended the secure conversation, and takes nothing more.
+    if (sent == 0)
+        vxRaiseSystemError(nullptr, EPIPE);
+    return static_cast<std::size_t>(sent);
 }
 
 std::string VXEmailStream::readLine(std::size_t maxLength)

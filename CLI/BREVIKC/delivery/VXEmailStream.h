@@ -46,6 +46,9 @@ private:
         void operator()(ssl_st* tls) const;
     };
 
+    /// Returns how many of the bytes went.
+    std::size_t sendSecurely(std::string_view bytes);
+
     /// None when there is no time-out.
     std::optional<Clock::time_point> m_deadline;
     Descriptor m_socket;

@@ -214,7 +214,13 @@ void VXSendEmailMessage::secure()
         return refuseCredentialsInClear();
     // Until the handshake is done, nothing more may be said in clear.
     m_takesCommands = false;
-    if (const std::string why = m_connection->startTls(m_server.host, m_server.caFile); !why.empty()) {
+    std::string why;
+    try {
+        why = m_connection->startTls(m_server.host, m_server.caFile);
+    } catch (const VXException& failure) {
+        why = describe(failure);
+    }
+    if (!why.empty()) {
         setFailure("no secure connection to " + m_server.host + ": " + why);
         throw Result::ConnectionFailure;
     }
