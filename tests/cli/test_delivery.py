@@ -1,10 +1,12 @@
 """Delivery by mail, FTP and SFTP, against real servers."""
 
 import base64
+import contextlib
 import email
 import io
 import json
 import os
+import pty
 import re
 import select
 import signal
@@ -77,11 +79,25 @@ def parts_of(message):
     return {part.get_filename(): part.get_payload(decode=True) for part in message.get_payload()}
 
 
+def make_server_certificate(peer, folder, names="IP:127.0.0.1"):
+    """A certificate of the mail server's for the names, which is its own issuer; returns the file."""
+    folder.mkdir(exist_ok=True)
+    peer("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=mail.example.org",
+         "-addext", f"subjectAltName={names}", "-keyout", folder / "key.pem", "-out", folder / "cert.pem")
+    return folder / "cert.pem"
+
+
+def trusting(program, certificate):
+    """The program as it runs where the system trusts the certificate, and no other."""
+    return Program(program.command, program.cwd, {**program.env, "SSL_CERT_FILE": str(certificate)})
+
+
 @pytest.mark.parametrize("mechanism", ["login", "plain"])
-def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
-    room = mail_room(mechanism)
+def test_mail_arrives_whole_after_a_login(mail_room, peer, work, tmp_path, mechanism):
+    certificate = make_server_certificate(peer, tmp_path / "tls")
+    room = mail_room(mechanism, f"tls={certificate.parent}")
     subject = "Nightly backup of " + "the accounts " * 8 + "done"
-    result = room.brevikc(
+    result = trusting(room.brevikc, certificate)(
         "-add", f"-mailserver=ann:{PASSWORD}@127.0.0.1", "-mailfrom=me@example.org", "-mailto=to@example.org",
         "-mailcc=cc@example.org", "-mailbcc=hidden@example.org", f"-mailsubject={subject}", "-mailbody=.dot first",
         "-mailoptions=instructions", "my #1.zip", "data",
@@ -97,6 +113,30 @@ def test_mail_arrives_whole_after_a_login(mail_room, work, tmp_path, mechanism):
     for secret in (PASSWORD.encode(), b"\0ann\0" + PASSWORD.encode()):
         assert PASSWORD not in result.text and base64.b64encode(secret).decode() not in result.text
     assert not list((tmp_path / "tmp").iterdir())
+    # The conversation, the login above all, went over TLS.
+    assert "STARTTLS" in result.out and result.out.count("EHLO") == 2
+
+    result = trusting(room.brevikc, certificate)("-add", "-mailserver=ann:wrong@127.0.0.1", *MAIL[1:],
+                                                 "-mailto=to@example.org", "b.zip", "data", status=CANNOT_MAIL)
+    assert says(result.err, 'Mail Error: the server replied "535') and len(room.received()) == 1
+
+
+@pytest.mark.parametrize(
+    "names, trusted, reason",
+    [
+        ("IP:127.0.0.1", False, "its certificate is refused: self-signed certificate"),
+        ("DNS:127.0.0.1,IP:127.0.0.2", True, "its certificate is refused: IP address mismatch"),
+    ],
+)
+def test_a_server_whose_certificate_fails_gets_neither_the_password_nor_the_mail(mail_room, peer, work, tmp_path,
+                                                                                 names, trusted, reason):
+    certificate = make_server_certificate(peer, tmp_path / "tls", names)
+    room = mail_room("login", f"tls={certificate.parent}")
+    client = trusting(room.brevikc, certificate) if trusted else room.brevikc
+    result = client("-add", *AS_ANN, *MAIL[1:], "-mailto=to@example.org", "-move", "-movearchive", "a.zip", "data",
+                    status=CANNOT_MAIL)
+    assert says(result.err, f"Mail Error: no secure connection to 127.0.0.1: {reason}"), result.err
+    assert (work / "a.zip").exists() and (work / "data").exists() and not room.received()
 
 
 @pytest.mark.parametrize("options", [[], ["-span=65536"]])
@@ -127,13 +167,13 @@ def test_each_address_is_tried_and_each_that_is_refused_is_named(mail_room, work
                           "-movearchive", "set.zip", "data", status=CANNOT_MAIL)
     sent = [(to, name) for to, message in room.received() for name in parts_of(message) if name]
     assert sent == [([to], name) for to in ("a@example.org", "b@example.org") for name in ("set.z01", "set.z02", "set.zip")]
-    # Each in its turn; long lines are wrapped.
-    said = re.sub(r"\s", "", result.err)
+    # Each in its turn, on lines of their own.
     lines = [line for refused in ("refused@example.org", "refused.too@example.org")
              for line in (f'Mail Error: the server replied "550 No such user" to the recipient {refused}',
-                          f"(E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})")]
-    found = [said.find(re.sub(r"\s", "", line)) for line in lines]
-    assert -1 not in found and found == sorted(found), result.err
+                          f"BREVIK: (E79) Unable to E-mail archive file: {work / 'set.z01'} (to {refused})")]
+    said = result.err.splitlines()
+    assert all(line in said for line in lines) and [said.index(line) for line in lines] == sorted(
+        said.index(line) for line in lines), result.err
     assert sorted(path.name for path in work.glob("set.*")) == ["set.z01", "set.z02", "set.zip"]
 
 
@@ -171,7 +211,8 @@ def test_mail_goes_to_the_port_given_with_the_server(mail_room, work, stored):
         ([], ["-mailto=full@example.org"], 'replied "552 Mailbox full"'),
         ([], ["-mailto=hangup@example.org"], "closed the connection"),
         (["small"], ["-mailto=to@example.org"], "larger than the server takes (2000 bytes)"),
-        (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"], 'replied "535'),
+        (["login"], ["-mailto=to@example.org", "-mailserver=ann:wrong@127.0.0.1"],
+         "the server offers no secure connection (STARTTLS), and the password is never sent in clear"),
         ([], ["-mailto=to@example.org", "-mailserver=127.0.0.2"], "cannot connect to 127.0.0.2: Connection refused"),
         ([], ["-mailto=to@example.org", "-mailserver=no.such.host.invalid"], "cannot connect to no.such.host.invalid"),
     ],
@@ -180,11 +221,36 @@ def test_undelivered_mail_is_an_error_that_says_why_and_keeps_the_archive(mail_r
     room = mail_room(*modes)
     defaults = [option for option in MAIL if not any(given[:9] == option[:9] for given in options)]
     result = room.brevikc("-add", *defaults, *options, "-movearchive", "a.zip", "data", status=CANNOT_MAIL)
-    # Long lines are wrapped.
-    said = " ".join(result.err.split())
+    said = result.err
     assert said.index("Mail Error: ") < said.index("(E79)") == said.rindex("(E79)")
     assert reason in said[said.index("Mail Error: "):said.index("(E79)")]
     assert (work / "a.zip").exists() and not room.received()
+
+
+def test_a_long_name_is_wrapped_at_a_terminal_and_nowhere_else(mail_room, work):
+    room = mail_room()
+    name = "a-name-longer-than-a-line-" * 4 + ".zip"
+    error = f"BREVIK: (E79) Unable to E-mail archive file: {name}"
+    undelivered = ["-add", *MAIL, "-mailto=full@example.org", name, "data"]
+    result = room.brevikc(*undelivered, status=CANNOT_MAIL)
+    assert error in result.err.splitlines(), result.err
+    room.brevikc(*undelivered, "-logerror=errors.log", status=CANNOT_MAIL)
+    assert error in (work / "errors.log").read_text().splitlines()
+
+    # A terminal of no known width is taken for one of 80 columns, whose last stays free.
+    controller, terminal = pty.openpty()
+    with os.fdopen(controller, "rb", buffering=0) as screen:
+        with subprocess.Popen(room.brevikc.argv(*undelivered), cwd=work, env=room.brevikc.env, stdin=terminal,
+                              stdout=terminal, stderr=terminal) as run:
+            os.close(terminal)
+            shown = b""
+            with contextlib.suppress(OSError):  # the terminal is gone once the run ends
+                while chunk := screen.read(4096):
+                    shown += chunk
+            assert run.wait(timeout=60) == CANNOT_MAIL
+    # Lines that the progress writes over are not counted.
+    lines = [line for line in shown.decode().splitlines() if "\b" not in line]
+    assert max(map(len, lines)) == 79 and error not in lines and says("\n".join(lines), error)
 
 
 @pytest.mark.parametrize(
@@ -289,9 +355,9 @@ def test_a_moved_archive_that_has_another_name_keeps_its_data_for_that_name(mail
     assert not (work / "a.zip").exists() and (work / "kept.zip").read_bytes() == archive
 
 
-LOGIN = [base64.b64encode(text.encode()).decode() for text in ("ann", PASSWORD)]
 AS_ANN = ["-mailserver=ann:" + PASSWORD + "@127.0.0.1"]
-MESSAGE = ["MAIL FROM: me@example.org", "RCPT TO: to@example.org", "DATA", "<message>"]
+# The addresses between brackets, which a strict server demands.
+MESSAGE = ["MAIL FROM:<me@example.org>", "RCPT TO:<to@example.org>", "DATA", "<message>"]
 SENT = ["250 OK", "250 OK", "354 go", "250 OK"]
 
 
@@ -301,17 +367,20 @@ SENT = ["250 OK", "250 OK", "354 go", "250 OK"]
         (["554 go away"], [], CANNOT_MAIL, []),
         (["220 hi", "250-hi\n250-SIZE 1000\n250 OK"], [], CANNOT_MAIL, ["EHLO"]),
         (["220 hi", "250-hi\n250-SIZE\n250 OK", *SENT], [], 0,
-         ["EHLO", "MAIL FROM: me@example.org SIZE=*", *MESSAGE[1:], "QUIT"]),
-        (["220 hi", "250-hi\n250 AUTH PLAIN LOGIN", "334 ?", "334 ?", "235 in", *SENT], AS_ANN, 0,
-         ["EHLO", "AUTH LOGIN", *LOGIN, *MESSAGE, "QUIT"]),
-        (["220 hi", "250-hi\n250 AUTH PLAIN", "334 ?", "235 in", *SENT], AS_ANN, 0,
-         ["EHLO", "AUTH PLAIN", base64.b64encode(b"\0ann\0" + PASSWORD.encode()).decode(), *MESSAGE, "QUIT"]),
+         ["EHLO", "MAIL FROM:<me@example.org> SIZE=*", *MESSAGE[1:], "QUIT"]),
+        (["220 hi", "250 OK", *SENT], ["-mailfrom=Me <me@example.org>"], 0, ["EHLO", *MESSAGE, "QUIT"]),
+        # Without TLS no password is sent: the mail is not either, where it would be.
+        (["220 hi", "250-hi\n250 AUTH PLAIN LOGIN", "334 ?", "334 ?", "235 in", *SENT], AS_ANN, CANNOT_MAIL,
+         ["EHLO", "QUIT"]),
+        (["220 hi", "250-hi\n250 AUTH PLAIN", "334 ?", "235 in", *SENT], AS_ANN, CANNOT_MAIL, ["EHLO", "QUIT"]),
+        (["220 hi", "250-hi\n250-STARTTLS\n250 AUTH LOGIN", "454 TLS not available", *SENT], AS_ANN, CANNOT_MAIL,
+         ["EHLO", "STARTTLS", "QUIT"]),
+        (["220 hi", "250-hi\n250 STARTTLS", "454 TLS not available", *SENT], [], 0,
+         ["EHLO", "STARTTLS", *MESSAGE, "QUIT"]),
         (["220 hi", "250 AUTH CRAM-MD5", *SENT], AS_ANN, 0, ["EHLO", *MESSAGE, "QUIT"]),
-        (["220 hi", "250 AUTH LOGIN", *["454 later"] * 4, *SENT], AS_ANN, 0,
-         ["EHLO", *["AUTH LOGIN"] * 4, *MESSAGE, "QUIT"]),
         (["220 hi", "500 what", "250 OK", *SENT], AS_ANN, 0, ["EHLO", "HELO", *MESSAGE, "QUIT"]),
         (["220 hi", "250 OK", "250 OK", "250 OK", "550 no"], ["-mailto=b@example.org"], CANNOT_MAIL,
-         ["EHLO", *MESSAGE[:2], "RCPT TO: b@example.org", "QUIT"]),
+         ["EHLO", *MESSAGE[:2], "RCPT TO:<b@example.org>", "QUIT"]),
         (["220 hi", "250 OK", "452 no room"], [], CANNOT_MAIL, ["EHLO", MESSAGE[0], "QUIT"]),
     ],
 )
@@ -324,6 +393,17 @@ def test_the_conversation_follows_the_server(start_server, brevikc, tmp_path, re
     server.wait(timeout=60)  # until it has written down the last line
     sent = [line.split()[0] if line.startswith(("EHLO ", "HELO ")) else line for line in log.read_text().splitlines()]
     assert [re.sub(r"SIZE=\d+$", "SIZE=*", line) for line in sent] == transcript
+
+
+def test_what_the_server_says_reaches_the_terminal_with_its_control_characters_escaped(start_server, brevikc, tmp_path):
+    server, _ = start_server(*AS_ROOT_OF, "--net", sys.executable, SERVERS / "scripted_smtp.py", tmp_path / "log",
+                             "220 hi\x1b]0;a title\x07", "250 OK", "550 \x1b[2Jgone")
+    enter = ["nsenter", f"--target={server.pid}", "--user", "--net", "--preserve-credentials"]
+    client = Program([*enter, *brevikc.command], brevikc.cwd, brevikc.env)
+    result = client("-add", *MAIL, "-mailto=to@example.org", "a.zip", "data", status=CANNOT_MAIL)
+    assert "\x1b" not in result.text and "\x07" not in result.text
+    assert "220 hi\\x1b]0;a title\\x07" in result.out
+    assert says(result.err, 'Mail Error: the server replied "550 \\x1b[2Jgone"'), result.err
 
 
 @pytest.mark.parametrize(
@@ -410,7 +490,7 @@ def test_no_name_or_subject_adds_a_header(mail_room):
                  'a"\nX-Spy: 1.zip', "data")
 
     [(_, message)] = room.received()
-    assert message["To"] == "<Undisclosed Recipients>"
+    assert message["To"] == "Undisclosed recipients:;" and message.defects == []
     assert not any("X-Spy" in part for part in message.walk())
     assert 'a"_X-Spy: 1.zip' in parts_of(message)
 
@@ -495,7 +575,9 @@ def test_upload_arrives_whole_under_its_own_name(request, network, work, remote,
     result = brevikc("-add", f"-{protocol}={login}/new dir/sub", "-silent=none", name, "data")
     assert (remote / "new dir/sub" / name).read_bytes() == (work / name).read_bytes()
     assert f"Transfering {name} to {name}" in result.out and PASSWORD not in result.text
-    assert protocol == "sftp" or ">PASS ***" in result.out
+    # What the server says is shown, but cannot clear the screen.
+    assert protocol == "sftp" or (">PASS ***" in result.out and "<220 ready \\x1b[2J" in result.out)
+    assert "\x1b" not in result.text
 
     brevikc("-add", f"-{protocol}={login}", "-movearchive", "moved.zip", "data")
     assert (remote / "moved.zip").exists() and not (work / "moved.zip").exists()
@@ -699,6 +781,27 @@ def test_a_server_that_stops_taking_the_data_is_given_up_at_the_timeout(request,
     assert (work / "midway.zip").exists()
 
 
+@pytest.mark.parametrize("split", [[], ["-span=65536"]], ids=["one file", "split set"])
+@pytest.mark.parametrize("delivery", ["ftp", "sftp", "mail"])
+def test_the_sources_of_a_move_go_only_once_their_archive_has_arrived(request, network, mail_room, work, delivery,
+                                                                      split):
+    if delivery == "mail":
+        brevikc = mail_room().brevikc
+        arrives, fails = [*MAIL, "-mailto=to@example.org"], [*MAIL, "-mailto=full@example.org"]
+        status, delivered = CANNOT_MAIL, "QUIT"
+    else:
+        brevikc = network.brevikc
+        address = request.getfixturevalue(delivery).address
+        arrives, fails = [f"-{delivery}=ann:{PASSWORD}@{address}"], [f"-{delivery}=ann:wrong@{address}"]
+        status, delivered = CANNOT_UPLOAD, "Transfering"
+    result = brevikc("-add", *split, *fails, "-move", "kept.zip", "data", status=status)
+    assert (work / "data").exists() and "Move" not in result.out, result.out
+
+    result = brevikc("-add", *split, *arrives, "-move", "moved.zip", "data")
+    assert not (work / "data").exists()
+    assert result.out.rindex(delivered) < result.out.index("Moving 1 files...") < result.out.index("Move finished")
+
+
 def test_each_archive_goes_up_in_one_transfer_only_when_every_source_made_one(ftp, network, work, remote):
     for name in ("one", "two"):
         (work / name).write_bytes(name.encode() * 1000)
@@ -762,8 +865,7 @@ def test_each_archive_is_delivered_and_moved_though_one_before_it_was_refused(re
         status, error = CANNOT_UPLOAD, "(E78) Unable to FTP archive file: "
     result = brevikc("-add", *options, "-archiveeach=out", "-move", "-movearchive", *names, status=status)
 
-    # Long names are wrapped.
-    assert re.sub(r"\s", "", error + str(work / "out/full.zip")) in re.sub(r"\s", "", result.err)
+    assert error + str(work / "out/full.zip") in result.err
     if delivery == "mail":
         delivered = [name for _, message in room.received() for name in parts_of(message) if name]
     else:
@@ -786,9 +888,8 @@ def test_an_upload_that_fails_is_the_file_named(ftp, network, work, remote, opti
         (work / name).write_bytes(os.urandom(150_000))
     result = network.brevikc("-add", f"-ftp=ann:{PASSWORD}@{ftp.address}", "-movearchive", *options, *names,
                              status=CANNOT_UPLOAD)
-    # Long names are wrapped.
     error = f"(E78) Unable to FTP archive file: {work / failed} (by FTP to {ftp.address})"
-    assert re.sub(r"\s", "", result.err).endswith(re.sub(r"\s", "", error))
+    assert result.err.endswith(error + "\n"), result.err
     assert (work / failed).exists() and not any(path.name.startswith("full") for path in remote.iterdir())
 
 
@@ -850,11 +951,17 @@ def changed_after_opening(before, after):
     return f"it had {before} bytes when the run opened it, and has {after} bytes now"
 
 
-@pytest.mark.parametrize("change", ["cut", "grown", "written"])
-@pytest.mark.parametrize("protocol", ["ftp", "sftp"])
+@pytest.mark.parametrize(
+    "protocol, user, change",
+    [
+        *((protocol, "ann", change) for protocol in ("ftp", "sftp") for change in ("cut", "grown", "written")),
+        # One who may not remove a file.
+        ("ftp", "keeps", "cut"),
+    ],
+)
 def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_both_sizes(request, start_server, network,
                                                                                          work, remote, home, protocol,
-                                                                                         change):
+                                                                                         user, change):
     (work / "big").write_bytes(os.urandom(20 << 20))
     go = remote.parent / "go"
     paused = request.getfixturevalue(protocol)
@@ -866,7 +973,7 @@ def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_bot
         known_hosts = home / ".ssh/known_hosts"
         known_hosts.write_text(known_hosts.read_text().replace(port, proxy))
         address = f"127.0.0.1:{proxy}"
-    command = network.brevikc.argv("-add", "-store", f"-{protocol}=ann:{PASSWORD}@{address}", "-movearchive",
+    command = network.brevikc.argv("-add", "-store", f"-{protocol}={user}:{PASSWORD}@{address}", "-movearchive",
                                    "paused.zip", "big")
     with subprocess.Popen(command, cwd=work, env=network.brevikc.env, stdin=subprocess.DEVNULL,
                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as run:
@@ -877,7 +984,13 @@ def test_an_archive_that_changes_while_it_is_uploaded_is_an_error_that_gives_bot
             go.touch()
         assert run.wait(timeout=120) == CANNOT_UPLOAD
         said = " ".join(run.stderr.read().decode().split())
-    assert f"(E78) Unable to FTP archive file: paused.zip ({changed_after_opening(*sizes)})" in said, said
+    # What the server took of it would stand for the archive.
+    if user == "ann":
+        fate = "what was sent of it was removed from the server"
+    else:
+        fate = "what was sent of it stays on the server, which did not remove it: "
+    assert f"(E78) Unable to FTP archive file: paused.zip ({changed_after_opening(*sizes)}; {fate}" in said, said
+    assert (remote / "paused.zip").exists() == (user != "ann")
     assert (work / "paused.zip").stat().st_size == sizes[1]
 
 
@@ -906,9 +1019,8 @@ def test_a_part_cut_before_its_turn_is_sent_nowhere_and_nothing_is_moved(request
             go.touch()
         assert run.wait(timeout=60) == status
         said = run.stderr.read().decode()
-    # Long names are wrapped.
     expected = f"{error}: {work / 'paused.z02'} ({changed_after_opening(*sizes)})"
-    assert re.sub(r"\s", "", expected) in re.sub(r"\s", "", said), said
+    assert expected in said, said
     sent = [name for _, message in mails_in(log) for name in parts_of(message) if name]
     if paused_by == "ftp":
         sent += [path.name for path in remote.rglob("*") if path.is_file()]

@@ -1830,7 +1830,8 @@ def test_bytes_put_in_or_cut_out_of_an_entry_lose_no_other_entry(brevikc, work, 
     archive, given = (["-"], {"input": bytes(raw)}) if source == "pipe" else (["x.zip"], {})
     for command in (["-test", *archive], ["-extract", *archive, "out/"]):
         run = brevikc(*command, status=status, **given)
-        named = set(re.findall(r"\(W\d+\) Warning! [^:\n]*: (?:out/)?(\S+)", run.err))
+        # The entries named; a warning may name the archive too.
+        named = set(re.findall(r"\(W\d+\) Warning! [^:\n]*: (?:out/)?(\S+)", run.err)) - {str(work / "x.zip")}
         assert "2.txt" in named and named <= damaged, run.err
         if command[0] == "-test":
             assert set(re.findall(r"Testing: (\S+)[ \b]* OK", run.out)) == set(SIX) - damaged, run.out

@@ -121,6 +121,9 @@ bool addToArchive(ZipFile& zip)
     const ZipOptions& options = zip.options();
     checkPolicy(zip);
     zip.addArchiveOptionFlags(VX_ARCHIVE_OPTION_REFUSE_EMPTY);
+    // An archive that is sent away is of use only once it has arrived; until then its sources stay.
+    if (options.transferGiven || options.mailArchive)
+        zip.addArchiveOptionFlags(VX_ARCHIVE_OPTION_HOLD_MOVED_SOURCES);
     if (options.isOptionSpecified(OPT_LISTFILE)) {
         listAdditions(zip);
         return false;

@@ -26,6 +26,8 @@ Delivery deliverNewArchive(ZipFile& zip)
     const bool mailed = !options.mailArchive || emailArchive(options, zip.name(), files);
     if (!uploaded || !mailed)
         return Delivery::failed;
+    // The sources of a move go only once their archive has arrived wherever it was sent.
+    zip.archive().removeMovedSources();
     if (!options.moveArchive || uploadsLater)
         return Delivery::kept;
     // Whoever does not take turns may have put another file in the place of one that was sent.

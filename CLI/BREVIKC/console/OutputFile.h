@@ -22,6 +22,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool isLog() const { return m_isLog; }
+    bool isTerminal() const { return m_isTerminal; }
 
     void append(std::string_view text) { m_pending += text; }
     /// Lets later text overwrite the last `bytes` bytes, which make up `characters` characters.

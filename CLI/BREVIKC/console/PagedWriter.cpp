@@ -28,7 +28,8 @@ void PagedWriter::readGeometry()
 
 void PagedWriter::write(OutputFile& file, std::string_view text)
 {
-    if (!m_paging && (!m_wrapping || fitsUnbroken(text)))
+    m_wrapsNow = m_wrapping && file.isTerminal();
+    if (!m_paging && (!m_wrapsNow || fitsUnbroken(text)))
         return writeUnbroken(file, text);
     while (!text.empty()) {
         const std::size_t length = characterLength(text);
@@ -103,7 +104,7 @@ void PagedWriter::put(OutputFile& file, std::string_view character, std::size_t 
 
 bool PagedWriter::overflows(std::size_t bytes) const
 {
-    return m_wrapping && m_line.size() + bytes > lineWidth();
+    return m_wrapsNow && m_line.size() + bytes > lineWidth();
 }
 
 void PagedWriter::endLine(OutputFile& file)

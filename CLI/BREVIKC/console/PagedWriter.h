@@ -7,7 +7,8 @@
 class OutputFile;
 
 /// Wraps 8-bit text at the terminal's width and stops after each page. It counts one line and one page, whichever file
-/// the text goes to. Columns are bytes, but no character is ever split.
+/// the text goes to. Columns are bytes, but no character is ever split. Only text for a terminal is wrapped: in a pipe
+/// or a file a line break would split a name that a script looks for, and nobody reads it by the width of a screen.
 class PagedWriter {
 public:
     /// Takes the size from the terminal on standard input. Safe in a signal handler.
@@ -46,6 +47,8 @@ private:
     std::atomic<int> m_pageHeight = kDefaultHeight;
     std::atomic<bool> m_paging = false;
     bool m_wrapping = true;
+    /// Whether the text that is being written is wrapped: it is on, and the text goes to a terminal.
+    bool m_wrapsNow = false;
     int m_lineCount = 0;
     std::string m_line;        ///< What stands left of the cursor.
     std::size_t m_written = 0; ///< How much of that the file has; the rest can still move to the next line.

@@ -94,6 +94,7 @@ public:
         vxUnicode2Code(m_server.password, options.getOptString(VX_OPT_MAIL_PASSWORD), VX_NPOS, &length);
         m_server.password.resize(length);
         m_server.timeout = std::chrono::seconds(options.getOptInt32(VX_OPT_TIMEOUT));
+        m_server.caFile = vxNarrow(options.session->getPath(VX_SESSION_PATH_CA_FILE));
     }
 
     /// Each group of recipients that gets a message of its own is tried in turn; the files of one group stop at the
@@ -199,7 +200,8 @@ private:
         VXStream* const file = files.rewound(index);
         if (const VXString why = files.whyNotAsOpened(index); !why.isEmpty())
             return Failure{file ? ERR_CANNOT_MAIL : ERR_CANNOT_OPEN, path + L" (" + why + L")", true};
-        m_message.to = m_flags & MAIL_UNDISCLOSED ? "<Undisclosed Recipients>" : join(to);
+        // The empty group names nobody, and is what a header that names nobody must be.
+        m_message.to = m_flags & MAIL_UNDISCLOSED ? "Undisclosed recipients:;" : join(to);
         spool->setSize(0);
         const VXUINT64 read = writeMail(spool, m_message, path, file, files.size(index));
         // The message holds a copy of the file from here on; that copy is what every recipient gets.

@@ -3,6 +3,7 @@
 #include "BREVIKC/console/Report.h"
 #include "BREVIKC/delivery/Delivery.h"
 #include "BREVIKC/options/ZipOptions.h"
+#include "core/ShownText.h"
 #include "fs/FileSystem.h"
 #include "net/CurlTransfer.h"
 #include "strings/NumberText.h"
@@ -39,14 +40,32 @@ std::string escapePath(std::string_view path)
 }
 
 /// A remote folder that does not begin with a slash lies in the login folder, "~".
-std::string urlOf(const TransferTarget& target, VXCSTR name)
+std::string remotePathOf(const TransferTarget& target, VXCSTR name)
 {
     std::string folder = vxNarrow(target.remotePath);
     if (!folder.starts_with('/'))
         folder.insert(0, "/~/");
     if (!folder.ends_with('/'))
         folder += '/';
-    return (target.sftp ? "sftp://" : "ftp://") + vxNarrow(target.server) + escapePath(folder + vxNarrow(name));
+    return folder + vxNarrow(name);
+}
+
+std::string urlOf(const TransferTarget& target, VXCSTR name)
+{
+    return (target.sftp ? "sftp://" : "ftp://") + vxNarrow(target.server) + escapePath(remotePathOf(target, name));
+}
+
+/// A path as the commands of an SFTP session take it, where a blank would end it: quoted, as libcurl reads it. One in
+/// the login folder is given from there, where the session starts.
+std::string quotedForSftp(std::string_view path)
+{
+    constexpr std::string_view kLoginFolder = "/~/";
+    if (path.starts_with(kLoginFolder))
+        path.remove_prefix(kLoginFolder.size());
+    std::string quoted = "\"";
+    for (const char character : path)
+        quoted += character == '"' || character == '\\' ? std::string{'\\', character} : std::string(1, character);
+    return quoted + '"';
 }
 
 int traceConversation(CURL*, curl_infotype kind, char* data, std::size_t size, void*) noexcept
@@ -59,7 +78,8 @@ int traceConversation(CURL*, curl_infotype kind, char* data, std::size_t size, v
             if (kind == CURLINFO_HEADER_OUT && text.starts_with(command))
                 text = std::string(command) + "***\n";
         }
-        print(VXString((kind == CURLINFO_HEADER_IN ? '<' : '>') + text));
+        // What the server says may hold control characters, which would reach the terminal.
+        print(vxShownText(VXString((kind == CURLINFO_HEADER_IN ? '<' : '>') + text).view(), true));
     } catch (...) {
         // The transfer matters more than its trace.
     }
@@ -234,6 +254,48 @@ VXCSTR protocolOf(const TransferTarget& target)
     return target.sftp ? L"SFTP" : L"FTP";
 }
 
+/// Sets what every connection to the server gets: the login, the limits on waiting, and the trace.
+void prepare(CurlTransfer& transfer, const ZipOptions& options, const TransferTarget& target, VXCSTR name)
+{
+    transfer.set(CURLOPT_URL, urlOf(target, name));
+    setLogin(transfer, target);
+    limitWaits(transfer, options.getOptInt32(VX_OPT_TIMEOUT));
+    if (options.displayMask & DISPLAY_TRANSFER) {
+        transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
+        transfer.set(CURLOPT_VERBOSE, 1L);
+    }
+}
+
+/// Removes the file `name` that an upload left on the server, where it would stand for the archive. Returns why that
+/// could not be done; empty once it is gone.
+VXString removeFromServer(const ZipOptions& options, const TransferTarget& target, VXCSTR name)
+{
+    try {
+        CurlTransfer transfer;
+        prepare(transfer, options, target, name);
+        transfer.set(CURLOPT_NOBODY, 1L);
+        transfer.setList(CURLOPT_POSTQUOTE,
+                         {target.sftp ? "rm " + quotedForSftp(remotePathOf(target, name)) : "DELE " + vxNarrow(name)});
+        const bool found = transfer.lookUpHost(urlOf(target, name), options.getOptInt32(VX_OPT_TIMEOUT),
+                                               [] { return g_abort.load(); });
+        if (found && transfer.perform() == CURLE_OK)
+            return {};
+        return VXString(transfer.errorText());
+    } catch (const VXException& failure) {
+        return vxGetErrorMessage(failure.getStatus());
+    }
+}
+
+/// What became of the part of a file that was sent before its change was seen.
+VXString withWhatWasSent(const ZipOptions& options, const TransferTarget& target, const VXString& path,
+                         const VXString& why)
+{
+    const VXString refusal = removeFromServer(options, target, vxFileNameFindName(path));
+    if (refusal.isEmpty())
+        return why + L"; what was sent of it was removed from the server";
+    return why + L"; what was sent of it stays on the server, which did not remove it: " + refusal;
+}
+
 /// Uploads the file at `index` of `files`. Returns nothing when it has arrived whole, as it was opened; else the cause,
 /// for the error that names the file. A cause that the server or libcurl gave has been printed.
 std::optional<VXString> upload(const ZipOptions& options, const TransferTarget& target, const HeldFiles& files,
@@ -249,18 +311,12 @@ std::optional<VXString> upload(const ZipOptions& options, const TransferTarget& 
     // Made first, to outlive the transfer: libcurl closes its sockets through the watch, as late as in its clean-up.
     StallWatch watch(options.getOptInt32(VX_OPT_TIMEOUT), static_cast<curl_off_t>(size), target.sftp);
     CurlTransfer transfer;
-    transfer.set(CURLOPT_URL, urlOf(target, vxFileNameFindName(path)));
-    setLogin(transfer, target);
-    limitWaits(transfer, options.getOptInt32(VX_OPT_TIMEOUT));
+    prepare(transfer, options, target, vxFileNameFindName(path));
     transfer.set(CURLOPT_FTP_CREATE_MISSING_DIRS, long{CURLFTP_CREATE_DIR});
     transfer.set(CURLOPT_UPLOAD, 1L);
     transfer.set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     transfer.set(CURLOPT_READFUNCTION, readFile);
     transfer.set(CURLOPT_READDATA, static_cast<void*>(&sending));
-    if (options.displayMask & DISPLAY_TRANSFER) {
-        transfer.set(CURLOPT_DEBUGFUNCTION, traceConversation);
-        transfer.set(CURLOPT_VERBOSE, 1L);
-    }
     watch.watch(transfer);
 
     const CURLcode result = transfer.lookUpHost(urlOf(target, vxFileNameFindName(path)),
@@ -271,8 +327,12 @@ std::optional<VXString> upload(const ZipOptions& options, const TransferTarget& 
     // cut as a whole one, and a change explains a transfer that was broken off.
     const bool readAll = sending.ended || result == CURLE_OK;
     if (VXString why = files.whyNotAsOpened(index, readAll ? std::optional(sending.read) : std::nullopt);
-        !why.isEmpty())
+        !why.isEmpty()) {
+        // The server may keep what it took under the archive's name, as if it were the archive.
+        if (sending.read > 0 && !g_abort)
+            return withWhatWasSent(options, target, path, why);
         return why;
+    }
     if (!sending.readFailure.isEmpty())
         return sending.readFailure;
     if (result == CURLE_OK)

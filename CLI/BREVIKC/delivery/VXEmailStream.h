@@ -5,8 +5,11 @@
 #include <Arcavel/VXTypes.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+
+struct ssl_st;
 
 /// The TCP connection to a mail server, which neither a silent server nor a slow one can hold up for ever.
 ///
@@ -31,10 +34,26 @@ public:
     /// closed the connection.
     std::string readLine(std::size_t maxLength);
 
+    /// Goes on over TLS, once the server has agreed to it: the server must show a certificate for `host` (a name or
+    /// an address) that the system's trusted certificates, or those in `caFile` when it is given, vouch for. Returns
+    /// why the secure connection could not be made, in words; empty once it is. Waits and failures of the connection
+    /// raise as elsewhere.
+    std::string startTls(const std::string& host, const std::string& caFile);
+    bool isSecure() const { return m_tls != nullptr; }
+
 private:
+    struct FreeTls {
+        void operator()(ssl_st* tls) const;
+    };
+
+    /// Returns how many of the bytes went.
+    std::size_t sendSecurely(std::string_view bytes);
+
     /// None when there is no time-out.
     std::optional<Clock::time_point> m_deadline;
     Descriptor m_socket;
     std::string m_output;
     std::string m_input;
+    /// Once the connection is secured, every byte goes through it.
+    std::unique_ptr<ssl_st, FreeTls> m_tls;
 };

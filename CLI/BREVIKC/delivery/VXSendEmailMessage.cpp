@@ -1,5 +1,7 @@
 #include "BREVIKC/delivery/VXSendEmailMessage.h"
 
+#include "core/ShownText.h"
+
 #include <Arcavel/ByteWriter.h>
 #include <Arcavel/ErrorCodes.h>
 #include <Arcavel/VXEncoding.h>
@@ -32,7 +34,7 @@ enum ReplyCode {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::size_t kMaxLineLength = 1000;
 /// What a line leaves for an address, beside the longer command and the size.
-constexpr std::size_t kMaxAddressLength = kMaxLineLength - sizeof "MAIL FROM:  SIZE=18446744073709551615";
+constexpr std::size_t kMaxAddressLength = kMaxLineLength - sizeof "MAIL FROM:<> SIZE=18446744073709551615";
 constexpr std::size_t kMaxReplyLines = 1000;
 constexpr std::size_t kCodeLength = 3;
 constexpr unsigned kMaxRepeats = 3;
@@ -48,6 +50,15 @@ bool isSendable(std::string_view address)
 {
     return address.size() <= kMaxAddressLength &&
            std::ranges::none_of(address, [](VXBYTE c) { return std::iscntrl(c); });
+}
+
+/// An address as the envelope's commands take it, between angle brackets, which a strict server demands. Of one that
+/// has them already, as after a name ("Ann <ann@example.org>"), only the part between them is taken.
+std::string bracketed(std::string_view address)
+{
+    if (const std::size_t open = address.rfind('<'); open != address.npos && address.ends_with('>'))
+        return std::string(address.substr(open));
+    return "<" + std::string(address) + ">";
 }
 
 std::string localHostName()
@@ -75,6 +86,16 @@ VXUINT64 sizeLimitIn(std::string_view line)
     return end == line.end() || *end == ' ' ? limit : 0;
 }
 
+/// A line of the server's as it may be shown: a control character in it could clear the screen or send the terminal a
+/// command. A zero byte would end the conversion, and hide the rest; it is shown as the others are.
+std::string shown(std::string_view line)
+{
+    std::string terminable;
+    for (const char byte : line)
+        terminable += byte == 0 ? std::string("\\x00") : std::string(1, byte);
+    return vxNarrow(vxShownText(VXString(terminable).view()).str());
+}
+
 } // namespace
 
 void VXSendEmailMessage::addEnvelopeRecipients(std::string_view list)
@@ -93,6 +114,7 @@ Result VXSendEmailMessage::sendMessage(VXStream* message)
         checkEnvelope();
         connect();
         greet();
+        secure();
         authenticate();
         announceSender();
         announceRecipients();
@@ -161,8 +183,14 @@ void VXSendEmailMessage::greet()
 
 void VXSendEmailMessage::readExtensions()
 {
+    // What a server says in clear counts for nothing once the conversation is secured, and the other way round.
+    m_serverTakesSize = false;
+    m_offersTls = false;
+    m_mechanism = Mechanism::None;
     for (const std::string& line : m_replyLines) {
-        if (line.starts_with("SIZE")) {
+        if (line == "STARTTLS")
+            m_offersTls = true;
+        else if (line.starts_with("SIZE")) {
             m_serverTakesSize = true;
             const VXUINT64 limit = sizeLimitIn(line);
             const bool fits = limit == 0 || m_messageSize.value_or(0) <= limit;
@@ -176,6 +204,37 @@ void VXSendEmailMessage::readExtensions()
                 m_mechanism = Mechanism::Plain;
         }
     }
+}
+
+void VXSendEmailMessage::secure()
+{
+    if (!m_offersTls || m_connection->isSecure())
+        return refuseCredentialsInClear();
+    if (command("STARTTLS") != kReady)
+        return refuseCredentialsInClear();
+    // Until the handshake is done, nothing more may be said in clear.
+    m_takesCommands = false;
+    std::string why;
+    try {
+        why = m_connection->startTls(m_server.host, m_server.caFile);
+    } catch (const VXException& failure) {
+        why = describe(failure);
+    }
+    if (!why.empty()) {
+        setFailure("no secure connection to " + m_server.host + ": " + why);
+        throw Result::ConnectionFailure;
+    }
+    m_takesCommands = true;
+    require(command("EHLO " + localHostName()) == kOk);
+    readExtensions();
+}
+
+void VXSendEmailMessage::refuseCredentialsInClear()
+{
+    if (m_connection->isSecure() || m_server.user.empty() || m_mechanism == Mechanism::None)
+        return;
+    setFailure("the server offers no secure connection (STARTTLS), and the password is never sent in clear");
+    throw Result::ProtocolFailure;
 }
 
 void VXSendEmailMessage::authenticate()
@@ -204,7 +263,7 @@ void VXSendEmailMessage::authenticate()
 
 void VXSendEmailMessage::announceSender()
 {
-    std::string request = "MAIL FROM: " + m_sender;
+    std::string request = "MAIL FROM:" + bracketed(m_sender);
     if (m_serverTakesSize && m_messageSize)
         request += " SIZE=" + std::to_string(*m_messageSize);
 
@@ -219,7 +278,7 @@ void VXSendEmailMessage::announceSender()
 void VXSendEmailMessage::announceRecipients()
 {
     for (const std::string& recipient : m_recipients) {
-        const int code = command("RCPT TO: " + recipient);
+        const int code = command("RCPT TO:" + bracketed(recipient));
         const bool taken = code == kOk || code == kWillForward || code == kWillTry;
         if (!taken)
             setFailure("the server replied \"" + m_lastReply + "\" to the recipient " + recipient);
@@ -300,8 +359,8 @@ int VXSendEmailMessage::readReply()
             // No reply is as bad as a malformed one.
             setFailure(describe(failure));
         }
-        m_trace(line + std::string(kLineEnd));
-        m_lastReply = line;
+        m_lastReply = shown(line);
+        m_trace(m_lastReply + std::string(kLineEnd));
 
         line.resize(std::max(line.size(), kCodeLength + 1), ' ');
         int code = 0;

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
-/// Hands one message to a mail server by SMTP (RFC 5321), with the SIZE and AUTH extensions and without TLS.
+/// Hands one message to a mail server by SMTP (RFC 5321), with the SIZE, AUTH and STARTTLS extensions. Where the server
+/// offers STARTTLS, the conversation goes on over TLS before anything else is said, with the server's certificate
+/// checked; where it does not, a password is never sent.
 class VXSendEmailMessage {
 public:
     enum class Result {
@@ -27,6 +29,8 @@ public:
         /// Empty for no authentication. A server that offers none gets the message without.
         std::string user;
         VXSimpleSecureBuffer password;
+        /// The certificates that vouch for the server's; empty for those that the system trusts.
+        std::string caFile;
         /// How long the whole conversation may take, from the connection to the last reply, the message included: a
         /// server that answers a byte at a time must still be done by then. 0 waits for ever.
         std::chrono::milliseconds timeout = std::chrono::seconds(60);
@@ -37,7 +41,7 @@ public:
 
     VXSendEmailMessage(Server server, Trace trace) : m_server(std::move(server)), m_trace(std::move(trace)) {}
 
-    /// Addresses are sent as they are given, with or without angle brackets.
+    /// Addresses are sent between angle brackets, which are added where they are not given.
     void setEnvelopeSender(std::string sender) { m_sender = std::move(sender); }
     /// Appends the addresses of a list that is separated by commas.
     void addEnvelopeRecipients(std::string_view list);
@@ -59,6 +63,9 @@ private:
     void connect();
     void greet();
     void readExtensions();
+    void secure();
+    /// Refuses to go on in clear when that would send the password so.
+    void refuseCredentialsInClear();
     void authenticate();
     void announceSender();
     void announceRecipients();
@@ -89,6 +96,7 @@ private:
     bool m_takesCommands = false;
     std::optional<VXUINT64> m_messageSize;
     bool m_serverTakesSize = false;
+    bool m_offersTls = false;
     Mechanism m_mechanism = Mechanism::None;
     unsigned m_repeats = 0;
 };

@@ -52,24 +52,23 @@ const CurlLibrary& curl()
 
 CurlTransfer::CurlTransfer()
     : m_setOption(curl().curl_easy_setopt), m_errorText(std::make_unique<char[]>(CURL_ERROR_SIZE)),
-      m_headers(nullptr, curl().curl_slist_free_all), m_addresses(nullptr, curl().curl_slist_free_all),
-      m_handle(curl().curl_easy_init(), curl().curl_easy_cleanup)
+      m_addresses(nullptr, curl().curl_slist_free_all), m_handle(curl().curl_easy_init(), curl().curl_easy_cleanup)
 {
     VX_RAISE_IF(!m_handle, VX_E_FILE_CANNOT_CONNECT);
     set(CURLOPT_ERRORBUFFER, m_errorText.get());
 }
 
-void CurlTransfer::setHeaders(const std::vector<std::string>& lines)
+void CurlTransfer::setList(CURLoption option, const std::vector<std::string>& lines)
 {
-    decltype(m_headers) headers(nullptr, curl().curl_slist_free_all);
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> made(nullptr, curl().curl_slist_free_all);
     for (const std::string& line : lines) {
-        curl_slist* const list = curl().curl_slist_append(headers.get(), line.c_str());
+        curl_slist* const list = curl().curl_slist_append(made.get(), line.c_str());
         VX_RAISE_IF(!list, VX_E_OUT_OF_MEMORY);
-        if (!headers)
-            headers.reset(list);
+        if (!made)
+            made.reset(list);
     }
-    set(CURLOPT_HTTPHEADER, headers.get());
-    m_headers = std::move(headers);
+    set(option, made.get());
+    m_lists.insert_or_assign(option, std::move(made));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,9 @@ public:
     }
     void set(CURLoption option, const std::string& text) { set(option, text.c_str()); }
     /// Replaces the extra HTTP header lines.
-    void setHeaders(const std::vector<std::string>& lines);
+    void setHeaders(const std::vector<std::string>& lines) { setList(CURLOPT_HTTPHEADER, lines); }
+    /// Replaces the lines of an option that takes a list, such as the commands that follow an FTP transfer.
+    void setList(CURLoption option, const std::vector<std::string>& lines);
 
     /// Looks up the host of `url` within `seconds` (0: as long as the system takes) and has libcurl connect to what
     /// was found: libcurl's own look-up makes its clean-up wait for the system's time-outs, however long after the
@@ -46,7 +49,8 @@ public:
 private:
     decltype(&curl_easy_setopt) m_setOption;
     std::unique_ptr<char[]> m_errorText;
-    std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_headers;
+    /// Made before the handle, so as to outlive it.
+    std::map<CURLoption, std::unique_ptr<curl_slist, void (*)(curl_slist*)>> m_lists;
     std::unique_ptr<curl_slist, void (*)(curl_slist*)> m_addresses;
     std::unique_ptr<CURL, void (*)(CURL*)> m_handle;
 };

@@ -27,6 +27,8 @@ inline constexpr VXUINT32 VX_ARCHIVE_OPTION_NEW_CRYPT_INFO =
     0x200; ///< The source's encryption summary is not carried over.
 inline constexpr VXUINT32 VX_ARCHIVE_OPTION_ADJUST_OFFSETS =
     0x400; ///< Stored offsets leave out data put in front of the archive.
+inline constexpr VXUINT32 VX_ARCHIVE_OPTION_HOLD_MOVED_SOURCES =
+    0x800; ///< A save leaves the sources of a move for `VXDelayArchive::removeMovedSources`.
 /// @}
 
 /// @name Which extra records ZIP headers get

@@ -40,12 +40,18 @@ public:
     virtual VXArchiveItem* renameItem(VXArchiveContext* context, VXArchiveItem* item, VXArchiveFolder* folder,
                                       VXCSTR newName) = 0;
 
-    /// Writes the archive to `fileName` (null: its source), removes the source files of moved items, and goes on as the
+    /// Writes the archive to `fileName` (null: its source), removes the source files of moved items (but see
+    /// `removeMovedSources`), and goes on as the
     /// written archive. When that is the source, under whatever name, it is replaced in one step: after any failure the
     /// file holds the old archive or the complete new one. A source file is removed only once its data are on disk.
     /// `stat` gives the file its mode and owner. `itemOptions` is not read.
     virtual void save(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat, VXArchiveOptions* options,
                       VXItemOptions* itemOptions, VX_ITEM_SORT sort) = 0;
+    /// Removes the source files of moved items that the last save left in place under
+    /// `VX_ARCHIVE_OPTION_HOLD_MOVED_SOURCES`, as the save would have removed them, and once only: for an archive that
+    /// is of use only once it has been sent away. Nothing when there are none. They stay if the archive is closed
+    /// first, or saved again.
+    virtual void removeMovedSources() = 0;
     /// Writes the archive to another file and leaves this one as it is. Returns the copy, when it is read back. The
     /// copy is a new file: the umask holds, also over the mode of `stat`.
     virtual VXPtr<VXDelayArchive> saveCopy(VXArchiveContext* context, VXCSTR fileName, const VXStat* stat,

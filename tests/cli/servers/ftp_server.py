@@ -1,8 +1,10 @@
 """An FTP server on a free port of the loopback address, which it prints. It serves the folder named first.
 
 It drops the connection on a file named hangup.zip, never answers for one named stall.zip, stops for good once it has
-taken a megabyte of one named midway.zip, and has no room for one whose name begins with "full". The user "keeper" has
-the same password as "ann", and must also give the account "an account". It says "stalled" when it stalls. Before it
+taken a megabyte of one named midway.zip, and has no room for one whose name begins with "full". Its greeting holds
+the control sequence that clears a terminal. The user "keeper" has
+the same password as "ann", and must also give the account "an account"; "keeps", of the same password, may not remove
+a file. It says "stalled" when it stalls. Before it
 takes the data of the first file whose name begins with "paused.", it says "paused" and waits, for a minute at most,
 until there is a file "go" beside the folder that it serves.
 """
@@ -41,6 +43,7 @@ class Handler(FTPHandler):
     authorizer = DummyAuthorizer()
     dtp_handler = Transfer
     auth_failed_timeout = 0.01
+    banner = "ready \x1b[2J"
     proto_cmds = {**FTPHandler.proto_cmds, "ACCT": {"perm": None, "auth": False, "arg": True, "help": "ACCT account"}}
     given_password = None
 
@@ -70,7 +73,8 @@ class Handler(FTPHandler):
 
 
 for user in ("ann", "keeper"):
-    Handler.authorizer.add_user(user, "s3cret-word", sys.argv[1], perm="elrmw")
+    Handler.authorizer.add_user(user, "s3cret-word", sys.argv[1], perm="elrmwd")
+Handler.authorizer.add_user("keeps", "s3cret-word", sys.argv[1], perm="elrmw")
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()

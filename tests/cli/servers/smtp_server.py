@@ -1,6 +1,7 @@
 """A mail server on port 25 of its own network, unless told another. It appends each message that it accepts to the file named first, as JSON.
 
-Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "small" (a low size limit),
+Further arguments: "login" or "plain" (the only mechanism; it then demands a login), "tls=FOLDER" (it offers STARTTLS
+with FOLDER's cert.pem and key.pem, demands it, and offers a login only after it), "small" (a low size limit),
 "pause" (before it answers a message, print "paused" and wait until a file named like the first, plus ".go", is there),
 a number (the port to listen on instead).
 The addresses refused@ (and any other whose name begins so), full@ and hangup@ make it refuse the recipient, refuse
@@ -12,6 +13,7 @@ import asyncio
 import json
 import os
 import signal
+import ssl
 import subprocess
 import sys
 
@@ -49,6 +51,10 @@ def authenticate(server, session, envelope, mechanism, login):
 
 
 mechanisms = {mode.upper() for mode in modes} & {"LOGIN", "PLAIN"}
+tls = None
+for folder in (mode.removeprefix("tls=") for mode in modes if mode.startswith("tls=")):
+    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    tls.load_cert_chain(f"{folder}/cert.pem", f"{folder}/key.pem")
 subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 Controller(
     Handler(),
@@ -59,7 +65,9 @@ Controller(
     data_size_limit=2000 if "small" in modes else 10_000_000,
     authenticator=authenticate,
     auth_required=bool(mechanisms),
-    auth_require_tls=False,
+    auth_require_tls=bool(tls),
+    tls_context=tls,
+    require_starttls=bool(tls),
     auth_exclude_mechanism={"LOGIN", "PLAIN"} - mechanisms,
 ).start()
 print("ready", flush=True)

@@ -1,6 +1,7 @@
 """A proxy on a free port of the loopback address, which it prints, to the port of the same address given first. Once
 its client has sent as many bytes as the second argument says, it takes no more from it, says "stalled", and keeps the
-connection open. With a third argument, a file, it says "paused" instead, and goes on once that file is there."""
+connection open. With a third argument, a file, it says "paused" instead, and goes on once that file is there. The connections after
+the first pass whatever they send."""
 
 import os
 import socket
@@ -27,9 +28,14 @@ def pump(source, target, limit=None):
             limit = None
 
 
-with socket.create_server(("127.0.0.1", 0)) as server:
-    print(server.getsockname()[1], flush=True)
-    client, _ = server.accept()
+def serve(client, limit):
     upstream = socket.create_connection(("127.0.0.1", port))
     threading.Thread(target=pump, args=(upstream, client), daemon=True).start()
     pump(client, upstream, limit)
+
+
+with socket.create_server(("127.0.0.1", 0)) as server:
+    print(server.getsockname()[1], flush=True)
+    for number in range(1 << 30):
+        client, _ = server.accept()
+        threading.Thread(target=serve, args=(client, limit if number == 0 else None), daemon=True).start()

@@ -98,6 +98,35 @@ TEST_P(Editing, AMoveSparesTheArchiveAndWhatWasNotStored)
     EXPECT_EQ(listener->results(VX_PROGRESS_SAVE_ITEM_LINK).size(), 2U);
 }
 
+TEST_P(Editing, AMoveThatIsHeldGoesOnlyWhenAskedAndOnlyOnce)
+{
+    folder.write("new/one", "new data");
+    folder.write("new/four", "added");
+    itemOptions->setSaveActions(VX_SAVE_ACTION_DELETE);
+    archiveOptions->setFlags(archiveOptions->getFlags() | VX_ARCHIVE_OPTION_HOLD_MOVED_SOURCES);
+    add(archive, "new/*");
+    save(archive);
+    files = {{"one", "new data"}, {"dir/two", "second"}, {"dir/sub/three", "third"}, {"four", "added"}};
+    expectSaved();
+    EXPECT_EQ(folder.run("ls new"), "four\none\n");
+    archive->removeMovedSources();
+    EXPECT_EQ(folder.run("ls new"), "");
+    archive->removeMovedSources();
+
+    // Neither an archive that is closed first nor one saved again removes what it held.
+    folder.write("new/five", "5");
+    VXDelayArchivePtr closed = edit(name);
+    add(closed, "new/*");
+    save(closed);
+    closed.release();
+    add(archive, "new/*");
+    save(archive);
+    archiveOptions->setFlags(archiveOptions->getFlags() & ~VX_ARCHIVE_OPTION_HOLD_MOVED_SOURCES);
+    save(archive);
+    archive->removeMovedSources();
+    EXPECT_EQ(folder.run("ls new"), "five\n");
+}
+
 TEST_P(Editing, AnAbortOrAnEntryThatCannotBeCarriedOverFailsTheSave)
 {
     const std::string before = folder.read(name);

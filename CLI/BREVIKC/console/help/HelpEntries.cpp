@@ -235,8 +235,10 @@ constexpr HelpEntry kEntries[] = {
      "<text> - The comment\n\n"
      "@<file> - A file that holds the comment",
      "brevikc -add -header=\"Monthly figures\" save.zip *.txt"},
-    {OPT_MOVE, 0, "Delete the files that were added, once the archive has been written safely.", "",
-     "brevikc -add -move save.zip *.log"},
+    {OPT_MOVE, 0,
+     "Delete the files that were added, once the archive has been written safely, and has arrived wherever it is "
+     "mailed or uploaded.",
+     "", "brevikc -add -move save.zip *.log"},
     {OPT_NOARCHIVEEXTENSION, HELP_CONFIGURABLE,
      "Use the archive's name as it is typed, without adding an extension such as .zip.", "",
      "brevikc -add -noarchiveextension save *.txt"},
@@ -555,7 +557,8 @@ constexpr HelpEntry kEntries[] = {
     {OPT_MAILREPLYTO, HELP_CONFIGURABLE, "Ask for replies to go to another address than the sender's.",
      "<address> - A mail address", "brevikc -mailto=bob@example.com -mailreplyto=help@example.com save.zip"},
     {OPT_MAILSERVER, HELP_CONFIGURABLE, "Name the SMTP server, which MailTo needs.",
-     "<user>:<password>@<server>:<port> - Only the server is needed; the port is 25 unless given",
+     "<user>:<password>@<server>:<port> - Only the server is needed; the port is 25 unless given. The password is "
+     "sent only over TLS, which the server must offer (STARTTLS) with a certificate that the system trusts",
      "brevikc -config -mailserver=mail.example.com"},
     {OPT_MAILSUBJECT, HELP_CONFIGURABLE, "Give the subject of the mail.",
      "<text> - The subject\n\n"

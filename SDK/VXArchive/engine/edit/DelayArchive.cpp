@@ -2,7 +2,9 @@
 
 #include "engine/edit/DelayArchive.h"
 
+#include "engine/CreateArchive.h"
 #include "engine/edit/DelayArchiveItem.h"
+#include "engine/edit/MovedSources.h"
 #include "engine/edit/TreeCopy.h"
 
 #include <Arcavel/VXArchiveFactory.h>
@@ -78,7 +80,15 @@ DelayArchive::DelayArchive(VXSession* session, VX_ARCHIVE_TYPE type) : m_type(ty
 
 DelayArchive::~DelayArchive()
 {
+    // The sources of a move that was held stay.
+    m_heldMove.reset();
     m_pRootFolder->removeAll();
+}
+
+void DelayArchive::removeMovedSources()
+{
+    if (const std::unique_ptr<HeldMove> held = std::move(m_heldMove))
+        held->sources.remove(*vx_qi<CreateArchive>(held->writer), held->wipe);
 }
 
 void DelayArchive::load(VXExtractArchive* source)

@@ -6,12 +6,16 @@
 #include <Arcavel/VXDelayArchive.h>
 #include <Arcavel/VXLock.h>
 
+#include <memory>
+
 class DelayArchiveItem;
 
 /// The editable archive. Its tree has folder nodes of its own but shares the items of the source reader: those that are
 /// changed in small ways are changed in place, and the rest are replaced by a `DelayArchiveItem`.
 ///
 /// The operations are spread over the DelayArchive*.cpp files by topic.
+struct HeldMove;
+
 class DelayArchive final : public TreeArchive<VXDelayArchive> {
 public:
     /// `source` is null for a new archive, and null options stand for the defaults of the type.
@@ -74,6 +78,7 @@ public:
                                VXArchiveOptions* options, VXItemOptions* itemOptions, VX_ITEM_SORT sort) override;
     VXDelayArchivePtr saveCopyStream(VXArchiveContext* context, VXStream* stream, VX_ARCHIVE_TYPE type,
                                      VXArchiveOptions* options, VXItemOptions* itemOptions, VX_ITEM_SORT sort) override;
+    void removeMovedSources() override;
 
 private:
     class Adder;
@@ -94,6 +99,8 @@ private:
     VXExtractArchivePtr m_pSourceArchive;
     VXString m_sourceName;
     ArchiveFiles m_sourceFiles;
+    /// What the last save left for `removeMovedSources`.
+    std::unique_ptr<HeldMove> m_heldMove;
     VXUINT32 m_delayFlags = 0;
     VXUINT32 m_reportedDelayFlags = 0;
 

@@ -5,6 +5,7 @@
 #include "engine/ExtractArchive.h"
 #include "engine/WorkerThread.h"
 #include "engine/edit/DelayArchive.h"
+#include "engine/edit/DelayArchiveItem.h"
 #include "engine/edit/MovedSources.h"
 #include "engine/edit/TreeWriter.h"
 #include "fs/FileSystem.h"
@@ -122,6 +123,8 @@ void DelayArchive::Saver::save(VXCSTR fileName, const VXStat* stat)
             m_options->setSfxEngine(nullptr, nullptr);
     });
     dropNeedlessEncryption();
+    // What an earlier save left to be moved is not what this one writes.
+    m_archive.m_heldMove.reset();
 
     runReported(fileName, [&] {
         VXString fullPath;
@@ -143,8 +146,11 @@ void DelayArchive::Saver::save(VXCSTR fileName, const VXStat* stat)
         const VXExtractArchivePtr result = write(writer, tree);
 
         m_archive.m_sourceName = fullPath;
-        MovedSources(m_context, &m_archive, tree.storedItems())
-            .remove(*vx_qi<CreateArchive>(writer), m_options->getFileWipe());
+        MovedSources moved(m_context, &m_archive, tree.storedItems());
+        if (m_options->getFlags() & VX_ARCHIVE_OPTION_HOLD_MOVED_SOURCES)
+            m_archive.m_heldMove = std::make_unique<HeldMove>(std::move(moved), writer, m_options->getFileWipe());
+        else
+            moved.remove(*vx_qi<CreateArchive>(writer), m_options->getFileWipe());
         if (result)
             m_archive.load(result);
         else if (auto* replaced = overSource ? vx_qi<ExtractArchive>(m_archive.m_pSourceArchive) : nullptr)

@@ -2,7 +2,9 @@
 
 #include "engine/ArchiveFiles.h"
 #include "engine/ArchiveProgress.h"
+#include "engine/edit/DelayArchiveItem.h"
 
+#include <Arcavel/VXCreateArchive.h>
 #include <Arcavel/VXFileWipe.h>
 #include <Arcavel/VXString.h>
 
@@ -12,10 +14,10 @@
 
 class CreateArchive;
 class WipedNames;
-class DelayArchiveItem;
 class VXArchiveFolder;
 
-/// The files and folders that were moved into an archive, and are to go now that it is saved.
+/// The files and folders that were moved into an archive, and are to go now that it is saved. It holds what it needs
+/// of the saved tree, so that it may outlive it: the archive goes on as the one written meanwhile.
 class MovedSources {
 public:
     /// Of the files that are marked for it, only those in `stored` are taken: their data are known to be in the
@@ -34,7 +36,14 @@ private:
     VXUINT32 removeSource(const CreateArchive& writer, DelayArchiveItem& item, VXCSTR path, VX_FILE_WIPE wipe,
                           std::optional<WipedNames>& names) const;
 
-    VXArchiveContext* m_context;
+    VXPtr<VXArchiveContext> m_context;
     VXArchiveRootFolder* m_archive;
-    std::vector<DelayArchiveItem*> m_items; ///< Each folder after its contents.
+    std::vector<VXPtr<DelayArchiveItem>> m_items; ///< Each folder after its contents.
+};
+
+/// A removal that a save left for later, with the writer that knows what it wrote and read.
+struct HeldMove {
+    MovedSources sources;
+    VXCreateArchivePtr writer;
+    VX_FILE_WIPE wipe;
 };
