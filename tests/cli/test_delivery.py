@@ -375,8 +375,8 @@ SENT = ["250 OK", "250 OK", "354 go", "250 OK"]
         (["220 hi", "250-hi\n250 AUTH PLAIN", "334 ?", "235 in", *SENT], AS_ANN, CANNOT_MAIL, ["EHLO", "QUIT"]),
         (["220 hi", "250-hi\n250-STARTTLS\n250 AUTH LOGIN", "454 TLS not available", *SENT], AS_ANN, CANNOT_MAIL,
          ["EHLO", "STARTTLS", "QUIT"]),
-        (["220 hi", "250-hi\n250 STARTTLS", "454 TLS not available", *SENT], [], 0,
-         ["EHLO", "STARTTLS", *MESSAGE, "QUIT"]),
+        # Without a login there is no secret to keep: the mail goes in clear, as it always did.
+        (["220 hi", "250-hi\n250 STARTTLS", *SENT], [], 0, ["EHLO", *MESSAGE, "QUIT"]),
         (["220 hi", "250 AUTH CRAM-MD5", *SENT], AS_ANN, 0, ["EHLO", *MESSAGE, "QUIT"]),
         (["220 hi", "500 what", "250 OK", *SENT], AS_ANN, 0, ["EHLO", "HELO", *MESSAGE, "QUIT"]),
         (["220 hi", "250 OK", "250 OK", "250 OK", "550 no"], ["-mailto=b@example.org"], CANNOT_MAIL,

@@ -208,6 +208,10 @@ void VXSendEmailMessage::readExtensions()
 
 void VXSendEmailMessage::secure()
 {
+    // Only a login has a secret to keep. Mail without one goes as it always went, so that a relay whose certificate
+    // nobody can check (a system's own, made at its installation) still takes it.
+    if (m_server.user.empty())
+        return;
     if (!m_offersTls || m_connection->isSecure())
         return refuseCredentialsInClear();
     if (command("STARTTLS") != kReady)
