@@ -32,9 +32,16 @@ std::size_t readUpTo(VXStream& input, LPBYTE target, std::size_t size)
 
 } // namespace
 
+void ZipDescriptorIndex::noteNoEnd(VXUINT32 segment, VXUINT64 dataStart)
+{
+    if (!m_gaveUp && !m_noted && !covers(segment, dataStart))
+        m_noted.emplace(segment, dataStart);
+}
+
 void ZipDescriptorIndex::learn(VXStream& input)
 {
     *this = {};
+    m_gaveUp = true; // Until the input has been read to its end within one segment.
     const VXUINT32 segment = input.getSegment();
     const VXUINT64 from = input.tell();
     ZipDescriptorIndex learnt;
@@ -86,7 +93,8 @@ void ZipDescriptorIndex::learnEndsAt(VXBytes before, VXUINT64 start, VXUINT64 fr
             const std::size_t descriptor = before.size() - fieldsSize - signatureSize;
             const VXUINT64 dataEnd = start + descriptor;
             const bool hasSignature = signatureSize > 0;
-            if (dataEnd < from || (hasSignature && !ByteReader(before.subspan(descriptor)).startsWith(ZIP_DATA_DESCRIPTOR_SIG)))
+            if (dataEnd < from ||
+                (hasSignature && !ByteReader(before.subspan(descriptor)).startsWith(ZIP_DATA_DESCRIPTOR_SIG)))
                 continue;
             ByteReader fields(before.last(fieldsSize));
             fields.skip(sizeof(VXUINT32));
@@ -111,8 +119,13 @@ bool ZipDescriptorIndex::covers(VXUINT32 segment, VXUINT64 dataStart) const
     return m_learnt && segment == m_segment && dataStart >= m_from;
 }
 
-bool ZipDescriptorIndex::mayEnd(VXUINT32 segment, VXUINT64 dataStart, bool plainData) const
+bool ZipDescriptorIndex::mayEnd(VXStream& input, VXUINT32 segment, VXUINT64 dataStart, bool plainData)
 {
+    if (m_noted && m_noted->first == segment && m_noted->second < dataStart && !covers(segment, dataStart)) {
+        input.seek(static_cast<VXINT64>(m_noted->second), VX_SEEK_DIR_BEGIN, segment);
+        learn(input);
+        input.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, segment);
+    }
     if (!covers(segment, dataStart))
         return true;
     if (m_wideStarts.contains(dataStart) || m_narrowStarts.contains(static_cast<VXUINT32>(dataStart)))

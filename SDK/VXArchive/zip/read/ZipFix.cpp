@@ -974,7 +974,7 @@ private:
         // Data that the bytes behind are known to end nowhere are searched in no bytes at all, and so end as they
         // would have ended there.
         const VXPtr<ZipScanStream> searched =
-            m_descriptorEnds.mayEnd(dataSegment, dataOffset, vxZipHoldsPlainData(entry))
+            !m_sourceSeeks || m_descriptorEnds.mayEnd(source, dataSegment, dataOffset, vxZipHoldsPlainData(entry))
                 ? VXPtr(&source)
                 : ZipScanStream::create(emptyStream());
         try {
@@ -1006,10 +1006,7 @@ private:
             if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
                 throw;
             // The headers behind, written again by a writer that retried, say, would each read the same bytes in vain.
-            if (m_sourceSeeks && !m_descriptorEnds.covers(dataSegment, dataOffset)) {
-                source.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
-                m_descriptorEnds.learn(source);
-            }
+            m_descriptorEnds.noteNoEnd(dataSegment, dataOffset);
             return endsNowhere(source, entry, {dataSegment, dataOffset});
         }
         takeBack(entry, start);

@@ -98,7 +98,7 @@ bool ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
     const VXUINT64 dataOffset = input.tell();
     const VXUINT32 dataSegment = input.getSegment();
     const bool plainData = vxZipHoldsPlainData(entry);
-    if (!m_descriptorEnds.mayEnd(dataSegment, dataOffset, plainData))
+    if (!m_descriptorEnds.mayEnd(input, dataSegment, dataOffset, plainData))
         return false;
     try {
         const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64(), plainData);
@@ -111,10 +111,7 @@ bool ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
         if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
             throw;
         // The headers behind, written again by a writer that retried, say, would each read the same bytes in vain.
-        if (!m_descriptorEnds.covers(dataSegment, dataOffset)) {
-            input.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
-            m_descriptorEnds.learn(input);
-        }
+        m_descriptorEnds.noteNoEnd(dataSegment, dataOffset);
     }
     input.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
     return false;
