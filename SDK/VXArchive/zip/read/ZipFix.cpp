@@ -125,7 +125,8 @@ struct ListedEntries {
 };
 
 /// The entries of the old directory found nowhere that it says, each to be taken by the first local header that
-/// agrees with it. They are looked up by their sizes, so that a walk over many headers does not try each against all.
+/// agrees with it. They are looked up by their sizes and CRC, so that a walk over many headers does not try each
+/// against all.
 class UnplacedEntries {
 public:
     explicit UnplacedEntries(const std::vector<ZipArchiveItemPtr>& entries = {})
@@ -159,7 +160,7 @@ public:
     const std::vector<ZipArchiveItemPtr>& remaining() const { return m_entries; }
 
 private:
-    using Sizes = std::pair<VXUINT64, VXUINT64>;
+    using Sizes = std::tuple<VXUINT64, VXUINT64, VXUINT32>;
 
     std::optional<std::size_t> firstAgreeing(const ZipArchiveItem& local) const
     {
@@ -179,12 +180,16 @@ private:
         return first;
     }
 
-    /// Sizes that a descriptor gives, or that a link's target taken out of its data has changed, agree with any.
+    /// Sizes that a descriptor gives, or that a link's target taken out of its data has changed, agree with any; so
+    /// does the CRC of AES, which one header may leave out.
     static bool hasOpenSizes(const ZipArchiveItem& entry)
     {
-        return entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || entry.hasStoredLinkTarget();
+        return entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || entry.hasStoredLinkTarget() || entry.isWinZipAES();
     }
-    static Sizes sizesOf(const ZipArchiveItem& entry) { return {entry.getCompressSize(), entry.getSize()}; }
+    static Sizes sizesOf(const ZipArchiveItem& entry)
+    {
+        return {entry.getCompressSize(), entry.getSize(), entry.getCheckSum()};
+    }
 
     std::vector<ZipArchiveItemPtr> m_entries;
     std::multimap<Sizes, std::size_t> m_bySizes;
