@@ -994,3 +994,163 @@ def test_a_repair_keeps_an_ae2_entry_whose_central_crc_alone_is_damaged(brevikc,
     assert struct.unpack_from("<I", fixed, entries(fixed)["s.txt"][0] + 16)[0] == 0
     brevikc("-test", f"-passphrase={PASSPHRASE}", "fixed.zip")
     peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")
+
+
+def headers_without_descriptors(count):
+    """`count` local headers with sizes to follow their data and no directory, each of an empty Deflate stream that no
+    descriptor follows."""
+    return b"".join(struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 8, 8, 0, 0x21, 0, 0, 0, 5, 0) + b"%05d" % number
+                    + b"\3\0" for number in range(count))
+
+
+def header_written_again(count):
+    """One stored entry whose sizes follow its data, of which a writer that retried left the header and the first
+    1,000 bytes `count` times before the whole entry; no directory follows."""
+    data = b"A" * 4000
+    header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 8, 0, 0, 0x21, 0, 0, 0, 8, 0) + b"file.txt"
+    return (header + data[:1000]) * count + header + data + struct.pack("<IIII", 0x08074B50, zlib.crc32(data),
+                                                                        len(data), len(data))
+
+
+def bytes_read_by(brevikc, work, environment, *args):
+    """The bytes that a run read, once it has ended; and its status."""
+    process = subprocess.Popen(brevikc.argv(*args), cwd=work, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        os.waitid(os.P_PID, process.pid, os.WEXITED | os.WNOWAIT)
+        return bytes_read(process), process.wait()
+    finally:
+        process.kill()
+
+
+# Each layout, by the number of its headers, and what -test, -view and -fix end with.
+HOSTILE_LAYOUTS = {
+    "headers whose descriptor never comes": (headers_without_descriptors, 3000, (9, 1, 150)),
+    "a header written again and again": (header_written_again, 100, (1, 1, 150)),
+}
+
+
+@pytest.mark.parametrize("command", ["-test", "-view", "-fix=fixed.zip"])
+@pytest.mark.parametrize("layout", HOSTILE_LAYOUTS)
+def test_data_whose_descriptor_never_comes_are_searched_once_not_once_for_each_header(brevikc, work, environment,
+                                                                                      layout, command):
+    make, count, statuses = HOSTILE_LAYOUTS[layout]
+    read = []
+    for size in (count, 4 * count):
+        (work / "a.zip").write_bytes(make(size))
+        read.append(bytes_read_by(brevikc, work, environment, command, "a.zip"))
+    status = statuses[["-test", "-view", "-fix=fixed.zip"].index(command)]
+    # Searching to the end for each header reads sixteen times as much from four times the headers.
+    assert [ended for _, ended in read] == [status, status] and read[1][0] < 8 * read[0][0], read
+
+
+def test_a_repair_keeps_the_whole_entry_behind_the_copies_of_its_start_and_names_each_copy(brevikc, peer, work):
+    (work / "a.zip").write_bytes(header_written_again(300))
+    run = brevikc("-fix=fixed.zip", "a.zip", status=150)
+    assert run.err.count(": file.txt\n") == 300, run.err
+    assert zipfile.ZipFile(work / "fixed.zip").read("file.txt") == b"A" * 4000
+    read_back(peer, work)
+
+
+@pytest.mark.parametrize("into", [10, 32], ids=["before its name", "in its name"])
+def test_a_repair_of_an_archive_cut_inside_a_local_header_says_what_it_did_not_read(brevikc, peer, work, into):
+    with zipfile.ZipFile(work / "whole.zip", "w", zipfile.ZIP_DEFLATED) as made:
+        for number in range(1, 7):
+            made.writestr(f"d/f{number}", b"".join(b"%d\n" % line for line in range(number * 100)))
+    raw = (work / "whole.zip").read_bytes()
+    third = [found.start() for found in re.finditer(b"PK\3\4", raw)][2]
+    (work / "a.zip").write_bytes(raw[: third + into])
+
+    run = brevikc("-fix=fixed.zip", "a.zip", status=150)
+    assert (f"(W58) Warning! Problem reading .ZIP file: a.zip (the local header at byte {third} is cut short, as the "
+            "input ends inside it; its entry was not read)") in " ".join(run.err.split()), run.err
+    assert zipfile.ZipFile(work / "fixed.zip").namelist() == ["d/f1", "d/f2"]
+    read_back(peer, work)
+
+
+@pytest.mark.parametrize("into", [0, 4, 11])
+def test_a_repair_of_an_archive_cut_in_the_descriptor_of_a_stored_archive_keeps_the_entries_in_front(
+        brevikc, peer, work, into):
+    zip_stored_archive(peer, work, "to a pipe")
+    raw = (work / "a.zip").read_bytes()
+    descriptor = inner_data(raw)[1]
+    assert raw[descriptor : descriptor + 4] == b"PK\7\x08"
+    # The stored archive's end record is the last whole one in what is left.
+    (work / "a.zip").write_bytes(raw[: descriptor + into])
+
+    run = brevikc("-fix=fixed.zip", "a.zip", status=150)
+    assert "(W58) Warning! Problem reading .ZIP file: w/a.zip\n" in run.err and "inner" not in run.out + run.err
+    assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == ["w/a.txt", "w/b.txt"]
+    read_back(peer, work)
+
+
+def written_again(count, header_part=None):
+    """`count` deflated entries and their directory, with each local header and its data written twice; or, with
+    `header_part`, the first bytes of each local header three times before the whole header. The directory gives the
+    places of the archive as it was."""
+    contents = {f"d/{number:05d}.txt": b"line %d of a file written more than once\n" % number * 4
+                for number in range(count)}
+    stream = io.BytesIO()
+    with zipfile.ZipFile(stream, "w", zipfile.ZIP_DEFLATED) as made:
+        for name, data in contents.items():
+            made.writestr(name, data)
+    whole = stream.getvalue()
+    starts = sorted(at for _, at, _ in entries(whole).values()) + [directory_start(whole)]
+    out = b"".join(whole[start:end][:header_part] * 3 + whole[start:end] if header_part else whole[start:end] * 2
+                   for start, end in zip(starts, starts[1:]))
+    return contents, out + whole[starts[-1]:]
+
+
+# The copies that each layout leaves, and how each is named.
+WRITTEN_AGAIN = {
+    "the start of each header three times": (40, r"\(W58\) Warning! Problem reading \.ZIP file: a\.zip \(the local "
+                                                 r"header at byte \d+ is cut short, as another begins inside it", 3),
+    "each header and its data twice": (None, r"\(W7\) Warning! File: d/\d+\.txt already exists\.", 1),
+}
+
+
+@pytest.mark.parametrize("layout", WRITTEN_AGAIN)
+def test_a_repair_keeps_one_copy_of_each_entry_written_more_than_once_and_names_the_others(brevikc, peer, work, layout):
+    header_part, named, copies = WRITTEN_AGAIN[layout]
+    contents, raw = written_again(200, header_part)
+    (work / "a.zip").write_bytes(raw)
+
+    run = brevikc("-fix=fixed.zip", "a.zip", status=1)
+    said = " ".join(run.err.split())
+    # The copy in front of the last entry's header, whose data pass too, is taken for the header written twice.
+    assert len(re.findall(named, said)) in (copies * 200, copies * 200 - 1) and "(W5)" not in said, run.err
+    with zipfile.ZipFile(work / "fixed.zip") as fixed:
+        assert {name: fixed.read(name) for name in fixed.namelist()} == contents
+    read_back(peer, work)
+
+
+@pytest.mark.parametrize("field, change", [(34, lambda value: 1), (28, lambda value: value + 1)],
+                         ids=["disk", "name length"])
+def test_a_repair_takes_the_strong_encryption_record_from_the_data_where_the_central_header_is_damaged(
+        brevikc, peer, work, field, change):
+    (work / "s.txt").write_bytes(TEXT)
+    brevikc("-add", f"-passphrase={PASSPHRASE}", "-cryptalgorithm=aes", "a.zip", "s.txt")
+    raw = bytearray((work / "a.zip").read_bytes())
+    central = raw.index(b"PK\1\2")
+    record = central_record(bytes(raw), central, 0x17)
+    struct.pack_into("<H", raw, central + field, change(struct.unpack_from("<H", raw, central + field)[0]))
+    (work / "a.zip").write_bytes(raw)
+
+    brevikc("-fix=fixed.zip", f"-passphrase={PASSPHRASE}", "a.zip")
+    fixed = (work / "fixed.zip").read_bytes()
+    assert central_record(fixed, fixed.index(b"PK\1\2"), 0x17) == record
+    assert brevikc("-extract", f"-passphrase={PASSPHRASE}", "fixed.zip", "x/").status == 0
+    assert (work / "x/s.txt").read_bytes() == TEXT
+    peer("7z", "t", f"-p{PASSPHRASE}", "fixed.zip")
+
+
+def central_record(raw, central, kind):
+    """The data of the record of that kind in the extra field of the central header at `central`."""
+    name, extra = struct.unpack_from("<HH", raw, central + 28)
+    field = raw[central + 46 + name : central + 46 + name + extra]
+    while field:
+        found, size = struct.unpack_from("<HH", field)
+        if found == kind:
+            return field[4 : 4 + size]
+        field = field[4 + size :]
+    return None

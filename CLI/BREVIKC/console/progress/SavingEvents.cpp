@@ -24,10 +24,12 @@ constexpr VXUINT32 kOutputFailures[] = {VX_E_STREAM_FULL, VX_E_FILE_CANNOT_WRITE
 constexpr VXUINT32 kSourceFailures[] = {VX_E_FILE_ERROR,         VX_E_FILE_NOT_FOUND,       VX_E_FILE_PATH_NOT_FOUND,
                                         VX_E_FILE_ACCESS_DENIED, VX_E_FILE_SHARE_VIOLATION, VX_E_FILE_NAME_TOO_LONG};
 /// A repair leaves out an entry with these: its data is cut short or fails its check, its size stands only behind its
-/// data, its header is masked, lies too deep, or disagrees with the old directory or cannot be found whole.
-constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR,      VX_E_ZIP_STREAMING_UNKNOWN_LENGTH,
-                                       VX_E_ZIP_STREAMING_FNE, VX_E_ARCHIVE_TOO_DEEP,
-                                       VX_E_ZIP_LOCAL_HEADER,  VX_E_ARCHIVE_CHECKSUM};
+/// data, its header is masked, lies too deep, or disagrees with the old directory or cannot be found whole, or it is
+/// a second copy of an entry that was kept.
+constexpr VXUINT32 kRepairLeftOut[] = {VX_E_STREAM_ERROR,          VX_E_ZIP_STREAMING_UNKNOWN_LENGTH,
+                                       VX_E_ZIP_STREAMING_FNE,     VX_E_ARCHIVE_TOO_DEEP,
+                                       VX_E_ZIP_LOCAL_HEADER,      VX_E_ARCHIVE_CHECKSUM,
+                                       VX_E_ARCHIVE_DUPLICATE_ITEM};
 /// A repair copies an entry with these, and names it: its data could not be checked, for want of their method or of
 /// their key, or the descriptor behind them, which the directory and the data contradict, was written anew.
 constexpr std::pair<VXUINT32, MessageId> kRepairNamed[] = {
@@ -168,10 +170,12 @@ void ZipProgress::onAddItemEnd(const Event& event, VXUINT32 result, bool copied)
 {
     if (m_command == CMD_FIX && isAmong(kRepairLeftOut, result)) {
         printNewLine();
-        const VXUINT32 warning = result == VX_E_ARCHIVE_TOO_DEEP   ? WARN_TOO_DEEP
-                                 : result == VX_E_ZIP_LOCAL_HEADER ? WARN_BAD_HEADER
-                                 : result == VX_E_ARCHIVE_CHECKSUM ? WARN_BAD_CRC
-                                                                   : WARN_READING_ZIP;
+        // A second copy of an entry that was kept is left out as one that exists already.
+        const VXUINT32 warning = result == VX_E_ARCHIVE_TOO_DEEP         ? WARN_TOO_DEEP
+                                 : result == VX_E_ZIP_LOCAL_HEADER       ? WARN_BAD_HEADER
+                                 : result == VX_E_ARCHIVE_CHECKSUM       ? WARN_BAD_CRC
+                                 : result == VX_E_ARCHIVE_DUPLICATE_ITEM ? WARN_FILE_EXISTS
+                                                                         : WARN_READING_ZIP;
         reportWarning(warning, event.path());
         return;
     }

@@ -14,14 +14,14 @@ namespace {
 /// The longest descriptor and the signature behind it.
 constexpr VXUINT32 kLookAhead = ZIP_SIG_SIZE + vxZipDescriptorSize(true) + ZIP_SIG_SIZE;
 
-bool startsRecord(VXBytes bytes)
+} // namespace
+
+bool vxZipBeginsRecordBehindData(VXBytes bytes)
 {
     constexpr VXUINT32 kFollowers[] = {ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_CENTRAL_EXTRA_DATA_SIG,
                                        ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG};
     return std::ranges::any_of(kFollowers, [&](VXUINT32 signature) { return ByteReader(bytes).startsWith(signature); });
 }
-
-} // namespace
 
 bool vxZipHoldsPlainData(const ZipArchiveItem& entry)
 {
@@ -113,7 +113,7 @@ std::optional<ZipDataSubStream::End> ZipDataSubStream::findEnd(VXBytes ahead, bo
         if (!candidate)
             break;
         at = static_cast<LPCBYTE>(candidate) - ahead.data();
-        if (startsRecord(ahead.subspan(at)) && isWhole(end = descriptorAtEndOf(ahead.first(at))))
+        if (vxZipBeginsRecordBehindData(ahead.subspan(at)) && isWhole(end = descriptorAtEndOf(ahead.first(at))))
             return end;
     }
     // No record follows the last bytes of the input to place a descriptor there.

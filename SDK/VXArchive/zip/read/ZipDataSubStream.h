@@ -22,6 +22,8 @@ class ZipScanStream;
 /// Whether the entry's stored bytes are its plain data (a file stored, not encrypted), so that the CRC of a descriptor
 /// can be checked as they are read; `checksPlainData` of `ZipDataSubStream` is to be given for such an entry.
 bool vxZipHoldsPlainData(const ZipArchiveItem& entry);
+/// Whether the bytes begin a record that may follow an entry's data and their descriptor, and so place one there.
+bool vxZipBeginsRecordBehindData(VXBytes bytes);
 
 class ZipDataSubStream final : public FilteredStream {
 public:

@@ -7,12 +7,14 @@
 #include "streams/MemoryStream.h"
 #include "streams/ProgressStream.h"
 #include "zip/read/ZipDataSubStream.h"
+#include "zip/read/ZipDescriptorIndex.h"
 #include "zip/read/ZipExtractArchive.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 #include "zip/records/ZipCentralDirEnd.h"
 #include "zip/records/ZipFormat.h"
+#include "zip/records/ZipRecordIO.h"
 #include "zip/security/WinZipAesStream.h"
 #include "zip/security/ZipDecryptor.h"
 
@@ -32,6 +34,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -53,6 +56,29 @@ constexpr VXUINT32 kHeldForCheck = 1024 * 1024;
 bool isUnchecked(VXUINT32 status)
 {
     return std::ranges::find(kUnchecked, status) != std::end(kUnchecked);
+}
+
+constexpr VXUINT32 kNameSizeOffset = 26;
+
+/// Whether the name of the local header that `header` begins with holds the start of another local header, as where
+/// the first bytes of a header were written again in front of it. `header` holds the fixed part, the name and the
+/// bytes behind it, as far as the input goes.
+bool nameRunsIntoAnotherHeader(VXBytes header)
+{
+    if (header.size() < ZIP_LOCAL_HEADER_SIZE)
+        return false;
+    const std::size_t nameEnd = ZIP_LOCAL_HEADER_SIZE + ByteReader(header.subspan(kNameSizeOffset)).u16le();
+    for (std::size_t at = ZIP_LOCAL_HEADER_SIZE; at < std::min(header.size(), nameEnd); ++at)
+        if (ByteReader(header.subspan(at)).startsWith(ZIP_LOCAL_SIG))
+            return true;
+    return false;
+}
+
+VXStreamPtr emptyStream()
+{
+    const VXStreamPtr empty = vxCreateMemoryStream(nullptr, 1);
+    empty->setSize(0);
+    return empty;
 }
 
 /// Whether an entry whose copy ended with `status` is in the new archive: whole, unchecked, or with the descriptor
@@ -98,6 +124,78 @@ struct ListedEntries {
     VXUINT64 directoryStart = VXUINT64_MAX;
 };
 
+/// The entries of the old directory found nowhere that it says, each to be taken by the first local header that
+/// agrees with it. They are looked up by their sizes and CRC, so that a walk over many headers does not try each
+/// against all.
+class UnplacedEntries {
+public:
+    explicit UnplacedEntries(const std::vector<ZipArchiveItemPtr>& entries = {})
+    {
+        std::ranges::for_each(entries, [this](const ZipArchiveItemPtr& entry) { add(entry); });
+    }
+
+    void add(const ZipArchiveItemPtr& entry)
+    {
+        if (hasOpenSizes(*entry))
+            m_open.push_back(m_entries.size());
+        else
+            m_bySizes.emplace(sizesOf(*entry), m_entries.size());
+        m_entries.push_back(entry);
+    }
+
+    /// The first, in the directory's order, that `local` describes; it is then no longer looked for.
+    ZipArchiveItemPtr take(const ZipArchiveItem& local)
+    {
+        const std::optional<std::size_t> first = firstAgreeing(local);
+        return first ? std::exchange(m_entries[*first], nullptr) : nullptr;
+    }
+    /// The same, which stays to be looked for.
+    ZipArchiveItemPtr find(const ZipArchiveItem& local) const
+    {
+        const std::optional<std::size_t> first = firstAgreeing(local);
+        return first ? m_entries[*first] : nullptr;
+    }
+
+    /// Those not taken, in the directory's order, and holes where others were.
+    const std::vector<ZipArchiveItemPtr>& remaining() const { return m_entries; }
+
+private:
+    using Sizes = std::tuple<VXUINT64, VXUINT64, VXUINT32>;
+
+    std::optional<std::size_t> firstAgreeing(const ZipArchiveItem& local) const
+    {
+        std::optional<std::size_t> first;
+        const auto consider = [&](std::size_t index) {
+            if (m_entries[index] && (!first || index < *first) && m_entries[index]->agreesWith(local))
+                first = index;
+        };
+        if (hasOpenSizes(local)) {
+            for (std::size_t index = 0; index < m_entries.size(); ++index)
+                consider(index);
+        } else {
+            for (auto [at, end] = m_bySizes.equal_range(sizesOf(local)); at != end; ++at)
+                consider(at->second);
+            std::ranges::for_each(m_open, consider);
+        }
+        return first;
+    }
+
+    /// Sizes that a descriptor gives, or that a link's target taken out of its data has changed, agree with any; so
+    /// does the CRC of AES, which one header may leave out.
+    static bool hasOpenSizes(const ZipArchiveItem& entry)
+    {
+        return entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || entry.hasStoredLinkTarget() || entry.isWinZipAES();
+    }
+    static Sizes sizesOf(const ZipArchiveItem& entry)
+    {
+        return {entry.getCompressSize(), entry.getSize(), entry.getCheckSum()};
+    }
+
+    std::vector<ZipArchiveItemPtr> m_entries;
+    std::multimap<Sizes, std::size_t> m_bySizes;
+    std::vector<std::size_t> m_open;
+};
+
 /// One run of a repair: copies every entry that a local header announces, then writes a new directory for them.
 class Repair {
 public:
@@ -118,7 +216,7 @@ public:
             source.seek(static_cast<VXINT64>(listed.start), VX_SEEK_DIR_BEGIN, 0);
         }
         m_listed = std::move(listed.byOffset);
-        m_unplaced = std::move(listed.unplaced);
+        m_unplaced = UnplacedEntries(listed.unplaced);
         for (const auto& [offset, entry] : m_listed)
             m_headerOffsets.insert(offset);
         if (!m_listed.empty())
@@ -183,7 +281,19 @@ private:
                 source.skip(sizeof ZIP_LOCAL_SIG);
                 continue;
             }
+            // A writer that retried may have left the first bytes of a header in front of it again: the name then
+            // runs into the next copy, and reading it would take the walk past the next.
+            if (runsIntoAnotherHeader(source)) {
+                releaseListed(offset);
+                // The entry is looked for behind, and where the directory lists it, named if it is not found whole.
+                reportCutHeader(offset, L"another begins inside it", false);
+                source.skip(sizeof ZIP_LOCAL_SIG);
+                continue;
+            }
+            const bool whole = holdsHeader(source);
             const ZipArchiveItemPtr entry = readHeader(source);
+            if (!entry && !whole)
+                reportCutHeader(offset, L"the input ends inside it", true);
             if (!entry)
                 continue;
             const VXUINT32 status = copyFoundEntry(source, entry, {segment, offset});
@@ -235,6 +345,13 @@ private:
         if (entry->hasGeneralFlags(ZIP_FLAG_ENCRYPT_CENTRAL))
             return leaveOut(*entry, VX_E_ZIP_STREAMING_FNE);
         const bool described = entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
+        // A header that agrees with an entry already kept, name, sizes and CRC, is a second copy of it, written by a
+        // writer that retried: one is kept, and the copy named.
+        if (isCopyOfKept(*entry)) {
+            vxCheckAbort(m_progress.begin(entry, VX_PROGRESS_ADD_ITEM, nullptr, entry->getSize()));
+            m_progress.end(entry, VX_PROGRESS_ADD_ITEM, nullptr, VX_E_ARCHIVE_DUPLICATE_ITEM);
+            return passOver(source, *entry);
+        }
         const std::pair claimedEnd(source.getSegment(), source.tell() + entry->getCompressSize());
         // A header that agrees with the next one that the old directory places, sizes and CRC too, is a copy of it:
         // the header and the first of its data, or all of them, written twice, which hold nothing of their own.
@@ -251,6 +368,7 @@ private:
             return leaveOut(*entry, VX_E_STREAM_ERROR);
         // A local header tells nothing of the mode, and a made-up one would be taken for the writer's.
         entry->storeNoMode();
+        keepStrongRecord(source, *entry);
         // A folder's data are dropped, and so need no end.
         const VXUINT32 copied = described && !dropsData(*entry) ? copyDescribedEntry(source, *entry, *entry)
                                                                 : copyEntry(source, *entry, *entry);
@@ -258,6 +376,34 @@ private:
             m_copiedFrom.emplace(from, entry);
         else if (!described && (copied == VX_E_STREAM_ERROR || copied == VX_E_ARCHIVE_CHECKSUM))
             m_damagedEnds.insert(claimedEnd);
+    }
+
+    /// Strong encryption is described in the central header alone, which readers need to decrypt the entry; an entry
+    /// copied by its local header takes that record from the decryption header at the start of its data.
+    void keepStrongRecord(ZipScanStream& source, ZipArchiveItem& entry) const
+    {
+        if (!entry.isStrongEncrypted() || entry.findExtraField(ZIP_EXTRA_STRONG_ENCRYPTION))
+            return;
+        const VXBytes ahead = source.peek(ZipScanStream::kCapacity);
+        // Sizes that follow the data leave their end unknown here.
+        const VXBytes data = entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)
+                                 ? ahead
+                                 : ahead.first(std::min<VXUINT64>(ahead.size(), entry.getCompressSize()));
+        if (data.empty())
+            return;
+        try {
+            const bool renamed = entry.hasFlag(VX_ITEM_FLAG_RENAMED);
+            entry.addExtraField(
+                ZIP_EXTRA_STRONG_ENCRYPTION,
+                ZipDecryptor::strongRecordOf(m_archive->getSession(), MemoryStream::createForReading(data), entry));
+            // The record stands for what the header lost, and changes nothing that placing the entry should tell.
+            if (!renamed)
+                entry.setFlags(0, VX_ITEM_FLAG_RENAMED);
+        } catch (const VXException& failure) {
+            if (failure.getStatus() == VX_E_ABORT)
+                throw;
+            // A damaged decryption header: the check of the data names the entry.
+        }
     }
 
     /// An entry that its old central header describes, and whose local header was found where it says. Where the
@@ -314,7 +460,6 @@ private:
     /// own, and the source left at the data behind it. Empty where it then still disagrees with `listed`.
     static ZipArchiveItemPtr readUnderCentralName(ZipScanStream& source, ZipArchiveItem& listed, VXUINT64 offset)
     {
-        constexpr VXUINT32 kNameSizeOffset = 26;
         ZipArchiveItem::HeaderInfo info;
         listed.getCentralHeaderSize(info, 0, VX_CP_OEM);
         const VXBytes name = info.m_nameData.bytes();
@@ -415,8 +560,7 @@ private:
         if (held && !held->empty()) {
             copy = MemoryStream::createForReading(*held);
         } else if (held) {
-            copy = vxCreateMemoryStream(nullptr, 1);
-            copy->setSize(0);
+            copy = emptyStream();
         } else {
             m_target.seek(static_cast<VXINT64>(dataStart), VX_SEEK_DIR_BEGIN, 0);
             copy = &m_target;
@@ -473,11 +617,30 @@ private:
     {
         m_progress.end(&entry, VX_PROGRESS_ADD_ITEM, nullptr, copied);
         const bool kept = isKept(copied);
-        if (kept)
+        if (kept) {
             m_entries.emplace_back(&entry);
-        else
+            if (!entry.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR))
+                m_kept.emplace(keyOf(entry), &entry);
+        } else {
             m_leftOut = true;
+        }
         return kept;
+    }
+
+    using EntryKey = std::tuple<VXUINT32, VXUINT64, VXUINT64, VXUINT32>;
+    /// What tells a copy of an entry: its name's bytes, by their CRC, its sizes and its CRC.
+    static EntryKey keyOf(const ZipArchiveItem& entry)
+    {
+        return {entry.storedNameCheck(), entry.getCompressSize(), entry.getSize(), entry.getCheckSum()};
+    }
+
+    /// Whether `local`, whose sizes its header gives, agrees with an entry already kept.
+    bool isCopyOfKept(const ZipArchiveItem& local) const
+    {
+        if (local.hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR) || !local.storedNameCheck())
+            return false;
+        const auto [from, to] = m_kept.equal_range(keyOf(local));
+        return std::any_of(from, to, [&](const auto& kept) { return kept.second->agreesWith(local); });
     }
 
     /// Where the walk meets a directory that its end records did not lead to (that of a split set, or one whose end
@@ -537,11 +700,8 @@ private:
         if (const auto found = m_listed.find(offset); found != m_listed.end()) {
             entry = found->second;
             m_listed.erase(found);
-        } else if (const auto described = std::ranges::find_if(
-                       m_unplaced, [&](const ZipArchiveItemPtr& unplaced) { return unplaced->agreesWith(local); });
-                   described != m_unplaced.end()) {
-            entry = *described;
-            m_unplaced.erase(described);
+        } else if (ZipArchiveItemPtr described = m_unplaced.take(local)) {
+            entry = std::move(described);
         } else {
             return nullptr;
         }
@@ -559,8 +719,8 @@ private:
         try {
             for (const auto& [offset, entry] : m_listed)
                 leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
-            for (const ZipArchiveItemPtr& entry : m_unplaced)
-                if (!vxZipNamesTheTop(*entry))
+            for (const ZipArchiveItemPtr& entry : m_unplaced.remaining())
+                if (entry && !vxZipNamesTheTop(*entry))
                     leaveOut(*entry, VX_E_ZIP_LOCAL_HEADER);
         } catch (const VXException& failure) {
             return failure.getStatus();
@@ -632,6 +792,48 @@ private:
             return true; // Reading the header will tell.
         fixed.skip(kFlagsOffset);
         return (fixed.u16le() & ZIP_UNUSED_FLAGS) == 0;
+    }
+
+    /// The old directory's entry placed at a header that turned out to be no whole one is looked for elsewhere.
+    void releaseListed(VXUINT64 offset)
+    {
+        if (const auto placed = m_listed.find(offset); placed != m_listed.end()) {
+            m_unplaced.add(placed->second);
+            m_listed.erase(placed);
+        }
+    }
+
+    /// The size of the local header that begins here, name and extra field included, where its fixed part is there.
+    static std::optional<VXUINT32> headerSize(ZipScanStream& source)
+    {
+        ByteReader fixed(source.peek(ZIP_LOCAL_HEADER_SIZE));
+        if (fixed.remaining() < ZIP_LOCAL_HEADER_SIZE)
+            return std::nullopt;
+        fixed.skip(kNameSizeOffset);
+        return ZIP_LOCAL_HEADER_SIZE + fixed.u16le() + fixed.u16le();
+    }
+
+    /// Whether the input goes on to the end of the local header that begins here, as far as the walk can look ahead.
+    static bool holdsHeader(ZipScanStream& source)
+    {
+        const std::optional<VXUINT32> size = headerSize(source);
+        return size && source.peek(*size).size() >= std::min(*size, ZipScanStream::kCapacity);
+    }
+
+    /// Whether another local header begins inside the name of the one that begins here.
+    static bool runsIntoAnotherHeader(ZipScanStream& source)
+    {
+        return nameRunsIntoAnotherHeader(source.peek(ZipScanStream::kCapacity));
+    }
+
+    /// The local header at `offset` is not whole, for the reason given, and the entry that it begins has no name to
+    /// give it; it is `lost` where no other header can stand for it.
+    void reportCutHeader(VXUINT64 offset, const std::wstring& reason, bool lost)
+    {
+        const std::wstring remark = L"the local header at byte " + std::to_wstring(offset) + L" is cut short, as " +
+                                    reason + L"; its entry was not read";
+        vxCheckAbort(m_progress.result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT, remark.c_str(), VX_E_ZIP_LOCAL_HEADER));
+        m_leftOut = m_leftOut || lost;
     }
 
     /// Empty when the input ends inside the header.
@@ -776,12 +978,18 @@ private:
         const VXBuffer extra(local.extraField());
         beginCopy(entry);
         const VXUINT64 start = m_target.tell();
+        // Data that the bytes behind are known to end nowhere are searched in no bytes at all, and so end as they
+        // would have ended there.
+        const VXPtr<ZipScanStream> searched =
+            !m_sourceSeeks || m_descriptorEnds.mayEnd(source, dataSegment, dataOffset, vxZipHoldsPlainData(entry))
+                ? VXPtr(&source)
+                : ZipScanStream::create(emptyStream());
         try {
             // A ZIP64 record in the header makes the descriptor's sizes 64 bits wide, so it is kept.
             writeLocalHeader(entry, local, extra, wideDescriptor);
             const VXUINT64 dataStart = m_target.tell();
             const auto copy = vxMake<HoldingStream>(&m_target);
-            const auto described = vxMake<ZipDataSubStream>(&source, wideDescriptor, vxZipHoldsPlainData(entry));
+            const auto described = vxMake<ZipDataSubStream>(searched, wideDescriptor, vxZipHoldsPlainData(entry));
             const ProgressStreamPtr data = ProgressStream::create(m_context, m_archive);
             data->reset(described, &entry, VX_PROGRESS_WRITE, 0, nullptr);
             VXUINT64 read = 0;
@@ -804,16 +1012,23 @@ private:
             takeBack(entry, start);
             if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
                 throw;
-            // No descriptor was found up to the end of the input: the entries behind this one are looked for in what
-            // was taken for its data, except in an archive stored in them, which goes as far as the input, or as far
-            // as its end records.
-            resumeAt(source, {dataSegment, dataOffset}, nullptr);
-            if (m_sourceSeeks && vxZipHoldsPlainData(entry))
-                source.skipArchive(VXUINT64_MAX);
-            return VX_E_STREAM_ERROR;
+            // The headers behind, written again by a writer that retried, say, would each read the same bytes in vain.
+            m_descriptorEnds.noteNoEnd(dataSegment, dataOffset);
+            return endsNowhere(source, entry, {dataSegment, dataOffset});
         }
         takeBack(entry, start);
         return VX_E_ZIP_LOCAL_HEADER;
+    }
+
+    /// No descriptor follows the data that begin at `dataStart` up to the end of the input: the entries behind this
+    /// one are looked for in what was taken for its data, except in an archive stored in them, which goes as far as
+    /// the input, or as far as its end records.
+    VXUINT32 endsNowhere(ZipScanStream& source, const ZipArchiveItem& entry, std::pair<VXUINT32, VXUINT64> dataStart)
+    {
+        resumeAt(source, dataStart, nullptr);
+        if (m_sourceSeeks && vxZipHoldsPlainData(entry))
+            source.skipArchive(VXUINT64_MAX);
+        return VX_E_STREAM_ERROR;
     }
 
     /// Takes an entry out of the tree and its bytes off the target, so that nothing of it stands in the new archive.
@@ -833,12 +1048,14 @@ private:
     std::vector<ZipArchiveItemPtr> m_entries;
     std::optional<std::pair<VXString, VXBuffer>> m_comment; ///< The source's archive comment, as text and as stored.
     std::map<VXUINT64, ZipArchiveItemPtr> m_listed; ///< Those of the old directory whose local header was not met yet.
-    std::vector<ZipArchiveItemPtr> m_unplaced;      ///< Those of the old directory found nowhere that it says.
+    UnplacedEntries m_unplaced;                     ///< Those of the old directory found nowhere that it says.
     std::set<VXUINT64> m_headerOffsets; ///< Where the old directory's local headers were found, and where it begins.
     /// The entries copied by their local headers alone, by the segment and offset where those begin.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_copiedFrom;
     /// Where the data of the entries that were found damaged were to end, by segment and offset.
     std::set<std::pair<VXUINT32, VXUINT64>> m_damagedEnds;
+    ZipDescriptorIndex m_descriptorEnds;               ///< Where data whose descriptor never came end nowhere either.
+    std::multimap<EntryKey, ZipArchiveItemPtr> m_kept; ///< The entries copied whose sizes their headers give.
     bool m_listedMet = false;
     bool m_sourceSeeks = false;
     bool m_saved = false;
@@ -991,6 +1208,9 @@ private:
         ListedEntries listed = placeEntries(file, readDirectory(directory), shift);
         if (isStoredInEntry(file, listed.byOffset.empty() ? std::nullopt : std::optional(listed.start), at))
             return {};
+        // Those found nowhere that the directory says may lie anywhere in front of those that were.
+        if (!listed.unplaced.empty() && !listed.byOffset.empty())
+            listed.start = std::min(listed.start, ZipCentralDirEnd::firstLocalHeader(&file, at).value_or(listed.start));
         listed.directoryStart = at;
         return listed;
     }
@@ -1022,30 +1242,45 @@ private:
     static ListedEntries placeEntries(VXStream& file, const std::vector<ZipArchiveItemPtr>& entries, VXINT64 shift)
     {
         ListedEntries listed{.start = VXUINT64_MAX};
+        std::vector<std::pair<VXUINT64, ZipArchiveItemPtr>> disagreeing;
         for (const ZipArchiveItemPtr& entry : entries) {
             const auto recorded = static_cast<VXINT64>(entry->getStreamOffset(VX_ITEM_POSITION_DATA));
-            const std::optional<VXUINT64> found =
+            const std::optional<std::pair<VXUINT64, bool>> found =
                 placeEntry(file, *entry, {recorded + shift, recorded},
                            [&](VXUINT64 offset) { return listed.byOffset.contains(offset); });
             if (!found) {
                 listed.unplaced.push_back(entry);
                 continue;
             }
-            listed.byOffset.emplace(*found, entry);
-            listed.start = std::min(listed.start, *found);
+            listed.byOffset.emplace(found->first, entry);
+            if (!found->second)
+                disagreeing.emplace_back(found->first, entry);
         }
+        // A header that another entry of the directory agrees with is that entry's, where headers were written more
+        // than once: the entry placed there for want of its own is looked for elsewhere.
+        const UnplacedEntries all(entries);
+        for (const auto& [offset, entry] : disagreeing) {
+            const ZipArchiveItemPtr local = localHeaderAt(file, static_cast<VXINT64>(offset));
+            const ZipArchiveItemPtr owner = all.find(*local);
+            if ((owner && owner != entry) || isCutByAnother(file, offset)) {
+                listed.byOffset.erase(offset);
+                listed.unplaced.push_back(entry);
+            }
+        }
+        for (const auto& [offset, entry] : listed.byOffset)
+            listed.start = std::min(listed.start, offset);
         if (listed.byOffset.empty())
             return entries.empty() ? ListedEntries() : ListedEntries{.unplaced = std::move(listed.unplaced)};
         return listed;
     }
 
     /// The first of the `offsets` where a local header that agrees with the entry begins, or else the first where
-    /// any begins, so that the walk names the entry as damaged there.
+    /// any begins, so that the walk names the entry as damaged there; and whether it agrees.
     template <typename Taken>
-    static std::optional<VXUINT64> placeEntry(VXStream& file, const ZipArchiveItem& entry,
-                                              std::initializer_list<VXINT64> offsets, const Taken& taken)
+    static std::optional<std::pair<VXUINT64, bool>>
+    placeEntry(VXStream& file, const ZipArchiveItem& entry, std::initializer_list<VXINT64> offsets, const Taken& taken)
     {
-        std::optional<VXUINT64> disagreeing;
+        std::optional<std::pair<VXUINT64, bool>> disagreeing;
         std::optional<VXINT64> tried;
         for (const VXINT64 offset : offsets) {
             if (offset < 0 || offset == tried || taken(static_cast<VXUINT64>(offset)))
@@ -1053,9 +1288,9 @@ private:
             tried = offset;
             const ZipArchiveItemPtr local = localHeaderAt(file, offset);
             if (local && entry.agreesWith(*local))
-                return static_cast<VXUINT64>(offset);
+                return std::pair(static_cast<VXUINT64>(offset), true);
             if (local && !disagreeing)
-                disagreeing = static_cast<VXUINT64>(offset);
+                disagreeing.emplace(static_cast<VXUINT64>(offset), false);
         }
         return disagreeing;
     }
@@ -1068,6 +1303,22 @@ private:
     {
         const std::optional<VXUINT64> first = ZipCentralDirEnd::firstLocalHeader(&file, directory);
         return first && *first != start && ZipCentralDirEnd::liesInEntryData(&file, *first, directory);
+    }
+
+    /// Whether the name or extra field of the local header at `offset` holds the signature of another, as the first
+    /// bytes of a header written again in front of it do.
+    static bool isCutByAnother(VXStream& file, VXUINT64 offset)
+    {
+        VXBuffer header;
+        file.seek(static_cast<VXINT64>(offset), VX_SEEK_DIR_BEGIN, 0);
+        if (!vxZipReadInto(header, &file, ZIP_LOCAL_HEADER_SIZE))
+            return false;
+        VXBuffer name;
+        // What the input holds of it, and of a signature that begins in its last bytes.
+        static_cast<void>(
+            vxZipReadInto(name, &file, ByteReader(header.bytes().subspan(kNameSizeOffset)).u16le() + ZIP_SIG_SIZE - 1));
+        ByteWriter(header).bytes(name.bytes());
+        return nameRunsIntoAnotherHeader(header.bytes());
     }
 
     /// The local header that begins at `offset`, where one does.

@@ -97,8 +97,11 @@ bool ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
 {
     const VXUINT64 dataOffset = input.tell();
     const VXUINT32 dataSegment = input.getSegment();
+    const bool plainData = vxZipHoldsPlainData(entry);
+    if (!m_descriptorEnds.mayEnd(input, dataSegment, dataOffset, plainData))
+        return false;
     try {
-        const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64(), vxZipHoldsPlainData(entry));
+        const auto data = vxMake<ZipDataSubStream>(&input, entry.hasLocalZip64(), plainData);
         data->copyTo(nullptr);
         if (data->takeDescriptor(entry)) {
             m_described.insert(&entry);
@@ -107,6 +110,8 @@ bool ZipLocalExtractArchive::readDescriptor(ZipScanStream& input, ZipArchiveItem
     } catch (const VXException& failure) {
         if (failure.getStatus() != VX_E_ZIP_TRUNCATED)
             throw;
+        // The headers behind, written again by a writer that retried, say, would each read the same bytes in vain.
+        m_descriptorEnds.noteNoEnd(dataSegment, dataOffset);
     }
     input.seek(static_cast<VXINT64>(dataOffset), VX_SEEK_DIR_BEGIN, dataSegment);
     return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "zip/read/ZipDescriptorIndex.h"
 #include "zip/read/ZipExtractArchive.h"
 
 #include <unordered_set>
@@ -35,5 +36,6 @@ private:
     VXUINT64 m_localCount = 0;
     std::vector<ZipArchiveItemPtr> m_centralEntries;
     std::unordered_set<const ZipArchiveItem*>
-        m_described; ///< Entries of the tree that took their sizes from a descriptor.
+        m_described;                     ///< Entries of the tree that took their sizes from a descriptor.
+    ZipDescriptorIndex m_descriptorEnds; ///< Where data whose descriptor never came end nowhere either.
 };

@@ -41,6 +41,10 @@ ZipEntryWalk::ZipEntryWalk(VXStream* stream, VXUINT64 first, VXUINT64 limit)
         // A writer to a pipe gives the size in a descriptor behind the data, once it knows it.
         if (local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
             const std::optional<VXUINT64> described = descriptorAfter(stream, dataStart, local->hasLocalZip64());
+            // Data whose descriptor the input cut off go as far as the input, and so does an archive stored in them,
+            // whose records are then none of the archive's around it.
+            if (!described && startsWithLocalHeader(stream, dataStart))
+                m_archives.push_back({dataStart, VXUINT64_MAX});
             if (!described)
                 return;
             dataEnd = *described;

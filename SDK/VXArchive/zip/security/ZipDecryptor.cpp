@@ -51,6 +51,13 @@ VXStreamPtr ZipDecryptor::getDecryptStream(VXStream* stored, ZipArchiveItem& ite
     return item.isWinZipAES() ? getWinZipAesStream(stored, item) : getTraditionalStream(stored, item);
 }
 
+VXBuffer ZipDecryptor::strongRecordOf(VXSession* session, VXStream* stored, const ZipArchiveItem& item)
+{
+    const CryptoMethodPtr method = CryptoMethod::create(session);
+    readDecryptionHeader(stored, &item, *method);
+    return method->saveCentralRecord();
+}
+
 VXStreamPtr ZipDecryptor::decryptDirectory(VXStream* stored, CryptoMethodPtr& method)
 {
     const CryptoMethodPtr candidate = CryptoMethod::create(m_archive.getSession());

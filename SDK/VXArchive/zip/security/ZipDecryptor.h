@@ -24,6 +24,10 @@ public:
     VXStreamPtr getDecryptStream(VXStream* stored, ZipArchiveItem& item);
     /// `method` receives the method that opened the directory.
     VXStreamPtr decryptDirectory(VXStream* stored, CryptoMethodPtr& method);
+    /// The strong-encryption record of the item's central header, made anew from the decryption header at the start
+    /// of `stored`, where the central header that held it is lost. No key is needed. Raises `VX_E_CRYPTO_BAD_HEADER`
+    /// for a header that is cut short or malformed.
+    static VXBuffer strongRecordOf(VXSession* session, VXStream* stored, const ZipArchiveItem& item);
 
 private:
     /// Returns whether the password was right.
