@@ -4,9 +4,11 @@ it was. Where the disk has no room for both, the old file goes first only where 
 
 import mmap
 import os
+import shutil
 import signal
 import stat
 import subprocess
+import sys
 import time
 import zipfile
 
@@ -361,3 +363,32 @@ def test_two_runs_over_one_small_file_leave_one_entry_whole(brevikc, work):
         assert [run.wait(60) for run in runs] == [0, 0], [run.stderr.read() for run in runs]
         assert (work / "f").read_bytes() in entries
     assert sorted(os.listdir(work)) == ["a", "b", "f"]
+
+
+# A library that a process has loaded and calls into: extracted over, it goes on as it was in that process.
+def test_a_loaded_library_goes_on_working_in_the_process_that_loaded_it(brevikc, work):
+    if not shutil.which("gcc"):
+        pytest.skip("gcc is needed to build a library")
+    (work / "new").mkdir()
+    sources = {
+        "plugin.so": "int answer(void) { return 42; }\n",
+        "new/plugin.so": "static volatile int p[4096] = {1};\n"
+                         "int o(int x) { return p[x] * 3 + x; }\n"
+                         "int answer(void) { return o(7) + 1000; }\n",
+    }  # fmt: skip
+    for library, source in sources.items():
+        (work / "source.c").write_text(source)
+        subprocess.run(["gcc", "-shared", "-fPIC", "-o", work / library, work / "source.c"], check=True)
+    brevikc("-add", "../plug.zip", "plugin.so", cwd=work / "new")
+    script = (
+        "import ctypes, subprocess, sys\n"
+        "library = ctypes.CDLL('./plugin.so')\n"
+        "print(library.answer())\n"
+        "subprocess.run(sys.argv[1:], capture_output=True, check=True)\n"
+        "print(library.answer())\n"
+        "print(ctypes.CDLL('./new/plugin.so').answer())\n"
+    )
+    run = subprocess.run([sys.executable, "-c", script, *brevikc.argv("-extract", "-overwrite=all", "plug.zip")],
+                         cwd=work, env=brevikc.env, capture_output=True, text=True, timeout=120)  # fmt: skip
+    assert (run.returncode, run.stdout.split()) == (0, ["42", "42", "1007"]), run.stderr
+    assert (work / "plugin.so").read_bytes() == (work / "new/plugin.so").read_bytes()
