@@ -244,6 +244,24 @@ def test_what_a_killed_run_leaves_goes_with_the_next_run_that_writes_the_name(bi
     assert holds_big(fuse, made)
 
 
+# What a run killed while it wrote a large file left goes with the next run that writes that name, though its entry is
+# small and never written beside: the name takes a new file all the same, and nothing of the killed run stays.
+def test_a_killed_run_s_large_copy_goes_with_a_later_small_entry_of_that_name(big_archive):
+    fuse = big_archive
+    (fuse.store / "later").mkdir()
+    (fuse.store / "later/big").write_text("small now\n")
+    fuse.program_in(fuse.mounted / "later")("-add", "small.zip", "big")
+    process = start(fuse.brevikc, "-extract", "-overwrite=all", "big.zip")
+    wait_for_copy(process, fuse.store, "big")
+    os.killpg(process.pid, signal.SIGKILL)
+    process.wait(60)
+    assert len(copies_of(fuse.store, "big")) == 1
+    inode = (fuse.store / "big").stat().st_ino
+    fuse.brevikc("-extract", "-overwrite=all", "later/small.zip")
+    assert copies_of(fuse.store, "big") == []
+    assert (fuse.store / "big").read_text() == "small now\n" and (fuse.store / "big").stat().st_ino != inode
+
+
 # FUSE file systems that keep no mode or owner that a program gives: a FAT image, where changing them is not
 # implemented at all, and a folder whose changes of them are refused. What each shows of a file, as its mode, and
 # whether an update can keep the mode that the archive had.

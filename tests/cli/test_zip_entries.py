@@ -16,7 +16,7 @@ import zlib
 import pytest
 import subprocess
 
-from conftest import FAILURE, OTHER_USER, in_small_file_system
+from conftest import FAILURE, OTHER_USER
 from handmade import Pipe, binhex, lha_entry
 
 LONG_TARGET = "../../../../" + "a" * 90 + "/f"
@@ -772,26 +772,6 @@ def test_a_file_mounted_on_the_name_takes_the_entry_s_data(brevikc, work, enviro
     assert result.returncode == 0, result.stdout + result.stderr
     assert (work / "source").read_bytes() == data
     assert sorted(os.listdir(work)) == ["a.zip", "source", "target"]
-
-
-# A file over one that leaves too little room for both is written in place of the old one, as the peers do.
-def test_a_file_without_room_for_a_copy_beside_the_old_one_replaces_it_in_place(brevikc, work, environment):
-    data = os.urandom(5 << 20)
-    (work / "big").write_bytes(data)
-    brevikc("-add", "-level=0", "a.zip", "big")
-    program = " ".join(f"'{word}'" for word in brevikc.argv("-extract", "-overwrite=all", work / "a.zip"))
-    script = f"""
-        cd "$1"
-        head -c {3 << 20} /dev/zero > big
-        {program} >/dev/null
-        cmp big {work / "big"} && echo same
-        ls -A
-    """
-    (work / "disk").mkdir()
-    result = subprocess.run(in_small_file_system(7 << 20, script, work / "disk"), cwd=work, env=environment,
-                            capture_output=True, text=True)
-    assert result.returncode == 0, result.stdout + result.stderr
-    assert result.stdout.split() == ["same", "big"], result.stdout + result.stderr
 
 
 def zip_of(entries):

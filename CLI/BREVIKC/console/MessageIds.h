@@ -162,4 +162,5 @@ enum MessageId : VXUINT32 {
     WARN_FILE_TYPE_NOT_SELECTED = kWarningBase + 109,
     WARN_STANDARD_INPUT_NOT_FRESHENED = kWarningBase + 110,
     WARN_PERMISSIONS_NOT_KEPT = kWarningBase + 111,
+    WARN_OLD_FILE_GIVEN_UP = kWarningBase + 112,
 };

@@ -163,6 +163,8 @@ constexpr CodeText kMessages[] = {
     {WARN_FILE_TYPE_NOT_SELECTED, L"File type not selected: %1!s! (-filetype=%2!s! takes it)"},
     {WARN_STANDARD_INPUT_NOT_FRESHENED, L"Standard input has no date to compare, and freshens nothing: %1!s!"},
     {WARN_PERMISSIONS_NOT_KEPT, L"The file system did not keep the permissions or owner of: %1!s!"},
+    {WARN_OLD_FILE_GIVEN_UP,
+     L"No room for the new file beside the old one, which was removed before the new data were whole: %1!s!"},
 };
 
 } // namespace

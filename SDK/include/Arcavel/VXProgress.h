@@ -69,6 +69,13 @@ enum VX_PROGRESS : VXUINT32 {
     /// Result: the file system left the extracted file `text` with other permissions than the item's, as one that
     /// keeps none does. The result holds the permissions asked for in its upper 16 bits and the file's in its lower.
     VX_PROGRESS_MODE_NOT_KEPT = 56,
+    /// Result: the disk had no room for the item's data beside the file `text` that was there, so that file was removed
+    /// before they were written; a failure of the item leaves no file there.
+    VX_PROGRESS_OLD_FILE_GIVEN_UP = 57,
+    /// Result: the temporary folder `text` cannot take the copy in which the item's data are checked before they are
+    /// written into the file that is there; `VX_E_FILE_DISK_FULL` where it lacks the room, else the system's error
+    /// number. The item then fails.
+    VX_PROGRESS_TEMP_FOLDER_REFUSED = 58,
 
     /// An OpenPGP packet is reported as this value plus its tag.
     VX_PROGRESS_PGP_PACKET = 0x100,

@@ -143,6 +143,15 @@ void ZipProgress::onExtractFileEnd(const Event& event, VXUINT32 result)
     m_versionWarned = false;
 }
 
+void ZipProgress::onTempFolderRefused(const Event& event, VXUINT32 result)
+{
+    // A full folder ends the run as the item's failure, which names the folder in place of the item.
+    if (result == VX_E_FILE_DISK_FULL)
+        m_fullFolder = event.text;
+    else
+        reportWarning(WARN_INVALID_TEMP_FOLDER, withSystemReason(VXString(event.text), static_cast<int>(result)));
+}
+
 void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
 {
     if (VXCSTR line = getCodeText(kSkipLines, result)) {
@@ -168,7 +177,8 @@ void ZipProgress::reportExtractFailure(VXCSTR name, VXUINT32 result)
     } else if (failure->message >= kWarningBase) {
         reportWarning(failure->message, name);
     } else {
-        stopRun(failure->message, name);
+        const bool folderFull = failure->message == ERR_DISK_FULL && !m_fullFolder.isEmpty();
+        stopRun(failure->message, folderFull ? m_fullFolder.c_str() : name);
     }
 }
 

@@ -157,6 +157,10 @@ void ZipProgress::end(const Event& event, VXUINT32 result)
         return onSaveItemLinkResult(event, result);
     case VX_PROGRESS_SOURCE_SHRANK:
         return reportWarning(WARN_FILE_SHRANK, event.path());
+    case VX_PROGRESS_OLD_FILE_GIVEN_UP:
+        return reportWarning(WARN_OLD_FILE_GIVEN_UP, VXString(event.text));
+    case VX_PROGRESS_TEMP_FOLDER_REFUSED:
+        return onTempFolderRefused(event, result);
     case VX_PROGRESS_MODE_NOT_KEPT:
         return reportModeNotKept(VXString(event.text), result >> VX_MODE_NOT_KEPT_ASKED_SHIFT,
                                  result & VX_MODE_NOT_KEPT_HAS_MASK);

@@ -78,6 +78,7 @@ private:
     void onCheckSum(VXUINT32 result);
     void onCheckSumEnd(const Event& event, VXUINT32 result);
     void onDamagedData(const Event& event, VXUINT32 result);
+    void onTempFolderRefused(const Event& event, VXUINT32 result);
     void onVersionCheckResult(const Event& event, VXUINT32 version);
     /// An OpenPGP message whose data nothing protects against changes; its item, if any, gets no "OK".
     void onUnprotectedData(const Event& event);
@@ -134,6 +135,7 @@ private:
     bool m_checkSumKnown = false; ///< Data that ended in damage never get as far as their check.
     bool m_verdictShown;
     bool m_versionWarned = false;
+    VXString m_fullFolder;      ///< The temporary folder that had no room for the item's checked copy.
     bool m_signerShown = false; ///< The next item is set off by an empty line.
 
     // The directory.

@@ -197,6 +197,17 @@ bool Destination::hasRoomFor(const std::string& path, VXUINT64 size)
     return size <= *rights.free;
 }
 
+bool Destination::fitsInPlaceOf(const std::string& path, VXUINT64 size, VXUINT64 oldBytes)
+{
+    FolderRights& rights = rightsOf(folderOf(path));
+    struct statvfs volume {};
+    if (statvfs(rights.path.c_str(), &volume) != 0)
+        return false;
+    rights.free = static_cast<VXUINT64>(volume.f_bavail) * volume.f_frsize;
+    rights.claimed = 0;
+    return size <= *rights.free + oldBytes;
+}
+
 void Destination::removeLeftoversOf(const std::string& path)
 {
     const std::string folder = folderOf(path);

@@ -71,6 +71,9 @@ public:
     /// Whether `size` more bytes most likely fit in the folder of `path` beside what is there; the folder is asked
     /// again only when they come near what it had free.
     bool hasRoomFor(const std::string& path, VXUINT64 size);
+    /// Whether `size` bytes fit in the folder of `path` in place of a file there that takes `oldBytes`, by what the
+    /// folder has free now.
+    bool fitsInPlaceOf(const std::string& path, VXUINT64 size, VXUINT64 oldBytes);
     /// Removes what killed runs left beside the file `path` while they wrote to take its place
     /// (SiblingName::removeIfUnheld). Each folder is listed once in a run.
     void removeLeftoversOf(const std::string& path);

@@ -230,7 +230,13 @@ bool ExtractFile::mayWriteIntoSpecial(const Job& job) const
 
 void ExtractFile::openTargetFile(Job& job, TargetFile& target)
 {
-    openOrAsk(job, target);
+    try {
+        openOrAsk(job, target);
+    } catch (const VXException& failure) {
+        reportTempFolderRefused(job, target, failure);
+        throw;
+    }
+    reportGivenUp(job, target);
     // A file that takes the place of another is what the name leads to only once it is committed or kept.
     if (target.isOwn() && !target.takesPlaceLater())
         noteCreated(job);
@@ -239,7 +245,13 @@ void ExtractFile::openTargetFile(Job& job, TargetFile& target)
 void ExtractFile::commitTarget(const Job& job, TargetFile& target, const VXStat* stat)
 {
     const bool takesPlace = target.takesPlaceLater();
-    target.commit(stat);
+    try {
+        target.commit(stat);
+    } catch (...) {
+        reportGivenUp(job, target);
+        throw;
+    }
+    reportGivenUp(job, target);
     if (takesPlace)
         noteCreated(job);
     reportModeNotKept(job.item, job.target, target.modeNotKept());
@@ -255,8 +267,27 @@ void ExtractFile::reportModeNotKept(VXArchiveItem* item, VXCSTR name, const std:
 void ExtractFile::keepTarget(const Job& job, TargetFile& target)
 {
     const bool takesPlace = target.takesPlaceLater();
-    if (target.keep() && takesPlace)
+    const bool kept = target.keep();
+    reportGivenUp(job, target);
+    if (kept && takesPlace)
         noteCreated(job);
+}
+
+void ExtractFile::reportTempFolderRefused(const Job& job, const TargetFile& target, const VXException& failure) const
+{
+    if (target.refusedTempFolder().isEmpty())
+        return;
+    const VXUINT32 status = failure.getStatus();
+    const auto* file = dynamic_cast<const VXFileException*>(&failure);
+    const VXUINT32 cause = status == VX_E_FILE_DISK_FULL || status == VX_E_FILE_QUOTA || !file ? VX_E_FILE_DISK_FULL
+                                                                                               : file->getSystemError();
+    m_progress.result(job.item, VX_PROGRESS_TEMP_FOLDER_REFUSED, target.refusedTempFolder(), cause);
+}
+
+void ExtractFile::reportGivenUp(const Job& job, TargetFile& target) const
+{
+    if (target.gaveUpOld())
+        m_progress.result(job.item, VX_PROGRESS_OLD_FILE_GIVEN_UP, job.target, VX_E_FILE_DISK_FULL);
 }
 
 void ExtractFile::keepDamagedTarget(const Job& job, TargetFile& target, VXUINT32 status)

@@ -69,6 +69,10 @@ protected:
     void commitTarget(const Job& job, TargetFile& target, const VXStat* stat);
     /// Tells the listener of permissions that the file system did not keep for `name`.
     void reportModeNotKept(VXArchiveItem* item, VXCSTR name, const std::optional<ModeNotKept>& notKept) const;
+    /// Tells the listener of the temporary folder whose failure `failure` is, if it is.
+    void reportTempFolderRefused(const Job& job, const TargetFile& target, const VXException& failure) const;
+    /// Tells the listener of the file that was there when it had to go before the item's data were whole.
+    void reportGivenUp(const Job& job, TargetFile& target) const;
     void keepTarget(const Job& job, TargetFile& target);
     /// Keeps what came of data that ended in the damage `status`, unless the listeners refuse them.
     void keepDamagedTarget(const Job& job, TargetFile& target, VXUINT32 status);

@@ -12,6 +12,7 @@
 #include <Arcavel/VXFileException.h>
 #include <Arcavel/VXStat.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -33,13 +34,28 @@ bool bringsData(const VXStat& stat)
     return !isHardLink(stat) && !S_ISLNK(stat.getMode()) && !vxIsSpecialFile(stat);
 }
 
-/// Up to this size a file of one's own is written into once its item has passed, and not replaced.
+/// Up to this size the data are held in memory until their item has passed, and written at once only then.
 constexpr VXUINT64 kHeldSize = 64 * 1024;
+
+/// How many new names beside a file are tried, should others take them first.
+constexpr int kAttemptsBeside = 100;
 
 /// Where the disk has no room for a second copy of the file, beside the one that is there.
 bool lacksRoom(VXUINT32 status)
 {
     return status == VX_E_FILE_DISK_FULL || status == VX_E_FILE_QUOTA;
+}
+
+bool lacksRoomErrno(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+/// What a file takes on the disk, and so gives back when it goes.
+VXUINT64 bytesOf(const struct stat& file)
+{
+    constexpr VXUINT64 kBlockUnit = 512;
+    return static_cast<VXUINT64>(file.st_blocks) * kBlockUnit;
 }
 
 uid_t effectiveUser()
@@ -102,23 +118,20 @@ VXUINT32 TargetFile::overwrite(VXCSTR name, const VXStat& stat)
         return vxLookupError(errno);
     if (!bringsData(stat))
         return open(name, stat, VX_CREATE_ALWAYS);
+    // What runs killed while they wrote a file for this name left goes now, whatever its size.
+    m_destination.removeLeftoversOf(path);
     const bool mayGiveName = m_destination.mayGiveName(path, existing);
-    if (stat.has(VX_STAT_SIZE) && stat.getSize() <= kHeldSize &&
-        (existing.st_uid == effectiveUser() || effectiveUser() == 0)) {
+    if (stat.has(VX_STAT_SIZE) && stat.getSize() <= kHeldSize) {
         holdData(name, existing, mayGiveName, stat.getSize());
         return VX_S_OK;
     }
-    if (!mayGiveName) {
-        const VXUINT32 status = openCopy(name);
-        if (!lacksRoom(status))
-            return status;
-    } else if (m_destination.hasRoomFor(path, stat.getSize())) {
-        const VXUINT32 status = openBeside(name, true);
-        if (!lacksRoom(status))
+    if (!mayGiveName)
+        return openCopy(name, stat.has(VX_STAT_SIZE) ? stat.getSize() : 0, bytesOf(existing));
+    if (m_destination.hasRoomFor(path, stat.getSize())) {
+        if (const VXUINT32 status = openBeside(name, true); !lacksRoom(status))
             return status;
     }
-    // Where there is no room for both, the file makes room for its new data itself, as it would without a copy.
-    return open(name, stat, VX_CREATE_ALWAYS);
+    return giveUpOld(name, stat, bytesOf(existing));
 }
 
 VXUINT32 TargetFile::replace(VXCSTR name, const VXStat& stat)
@@ -137,9 +150,13 @@ VXUINT32 TargetFile::replace(VXCSTR name, const VXStat& stat)
         // What this user may not remove is never tried.
         if (!m_destination.mayGiveName(path, existing))
             return VX_E_FILE_ACCESS_DENIED;
-        if (bringsData(stat) && m_destination.hasRoomFor(path, stat.getSize())) {
-            if (const VXUINT32 status = openBeside(name, S_ISREG(existing.st_mode)); !lacksRoom(status))
-                return status;
+        if (bringsData(stat)) {
+            m_destination.removeLeftoversOf(path);
+            if (m_destination.hasRoomFor(path, stat.getSize())) {
+                if (const VXUINT32 status = openBeside(name, S_ISREG(existing.st_mode)); !lacksRoom(status))
+                    return status;
+            }
+            return giveUpOld(name, stat, S_ISREG(existing.st_mode) && existing.st_nlink == 1 ? bytesOf(existing) : 0);
         }
     }
     remove(name);
@@ -242,13 +259,35 @@ VXUINT32 TargetFile::openBeside(VXCSTR name, bool replacesFile)
     return VX_S_OK;
 }
 
-/// A copy in the temporary folder, for a file that no other may take the name of.
-VXUINT32 TargetFile::openCopy(VXCSTR name)
+/// Where there is no room for the new file beside the old one, the old one goes first, but only where the new one fits
+/// in its place; otherwise nothing is touched. Neither can be told of data of a size that is not known.
+VXUINT32 TargetFile::giveUpOld(VXCSTR name, const VXStat& stat, VXUINT64 oldBytes)
 {
-    VXString folder;
-    g_pFileSystem->getTempPath(folder);
+    if (!stat.has(VX_STAT_SIZE) || !m_destination.fitsInPlaceOf(vxNarrow(name), stat.getSize(), oldBytes))
+        return VX_E_FILE_DISK_FULL;
+    m_gaveUpOld = true;
+    remove(name);
+    const VXUINT32 status = open(name, stat, VX_CREATE_NEW);
+    return status == VX_E_FILE_EXISTS ? VX_E_FILE_ACCESS_DENIED : status;
+}
+
+/// A copy in the temporary folder of `size` bytes, for a file of `oldBytes` that no other may take the name of. The
+/// file takes the data only once they are whole, so there must be room for them first in the folder, then in the file.
+VXUINT32 TargetFile::openCopy(VXCSTR name, VXUINT64 size, VXUINT64 oldBytes)
+{
+    if (!m_destination.fitsInPlaceOf(vxNarrow(name), size, oldBytes))
+        return VX_E_FILE_DISK_FULL;
+    // What the folder raises from here on is its own failure, which the item's report names.
+    g_pFileSystem->getTempPath(m_refusedTempFolder);
+    VXUINT64 free = 0;
+    g_pFileSystem->getFreeSpace(m_refusedTempFolder, free);
+    if (size > free)
+        vxRaiseFile(VX_E_FILE_DISK_FULL, m_refusedTempFolder);
     VXUINT32 status = VX_S_OK;
-    const VXStreamPtr stream = FileStream::createTemp(folder, &status);
+    const VXStreamPtr stream = FileStream::createTemp(m_refusedTempFolder, &status);
+    if (!stream && lacksRoom(status))
+        vxRaiseFile(status, m_refusedTempFolder);
+    m_refusedTempFolder = VXString();
     if (!stream)
         return status;
     m_copy = vx_qi<FileStream>(stream);
@@ -365,6 +404,8 @@ void TargetFile::copyData(int source, const VXStat* stat)
 /// large, for a file that they spill into.
 void TargetFile::holdData(VXCSTR name, const struct stat& existing, bool mayGiveName, VXUINT64 size)
 {
+    m_oldBytes = bytesOf(existing);
+    m_ownsOld = existing.st_uid == effectiveUser() || effectiveUser() == 0;
     const auto held = vxMake<HeldStream>(static_cast<VXUINT32>(kHeldSize), [this] { return spillHeld(); });
     m_held = held;
     m_stream = held;
@@ -378,27 +419,25 @@ void TargetFile::holdData(VXCSTR name, const struct stat& existing, bool mayGive
 
 VXStreamPtr TargetFile::spillHeld()
 {
+    // Data that grew past their size fit nowhere that can be told, so the old file is never given up for them.
     const std::string path = vxNarrow(m_name);
     VXUINT32 status = VX_E_FILE_DISK_FULL;
     if (!m_mayGiveName)
-        status = openCopy(m_name);
+        status = openCopy(m_name, m_heldSize, m_oldBytes);
     else if (m_destination.hasRoomFor(path, m_heldSize))
         status = openBeside(m_name, true);
-    if (lacksRoom(status)) {
-        // As where there is no room for a larger file beside the old one.
-        status = VX_S_OK;
-        m_spilled = vxCreateFileStream(m_name, VX_OPEN_FOR_READ_WRITE, VX_SHARE_NONE,
-                                       VX_CREATE_ALWAYS | VX_CREATE_NO_FOLLOW, &status);
-    }
     if (status != VX_S_OK || !m_spilled)
         vxRaiseFile(status != VX_S_OK ? status : VX_E_FILE_ERROR, m_name);
     return m_spilled;
 }
 
-/// Writes the held data into the file of the name, with `stat` unless that is null. False where the file cannot be
-/// written while it can be replaced, as a program that runs from it allows: the data have spilled then.
+/// Writes the held data, with `stat` unless that is null: into a new file that takes the name where the name may be
+/// given, else into the file of the name. False where that file cannot be written while it can be replaced, as a
+/// program that runs from it allows: the data have spilled then.
 bool TargetFile::writeHeld(const VXStat* stat)
 {
+    if (m_mayGiveName && writeHeldBeside(stat))
+        return true;
     const std::string name = vxNarrow(m_name);
     Descriptor file(::open(name.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file && errno == ETXTBSY) {
@@ -411,16 +450,123 @@ bool TargetFile::writeHeld(const VXStat* stat)
     const std::vector<char>& data = m_held->data();
     if (const int error = writeAll(file.get(), data.data(), data.size()); error != 0)
         vxRaiseSystemError(m_name, error);
-    if (stat) {
-        // Asking for the permissions that the file has already would cost the file system a journalled update.
+    // Another user's file keeps the status that it has; only its data are the item's.
+    if (stat && m_ownsOld) {
+        // Asking for the permissions that the file has already would cost the file system a journalled update. Set-ID
+        // bits are another matter: the system clears them as the file is written.
         VXStat wanted(*stat);
-        if (wanted.has(VX_STAT_ATTRIBUTES) && (wanted.getMode() & ALLPERMS) == m_heldMode)
+        if (wanted.has(VX_STAT_ATTRIBUTES) && (wanted.getMode() & ALLPERMS) == m_heldMode &&
+            (m_heldMode & (S_ISUID | S_ISGID)) == 0)
             wanted.setUsageMask(0, VX_STAT_ATTRIBUTES);
         m_modeNotKept = StatusTarget(file.get(), m_name).apply(wanted, VX_SET_STAT_IGNORE_UMASK);
     }
     if (::close(file.release()) != 0)
         vxRaiseSystemError(m_name, errno);
     return true;
+}
+
+namespace {
+
+/// Gives `name` to the file `beside`: an exchange of the two names, after which the old file goes, or where the file
+/// system has no exchange, a rename over it. An exchange leaves the system to write the new data when it will, where
+/// a rename over a file makes some systems (ext4) write them at once, at a cost that small files feel most. The errno
+/// of a failure: ENOENT where `beside` has gone, as a run that took it for a leftover removes it.
+int giveNameTo(const std::string& beside, const std::string& name)
+{
+    static std::atomic<bool> s_noExchange = false;
+    if (!s_noExchange) {
+        if (renameat2(AT_FDCWD, beside.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
+            unlink(beside.c_str());
+            return 0;
+        }
+        const int error = errno;
+        struct stat status {};
+        if (error == ENOENT && lstat(beside.c_str(), &status) != 0)
+            return ENOENT;
+        if (error != EINVAL && error != ENOSYS && error != EOPNOTSUPP && error != ENOENT)
+            return error;
+        // The name itself has gone, which only a rename gives, or the system knows no exchange.
+        if (error != ENOENT)
+            s_noExchange = true;
+    }
+    return ::rename(beside.c_str(), name.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+/// The held data become a new file beside the old one, which takes the name only once it is whole: whoever has the old
+/// file open, or runs it, keeps its data, and a kill leaves one file or the other under the name. False where another
+/// file is mounted on the name, which keeps its file.
+bool TargetFile::writeHeldBeside(const VXStat* stat)
+{
+    m_discard = false;
+    const std::string name = vxNarrow(m_name);
+    for (int attempt = 0; attempt < kAttemptsBeside; ++attempt) {
+        const std::string beside = SiblingName::make(name);
+        int error = 0;
+        try {
+            error = writeHeldInto(beside, stat);
+        } catch (...) {
+            unlink(beside.c_str());
+            throw;
+        }
+        if (error == EEXIST)
+            continue;
+        if (error != 0) {
+            unlink(beside.c_str());
+            if (lacksRoomErrno(error) && writeHeldInPlace(stat))
+                return true;
+            vxRaiseSystemError(m_name, error);
+        }
+        error = giveNameTo(beside, name);
+        if (error == ENOENT)
+            continue;
+        if (error != 0)
+            unlink(beside.c_str());
+        if (error == EBUSY)
+            return false;
+        if (error != 0)
+            vxRaiseSystemError(m_name, error);
+        return true;
+    }
+    vxRaiseSystemError(m_name, EEXIST);
+}
+
+/// Where there is no room for the new file beside the old one, but it fits in the old one's place: the old one goes
+/// first. False, with nothing touched, where it does not fit.
+bool TargetFile::writeHeldInPlace(const VXStat* stat)
+{
+    const std::string name = vxNarrow(m_name);
+    if (!m_destination.fitsInPlaceOf(name, m_held->data().size(), m_oldBytes))
+        return false;
+    m_gaveUpOld = true;
+    remove(m_name);
+    if (const int error = writeHeldInto(name, stat); error != 0) {
+        unlink(name.c_str());
+        vxRaiseSystemError(m_name, error);
+    }
+    return true;
+}
+
+/// Creates the file `path`, which must not be there, with the held data and `stat`, or the permissions of a new file.
+/// The errno of a failure to create or fill it, which leaves what came of it; what the status meets is raised.
+int TargetFile::writeHeldInto(const std::string& path, const VXStat* stat)
+{
+    // Made as the item asks, so that its permissions most likely need no change, but without set-ID bits until the
+    // data are whole.
+    const mode_t mode = stat && stat->has(VX_STAT_ATTRIBUTES) ? stat->getMode() & ACCESSPERMS : DEFFILEMODE;
+    Descriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode));
+    if (!file)
+        return errno;
+    const std::vector<char>& data = m_held->data();
+    if (const int error = writeAll(file.get(), data.data(), data.size()); error != 0)
+        return error;
+    if (stat) {
+        StatusTarget target(file.get(), m_name);
+        target.noteCreationMode(mode);
+        m_modeNotKept = target.apply(*stat, VX_SET_STAT_IGNORE_UMASK);
+    }
+    return ::close(file.release()) == 0 ? 0 : errno;
 }
 
 bool TargetFile::keep()
