@@ -174,3 +174,13 @@ def test_the_programs_own_self_extractor_is_read_whole_from_a_pipe(brevikc, work
     brevikc("-extract", "-", "pipe/", input=raw)
     assert {path.name: path.read_bytes() for path in (work / "pipe").iterdir()} == FILES
 
+
+def test_a_failing_entry_s_line_is_ended_before_the_next_one_begins(brevikc, work):
+    raw = written(zipfile.ZIP_STORED)
+    raw[raw.find(FILES["one"]) + 5] ^= 0xFF
+    (work / "a.zip").write_bytes(raw)
+    for source, piped in (("a.zip", b""), ("-", bytes(raw))):
+        run = brevikc("-test", source, input=piped, status=1)
+        assert "(W4) Warning! File fails CRC check: one" in run.err
+        lines = [line for line in run.out.splitlines() if "Testing:" in line]
+        assert len(lines) == 3 and all(line.startswith("Testing: ") for line in lines), run.out
