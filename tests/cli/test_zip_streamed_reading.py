@@ -2,7 +2,6 @@
 
 import io
 import random
-import re
 import shlex
 import struct
 import subprocess
