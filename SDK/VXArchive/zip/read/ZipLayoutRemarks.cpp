@@ -23,8 +23,8 @@ std::wstring vxZipCommentRemark(VXUINT32 missing)
 
 std::wstring vxZipCountRemark(VXUINT64 count, VXUINT64 expected)
 {
-    const bool agrees = count == expected || (count & ZIP_OVERFLOW16) == expected ||
-                        (expected == ZIP_OVERFLOW16 && count > expected);
+    const bool agrees =
+        count == expected || (count & ZIP_OVERFLOW16) == expected || (expected == ZIP_OVERFLOW16 && count > expected);
     if (agrees)
         return {};
     return L"its end record counts " + std::to_wstring(expected) + L" entries, its directory holds " +

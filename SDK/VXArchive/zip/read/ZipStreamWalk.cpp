@@ -304,6 +304,7 @@ void ZipStreamWalk::finishEntry()
 /// As an entry whose headers disagree is named.
 void ZipStreamWalk::reportDamaged(const ZipArchiveItem& entry)
 {
+    m_damageNamed = true;
     vxCheckAbort(ArchiveProgress(m_context, &m_reader)
                      .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry.getName(), VX_E_ZIP_CENTRAL_HEADER));
 }
@@ -325,8 +326,7 @@ void ZipStreamWalk::readCentralHeader()
     }
     // The entry has gone by under the name of its local header, which a reader of the directory would not have used.
     if (m_met.contains(positionOf(*entry))) {
-        vxCheckAbort(ArchiveProgress(m_context, &m_reader)
-                         .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry->getName(), VX_E_ZIP_CENTRAL_HEADER));
+        reportDamaged(*entry);
         fileUnmet(*entry);
     } else {
         m_unmet.push_back(entry);
@@ -370,6 +370,7 @@ void ZipStreamWalk::readEndRecords(bool zip64)
     end.readStream(m_input, zip64);
     m_reader.setComment(end.getComment());
     m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
+    m_damageNamed = m_damageNamed || !m_unmet.empty();
     reportUnmet();
     // The parts of a split set count their offsets each from its own start.
     if (end.getSegment() == 0 && segment == 0)
@@ -378,10 +379,12 @@ void ZipStreamWalk::readEndRecords(bool zip64)
 }
 
 /// What a reader of the file says of where the records lie, from where the input gave them: `endPosition` is that
-/// of the first end record.
+/// of the first end record. Where an entry has been named as damaged or as one the input did not give, the damage
+/// that moved the records or lost their headers is told already.
 void ZipStreamWalk::reportLayout(VXUINT64 endPosition)
 {
-    const std::wstring remark = describeLayout(endPosition);
+    const VXUINT32 missing = m_reader.m_end->getMissingCommentSize();
+    const std::wstring remark = m_damageNamed ? vxZipCommentRemark(missing) : describeLayout(endPosition);
     if (!remark.empty())
         vxCheckAbort(ArchiveProgress(m_context, &m_reader)
                          .result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT, remark.c_str(), VX_E_ZIP_CENTRAL_END));

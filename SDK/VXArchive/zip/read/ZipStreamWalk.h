@@ -60,6 +60,7 @@ private:
     bool m_inDirectory = false;       ///< Once a central header has been read.
     std::optional<VXUINT64> m_directoryStart; ///< Where the first central header was read.
     VXUINT64 m_centralCount = 0;
+    bool m_damageNamed = false; ///< Once an entry has been named as damaged, or as one that the input did not give.
     /// The central headers that found their entries, by how far from where they say each entry was met.
     std::map<VXINT64, VXUINT64> m_entriesByShift;
     /// The entries met so far, by where their local headers begin, for the central headers to be held against.
