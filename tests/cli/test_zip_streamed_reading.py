@@ -1,8 +1,10 @@
 """A ZIP read front to back from a pipe says what the same ZIP read from a file says, and gives the same entries."""
 
 import io
+import os
 import random
 import shlex
+import signal
 import struct
 import subprocess
 import zipfile
@@ -105,15 +107,18 @@ def stored_archive_first(described):
     return bytes(raw)
 
 
-def test_a_pipe_that_goes_on_after_the_end_record_ends_the_run_and_records_close_behind_it_are_named(brevikc, peer,
-                                                                                                    work):
+def test_a_pipe_that_goes_on_after_the_end_record_ends_the_run_and_records_close_behind_it_are_named(brevikc, work):
     (work / "a.zip").write_bytes(written())
     command = " ".join(shlex.quote(word) for word in brevikc.argv("-test", "-"))
+    process = subprocess.Popen(["sh", "-c", f"cat a.zip /dev/zero | {command}"], cwd=work, env=brevikc.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, start_new_session=True)
     try:
-        run = peer("sh", "-c", f"cat a.zip /dev/zero | {command}", timeout=30)
+        out, err = process.communicate(timeout=30)
     except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
         pytest.fail("the input was read past the end record to its end")
-    assert run.out.count(" OK") == 3 and "W58" not in run.err
+    assert process.returncode == 0 and out.count(b" OK") == 3 and b"W58" not in err, err
     # Records of the archive around one stored in an entry follow its end record at once, or behind a descriptor.
     for described in (False, True):
         run = brevikc("-test", "-", input=stored_archive_first(described), status=1)
