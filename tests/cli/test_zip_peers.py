@@ -277,9 +277,13 @@ def test_a_whole_split_set_or_bytes_before_the_archive_leave_no_entry_missing_fr
     whole = b"".join(part.read_bytes() for part in split_by_zip(peer, work))
     with zipfile.ZipFile(work / "p.zip", "w") as made:
         made.writestr("a", b"a")
-    for raw, count in ((whole, 41), (b"#!/bin/sh\nexit 0\n" + (work / "p.zip").read_bytes(), 1)):
-        run = brevikc("-test", "-", input=raw)
-        assert run.err == "" and run.out.count(" OK") == count, run.err
+    run = brevikc("-test", "-", input=whole)
+    assert run.err == "" and run.out.count(" OK") == 41, run.err
+    # The bytes in front are named as from the file, as its offsets do not count them.
+    run = brevikc("-test", "-", input=b"#!/bin/sh\nexit 0\n" + (work / "p.zip").read_bytes(), status=1)
+    assert run.out.count(" OK") == 1
+    assert says(run.err, "(W58) Warning! Problem reading .ZIP file: - (17 bytes before the archive, which its offsets "
+                         "do not count)"), run.err
 
 
 def inner_then_outer(described=False):

@@ -1,5 +1,5 @@
-// Opens the input as a ZIP archive in each of the three ways, lists it and tests it; then repairs it. Then the same
-// from a file.
+// Opens the input as a ZIP archive in each of the three ways, lists it and tests it, and reads it front to back as from
+// a pipe, which cannot go back; then repairs it. Then the same from a file.
 // Every password is "pw", which is that of the encrypted samples.
 
 #include "FuzzFolder.h"
@@ -46,6 +46,20 @@ public:
 
 private:
     VXUINT64 m_size = 0;
+};
+
+/// Passes the bytes on as a pipe gives them: it tells where it stands, but cannot move.
+class Piped final : public FilteredStream {
+public:
+    explicit Piped(VXStream* inner) : FilteredStream(inner) {}
+    VXUINT32 read(void* buffer, VXUINT32 size) override { return inner().read(buffer, size); }
+    VXUINT32 write(const void*, VXUINT32) override { vxRaise(VX_E_STREAM_CANNOT_WRITE); }
+    VXUINT64 seek(VXINT64 offset, VX_SEEK_DIR origin, VXUINT32 segment) override
+    {
+        VX_RAISE_IF(!vxIsTell(offset, origin, segment), VX_E_STREAM_CANNOT_SEEK);
+        return inner().seek(offset, origin, segment);
+    }
+    VXUINT32 getStat(VXStat* stat) override { return inner().getStat(stat) & ~(VX_STREAM_SEEK | VX_STREAM_WRITE); }
 };
 
 void describe(VXArchiveItem& item)
@@ -95,13 +109,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     context->setPasswordListener(vxMake<Password>());
     context->setObject(VX_OBJECT_MY_STORE, vxCreateCertificateStore(session, VX_STORE_MEMORY));
 
-    const std::pair<VX_ARCHIVE_TYPE, VXUINT32> ways[] = {
-        {VX_ARCHIVE_TYPE_ZIP, 0}, {VX_ARCHIVE_TYPE_ZIP, VX_ARCHIVE_OPTION_SEQUENTIAL}, {VX_ARCHIVE_TYPE_ZIP_LOCAL, 0}};
-    for (const auto& way : ways) {
+    struct Way {
+        VX_ARCHIVE_TYPE type;
+        VXUINT32 flags;
+        bool piped;
+    };
+    const Way ways[] = {{VX_ARCHIVE_TYPE_ZIP, 0, false},
+                        {VX_ARCHIVE_TYPE_ZIP, VX_ARCHIVE_OPTION_SEQUENTIAL, false},
+                        {VX_ARCHIVE_TYPE_ZIP, VX_ARCHIVE_OPTION_SEQUENTIAL, true},
+                        {VX_ARCHIVE_TYPE_ZIP_LOCAL, 0, false}};
+    for (const Way& way : ways) {
         tolerate([&] {
-            const auto options = vxCreateArchiveOptions(way.first);
-            options->setFlags(way.second);
-            vxOpenArchiveStream(session, context, input(), way.first, options)
+            const auto options = vxCreateArchiveOptions(way.type);
+            options->setFlags(way.flags);
+            const VXStreamPtr source = way.piped ? vxMake<Piped>(input()) : input();
+            vxOpenArchiveStream(session, context, source, way.type, options)
                 ->extractArchive(context, testItem, nullptr, VX_EXTRACT_STREAM_CHECKED);
         });
     }

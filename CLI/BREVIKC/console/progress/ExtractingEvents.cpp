@@ -215,8 +215,10 @@ void ZipProgress::giveVerdict(const Event& event)
 {
     if (std::exchange(m_verdictShown, true))
         return;
-    if (m_checkSumResult != VX_S_OK)
+    // The entry's line is ended first, as where the warnings go elsewhere the next line would run on after it.
+    if (m_checkSumResult != VX_S_OK) {
+        printFinishLine();
         reportWarning(checkWarning(m_checkSumResult), event.path());
-    else if (showsRemarks())
+    } else if (showsRemarks())
         print(L" OK");
 }

@@ -115,6 +115,8 @@ std::optional<ZipDataSubStream::End> ZipDataSubStream::findEnd(VXBytes ahead, bo
         at = static_cast<LPCBYTE>(candidate) - ahead.data();
         if (vxZipBeginsRecordBehindData(ahead.subspan(at)) && isWhole(end = descriptorAtEndOf(ahead.first(at))))
             return end;
+        if (isWhole(end = signedDescriptorAt(ahead, at)))
+            return end;
     }
     // No record follows the last bytes of the input to place a descriptor there.
     if (endOfInput && (end = descriptorAtEndOf(ahead)) && end->fit != Fit::placed && isWhole(end))
@@ -141,6 +143,24 @@ std::optional<ZipDataSubStream::End> ZipDataSubStream::descriptorAtEndOf(VXBytes
         }
     }
     return best;
+}
+
+/// A descriptor with its signature that begins at `at` and gives the size of the data before it, and their CRC where
+/// that is checked, ends them also where no record follows it, as where a writer put a block of its own or padding
+/// behind it. Such a sequence of bytes does not arise by chance.
+std::optional<ZipDataSubStream::End> ZipDataSubStream::signedDescriptorAt(VXBytes ahead, std::size_t at) const
+{
+    if (!ByteReader(ahead.subspan(at)).startsWith(ZIP_DATA_DESCRIPTOR_SIG))
+        return std::nullopt;
+    for (const bool wide : {m_zip64, !m_zip64}) {
+        const VXUINT32 fieldsSize = vxZipDescriptorSize(wide);
+        if (ahead.size() - at < ZIP_SIG_SIZE + fieldsSize)
+            continue;
+        const VXBytes fields = ahead.subspan(at + ZIP_SIG_SIZE, fieldsSize);
+        if (fitOf(ahead.first(at), fields, wide, true) == Fit::whole)
+            return End{static_cast<VXUINT32>(at), wide, Fit::whole};
+    }
+    return std::nullopt;
 }
 
 /// `data` are those not yet delivered that the descriptor `fields` would end.

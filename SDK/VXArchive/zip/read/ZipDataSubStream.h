@@ -10,7 +10,8 @@ class ZipScanStream;
 /// The data of an entry whose size is known only from the data descriptor behind it.
 ///
 /// The data end where a descriptor begins, with or without its signature, that gives the number of bytes so far and is
-/// followed by another record or by the end of the input. The archive stream then stands at that descriptor.
+/// followed by another record or by the end of the input, or where one with its signature begins that gives that number
+/// and agrees whole, whatever follows it. The archive stream then stands at that descriptor.
 /// Its sizes are as wide as the local header says, or, where only the other width agrees, that width: some writers
 /// make them 64 bits wide without a ZIP64 record in the header, and none is there to tell.
 /// Input that ends without one raises `VX_E_ZIP_TRUNCATED`. Where the data are their own plain bytes (stored, not
@@ -63,6 +64,7 @@ private:
     void scanAhead();
     std::optional<End> findEnd(VXBytes ahead, bool endOfInput) const;
     std::optional<End> descriptorAtEndOf(VXBytes ahead) const;
+    std::optional<End> signedDescriptorAt(VXBytes ahead, std::size_t at) const;
     Fit fitOf(VXBytes data, VXBytes fields, bool wide, bool hasSignature) const;
     void takeEnd(const End& end);
 

@@ -1,5 +1,6 @@
 #include "zip/read/ZipDirectoryLoader.h"
 
+#include "zip/read/ZipLayoutRemarks.h"
 #include "zip/read/ZipMultiStream.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
@@ -370,22 +371,13 @@ void ZipDirectoryLoader::reportLayout(VXUINT64 movedEntries)
 /// Empty where the archive is where its end records say.
 std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 movedEntries) const
 {
-    const VXUINT64 distance = m_shift < 0 ? 0 - static_cast<VXUINT64>(m_shift) : static_cast<VXUINT64>(m_shift);
-    const std::wstring bytes = std::to_wstring(distance) + L" bytes";
     // A rewrite from records that may be those of an archive stored in an entry would lose the entries around it,
     // and so the remark that stops it comes first.
     if (m_end.passedOverStoredRecords())
         return {L"end records behind these lie in the data of an entry, and these may not be its own",
                 VX_E_COMPRESS_TRAILING_DATA};
-    if (m_shift > 0 && movedEntries == m_entries.size())
-        return {bytes + L" before the archive, which its offsets do not count", VX_E_ZIP_CENTRAL_END};
-    if (m_shift > 0 && movedEntries == 0)
-        return {bytes + L" before its central directory, which its offsets do not count", VX_E_ZIP_CENTRAL_END};
-    if (m_shift != 0) {
-        return {L"its central directory lies " + bytes + (m_shift > 0 ? L" after" : L" before") +
-                    L" the place that its end record gives",
-                VX_E_ZIP_CENTRAL_END};
-    }
+    if (m_shift != 0)
+        return {vxZipShiftRemark(m_shift, movedEntries, m_entries.size()), VX_E_ZIP_CENTRAL_END};
     if (m_end.getBeliedSegment() != 0)
         return {L"its end record names it part " + std::to_wstring(VXUINT64{m_end.getBeliedSegment()} + 1) +
                     L" of a set, and it holds the whole archive",
@@ -407,20 +399,10 @@ std::pair<std::wstring, VXUINT32> ZipDirectoryLoader::describeLayout(VXUINT64 mo
     if (m_end.trailingHoldsRecords())
         return {std::to_wstring(m_end.getTrailingSize()) + L" bytes after its end record", VX_E_COMPRESS_TRAILING_DATA};
     if (m_end.getMissingCommentSize() != 0)
-        return {L"its comment lacks " + std::to_wstring(m_end.getMissingCommentSize()) + L" bytes",
-                VX_E_ZIP_CENTRAL_END};
-    // The classic record's count may have wrapped, or stopped at its largest value.
-    const VXUINT64 count = readCount();
-    const VXUINT64 expected = m_end.getItemCount();
-    const bool countAgrees = count == expected || (count & ZIP_OVERFLOW16) == expected ||
-                             (expected == ZIP_OVERFLOW16 && count > expected) ||
-                             m_signatures.hasStatus(ZipDS::STATUS_SIGNED);
-    if (!countAgrees) {
-        return {L"its end record counts " + std::to_wstring(expected) + L" entries, its directory holds " +
-                    std::to_wstring(count),
-                VX_E_ZIP_CENTRAL_END};
-    }
-    return {};
+        return {vxZipCommentRemark(m_end.getMissingCommentSize()), VX_E_ZIP_CENTRAL_END};
+    if (m_signatures.hasStatus(ZipDS::STATUS_SIGNED))
+        return {};
+    return {vxZipCountRemark(readCount(), m_end.getItemCount()), VX_E_ZIP_CENTRAL_END};
 }
 
 VXUINT64 ZipDirectoryLoader::stubSize() const

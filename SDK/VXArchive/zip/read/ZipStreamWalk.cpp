@@ -5,6 +5,7 @@
 #include "engine/FileItem.h"
 #include "streams/PrefixedStream.h"
 #include "zip/read/ZipDataSubStream.h"
+#include "zip/read/ZipLayoutRemarks.h"
 #include "zip/read/ZipScanStream.h"
 #include "zip/read/ZipTree.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -43,6 +45,59 @@ bool hasDamagedSignature(VXBytes bytes)
     for (VXUINT32 byte = 0; byte < ZIP_SIG_SIZE; ++byte)
         wrongBytes += ((differing >> (byte * 8)) & 0xFF) != 0 ? 1 : 0;
     return wrongBytes == 1;
+}
+
+/// Where the fields that tell an ELF program's size lie, for programs of 32 and of 64 bits.
+struct ElfLayout {
+    std::size_t tableOffsets; ///< Of the program and section tables, one word each, in the program's width.
+    std::size_t segmentSize;  ///< The part of a program table entry up to its size in the file.
+};
+constexpr ElfLayout kNarrowElf{0x1C, 20};
+constexpr ElfLayout kWideElf{0x20, 40};
+
+/// How many bytes a program in the ELF format takes: up to the end of its section table or of its last segment,
+/// whichever is later. Nothing where `head` begins no such program, or does not hold the tables that say it.
+std::optional<VXUINT64> elfProgramSize(VXBytes head)
+{
+    constexpr std::string_view kMagic = "\177ELF";
+    constexpr std::size_t kClassOffset = 4, kOrderOffset = 5, kHeaderSize = 64;
+    constexpr VXBYTE kWide = 2, kLittleEndian = 1;
+    // Far beyond any program, and small enough that sums of such values do not wrap.
+    constexpr VXUINT64 kLargest = VXUINT64{1} << 48;
+    const std::string_view start(reinterpret_cast<const char*>(head.data()), std::min(head.size(), kMagic.size()));
+    if (head.size() < kHeaderSize || start != kMagic)
+        return std::nullopt;
+    const bool wide = head[kClassOffset] == kWide;
+    const bool little = head[kOrderOffset] == kLittleEndian;
+    const ElfLayout& layout = wide ? kWideElf : kNarrowElf;
+    const auto word = [&](ByteReader& bytes) {
+        return wide ? bytes.integer<VXUINT64>(little) : VXUINT64{bytes.integer<VXUINT32>(little)};
+    };
+    ByteReader header(head.subspan(layout.tableOffsets));
+    const VXUINT64 programTable = word(header);
+    const VXUINT64 sectionTable = word(header);
+    // The program's flags and the size of this header come before the tables' entry sizes and counts.
+    header.skip(sizeof(VXUINT32) + sizeof(VXUINT16));
+    const VXUINT64 programEntrySize = header.integer<VXUINT16>(little);
+    const VXUINT64 programCount = header.integer<VXUINT16>(little);
+    const VXUINT64 sectionEntrySize = header.integer<VXUINT16>(little);
+    const VXUINT64 sectionCount = header.integer<VXUINT16>(little);
+    if (programTable > head.size() || programEntrySize < layout.segmentSize ||
+        programCount * programEntrySize > head.size() - programTable || sectionTable > kLargest)
+        return std::nullopt;
+    VXUINT64 size = sectionTable + sectionEntrySize * sectionCount;
+    for (VXUINT64 index = 0; index < programCount; ++index) {
+        // A segment's type (and, in a wide program, its flags), its offset, two addresses, then its size in the file.
+        ByteReader segment(head.subspan(programTable + index * programEntrySize, layout.segmentSize));
+        segment.skip(wide ? 2 * sizeof(VXUINT32) : sizeof(VXUINT32));
+        const VXUINT64 offset = word(segment);
+        segment.skip(wide ? 2 * sizeof(VXUINT64) : 2 * sizeof(VXUINT32));
+        const VXUINT64 fileSize = word(segment);
+        if (offset > kLargest || fileSize > kLargest)
+            return std::nullopt;
+        size = std::max(size, offset + fileSize);
+    }
+    return size;
 }
 
 std::pair<VXUINT32, VXUINT64> positionOf(const ZipArchiveItem& entry)
@@ -76,12 +131,16 @@ VXUINT32 ZipStreamWalk::run(VXExtractCB callback, void* user)
 
 /// The code of a self-extractor stub is full of signatures, and its end signature must not end the walk. Input that
 /// begins with all but one byte of a local header's signature begins with a damaged header instead, as no stub does.
+/// A stub that is a program whose format tells its size is passed over whole, as its code may hold bytes that read
+/// as a local header, which would be taken for the first entry.
 std::optional<VXUINT32> ZipStreamWalk::findFirstRecord()
 {
     if (hasDamagedSignature(m_input->peek(ZIP_SIG_SIZE))) {
         passDamagedEntry();
         return findNextRecord();
     }
+    if (const auto program = elfProgramSize(m_input->peek(ZipScanStream::kCapacity)))
+        m_input->skip(*program);
     const auto signature = findRecord(ZIP_SIG_SIZE);
     return signature ? signature : m_input->findRecord({ZIP_LOCAL_SIG});
 }
@@ -102,14 +161,16 @@ void ZipStreamWalk::passDamagedEntry()
 /// Past the first record every record follows the one before it. Bytes of no record in between are a damaged header,
 /// and passing over them to the next signature would drop an entry without a word. Between the last entry and the
 /// directory they may also be a block of the writer's own, as a signing block stands in front of the directory: the
-/// walk goes on at the directory, which names each entry that they hid as one the input did not give.
+/// walk goes on at the directory, which names each entry that they hid as one the input did not give. Behind a
+/// descriptor that ended an entry's data, such a block or padding may also stand between two entries, and the walk
+/// goes on at the next record of any kind: the entry ended where it should, and the bytes are no header of its.
 std::optional<VXUINT32> ZipStreamWalk::findNextRecord()
 {
     const auto next = m_input->peekSignature();
     if (!next || std::ranges::count(kRecordSignatures, *next) > 0)
         return findRecord();
     const auto behind = m_inDirectory ? std::nullopt : findRecord();
-    VX_RAISE_IF(behind != ZIP_CENTRAL_SIG, VX_E_ZIP_LOCAL_HEADER);
+    VX_RAISE_IF(behind != ZIP_CENTRAL_SIG && !(behind && m_endedByDescriptor), VX_E_ZIP_LOCAL_HEADER);
     return behind;
 }
 
@@ -129,6 +190,7 @@ bool ZipStreamWalk::extractLocalItem(ExtractWalk& walk)
                 "genFlags & ZIP_FLAG_ENCRYPT_CENTRAL");
     const bool deferred = m_entry->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR);
     m_described = false;
+    m_endedByDescriptor = false;
     m_delimited.release();
     if (deferred && m_entry->getCompressMethodID() == VX_COMPRESS_METHOD_LZMA) {
         if (!readAheadToDescriptor())
@@ -232,6 +294,7 @@ void ZipStreamWalk::finishEntry()
     // A descriptor that gives another size ends data into which bytes were put or out of which they were cut.
     const bool misplaced = !isWhole && m_delimited && m_delimited->contradictsSize();
     VX_RAISE_IF(!isWhole && !misplaced, VX_E_ZIP_TRUNCATED);
+    m_endedByDescriptor = isWhole && (m_delimited || m_described);
     if (misplaced)
         reportDamaged(*m_entry);
     m_data.release();
@@ -241,25 +304,29 @@ void ZipStreamWalk::finishEntry()
 /// As an entry whose headers disagree is named.
 void ZipStreamWalk::reportDamaged(const ZipArchiveItem& entry)
 {
+    m_damageNamed = true;
     vxCheckAbort(ArchiveProgress(m_context, &m_reader)
                      .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry.getName(), VX_E_ZIP_CENTRAL_HEADER));
 }
 
 void ZipStreamWalk::readCentralHeader()
 {
-    m_inDirectory = true;
+    if (!std::exchange(m_inDirectory, true))
+        m_directoryStart = m_input->tell();
     const ZipArchiveItemPtr entry = ZipArchiveItem::create();
     entry->readCentralHeader(m_input, 0, VX_CP_OEM);
+    ++m_centralCount;
     const ArchiveProgress silent(nullptr, &m_reader);
     // The fuller header takes the place of the local one, which may have had to take another name.
     if (const ZipArchiveItem* local = findLocalEntry(*entry)) {
+        ++m_entriesByShift[static_cast<VXINT64>(local->getStreamOffset(VX_ITEM_POSITION_DATA) -
+                                                entry->getStreamOffset(VX_ITEM_POSITION_DATA))];
         vxZipTakePlaceOf(*m_reader.m_pRootFolder, *entry, *local, silent);
         return;
     }
     // The entry has gone by under the name of its local header, which a reader of the directory would not have used.
     if (m_met.contains(positionOf(*entry))) {
-        vxCheckAbort(ArchiveProgress(m_context, &m_reader)
-                         .result(nullptr, VX_PROGRESS_INVALID_ITEM_NAME, entry->getName(), VX_E_ZIP_CENTRAL_HEADER));
+        reportDamaged(*entry);
         fileUnmet(*entry);
     } else {
         m_unmet.push_back(entry);
@@ -297,12 +364,52 @@ ZipArchiveItem* ZipStreamWalk::findLocalEntry(const ZipArchiveItem& central)
 void ZipStreamWalk::readEndRecords(bool zip64)
 {
     ZipCentralDirEnd& end = *m_reader.m_end;
+    const VXUINT64 position = m_input->tell();
+    const VXUINT32 segment = m_input->getSegment();
     m_input->skip(ZIP_SIG_SIZE);
     end.readStream(m_input, zip64);
     m_reader.setComment(end.getComment());
     m_reader.m_pRootFolder->setSegmentCount(end.getSegment() + 1);
+    m_damageNamed = m_damageNamed || !m_unmet.empty();
     reportUnmet();
+    // The parts of a split set count their offsets each from its own start.
+    if (end.getSegment() == 0 && segment == 0)
+        reportLayout(position);
     reportLaterRecords();
+}
+
+/// What a reader of the file says of where the records lie, from where the input gave them: `endPosition` is that
+/// of the first end record. Where an entry has been named as damaged or as one the input did not give, the damage
+/// that moved the records or lost their headers is told already.
+void ZipStreamWalk::reportLayout(VXUINT64 endPosition)
+{
+    const VXUINT32 missing = m_reader.m_end->getMissingCommentSize();
+    const std::wstring remark = m_damageNamed ? vxZipCommentRemark(missing) : describeLayout(endPosition);
+    if (!remark.empty())
+        vxCheckAbort(ArchiveProgress(m_context, &m_reader)
+                         .result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT, remark.c_str(), VX_E_ZIP_CENTRAL_END));
+}
+
+std::wstring ZipStreamWalk::describeLayout(VXUINT64 endPosition) const
+{
+    const ZipCentralDirEnd& end = *m_reader.m_end;
+    const VXUINT64 claimed = end.getDirectoryOffset();
+    const VXUINT64 start = m_directoryStart.value_or(endPosition);
+    // Bytes before the first header that the directory's size counts where its offset says are a header damaged, of
+    // which the count tells.
+    const bool damagedWithin = start > claimed && claimed + end.getDirectorySize() == endPosition;
+    // Some writers to a pipe give no offset where it would need a ZIP64 record.
+    const bool unknown = claimed == ZIP_OVERFLOW32;
+    const auto shift = static_cast<VXINT64>(damagedWithin || unknown ? 0 : start - claimed);
+    const auto moved = m_entriesByShift.find(shift);
+    const VXUINT64 movedEntries = moved != m_entriesByShift.end() ? moved->second : 0;
+    // Where only the entries behind one moved with the directory, bytes were put into that entry or cut out of it,
+    // which names itself as damaged.
+    if (shift != 0 && (movedEntries == 0 || movedEntries == m_centralCount))
+        return vxZipShiftRemark(shift, movedEntries, m_centralCount);
+    if (end.getMissingCommentSize() != 0)
+        return vxZipCommentRemark(end.getMissingCommentSize());
+    return vxZipCountRemark(m_centralCount, end.getItemCount());
 }
 
 /// An archive ends with its end records. Records behind them belong to one around it, in whose entry's data it was
@@ -310,7 +417,10 @@ void ZipStreamWalk::readEndRecords(bool zip64)
 /// given may not be that archive's, and the run says so, as a reader of the file names the bytes after its end.
 void ZipStreamWalk::reportLaterRecords()
 {
-    if (!m_input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG}))
+    // They follow the end record at once, or behind the descriptor of the entry around it; anything further on is no
+    // record of theirs, and input that does not end must not be read to its end.
+    constexpr VXUINT64 kFurthest = ZIP_SIG_SIZE + vxZipDescriptorSize(true);
+    if (!m_input->findRecord({ZIP_LOCAL_SIG, ZIP_CENTRAL_SIG, ZIP_NEW_CENTRAL_END_SIG, ZIP_CENTRAL_END_SIG}, kFurthest))
         return;
     vxCheckAbort(ArchiveProgress(m_context, &m_reader)
                      .result(nullptr, VX_PROGRESS_ARCHIVE_LAYOUT,

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -42,6 +43,8 @@ private:
     void readEndRecords(bool zip64);
     void reportUnmet();
     void reportLaterRecords();
+    void reportLayout(VXUINT64 endPosition);
+    std::wstring describeLayout(VXUINT64 endPosition) const;
     void fileUnmet(ZipArchiveItem& entry);
     bool readAheadToDescriptor();
 
@@ -53,7 +56,13 @@ private:
     VXStreamPtr m_data;                  ///< Until the entry is finished.
     VXPtr<ZipDataSubStream> m_delimited; ///< What they are read through, where the descriptor behind them ends them.
     bool m_described = false;
-    bool m_inDirectory = false; ///< Once a central header has been read.
+    bool m_endedByDescriptor = false; ///< Whether the last entry's data ended at a descriptor that agreed with them.
+    bool m_inDirectory = false;       ///< Once a central header has been read.
+    std::optional<VXUINT64> m_directoryStart; ///< Where the first central header was read.
+    VXUINT64 m_centralCount = 0;
+    bool m_damageNamed = false; ///< Once an entry has been named as damaged, or as one that the input did not give.
+    /// The central headers that found their entries, by how far from where they say each entry was met.
+    std::map<VXINT64, VXUINT64> m_entriesByShift;
     /// The entries met so far, by where their local headers begin, for the central headers to be held against.
     std::map<std::pair<VXUINT32, VXUINT64>, ZipArchiveItemPtr> m_met;
     /// The same by the CRC of their stored names, for central headers whose offsets do not lead to them, as where data

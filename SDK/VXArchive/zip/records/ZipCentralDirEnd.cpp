@@ -359,7 +359,8 @@ void ZipCentralDirEnd::readStream(VXStream* stream, bool zip64)
     }
 
     VXBuffer comment;
-    std::ignore = vxZipReadInto(comment, stream, commentSize);
+    if (!vxZipReadInto(comment, stream, commentSize))
+        m_commentMissing = commentSize - static_cast<VXUINT32>(comment.size());
     readComment(comment);
 }
 
