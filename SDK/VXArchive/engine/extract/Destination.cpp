@@ -144,6 +144,9 @@ void Destination::noteFolderMade(VXCSTR path)
 
 bool Destination::madeFolder(VXCSTR path) const
 {
+    // Asked of every file that is there already, which costs a look at it only where this run has made a folder.
+    if (m_madeFolders.empty())
+        return false;
     const auto identity = FileSystem::getFileIdentity(path, FileSystem::Links::keep);
     return identity && m_madeFolders.contains(*identity);
 }
