@@ -1084,6 +1084,25 @@ def test_a_repair_of_an_archive_cut_in_the_descriptor_of_a_stored_archive_keeps_
     read_back(peer, work)
 
 
+def test_a_folder_whose_header_claims_a_descriptor_holds_no_archive_of_the_entries_behind_it(brevikc, peer, work):
+    # zip -fz to a pipe keeps each offset of its directory in a ZIP64 record alone; the folder first says, by damage,
+    # that its sizes follow its data, so that what follows its header seems an archive stored in it.
+    (work / "t" / "sub").mkdir(parents=True)
+    for name, size in (("t/a.txt", 300), ("t/sub/b.txt", 5000)):
+        (work / name).write_bytes(b"%d\n" % size * size)
+    (work / "a.zip").write_bytes(peer("zip", "-q", "-r", "-fz", "-", "t").data)
+    raw = bytearray((work / "a.zip").read_bytes())
+    assert raw[30:32] == b"t/" and not raw[6] & 8
+    raw[6] |= 8
+    (work / "a.zip").write_bytes(bytes(raw))
+
+    brevikc("-extract", "-directories", "a.zip", "x/", status=None)
+    assert (work / "x/t/a.txt").read_bytes() == (work / "t/a.txt").read_bytes()
+    assert (work / "x/t/sub/b.txt").read_bytes() == (work / "t/sub/b.txt").read_bytes()
+    brevikc("-fix=fixed.zip", "a.zip", status=None)
+    assert sorted(zipfile.ZipFile(work / "fixed.zip").namelist()) == ["t/", "t/a.txt", "t/sub/", "t/sub/b.txt"]
+
+
 def written_again(count, header_part=None):
     """`count` deflated entries and their directory, with each local header and its data written twice; or, with
     `header_part`, the first bytes of each local header three times before the whole header. The directory gives the

@@ -18,6 +18,12 @@ bool startsWithLocalHeader(VXStream* stream, VXUINT64 offset)
     return vxZipReadInto(signature, stream, ZIP_SIG_SIZE) && ByteReader(signature).startsWith(ZIP_LOCAL_SIG);
 }
 
+/// Whether the header's name is a folder's, whatever its sizes say, which damage may have made any.
+bool namesFolder(const ZipArchiveItem& local)
+{
+    return local.hasFlag(VX_ITEM_FLAG_FOLDER) || vxView(local.getName()).ends_with(L'/');
+}
+
 } // namespace
 
 ZipEntryWalk::ZipEntryWalk(VXStream* stream, VXUINT64 first, VXUINT64 limit)
@@ -42,8 +48,9 @@ ZipEntryWalk::ZipEntryWalk(VXStream* stream, VXUINT64 first, VXUINT64 limit)
         if (local->hasGeneralFlags(ZIP_FLAG_DATA_DESCRIPTOR)) {
             const std::optional<VXUINT64> described = descriptorAfter(stream, dataStart, local->hasLocalZip64());
             // Data whose descriptor the input cut off go as far as the input, and so does an archive stored in them,
-            // whose records are then none of the archive's around it.
-            if (!described && startsWithLocalHeader(stream, dataStart))
+            // whose records are then none of the archive's around it. A folder holds no data, so what follows its
+            // header is the next entry's, whatever its flags say.
+            if (!described && !namesFolder(*local) && startsWithLocalHeader(stream, dataStart))
                 m_archives.push_back({dataStart, VXUINT64_MAX});
             if (!described)
                 return;
